@@ -1,0 +1,118 @@
+#include "testkit/testkit.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+
+TempDir::TempDir(bool enter) {
+    std::string templ = (fs::temp_directory_path() / "tvktest.XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("cannot create a temporary directory");
+    path_ = templ;
+    if (enter) {
+        previous_cwd_ = fs::current_path();
+        fs::current_path(path_);
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!previous_cwd_.empty()) fs::current_path(previous_cwd_, ec);
+    fs::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& contents) const {
+    fs::path p = path_ / name;
+    fs::create_directories(p.parent_path());
+    write_file(p.string(), contents);
+    return p.string();
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const std::string& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out << contents;
+}
+
+namespace {
+CaptureReports* active_capture = nullptr;
+
+void capture_error(const char* text) {
+    if (active_capture) active_capture->errors.emplace_back(text);
+}
+void capture_trace(const char* text) {
+    if (active_capture) active_capture->traces.emplace_back(text);
+}
+void throw_fatal(const char* text) {
+    if (active_capture) active_capture->fatals.emplace_back(text);
+    throw FatalStop(text);
+}
+
+bool any_contains(const std::vector<std::string>& texts, const std::string& fragment) {
+    for (const auto& t : texts)
+        if (t.find(fragment) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+CaptureReports::CaptureReports() {
+    active_capture = this;
+    error_hook = capture_error;
+    trace_hook = capture_trace;
+    fatal_hook = throw_fatal;
+}
+
+CaptureReports::~CaptureReports() {
+    active_capture = nullptr;
+    tvk::reset_report_hooks();
+}
+
+bool CaptureReports::error_contains(const std::string& fragment) const {
+    return any_contains(errors, fragment);
+}
+bool CaptureReports::trace_contains(const std::string& fragment) const {
+    return any_contains(traces, fragment);
+}
+void CaptureReports::clear() {
+    errors.clear();
+    traces.clear();
+    fatals.clear();
+}
+
+FakeClock::FakeClock(std::time_t start) : ms_(static_cast<std::int64_t>(start) * 1000) {
+    tvk::set_clock(this);
+}
+
+FakeClock::~FakeClock() { tvk::set_clock(nullptr); }
+
+void FakeClock::sleep_ms(int ms) {
+    ++sleeps_;
+    if (ms > 0) ms_ += ms;
+    if (on_sleep_) on_sleep_();
+}
+
+std::string source_dir() {
+    if (const char* s = std::getenv("TVK_SOURCE_DIR")) return s;
+    return TVK_SOURCE_DIR_DEFAULT;
+}
+
+std::string binary_dir() {
+    if (const char* s = std::getenv("TVK_BINARY_DIR")) return s;
+    return TVK_BINARY_DIR_DEFAULT;
+}
+
+}  // namespace testkit
