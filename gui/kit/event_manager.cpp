@@ -11,6 +11,12 @@ namespace zkit {
 
 std::int64_t kit_now_ms() { return tvk::clock_now_ms(); }
 
+namespace {
+UI_EVENT_MANAGER* active_event_manager = nullptr;
+}
+
+UI_EVENT_MANAGER* event_manager() { return active_event_manager; }
+
 UI_DEVICE::~UI_DEVICE() {
     if (manager) manager->Subtract(this);
 }
@@ -60,10 +66,12 @@ void UI_TIMER::ObjectGone(UI_WINDOW_OBJECT* object) {
 UI_EVENT_MANAGER::UI_EVENT_MANAGER(UI_DISPLAY* displayUsed, int queueSize)
     : display(displayUsed), queueSize_(std::max(1, queueSize)) {
     detail::watch_objects(this, &UI_EVENT_MANAGER::Forget);
+    active_event_manager = this;
 }
 
 UI_EVENT_MANAGER::~UI_EVENT_MANAGER() {
     detail::unwatch_objects(this);
+    if (active_event_manager == this) active_event_manager = nullptr;
     for (UI_DEVICE* device : devices_) device->manager = nullptr;
 }
 

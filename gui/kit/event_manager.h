@@ -106,4 +106,7 @@ private:
 // Milliseconds of the kit clock (the foundation's replaceable clock).
 std::int64_t kit_now_ms();
 
+// The event manager that windows post to: the one built last that still exists, or null.
+UI_EVENT_MANAGER* event_manager();
+
 }  // namespace zkit

@@ -6,13 +6,21 @@
 
 namespace zkit {
 
+namespace {
+UI_WINDOW_MANAGER* active_window_manager = nullptr;
+}
+
+UI_WINDOW_MANAGER* window_manager() { return active_window_manager; }
+
 UI_WINDOW_MANAGER::UI_WINDOW_MANAGER(UI_DISPLAY* displayUsed, UI_EVENT_MANAGER* events)
     : display(displayUsed), eventManager(events) {
     detail::watch_objects(this, &UI_WINDOW_MANAGER::Forget);
+    active_window_manager = this;
 }
 
 UI_WINDOW_MANAGER::~UI_WINDOW_MANAGER() {
     detail::unwatch_objects(this);
+    if (active_window_manager == this) active_window_manager = nullptr;
     for (UIW_WINDOW* window : windows_) window->screenID = 0;
 }
 

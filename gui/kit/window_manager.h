@@ -62,4 +62,7 @@ private:
     int nextScreenID_ = 1;
 };
 
+// The window manager that windows are shown by: the one built last that still exists, or null.
+UI_WINDOW_MANAGER* window_manager();
+
 }  // namespace zkit
