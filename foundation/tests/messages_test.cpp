@@ -230,7 +230,9 @@ TEST_F(Messages, UnescapeTurnsBackslashNIntoLineFeeds) {
 
 TEST_F(Messages, FormatMessageUsesTheCurrentColumn) {
     std::string file = dir.write("texts.en", "[formats]\nLEN mm inch\nANG deg\n\n[msgs]\nSize $12LEN$ and $ANG$, $$5, $NOPE$\n");
-    ASSERT_EQ(load_message_file("texts.en", dir.str().c_str()), 0);
+    testkit::ScopedEnv txt("TXTPATH", ("/nowhere " + dir.str()).c_str());
+    ASSERT_EQ(load_message_file("texts.en", "?TXT"), 0);
+    EXPECT_EQ(load_message_file("missing.en", "?TXT"), -1);
     int msgs = text_find_section("msgs");
     std::string out;
     format_message(out, msgs, 0);
@@ -243,6 +245,19 @@ TEST_F(Messages, FormatMessageUsesTheCurrentColumn) {
     select_format(0);
     format_message(out, msgs, 7);
     EXPECT_EQ(out, "message not found\n");
+}
+
+TEST_F(Messages, ConfigurationFilesLoadFromTheLastDirectoryToTheFirst) {
+    dir.write("one/menu.cfg", "[menu]\nK = one\nONLY1 = 1\n");
+    dir.write("two/menu.cfg", "[menu]\nK = two\nONLY2 = 2\n");
+    testkit::ScopedEnv base("BASE", dir.str().c_str());
+    ASSERT_EQ(load_config_file("menu.cfg", "$BASE/one/, $BASE/none;$BASE/two"), 0);
+    EXPECT_STREQ(config_get("menu", "K"), "one");
+    EXPECT_STREQ(config_get("menu", "ONLY2"), "2");
+    EXPECT_STREQ(config_get("menu", "ONLY1"), "1");
+    EXPECT_EQ(config_get("nosection", "K"), nullptr);
+    EXPECT_EQ(load_config_file("", "x"), 0);
+    EXPECT_EQ(load_config_file("menu.cfg", "$(BROKEN"), -1);
 }
 
 }  // namespace
