@@ -33,11 +33,7 @@
 
 namespace {
 
-struct FreeCatalogue {
-    void operator()(MESSAGE_CATALOGUE* c) const { free_catalogue(c); }
-};
-
-std::unique_ptr<MESSAGE_CATALOGUE, FreeCatalogue> environment;
+CataloguePtr environment;
 bool loading = false;        // the chain is being read: no second load from inside it
 std::string temp_directory;  // worked out once per process
 // Values without their trailing blanks; dropped whenever the catalogue changes.
@@ -91,22 +87,7 @@ int item_origin(std::string& out, const char* section_name_text, const char* key
     return message_origin(out, environment.get(), defining_text(section_name_text, key));
 }
 
-std::vector<std::string> list_entries(const std::string& list) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && std::strchr(" \t,;", list[i])) ++i;
-        size_t start = i;
-        while (i < list.size() && !std::strchr(" \t,;", list[i])) ++i;
-        if (i > start) out.push_back(list.substr(start, i - start));
-    }
-    return out;
-}
-
-std::string entry_file(std::string entry) {
-    if (!entry.empty() && (entry.back() == '/' || entry.back() == '\\')) entry.pop_back();
-    return entry + kPathSeparator + "environ.cfg";
-}
+std::string entry_file(const std::string& entry) { return tvk::join_path(entry, "environ.cfg"); }
 
 std::string env_list() {
     std::string list = "?ENV";
@@ -310,7 +291,7 @@ void load_environment() {
         guard.mode = -1;
 
         // The ENV directories from the last to the first, so that the first has the last word.
-        std::vector<std::string> entries = list_entries(env_list());
+        std::vector<std::string> entries = tvk::path_list_entries(env_list());
         std::string second;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             std::string file = entry_file(*it);
@@ -321,7 +302,7 @@ void load_environment() {
         }
         if (!second.empty()) {
             // The file just loaded may have changed the list.
-            entries = list_entries(env_list());
+            entries = tvk::path_list_entries(env_list());
             int from = static_cast<int>(entries.size()) - 1;
             while (from >= 0) {
                 std::string file = entry_file(entries[from]);

@@ -208,6 +208,23 @@ std::string normalise_path(const std::string& path) {
     return out;
 }
 
+std::vector<std::string> path_list_entries(const std::string& list) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && std::strchr(" \t,;", list[i])) ++i;
+        size_t start = i;
+        while (i < list.size() && !std::strchr(" \t,;", list[i])) ++i;
+        if (i > start) out.push_back(list.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string join_path(std::string directory, const std::string& name) {
+    if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
+    return directory + kPathSeparator + name;
+}
+
 }  // namespace tvk
 
 void expchaine(char* buffer, int& code, int length) { expand_buffer(buffer, code, length, false); }

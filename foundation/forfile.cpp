@@ -27,23 +27,6 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-std::vector<std::string> directories(const std::string& list) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && std::strchr(" \t,;", list[i])) ++i;
-        size_t start = i;
-        while (i < list.size() && !std::strchr(" \t,;", list[i])) ++i;
-        if (i > start) out.push_back(list.substr(start, i - start));
-    }
-    return out;
-}
-
-std::string joined(std::string dir, const std::string& name) {
-    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    return dir + kPathSeparator + name;
-}
-
 // The core of the search: name holds the name on entry and the path found (or tried) on return;
 // room is the most it may hold.
 int search(const std::string& reference, std::string& name, size_t room) {
@@ -57,9 +40,9 @@ int search(const std::string& reference, std::string& name, size_t room) {
         tvk::report_trace(tvk::sformat("SEARCHING for '%s' in '%.80s...'", name.c_str(), list.c_str()).c_str());
     else
         tvk::report_trace(tvk::sformat("SEARCHING for '%s' in '%s'", name.c_str(), list.c_str()).c_str());
-    std::vector<std::string> dirs = directories(list);
+    std::vector<std::string> dirs = tvk::path_list_entries(list);
     for (const std::string& dir : dirs) {
-        std::string candidate = joined(dir, name);
+        std::string candidate = tvk::join_path(dir, name);
         if (candidate.size() > room) return tvk::kOverrun;
         if (exists(candidate)) {
             tvk::report_trace(tvk::sformat("  -'%s' -> Exists", candidate.c_str()).c_str());
@@ -69,7 +52,7 @@ int search(const std::string& reference, std::string& name, size_t room) {
         tvk::report_trace(tvk::sformat("  -'%s' -> Not found", candidate.c_str()).c_str());
     }
     if (!dirs.empty()) {
-        std::string first = joined(dirs.front(), name);
+        std::string first = tvk::join_path(dirs.front(), name);
         if (first.size() > room) return tvk::kOverrun;
         name = first;
     }

@@ -11,10 +11,7 @@
 
 namespace {
 
-struct FreeCatalogue {
-    void operator()(MESSAGE_CATALOGUE* c) const { free_catalogue(c); }
-};
-using Catalogue = std::unique_ptr<MESSAGE_CATALOGUE, FreeCatalogue>;
+using Catalogue = CataloguePtr;
 
 class Messages : public testing::Test {
 protected:
