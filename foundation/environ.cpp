@@ -53,15 +53,20 @@ const char* lookup(const char* section_name_text, const char* key, const std::st
         if (loading) return nullptr;
         load_environment();
     }
+    // A value only changes with the catalogue, which empties the cache: a pointer handed out
+    // before stays valid until then. A file being read changes it line by line.
+    auto found = trimmed_values.find(cache_key);
+    if (found != trimmed_values.end()) {
+        if (!loading) return found->second.c_str();
+        trimmed_values.erase(found);
+    }
     unsigned short section = find_section(environment.get(), section_name_text);
     if (section == kNoSection) return nullptr;
     const char* value = get_message_by_key(environment.get(), section, key);
     if (!value) return nullptr;
     std::string v(value);
     trim_right(v);
-    auto& slot = trimmed_values[cache_key];
-    slot = std::move(v);
-    return slot.c_str();
+    return trimmed_values.emplace(cache_key, std::move(v)).first->second.c_str();
 }
 
 // The item text in the catalogue that defines the key, for its origin.
