@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -39,8 +43,13 @@ TEST_F(Messages, LaterFileRedefinesAndStoresBackWhatCameFromEachFile) {
     ASSERT_EQ(message_origin(origin, cat.get(), text + 3), 0);
     EXPECT_EQ(origin, "from '" + second + "' line 2");
 
+    chmod(second.c_str(), 0640);
     ASSERT_EQ(store_messages(cat.get(), second.c_str()), 0);
     EXPECT_EQ(testkit::read_file(second), "[path]\nPATH = + ;b\n[new]\nK = v\n");
+    struct stat st;
+    ASSERT_EQ(stat(second.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no temporary left
     std::string first = dir.file("first.cfg");
     ASSERT_EQ(store_messages(cat.get(), first.c_str()), 0);
     EXPECT_EQ(testkit::read_file(first), "[path]\nPATH = a\nOTHER = o\n");
