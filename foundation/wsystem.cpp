@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <map>
 
+#include "foundation/environ.h"
+#include "foundation/expand.h"
 #include "foundation/tvkerr.h"
 
 extern char** environ;
@@ -23,6 +26,10 @@ namespace {
 
 // "The command line built is at most 384 characters."
 constexpr std::size_t kLineMax = 384;
+// Located programs are kept in buffers of 128 characters.
+constexpr std::size_t kLocatedMax = 127;
+// find_in_path takes at most 381 characters.
+constexpr std::size_t kFindMax = 381;
 // Display names: a window station and a desktop of at most 40 characters each.
 constexpr std::size_t kDisplayMax = 81;
 
@@ -226,7 +233,44 @@ bool is_zombie(pid_t pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
+// find_in_path of a text: the path when the file exists.
+std::optional<std::string> find_existing(const std::string& text) {
+    if (text.size() > kFindMax) return std::nullopt;
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.resize(kLineMax + 1, '\0');
+    if (find_in_path(buffer.data(), static_cast<int>(buffer.size())) != 0) return std::nullopt;
+    return std::string(buffer.data());
+}
+
+// Executables have no suffix here: a name that ends in ".exe" is also looked up without it.
+std::optional<std::string> find_file(const std::string& text) {
+    if (auto found = find_existing(text)) return found;
+    if (text.size() > 4) {
+        std::string suffix = text.substr(text.size() - 4);
+        for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (suffix == ".exe") return find_existing(text.substr(0, text.size() - 4));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> locate_program(ExecProgram p) {
+    auto& kept = located[static_cast<int>(p)];
+    if (kept) return kept;
+    std::optional<std::string> found;
+    if (p == ExecProgram::kInterpreter) {
+        // "$TVKCMD" wins only when it names an existing file.
+        if (const char* configured = Wgetenv("TVKCMD"); configured && *configured)
+            found = find_existing(configured);
+    }
+    if (!found) found = find_file(program_text(p));
+    // A failed search keeps nothing, so the next call searches again.
+    if (found && found->size() <= kLocatedMax) kept = found;
+    return kept;
+}
+
 }  // namespace
+
+ExecLookup installation_lookup() { return ExecLookup{find_file, locate_program}; }
 
 void set_process_start_hook(process_start_hook_fn hook) { start_hook = hook; }
 
@@ -335,7 +379,7 @@ int process_wait(const char* command_line, const char* title, int flags) {
 }
 
 int TVKexec(const char* command, const char* title, int flags) {
-    ExecPlan plan = build_exec_line(command ? command : "", flags, ExecLookup{});
+    ExecPlan plan = build_exec_line(command ? command : "", flags, installation_lookup());
     for (const auto& t : plan.traces) report_trace(t.c_str());
     for (const auto& e : plan.errors) report_error(e.c_str());
     if (!plan.ok) return -1;

@@ -71,6 +71,9 @@ struct ExecPlan {
     std::vector<std::string> errors;    // lines for the error hook
 };
 ExecPlan build_exec_line(const std::string& command, int flags, const ExecLookup& lookup);
+// The lookup TVKexec uses: find_in_path along the installation's path lists, the helper programs
+// located once and kept ("?EXE/hostrun.exe", "?/cmd.exe", "$TVKCMD" or "?EXE/shellrun01.exe").
+ExecLookup installation_lookup();
 
 // Words of a command line: blanks separate, double quotes group (and are removed); nothing else is
 // special. Shared with the stand-in programs.

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "testkit/install.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -251,6 +252,70 @@ TEST_F(Processes, DisplayNameIsFoundOnceAndKept) {
     tvk::reset_wsystem();
     EXPECT_STREQ(tvk::display_id(), "host:7.0");
     unsetenv("DISPLAY");
+}
+
+}  // namespace
+
+namespace {
+
+// An installation: procedures, programs and a system path holding the command processor.
+class Installation : public Processes {
+protected:
+    void SetUp() override {
+        Processes::SetUp();
+        for (const char* d : {"proc", "exe", "bin"}) std::filesystem::create_directories(dir.file(d));
+        setenv("PROCDATAPATH", dir.file("proc").c_str(), 1);
+        setenv("EXEPATH", (dir.file("exe") + ";" + testkit::binary_dir() + "/tools").c_str(), 1);
+        old_path_ = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (dir.file("bin") + ";" + testkit::binary_dir() + "/tools").c_str(), 1);
+        unsetenv("TVKCMD");
+    }
+    void TearDown() override {
+        setenv("PATH", old_path_.c_str(), 1);
+        Processes::TearDown();
+    }
+    std::string line_for(const char* command) {
+        return tvk::build_exec_line(command, 0, tvk::installation_lookup()).line;
+    }
+    testkit::InstallTree install_;
+    std::string old_path_;
+};
+
+TEST_F(Installation, NamesAreFoundAlongThePathLists) {
+    std::string hostrun = tool("hostrun"), cmd = tool("cmd");
+    dir.write("bin/mill1.bat", "@echo off\n");
+    EXPECT_EQ(line_for("mill1 12"), hostrun + " exec -fw " + cmd + " /C " + dir.file("bin/mill1.bat") + " 12");
+    dir.write("exe/mill1", "");
+    EXPECT_EQ(line_for("mill1 12"), dir.file("exe/mill1") + " 12");
+    dir.write("proc/mill1.prc", "");
+    dir.write("exe/shellrun01", "");
+    EXPECT_EQ(line_for("mill1 12"), dir.file("exe/shellrun01") + " " + dir.file("proc/mill1.prc") + " 12");
+    // "$TVKCMD" names the interpreter only when that file exists; the first answer is kept.
+    setenv("TVKCMD", dir.file("exe/other").c_str(), 1);
+    dir.write("exe/other", "");
+    EXPECT_EQ(line_for("mill1 12"), dir.file("exe/shellrun01") + " " + dir.file("proc/mill1.prc") + " 12");
+    tvk::reset_wsystem();
+    EXPECT_EQ(line_for("mill1"), dir.file("exe/other") + " " + dir.file("proc/mill1.prc"));
+    EXPECT_EQ(line_for("?EXE/mill1.exe -a"), hostrun + " exec -fw " + cmd + " /C " + dir.file("exe/mill1") + " -a");
+}
+
+TEST_F(Installation, MissingThingsAreReported) {
+    testkit::CaptureReports reports;
+    EXPECT_EQ(tvk::TVKexec((dir.file("nowhere") + " -a").c_str(), "", 0), -1);
+    EXPECT_TRUE(reports.error_contains("TVKexec : could not find '" + dir.file("nowhere") + "'"));
+    setenv("EXEPATH", dir.file("exe").c_str(), 1);
+    EXPECT_EQ(tvk::TVKexec("mill1", "", 0), -1);
+    EXPECT_TRUE(reports.error_contains("TVKexec : could not locate '?EXE/hostrun.exe'."));
+}
+
+TEST_F(Installation, BatchFileFoundAlongThePathRunsToItsExitCode) {
+    testkit::CaptureReports reports;
+    dir.write("bin/mill1.bat", "@echo off\r\ncall /bin/sh -c \"exit 5\"\r\n");
+    EXPECT_EQ(tvk::TVKexec("mill1 12", "", tvk::kExecExitCode), 5);
+    EXPECT_TRUE(reports.trace_contains("TVKexec : " + tool("hostrun")));
+    int pid = tvk::TVKexec("mill1", "", tvk::kExecWait);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(tvk::TVKisalive(pid), 0);
 }
 
 }  // namespace
