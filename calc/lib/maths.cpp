@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calc/lib/maths_detail.h"
+#include "calc/lib/stop.h"
 
 namespace calc {
 
@@ -430,20 +431,26 @@ Contour thin_contour(float threshold, std::span<const Point> list) {
     return thin_to_threshold(threshold, list, exhausted);
 }
 
-Contour simplify_contour(float tolerance, std::span<const Point> list) {
-    if (list.empty())
-        return {};
+namespace {
+
+// The thinning step of simplify_contour, which does not depend on the tolerance.
+Contour thin_for_simplify(std::span<const Point> list) {
     float theta = 0.005f;
     bool exhausted = false;
     Contour t = thin_to_threshold(theta, list, exhausted);
-    // Stops stepping once the threshold lets every droppable point go, going on with what is left.
+    // Stops stepping once the threshold lets every droppable point go (or even the widest threshold
+    // leaves the list full), going on with what is left.
     while (t.size() >= 5000 && theta <= kAllAngles && !exhausted) {
         theta += 0.005f;
         t = thin_to_threshold(theta, list, exhausted);
     }
+    return t;
+}
+
+// The chord step of simplify_contour over the thinned list t.
+Contour simplify_by_chords(float tolerance, const Contour& t) {
     if (t.size() <= 2 || tolerance < 0.01f)
         return t;
-
     Contour out;
     std::size_t anchor = 0;
     out.push_back(t[0]);
@@ -475,11 +482,19 @@ Contour simplify_contour(float tolerance, std::span<const Point> list) {
     return out;
 }
 
+}  // namespace
+
+Contour simplify_contour(float tolerance, std::span<const Point> list) {
+    if (list.empty())
+        return {};
+    return simplify_by_chords(tolerance, thin_for_simplify(list));
+}
+
 DeepestPoint deepest_point(std::span<const Point> list) {
     const int n = static_cast<int>(list.size());
     float tau = n >= 1000 ? 0.02f * static_cast<float>(n / 1000) : 0.0f;
     if (n > 5000)
-        stop_with_message("nn > 5000");
+        program_stop("nn > 5000");
     if (n < 3)
         return {};
     Box box;
@@ -493,10 +508,11 @@ DeepestPoint deepest_point(std::span<const Point> list) {
     }
     // Simplify below 499 points; the rounds are bounded, since a zigzag may never get there: the probes
     // then run over the longer contour.
+    const Contour thinned = thin_for_simplify(flat_list);
     Contour simple;
     for (int round = 0; round < 1000; ++round) {
         tau += 0.02f;
-        simple = simplify_contour(tau, flat_list);
+        simple = simplify_by_chords(tau, thinned);
         if (simple.size() < 499)
             break;
     }

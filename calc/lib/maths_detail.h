@@ -41,7 +41,4 @@ bool inside_by_crossings(const Point& q, std::span<const Point> list, std::span<
 // The ring probes of the deepest point over the segments of the ranges, inside the box.
 DeepestPoint probe_rings(std::span<const Point> list, std::span<const Range> ranges, const Box& box);
 
-// Stops the program with its own message; does not return.
-[[noreturn]] void stop_with_message(const char* message);
-
 }  // namespace calc

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/testkit.h"
+#include "calc/lib/stop.h"
 
 namespace {
 
@@ -211,10 +211,12 @@ TEST(ShortestPath, HopsAndLimits) {
 }
 
 TEST(ShortestPath, MoreThan300PointsStopTheProgram) {
-    testkit::CaptureReports reports;
-    EXPECT_THROW(calc::shortest_path(1.0f, 2.0f, Contour(301)), testkit::FatalStop);
-    ASSERT_EQ(reports.fatals.size(), 1u);
-    EXPECT_EQ(reports.fatals[0], " n > 300");
+    try {
+        calc::shortest_path(1.0f, 2.0f, Contour(301));
+        ADD_FAILURE() << "no stop";
+    } catch (const calc::ProgramStop& stop) {
+        EXPECT_EQ(stop.message(), " n > 300");
+    }
     EXPECT_NO_THROW(calc::shortest_path(1.0f, 2.0f, Contour(300)));
 }
 

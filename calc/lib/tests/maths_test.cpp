@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "testkit/testkit.h"
+#include "calc/lib/stop.h"
 
 namespace {
 
@@ -385,11 +385,23 @@ TEST(DeepestPoint, ManySeparatedContoursEnd) {
 }
 
 TEST(DeepestPoint, MoreThan5000PointsStopTheProgram) {
-    testkit::CaptureReports reports;
     const Contour big(5001, Point{1, 1});
-    EXPECT_THROW(calc::deepest_point(big), testkit::FatalStop);
-    ASSERT_EQ(reports.fatals.size(), 1u);
-    EXPECT_EQ(reports.fatals[0], "nn > 5000");
+    try {
+        calc::deepest_point(big);
+        ADD_FAILURE() << "no stop";
+    } catch (const calc::ProgramStop& stop) {
+        EXPECT_EQ(stop.message(), "nn > 5000");
+    }
+    // 5000 points are taken: a circle of radius 10, simplified to 0.12 (0.02 x 5 + 0.02), probed from the
+    // first ring at 0.1.
+    Contour circle;
+    for (int i = 0; i < 5000; ++i) {
+        const double t = 2 * M_PI * i / 4999;
+        circle.push_back({static_cast<float>(10 * std::cos(t)), static_cast<float>(10 * std::sin(t))});
+    }
+    const calc::DeepestPoint d = calc::deepest_point(circle);
+    EXPECT_GE(d.clearance, 10.0f - 0.12f - 0.1f);
+    EXPECT_LE(d.clearance, 10.0f);
 }
 
 }  // namespace
