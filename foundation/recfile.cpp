@@ -1,0 +1,907 @@
+// Record files.
+//
+// Every integer below is stored in the byte order of the file. A file written on this machine is
+// little-endian; a file whose magic reads "KVRT" was written in the other order and is read and
+// updated in that order (its header, record heads and multi-byte items are all reversed).
+//
+// Header, 160 bytes at offset 0:
+//   OFFSET SIZE DESCRIPTION
+//        0    4 magic "TRVK"
+//        4    4 int32 -1 (not checked)
+//        8    4 int32 end offset: sequential, offset of the last record's head (160 while none);
+//               direct, offset just after the last record
+//       12    4 int32 first-record offset: sequential 160; direct, offset of record 0
+//                     (160 + descriptor length + 1 when typed)
+//       16    4 int32 record count (direct: record 0 not counted)
+//       20    4 int32 0 (not checked)
+//       24  128 title, NUL-terminated; written as zeros
+//      152    1 1
+//      153    1 1
+//      154    1 organisation: 1 sequential, 0 direct-access
+//      155    1 typed: 1 when records carry descriptors
+//      156    1 closed at exit: 0 on creation, 1 when the exit handler closed the file
+//      157    3 zeros
+//
+// Sequential record, from offset 160 one after another:
+//   OFFSET SIZE DESCRIPTION
+//        0    2 int16 L: bytes after this 4-byte head (descriptor, its NUL, data); at most 32767
+//        2    2 int16 L of the record before it (0 for the first)
+//        4    d descriptor text and its NUL (typed files only; at most 63 characters)
+//      4+d    * data items
+//
+// Direct-access file:
+//   OFFSET              SIZE DESCRIPTION
+//   160                 d+1  descriptor of the record format and its NUL (typed files only)
+//   first               128  record 0, untyped, for the owner
+//   first+128+S*(n-1)     S  record n >= 1; S is the sum of the item sizes of the format
+// A record skipped by a later write holds the empty record: C '*', L 1, W 32767, I 2147483647,
+// R 0x7F7FFFFF, D 0x7FEFFFFFFFFFFFFF (in the file's order).
+//
+// A reader of a damaged file checks every stored length against the end of the record or file it
+// knows (-27 for impossible values, -25 for what runs past the end).
+
+#include "foundation/recfile.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "foundation/recitem.h"
+#include "foundation/tvkerr.h"
+
+namespace tvk {
+namespace {
+
+constexpr int kHeaderSize = 160;
+constexpr int kRecordZeroSize = 128;
+constexpr int kMaxRecordLength = 32767;
+constexpr std::size_t kMaxDescriptor = 63;
+constexpr int kMaxGroups = 12;
+constexpr int kMaxGroupCount = 999;
+
+struct Chunk {
+    int base = 0;                   // handles base + 1 .. base + 16
+    std::array<FB_SLOT, 16> slots;  // slot i is handle base + i + 1
+};
+
+struct Table {
+    std::vector<std::unique_ptr<Chunk>> chunks;  // newest first; chunks never move their slots
+    FB_SLOT* current = nullptr;                  // slot of the last call that named a handle
+    bool exit_registered = false;
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+void exit_handler() { fb_close_all(); }
+
+std::uint32_t swap32(std::uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+std::uint16_t swap16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
+
+void put32(unsigned char* p, std::int32_t v, bool foreign) {
+    auto u = static_cast<std::uint32_t>(v);
+    if (foreign) u = swap32(u);
+    std::memcpy(p, &u, 4);
+}
+std::int32_t get32(const unsigned char* p, bool foreign) {
+    std::uint32_t u;
+    std::memcpy(&u, p, 4);
+    if (foreign) u = swap32(u);
+    return static_cast<std::int32_t>(u);
+}
+void put16(unsigned char* p, int v, bool foreign) {
+    auto u = static_cast<std::uint16_t>(v);
+    if (foreign) u = swap16(u);
+    std::memcpy(p, &u, 2);
+}
+int get16(const unsigned char* p, bool foreign) {
+    std::uint16_t u;
+    std::memcpy(&u, p, 2);
+    if (foreign) u = swap16(u);
+    return static_cast<std::int16_t>(u);  // lengths are read back signed
+}
+
+// Stores a failure in the slot and in the caller's status; returns the code.
+int fail(FB_SLOT* slot, int& status, int code) {
+    if (slot) slot->status = code;
+    status = code;
+    return code;
+}
+
+// Trailing characters of code 0 to 32 are cut.
+std::string_view cut_trailing(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+    return s;
+}
+
+// Positions the stream for a transfer of the given kind at the slot's position.
+bool seek_for(FB_SLOT& slot, int op) {
+    if (slot.stream_pos != slot.position || slot.stream_op != op) {
+        if (fseeko(slot.stream.get(), static_cast<off_t>(slot.position), SEEK_SET) != 0) {
+            slot.stream_pos = -1;
+            return false;
+        }
+    }
+    slot.stream_op = op;
+    slot.stream_pos = slot.position;
+    return true;
+}
+
+bool read_at_position(FB_SLOT& slot, void* data, std::size_t n) {
+    if (!seek_for(slot, kFbRead)) return false;
+    std::size_t got = n ? std::fread(data, 1, n, slot.stream.get()) : 0;
+    slot.position += static_cast<std::int64_t>(got);
+    slot.stream_pos = slot.position;
+    slot.last_transfer = kFbRead;
+    return got == n;
+}
+
+bool write_at_position(FB_SLOT& slot, const void* data, std::size_t n) {
+    if (!seek_for(slot, kFbWritten)) return false;
+    std::size_t put = n ? std::fwrite(data, 1, n, slot.stream.get()) : 0;
+    slot.position += static_cast<std::int64_t>(put);
+    slot.stream_pos = slot.position;
+    slot.last_transfer = kFbWritten;
+    return put == n;
+}
+
+std::int64_t file_size(FB_SLOT& slot) {
+    std::FILE* f = slot.stream.get();
+    if (fseeko(f, 0, SEEK_END) != 0) return -1;
+    std::int64_t size = ftello(f);
+    slot.stream_pos = -1;
+    return size;
+}
+
+// Reads a sequential record head at the slot's position into length and previous length.
+int read_head(FB_SLOT& slot, int& length, int& previous) {
+    unsigned char head[4];
+    if (!read_at_position(slot, head, 4)) return kReadError;
+    length = get16(head, slot.foreign());
+    previous = get16(head + 2, slot.foreign());
+    if (length < 0 || previous < 0) return kInvalidFile;
+    return kOk;
+}
+
+void close_stream(FB_SLOT& slot) {
+    slot.stream.reset();
+    slot.buffer.clear();
+    slot.buffer.shrink_to_fit();
+    slot.empty_record.clear();
+    slot.empty_record.shrink_to_fit();
+    slot.flags = 0;
+    slot.caller_status = nullptr;
+    slot.stream_pos = -1;
+    slot.stream_op = -1;
+    if (table().current == &slot) table().current = nullptr;
+}
+
+// Handle and slot of a call that needs an open file; makes it current.
+FB_SLOT* open_slot(int handle, int& status) {
+    FB_SLOT* slot = fb_slot(handle);
+    if (!slot) {
+        fail(nullptr, status, kBadUnit);
+        return nullptr;
+    }
+    table().current = slot;
+    slot->caller_status = &status;
+    if (!(slot->flags & kFbOpen)) {
+        fail(slot, status, kNotOpen);
+        return nullptr;
+    }
+    return slot;
+}
+
+void reset_item_state(FB_SLOT& slot) {
+    slot.item_pos = 0;
+    slot.descriptor_pos = 0;
+    slot.group_letter = 'X';
+    slot.group_count = 0;
+}
+
+// Common start of an open: name check, handle, slot.
+FB_SLOT* begin_open(int& handle, std::string_view& name, int mode, int& status) {
+    name = cut_trailing(name);
+    if (name.size() >= 128) {
+        status = kInvalidOperation;
+        return nullptr;
+    }
+    if (handle == 0) handle = fb_new_handle();
+    FB_SLOT* slot = handle >= 1 ? fb_slot(handle) : nullptr;
+    if (!slot) {
+        status = kBadUnit;
+        return nullptr;
+    }
+    table().current = slot;
+    slot->caller_status = &status;
+    if (slot->flags & kFbOpen) {
+        fail(slot, status, kAlreadyOpen);
+        return nullptr;
+    }
+    slot->name.assign(name);
+    slot->mode = mode;
+    slot->header = FB_HEADER{};
+    slot->flags = 0;
+    slot->header_changed = false;
+    slot->stream_pos = -1;
+    slot->stream_op = -1;
+    slot->record_length = slot->previous_length = 0;
+    slot->following_length = slot->last_length_written = 0;
+    slot->descriptor.clear();
+    reset_item_state(*slot);
+    return slot;
+}
+
+// Failure of an open after the stream was opened.
+void abandon_open(FB_SLOT& slot, int& status, int code) {
+    close_stream(slot);
+    table().current = &slot;
+    slot.caller_status = &status;
+    fail(&slot, status, code);
+}
+
+bool open_stream(FB_SLOT& slot, const char* how) {
+    if (slot.name.empty()) return false;
+    slot.stream.reset(std::fopen(slot.name.c_str(), how));
+    return slot.stream != nullptr;
+}
+
+// Parses a direct-access record format ("3R, 2R,I") into its descriptor and record size.
+// Runs of one letter join; a run of more than 999 items goes on in a second group of the letter.
+int parse_format(std::string_view format, std::string& descriptor, int& size) {
+    format = cut_trailing(format);
+    std::vector<std::pair<char, long>> runs;
+    std::size_t i = 0;
+    while (i < format.size()) {
+        auto c = static_cast<unsigned char>(format[i]);
+        if (c <= 32 || c == ',') {
+            ++i;
+            continue;
+        }
+        long count = 0;
+        int digits = 0;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
+            count = count * 10 + (format[i] - '0');
+            ++digits;
+            ++i;
+        }
+        if (digits > 3) return kSyntaxError;
+        if (digits == 0) count = 1;
+        if (i >= format.size()) return kSyntaxError;
+        char letter = format[i++];
+        if (std::strchr("LCWIRD", letter) == nullptr || letter == '\0') return kSyntaxError;
+        if (count == 0) count = 1;
+        if (!runs.empty() && runs.back().first == letter)
+            runs.back().second += count;
+        else
+            runs.emplace_back(letter, count);
+    }
+    if (runs.empty()) return kSyntaxError;
+    descriptor.clear();
+    long total = 0;
+    int groups = 0;
+    for (auto [letter, count] : runs) {
+        total += count * fb_item_size(letter);
+        while (count > 0) {
+            int part = static_cast<int>(std::min<long>(count, kMaxGroupCount));
+            if (++groups > kMaxGroups) return kSyntaxError;
+            descriptor += fb_group(part, letter);
+            count -= part;
+        }
+    }
+    if (total > std::numeric_limits<int>::max() / 2) return kSyntaxError;
+    size = static_cast<int>(total);
+    return kOk;
+}
+
+// The no-value markers of the format, in the slot's byte order.
+void build_empty_record(FB_SLOT& slot) {
+    slot.empty_record.assign(static_cast<std::size_t>(slot.data_length), 0);
+    unsigned char* p = slot.empty_record.data();
+    bool foreign = slot.foreign();
+    for (std::size_t g = 0; g + 5 <= slot.descriptor.size(); g += 5) {
+        int count = std::atoi(slot.descriptor.substr(g, 3).c_str());
+        char letter = slot.descriptor[g + 3];
+        for (int k = 0; k < count; ++k) {
+            switch (letter) {
+            case 'C': *p++ = '*'; break;
+            case 'L': *p++ = 1; break;
+            case 'W': put16(p, 32767, foreign); p += 2; break;
+            case 'I': put32(p, 2147483647, foreign); p += 4; break;
+            case 'R': put32(p, 0x7F7FFFFF, foreign); p += 4; break;
+            case 'D': {
+                std::uint64_t bits = 0x7FEFFFFFFFFFFFFFull;
+                if (foreign) bits = (std::uint64_t{swap32(static_cast<std::uint32_t>(bits))} << 32) |
+                                    swap32(static_cast<std::uint32_t>(bits >> 32));
+                std::memcpy(p, &bits, 8);
+                p += 8;
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+}
+
+std::int64_t direct_record_offset(const FB_SLOT& slot, std::int64_t n) {
+    return slot.header.first_offset + kRecordZeroSize + static_cast<std::int64_t>(slot.data_length) * (n - 1);
+}
+
+// Moves a sequential slot after its last record, so that the next record is appended.
+int seek_after_last(FB_SLOT& slot) {
+    if (slot.header.count <= 0) {
+        slot.position = kHeaderSize;
+        slot.last_length_written = 0;
+        return kOk;
+    }
+    slot.position = slot.header.end_offset;
+    int length = 0, previous = 0;
+    int rc = read_head(slot, length, previous);
+    if (rc != kOk) return rc;
+    slot.last_length_written = length;
+    slot.position = static_cast<std::int64_t>(slot.header.end_offset) + 4 + length;
+    return kOk;
+}
+
+// Reports a successful record operation: the slot's status (sticky after an item failure).
+void report_slot_status(FB_SLOT& slot, int& status) { status = slot.status; }
+
+int write_pending(FB_SLOT& slot, int& status) {
+    if (!(slot.flags & kFbPending)) return kOk;
+    int rc = fb_write_current(slot);
+    if (rc != kOk) fail(&slot, status, rc);
+    return rc;
+}
+
+// Moves a direct slot to record n for reading (-1 as the record number for record 0).
+int select_direct_for_reading(FB_SLOT& slot, int n) {
+    if (n == 0) {
+        slot.record_number = -1;
+        slot.position = slot.header.first_offset;
+        return kOk;
+    }
+    if (n < 0 || n > slot.header.count) return kEndOfFile;
+    slot.record_number = n - 1;
+    slot.position = direct_record_offset(slot, n);
+    return kOk;
+}
+
+}  // namespace
+
+FB_SLOT* fb_current_slot() { return table().current; }
+
+FB_SLOT* fb_slot(int handle) {
+    if (handle < 1) return nullptr;
+    Table& t = table();
+    int base = (handle - 1) / 16 * 16;
+    for (auto& chunk : t.chunks)
+        if (chunk->base == base) return &chunk->slots[static_cast<std::size_t>(handle - 1 - base)];
+    auto chunk = std::make_unique<Chunk>();
+    chunk->base = base;
+    if (t.chunks.empty() && !t.exit_registered) {
+        std::atexit(exit_handler);
+        t.exit_registered = true;
+    }
+    FB_SLOT* slot = &chunk->slots[static_cast<std::size_t>(handle - 1 - base)];
+    t.chunks.insert(t.chunks.begin(), std::move(chunk));
+    return slot;
+}
+
+int fb_new_handle() {
+    Table& t = table();
+    if (t.chunks.empty()) fb_slot(1);
+    for (auto& chunk : t.chunks)
+        for (std::size_t i = 0; i < chunk->slots.size(); ++i)
+            if (!(chunk->slots[i].flags & kFbOpen)) return chunk->base + static_cast<int>(i) + 1;
+    for (int base = 16;; base += 16) {
+        bool taken = std::any_of(t.chunks.begin(), t.chunks.end(), [&](auto& c) { return c->base == base; });
+        if (taken) continue;
+        if (base > std::numeric_limits<int>::max() - 17) return kNoMemory;
+        fb_slot(base + 1);
+        return base + 1;
+    }
+}
+
+void fb_new_handle_f(int& handle, int& status) {
+    int h = fb_new_handle();
+    if (h < 0) {
+        handle = 0;
+        status = h;
+    } else {
+        handle = h;
+        status = kOk;
+    }
+}
+
+int fb_read_header(FB_SLOT& slot) {
+    unsigned char raw[kHeaderSize];
+    slot.position = 0;
+    if (!read_at_position(slot, raw, sizeof raw)) return kReadError;
+    bool foreign;
+    if (std::memcmp(raw, "TRVK", 4) == 0)
+        foreign = false;
+    else if (std::memcmp(raw, "KVRT", 4) == 0)
+        foreign = true;
+    else
+        return kInvalidFile;
+    FB_HEADER& h = slot.header;
+    std::memcpy(h.magic, "TRVK", 4);
+    h.minus_one = get32(raw + 4, foreign);
+    h.end_offset = get32(raw + 8, foreign);
+    h.first_offset = get32(raw + 12, foreign);
+    h.count = get32(raw + 16, foreign);
+    h.zero = get32(raw + 20, foreign);
+    std::memcpy(h.title, raw + 24, 128);
+    h.byte152 = raw[152];
+    h.byte153 = raw[153];
+    h.organisation = raw[154];
+    h.typed = raw[155];
+    h.closed_at_exit = raw[156];
+    std::memcpy(h.reserved, raw + 157, 3);
+    if (foreign)
+        slot.flags |= kFbForeign;
+    else
+        slot.flags &= ~kFbForeign;
+    // Damaged headers: offsets before the header's end or a negative count cannot be followed.
+    if (h.count < 0 || h.first_offset < kHeaderSize || h.end_offset < kHeaderSize) return kInvalidFile;
+    return kOk;
+}
+
+namespace {
+
+int write_header_image(FB_SLOT& slot) {
+    unsigned char raw[kHeaderSize] = {};
+    bool foreign = slot.foreign();
+    FB_HEADER& h = slot.header;
+    h.byte152 = h.byte153 = 1;
+    std::memcpy(raw, foreign ? "KVRT" : "TRVK", 4);
+    put32(raw + 4, h.minus_one, foreign);
+    put32(raw + 8, h.end_offset, foreign);
+    put32(raw + 12, h.first_offset, foreign);
+    put32(raw + 16, h.count, foreign);
+    put32(raw + 20, h.zero, foreign);
+    std::memcpy(raw + 24, h.title, 128);
+    raw[152] = h.byte152;
+    raw[153] = h.byte153;
+    raw[154] = h.organisation;
+    raw[155] = h.typed;
+    raw[156] = h.closed_at_exit;
+    std::memcpy(raw + 157, h.reserved, 3);
+    slot.position = 0;
+    return write_at_position(slot, raw, sizeof raw) ? kOk : kWriteError;
+}
+
+}  // namespace
+
+int fb_write_header(FB_SLOT& slot) {
+    slot.flags &= ~kFbForeign;
+    slot.header = FB_HEADER{};
+    slot.header.organisation = 1;
+    slot.header.typed = 1;
+    return write_header_image(slot) == kOk ? kOk : kWriteError;
+}
+
+int fb_write_direct_header(FB_SLOT& slot) {
+    slot.flags &= ~kFbForeign;
+    slot.header = FB_HEADER{};
+    slot.header.organisation = 0;
+    slot.header.typed = 1;
+    slot.header.first_offset = kHeaderSize + static_cast<int>(slot.descriptor.size()) + 1;
+    slot.header.end_offset = slot.header.first_offset + kRecordZeroSize;
+    if (write_header_image(slot) != kOk) return kWriteError;
+    if (!write_at_position(slot, slot.descriptor.c_str(), slot.descriptor.size() + 1)) return kWriteError;
+    unsigned char zeros[kRecordZeroSize] = {};
+    return write_at_position(slot, zeros, sizeof zeros) ? kOk : kWriteError;
+}
+
+int fb_rewrite_header(FB_SLOT& slot) { return write_header_image(slot); }
+
+void fb_position(FB_SLOT& slot, std::int64_t offset) {
+    slot.position = offset;
+    slot.last_transfer = kFbPositioned;
+}
+
+void fb_open_sequential(int& handle, std::string_view name, const int& mode, int& status) {
+    FB_SLOT* slot = begin_open(handle, name, mode, status);
+    if (!slot) return;
+    slot->buffer.assign(kRecordZeroSize, 0);
+    slot->capacity = kRecordZeroSize;
+    slot->record_number = 0;
+    switch (mode) {
+    case 1: {
+        if (!open_stream(*slot, "rb")) return abandon_open(*slot, status, kInvalidFilename);
+        int rc = fb_read_header(*slot);
+        if (rc == kOk && slot->direct()) rc = kInvalidOperation;
+        if (rc != kOk) return abandon_open(*slot, status, rc);
+        slot->position = slot->header.first_offset;
+        int length = 0, previous = 0;
+        rc = read_head(*slot, length, previous);
+        if (rc != kOk) return abandon_open(*slot, status, rc);
+        slot->following_length = length;
+        slot->position = slot->header.first_offset;
+        slot->last_transfer = kFbRead;
+        break;
+    }
+    case 2: {
+        if (!open_stream(*slot, "w+b")) return abandon_open(*slot, status, kInvalidFilename);
+        if (fb_write_header(*slot) != kOk) return abandon_open(*slot, status, kWriteError);
+        slot->position = kHeaderSize;
+        slot->last_transfer = kFbWritten;
+        break;
+    }
+    case 3: {
+        if (!open_stream(*slot, "r+b")) return abandon_open(*slot, status, kInvalidFilename);
+        int rc = fb_read_header(*slot);
+        if (rc == kOk && slot->direct()) rc = kInvalidOperation;
+        if (rc != kOk) return abandon_open(*slot, status, rc);
+        slot->record_number = slot->header.count;
+        if (slot->header.count > 0) {
+            rc = seek_after_last(*slot);
+            // The last record must lie within the file.
+            if (rc == kOk && slot->position > file_size(*slot)) rc = kReadError;
+            if (rc != kOk) return abandon_open(*slot, status, rc);
+        } else {
+            slot->position = slot->header.end_offset;
+        }
+        slot->last_transfer = kFbRead;
+        break;
+    }
+    default:
+        fail(slot, status, kInvalidOperation);
+        return;
+    }
+    slot->status = kOk;
+    slot->flags |= kFbOpen;
+}
+
+void fb_open_direct(int& handle, std::string_view name, const int& mode, std::string_view format, int& status) {
+    name = cut_trailing(name);
+    if (name.size() >= 128) {
+        status = kInvalidOperation;
+        return;
+    }
+    std::string descriptor;
+    int size = 0;
+    int rc = parse_format(format, descriptor, size);
+    if (rc != kOk) {
+        status = rc;
+        return;
+    }
+    FB_SLOT* slot = begin_open(handle, name, mode, status);
+    if (!slot) return;
+    slot->descriptor = descriptor;
+    slot->data_length = size;
+    slot->record_number = 0;
+
+    // Checks a typed file's stored descriptor against the built one.
+    auto check_descriptor = [&]() -> int {
+        if (!slot->typed()) return kOk;
+        unsigned char stored[64] = {};
+        slot->position = kHeaderSize;
+        if (!read_at_position(*slot, stored, sizeof stored)) return kReadError;
+        if (std::memcmp(stored, descriptor.data(), descriptor.size()) != 0) return kInvalidType;
+        if (slot->header.first_offset < kHeaderSize + static_cast<int>(descriptor.size()) + 1) return kInvalidFile;
+        return kOk;
+    };
+
+    switch (mode) {
+    case 1:
+        if (!open_stream(*slot, "rb")) return abandon_open(*slot, status, kInvalidFilename);
+        rc = fb_read_header(*slot);
+        if (rc == kOk && !slot->direct()) rc = kInvalidOperation;
+        if (rc == kOk) rc = check_descriptor();
+        if (rc != kOk) return abandon_open(*slot, status, rc);
+        fb_position(*slot, slot->header.first_offset + kRecordZeroSize);
+        break;
+    case 2:
+    case 3:
+        if (mode == 2 && !slot->name.empty()) std::remove(slot->name.c_str());
+        if (!open_stream(*slot, "r+b")) {
+            if (!open_stream(*slot, "w+b")) return abandon_open(*slot, status, kInvalidFilename);
+            slot->descriptor = descriptor;
+            rc = fb_write_direct_header(*slot);
+            if (rc != kOk) return abandon_open(*slot, status, rc);
+            slot->header_changed = true;
+            slot->position = slot->header.first_offset + kRecordZeroSize;
+            slot->last_transfer = kFbWritten;
+            break;
+        }
+        rc = fb_read_header(*slot);
+        if (rc == kOk && !slot->direct()) rc = kInvalidOperation;
+        if (rc == kOk) rc = check_descriptor();
+        if (rc != kOk) return abandon_open(*slot, status, rc);
+        if (mode == 2) {
+            fb_position(*slot, slot->header.first_offset + kRecordZeroSize);
+        } else {
+            slot->record_number = slot->header.count;
+            fb_position(*slot, direct_record_offset(*slot, slot->header.count + 1));
+        }
+        break;
+    default:
+        fail(slot, status, kInvalidOperation);
+        return;
+    }
+    slot->buffer.assign(static_cast<std::size_t>(std::max(size, kRecordZeroSize)), 0);
+    slot->capacity = size;
+    slot->data_length = size;
+    slot->group_letter = 'X';
+    slot->status = kOk;
+    build_empty_record(*slot);
+    slot->flags |= kFbOpen;
+}
+
+void fb_next_record_f(const int& handle, int& status) {
+    FB_SLOT* slot = open_slot(handle, status);
+    if (!slot) return;
+    if (slot->mode == 1) return void(fail(slot, status, kInvalidOperation));
+    if (write_pending(*slot, status) != kOk) return;
+    slot->record_number += 1;
+    slot->flags |= kFbPending;
+    if (slot->direct()) {
+        std::copy(slot->empty_record.begin(), slot->empty_record.end(), slot->buffer.begin());
+        if (slot->record_number > slot->header.count + 1) {
+            // Never leave a gap: a record past the end goes to the end.
+            slot->record_number = slot->header.count + 1;
+        }
+        slot->position = direct_record_offset(*slot, slot->record_number);
+    } else {
+        if (slot->record_number <= slot->header.count) {
+            int rc = seek_after_last(*slot);
+            if (rc != kOk) {
+                slot->flags &= ~kFbPending;
+                return void(fail(slot, status, rc));
+            }
+            slot->record_number = slot->header.count + 1;
+        }
+        slot->descriptor.clear();
+    }
+    reset_item_state(*slot);
+    report_slot_status(*slot, status);
+}
+
+namespace {
+
+// Starts record n of a direct file for writing, with the empty record in the buffer.
+int start_direct_record(FB_SLOT& slot, int n, int& status) {
+    if (slot.mode == 1 || !slot.direct()) return fail(&slot, status, kInvalidOperation);
+    if (write_pending(slot, status) != kOk) return slot.status;
+    std::copy(slot.empty_record.begin(), slot.empty_record.end(), slot.buffer.begin());
+    if (n < 0) return fail(&slot, status, kEndOfFile);
+    if (n == 0) {
+        // Record 0 starts from zeros, not from the markers and the bytes of earlier records.
+        std::fill(slot.buffer.begin(), slot.buffer.end(), 0);
+        slot.record_number = 0;
+        fb_position(slot, slot.header.first_offset);
+    } else {
+        if (n > slot.header.count + 1) {
+            slot.record_number = slot.header.count;
+            fb_position(slot, direct_record_offset(slot, slot.header.count + 1));
+            while (slot.header.count < n - 1) {
+                slot.record_number = slot.header.count + 1;
+                slot.flags |= kFbPending;
+                int rc = fb_write_current(slot);
+                if (rc != kOk) return fail(&slot, status, rc);
+            }
+        } else if (slot.record_number != n - 1 || slot.position != direct_record_offset(slot, n)) {
+            fb_position(slot, direct_record_offset(slot, n));
+        }
+        slot.record_number = n;
+    }
+    slot.flags |= kFbPending;
+    reset_item_state(slot);
+    return kOk;
+}
+
+}  // namespace
+
+void fb_write_record_at_f(const int& handle, const int& n, int& status) {
+    FB_SLOT* slot = open_slot(handle, status);
+    if (!slot) return;
+    if (start_direct_record(*slot, n, status) == kOk) report_slot_status(*slot, status);
+}
+
+int fb_write_current(FB_SLOT& slot) {
+    slot.flags &= ~kFbPending;
+    if (slot.direct()) {
+        if (slot.record_number == 0) {
+            if (!write_at_position(slot, slot.buffer.data(), kRecordZeroSize)) return kWriteError;
+            return kOk;
+        }
+        auto size = static_cast<std::size_t>(slot.data_length);
+        if (!write_at_position(slot, slot.buffer.data(), size)) return kWriteError;
+        if (slot.record_number == slot.header.count + 1) {
+            slot.header.count += 1;
+            slot.header.end_offset += slot.data_length;
+            slot.header_changed = true;
+        }
+        return kOk;
+    }
+    auto data_length = static_cast<int>(slot.item_pos);
+    if (slot.typed() && slot.group_letter != 'X' && slot.group_count > 0) {
+        if (slot.descriptor.size() + 5 > kMaxDescriptor) return kSyntaxError;
+        slot.descriptor += fb_group(slot.group_count, slot.group_letter);
+        slot.group_letter = 'X';
+        slot.group_count = 0;
+    }
+    long length = data_length + (slot.typed() ? static_cast<long>(slot.descriptor.size()) + 1 : 0);
+    // The length field holds 16 bits: a longer record is refused, never wrapped.
+    if (length > kMaxRecordLength) return kOverrun;
+    if (slot.position + 4 + length > std::numeric_limits<std::int32_t>::max()) return kWriteError;
+    unsigned char head[4];
+    put16(head, static_cast<int>(length), slot.foreign());
+    put16(head + 2, slot.last_length_written, slot.foreign());
+    std::int64_t start = slot.position;
+    if (!write_at_position(slot, head, 4)) return kWriteError;
+    if (slot.typed() && !write_at_position(slot, slot.descriptor.c_str(), slot.descriptor.size() + 1)) return kWriteError;
+    if (!write_at_position(slot, slot.buffer.data(), static_cast<std::size_t>(data_length))) return kWriteError;
+    slot.last_length_written = static_cast<int>(length);
+    slot.record_length = static_cast<int>(length);
+    slot.header.end_offset = static_cast<std::int32_t>(start);
+    slot.header.count += 1;
+    slot.header_changed = true;
+    return kOk;
+}
+
+int fb_rewrite_current(FB_SLOT& slot) {
+    slot.flags &= ~kFbPending;
+    if (slot.direct()) return kInvalidOperation;
+    if (slot.typed() && slot.group_letter != 'X' && slot.group_count > 0) {
+        if (slot.descriptor.size() + 5 > kMaxDescriptor) return kSyntaxError;
+        slot.descriptor += fb_group(slot.group_count, slot.group_letter);
+        slot.group_letter = 'X';
+        slot.group_count = 0;
+    }
+    std::int64_t start = slot.position;
+    int old_length = 0, previous = 0;
+    int rc = read_head(slot, old_length, previous);
+    if (rc != kOk) return rc;
+    auto data_length = static_cast<long>(slot.item_pos);
+    long length = data_length + (slot.typed() ? static_cast<long>(slot.descriptor.size()) + 1 : 0);
+    if (length != old_length) return kOverrun;  // a rewrite keeps the record's size
+    unsigned char head[4];
+    put16(head, static_cast<int>(length), slot.foreign());
+    put16(head + 2, previous, slot.foreign());
+    slot.position = start;
+    if (!write_at_position(slot, head, 4)) return kWriteError;
+    if (slot.typed() && !write_at_position(slot, slot.descriptor.c_str(), slot.descriptor.size() + 1)) return kWriteError;
+    if (!write_at_position(slot, slot.buffer.data(), static_cast<std::size_t>(data_length))) return kWriteError;
+    slot.record_length = static_cast<int>(length);
+    slot.previous_length = previous;
+    return kOk;
+}
+
+int fb_write_byte_at(FB_SLOT& slot, std::int64_t offset, unsigned char byte) {
+    if (!(slot.flags & kFbOpen)) return kNotOpen;
+    if (slot.mode == 1) return kInvalidOperation;
+    slot.position = offset;
+    return write_at_position(slot, &byte, 1) ? kOk : kWriteError;
+}
+
+void fb_read_current(const int& handle, int& status) {
+    FB_SLOT* slot = open_slot(handle, status);
+    if (!slot) return;
+    if (slot->record_number >= slot->header.count) return void(fail(slot, status, kEndOfFile));
+    if (write_pending(*slot, status) != kOk) return;
+    if (slot->direct()) {
+        std::size_t size = slot->record_number == -1 ? kRecordZeroSize : static_cast<std::size_t>(slot->data_length);
+        if (!read_at_position(*slot, slot->buffer.data(), size)) return void(fail(slot, status, kReadError));
+    } else {
+        int length = 0, previous = 0;
+        int rc = read_head(*slot, length, previous);
+        if (rc == kOk && slot->typed() && length < 1) rc = kInvalidFile;
+        if (rc != kOk) return void(fail(slot, status, rc));
+        if (length > slot->capacity) {
+            slot->buffer.assign(static_cast<std::size_t>(length) + 4, 0);
+            slot->capacity = length;
+        }
+        if (!read_at_position(*slot, slot->buffer.data(), static_cast<std::size_t>(length)))
+            return void(fail(slot, status, kReadError));
+        slot->record_length = length;
+        slot->previous_length = previous;
+        slot->data_length = length;
+        reset_item_state(*slot);
+        if (slot->typed()) {
+            auto begin = slot->buffer.begin();
+            auto nul = std::find(begin, begin + length, 0);
+            // A descriptor that has no NUL in the record, or longer than a descriptor can be, is damage.
+            if (nul == begin + length || static_cast<std::size_t>(nul - begin) > kMaxDescriptor)
+                return void(fail(slot, status, kInvalidFile));
+            slot->descriptor.assign(begin, nul);
+            slot->item_pos = static_cast<std::size_t>(nul - begin) + 1;
+        } else {
+            slot->descriptor.clear();
+        }
+    }
+    if (slot->direct()) reset_item_state(*slot);
+    slot->last_transfer = kFbRead;
+    slot->record_number += 1;
+    report_slot_status(*slot, status);
+}
+
+void fb_read_record_at_f(const int& handle, const int& n, int& status) {
+    FB_SLOT* slot = open_slot(handle, status);
+    if (!slot) return;
+    if (!slot->direct()) return void(fail(slot, status, kInvalidOperation));
+    if (write_pending(*slot, status) != kOk) return;
+    int rc = select_direct_for_reading(*slot, n);
+    if (rc != kOk) return void(fail(slot, status, rc));
+    fb_read_current(handle, status);
+}
+
+void fb_count_records_f(const int& handle, int& count, int& status) {
+    FB_SLOT* slot = open_slot(handle, status);
+    if (!slot) return;
+    if (write_pending(*slot, status) != kOk) return;
+    count = slot->header.count;
+}
+
+void fb_record_number_f(const int& handle, int& number, int& status) {
+    FB_SLOT* slot = open_slot(handle, status);
+    if (!slot) return;
+    if (write_pending(*slot, status) != kOk) return;
+    number = slot->record_number;
+}
+
+int fb_close(int handle) {
+    FB_SLOT* slot = fb_slot(handle);
+    if (!slot) return kBadUnit;
+    if (!(slot->flags & kFbOpen)) return kNotOpen;
+    if (slot->flags & kFbPending) {
+        int rc = fb_write_current(*slot);
+        if (rc != kOk) {
+            slot->status = rc;
+            return rc;
+        }
+    }
+    if (slot->mode != 1 && slot->header_changed) {
+        fb_rewrite_header(*slot);
+        if (slot->direct() && slot->typed()) write_at_position(*slot, slot->descriptor.data(), slot->descriptor.size());
+    }
+    close_stream(*slot);
+    return kOk;
+}
+
+void fb_close_f(const int& handle, int& status) {
+    int rc = fb_close(handle);
+    if (rc != kOk) {
+        if (FB_SLOT* slot = fb_slot(handle)) slot->status = rc;
+        status = rc;
+    } else {
+        status = kOk;
+    }
+}
+
+void fb_close_all() {
+    Table& t = table();
+    for (auto& chunk : t.chunks)
+        for (std::size_t i = 0; i < chunk->slots.size(); ++i) {
+            FB_SLOT& slot = chunk->slots[i];
+            if (!(slot.flags & kFbOpen)) continue;
+            slot.header.closed_at_exit = 1;
+            if (slot.mode != 1) slot.header_changed = true;
+            fb_close(chunk->base + static_cast<int>(i) + 1);
+        }
+    t.chunks.clear();
+    t.current = nullptr;
+}
+
+void fb_close_all_f() { fb_close_all(); }
+
+void fb_exit_f() { std::exit(1); }
+
+void fb_reset() {
+    Table& t = table();
+    for (auto& chunk : t.chunks)
+        for (auto& slot : chunk->slots) close_stream(slot);
+    t.chunks.clear();
+    t.current = nullptr;
+}
+
+}  // namespace tvk

@@ -1,0 +1,124 @@
+#include "gui/kit/harness/harness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "foundation/clock.h"
+
+namespace zkit::harness {
+
+ScriptedInput& ScriptedInput::Post(UI_EVENT event, int place) {
+    steps_.push_back([event = std::move(event), place](UI_EVENT_MANAGER& manager, std::int64_t) {
+        manager.Put(event, place);
+        return true;
+    });
+    return *this;
+}
+
+ScriptedInput& ScriptedInput::Key(int key, int shiftState) {
+    steps_.push_back([key, shiftState](UI_EVENT_MANAGER& manager, std::int64_t) {
+        UI_EVENT press(E_KEY);
+        press.key = press.rawCode = key;
+        press.shiftState = shiftState;
+        manager.Put(press);
+        UI_EVENT release(E_SYSTEM);
+        release.rawCode = SM_KEYUP;
+        release.key = key;
+        release.shiftState = shiftState;
+        manager.Put(release);
+        return true;
+    });
+    return *this;
+}
+
+ScriptedInput& ScriptedInput::Type(const std::string& text) {
+    for (unsigned char c : text) Key(c);
+    return *this;
+}
+
+ScriptedInput& ScriptedInput::Click(UI_WINDOW_OBJECT& object, int modifiers) {
+    UI_WINDOW_OBJECT* target = &object;
+    steps_.push_back([target, modifiers](UI_EVENT_MANAGER& manager, std::int64_t) {
+        UI_EVENT mouse(E_MOUSE);
+        mouse.target = target;
+        mouse.shiftState = modifiers & 0xFF;
+        mouse.mouseFlags = ((modifiers & S_CTRL) ? MK_CONTROL : 0) | ((modifiers & S_SHIFT) ? MK_SHIFT : 0);
+        mouse.column = target->region.left;
+        mouse.line = target->region.top;
+        mouse.rawCode = M_LEFT_CHANGE | M_LEFT | mouse.shiftState;
+        manager.Put(mouse);
+        mouse.rawCode = M_LEFT_CHANGE | mouse.shiftState;
+        manager.Put(mouse);
+        UI_EVENT release(E_SYSTEM);
+        release.rawCode = SM_LBUTTONUP;
+        release.shiftState = mouse.shiftState;
+        manager.Put(release);
+        return true;
+    });
+    return *this;
+}
+
+ScriptedInput& ScriptedInput::Advance(std::int64_t ms) {
+    auto remaining = std::make_shared<std::int64_t>(ms);
+    steps_.push_back([remaining](UI_EVENT_MANAGER&, std::int64_t deadline) {
+        std::int64_t step = *remaining;
+        if (deadline >= 0) step = std::min(step, std::max<std::int64_t>(1, deadline - tvk::clock_now_ms()));
+        if (step > 0) tvk::clock_sleep_ms(static_cast<int>(step));
+        *remaining -= step;
+        return *remaining <= 0;
+    });
+    return *this;
+}
+
+ScriptedInput& ScriptedInput::Do(std::function<void()> action) {
+    steps_.push_back([action = std::move(action)](UI_EVENT_MANAGER&, std::int64_t) {
+        action();
+        return true;
+    });
+    return *this;
+}
+
+bool ScriptedInput::Wait(UI_EVENT_MANAGER& manager, std::int64_t deadline) {
+    if (steps_.empty()) throw ScriptExhausted("an event loop waits and the script has nothing left");
+    // The step is taken off before it runs: an action may start a nested loop of its own.
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    if (!step(manager, deadline)) steps_.push_front(std::move(step));
+    return true;
+}
+
+std::string describe(const UI_WINDOW_OBJECT& object) {
+    char flags[96];
+    std::snprintf(flags, sizeof flags, " flags=0x%X adv=0x%X status=0x%X", object.woFlags,
+                  object.woAdvancedFlags, object.woStatus);
+    std::string line = object.ClassName();
+    line += " #" + std::to_string(object.numberID);
+    if (!object.stringID.empty()) line += " " + object.stringID;
+    line += " \"" + object.text + "\"" + flags;
+    return line;
+}
+
+namespace {
+void dump_children(const UIW_WINDOW& window, int depth, std::string& out) {
+    for (auto* child = window.First(); child; child = static_cast<UI_WINDOW_OBJECT*>(child->Next())) {
+        out += std::string(depth * 2, ' ') + describe(*child);
+        if (child == window.Current()) out += " current";
+        out += "\n";
+        if (child->Inherits(ID_WINDOW)) dump_children(static_cast<const UIW_WINDOW&>(*child), depth + 1, out);
+    }
+}
+}  // namespace
+
+std::string dump_tree(const UI_WINDOW_MANAGER& windows) {
+    std::string out;
+    for (const UIW_WINDOW* window : windows.Windows()) {
+        out += describe(*window);
+        if (window == windows.Current()) out += " current";
+        out += "\n";
+        dump_children(*window, 1, out);
+    }
+    return out;
+}
+
+}  // namespace zkit::harness

@@ -1,0 +1,76 @@
+// Test harness of the kit: a scripted input device that feeds events to whatever loop waits,
+// moves the fake clock so that timers fire, and fails instead of hanging when a loop waits
+// with nothing left in the script; and a dump of every window's and object's state.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "gui/kit/display.h"
+#include "gui/kit/event_manager.h"
+#include "gui/kit/object.h"
+#include "gui/kit/window_manager.h"
+#include "testkit/testkit.h"
+
+namespace zkit::harness {
+
+// Thrown when an event loop waits and the script has nothing left: the test fails, never hangs.
+struct ScriptExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class ScriptedInput final : public UI_DEVICE {
+public:
+    ScriptedInput() : UI_DEVICE(DEVICE_KEYBOARD) {}
+
+    // Each call adds one step; a step runs when a loop waits on an empty queue.
+    ScriptedInput& Post(UI_EVENT event, int place = Q_END);
+    ScriptedInput& Send(int code, void* data = nullptr) { return Post(UI_EVENT(code, data)); }
+    // A key press (E_KEY) followed by its release (system message SM_KEYUP).
+    ScriptedInput& Key(int key, int shiftState = 0);
+    // One Key per character.
+    ScriptedInput& Type(const std::string& text);
+    // Left button down and up on an object (targeted E_MOUSE), then the system message SM_LBUTTONUP.
+    // `modifiers` are key modifiers (S_CTRL, S_SHIFT).
+    ScriptedInput& Click(UI_WINDOW_OBJECT& object, int modifiers = 0);
+    // Lets time pass on the fake clock, stopping at each timer deadline so that ticks arrive in turn.
+    ScriptedInput& Advance(std::int64_t ms);
+    // Runs a check or an action (it posts nothing unless it does so itself).
+    ScriptedInput& Do(std::function<void()> action);
+
+    int Pending() const { return static_cast<int>(steps_.size()); }
+
+    void Poll(UI_EVENT_MANAGER&, std::int64_t) override {}
+    bool Wait(UI_EVENT_MANAGER& manager, std::int64_t deadline) override;
+
+private:
+    // A step answers true when it is finished.
+    using Step = std::function<bool(UI_EVENT_MANAGER&, std::int64_t deadline)>;
+    std::deque<Step> steps_;
+};
+
+// One line per window (front first) and per object below it, indented by depth:
+// class, number, string id, text, flags, advanced flags, status, and "current" marks.
+std::string dump_tree(const UI_WINDOW_MANAGER& windows);
+std::string describe(const UI_WINDOW_OBJECT& object);
+
+// A display, managers of the given kinds, a fake clock and the scripted input, wired together.
+template <typename EventManager = UI_EVENT_MANAGER, typename WindowManager = UI_WINDOW_MANAGER>
+struct KitTestEnv {
+    explicit KitTestEnv(UI_NULL_DISPLAY::Mode mode = UI_NULL_DISPLAY::Mode::Graphics) : display(mode) {
+        events.Add(&input);
+        set_current_display(&display);
+    }
+    ~KitTestEnv() { set_current_display(nullptr); }
+
+    testkit::FakeClock clock;
+    UI_NULL_DISPLAY display;
+    EventManager events{&display, 100};
+    WindowManager windows{&display, &events};
+    ScriptedInput input;
+};
+
+}  // namespace zkit::harness

@@ -1,0 +1,68 @@
+// The window manager: the windows on the screen in z-order (front first), the current window,
+// modal windows, the screen window whose close is an exit request, and event delivery.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "gui/kit/object.h"
+
+namespace zkit {
+
+class UI_DISPLAY;
+class UI_EVENT_MANAGER;
+
+class UI_WINDOW_MANAGER : public UI_WINDOW_OBJECT {
+public:
+    UI_WINDOW_MANAGER(UI_DISPLAY* display, UI_EVENT_MANAGER* eventManager);
+    ~UI_WINDOW_MANAGER() override;
+
+    const char* ClassName() const override { return "UIW_WINDOW"; }
+    // Delivery: a targeted event to its target; S_ADD_OBJECT makes the window in data current
+    // (adds it when not held); S_SUBTRACT_OBJECT takes it off; S_CLOSE closes the current window
+    // (for the screen window: an exit request); L_EXIT ends; S_NO_WINDOW when no window is held;
+    // anything else goes to the current window.
+    int Event(const UI_EVENT& event) override;
+
+    // Puts a window on the screen in front and makes it current, sending S_INITIALISE then S_CREATE;
+    // a window already held only comes to the front. Windows are never owned or deleted here.
+    virtual void Add(UIW_WINDOW* window);
+    // Takes a held window off the screen; nothing for a null or absent window.
+    virtual void Subtract(UIW_WINDOW* window);
+    // Centres a window on the screen (cells).
+    void Center(UIW_WINDOW* window);
+
+    UIW_WINDOW* First() const { return windows_.empty() ? nullptr : windows_.front(); }
+    UIW_WINDOW* Last() const { return windows_.empty() ? nullptr : windows_.back(); }
+    // The current window: the front one.
+    UIW_WINDOW* Current() const { return First(); }
+    int Count() const { return static_cast<int>(windows_.size()); }
+    bool Holds(const UI_WINDOW_OBJECT* window) const;
+    // The held windows, front first.
+    const std::vector<UIW_WINDOW*>& Windows() const { return windows_; }
+
+    // The window whose close request asks the exit function (the program's main window).
+    void SetScreenWindow(UIW_WINDOW* window) { screenWindow_ = window; }
+    UIW_WINDOW* ScreenWindow() const { return screenWindow_; }
+
+    // Asked on an exit request; L_EXIT agrees, anything else refuses. Empty: always agrees.
+    std::function<int(UI_WINDOW_MANAGER&, const UI_EVENT&)> exitFunction;
+
+    UI_DISPLAY* display;              // not owned
+    UI_EVENT_MANAGER* eventManager;   // not owned
+
+private:
+    static void Forget(void* self, UI_WINDOW_OBJECT* object);
+    // Brings a held window to the front unless a modal window lies above it.
+    bool MakeCurrent(UIW_WINDOW* window);
+    void FocusMoved(UIW_WINDOW* previous);
+
+    std::vector<UIW_WINDOW*> windows_;  // front first, not owned
+    UIW_WINDOW* screenWindow_ = nullptr;
+    int nextScreenID_ = 1;
+};
+
+// The window manager that windows are shown by: the one built last that still exists, or null.
+UI_WINDOW_MANAGER* window_manager();
+
+}  // namespace zkit

@@ -1,0 +1,115 @@
+#include "gui/toolkit/format.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace toolkit {
+
+namespace {
+
+bool is_flag(char c) { return std::strchr("-+ #0'", c) != nullptr; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a width or precision: digits, or '*' taking an integer argument. False when malformed.
+bool read_number(std::string_view f, std::size_t& at, std::span<const FormatArg> args, std::size_t& next,
+                 std::string& spec) {
+    if (at < f.size() && f[at] == '*') {
+        ++at;
+        if (next >= args.size()) return false;
+        const FormatArg& a = args[next++];
+        if (a.kind != FormatArg::Kind::Signed && a.kind != FormatArg::Kind::Unsigned) return false;
+        spec += std::to_string(a.kind == FormatArg::Kind::Signed ? a.i : static_cast<long long>(a.u));
+        return true;
+    }
+    std::size_t digits = 0;
+    while (at < f.size() && is_digit(f[at])) {
+        spec += f[at++];
+        if (++digits > 4) return false;  // a width beyond 9999 is not a sensible message
+    }
+    return true;
+}
+
+template <typename T>
+void append(std::string& out, const std::string& spec, T value) {
+    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    if (n <= 0) return;
+    std::string piece(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(piece.data(), piece.size(), spec.c_str(), value);
+    piece.resize(static_cast<std::size_t>(n));
+    out += piece;
+}
+
+bool format_into(std::string_view f, std::span<const FormatArg> args, std::string& out) {
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < f.size();) {
+        if (f[at] != '%') {
+            out += f[at++];
+            continue;
+        }
+        ++at;
+        if (at < f.size() && f[at] == '%') {
+            out += '%';
+            ++at;
+            continue;
+        }
+        std::string spec = "%";
+        while (at < f.size() && is_flag(f[at])) spec += f[at++];
+        if (!read_number(f, at, args, next, spec)) return false;
+        if (at < f.size() && f[at] == '.') {
+            spec += f[at++];
+            if (!read_number(f, at, args, next, spec)) return false;
+        }
+        // Length modifiers only say how big the caller's value was; ours are already widened.
+        while (at < f.size() && std::strchr("hljztLq", f[at])) ++at;
+        if (at >= f.size()) return false;
+        const char conversion = f[at++];
+        if (next >= args.size()) return false;
+        const FormatArg& a = args[next++];
+        const bool integer = a.kind == FormatArg::Kind::Signed || a.kind == FormatArg::Kind::Unsigned;
+        switch (conversion) {
+        case 'd': case 'i':
+            if (!integer) return false;
+            append(out, spec + "lld", a.kind == FormatArg::Kind::Signed ? a.i : static_cast<long long>(a.u));
+            break;
+        case 'u': case 'o': case 'x': case 'X':
+            if (!integer) return false;
+            append(out, spec + "ll" + conversion, a.u);
+            break;
+        case 'c':
+            if (!integer) return false;
+            append(out, spec + 'c', static_cast<int>(a.i));
+            break;
+        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+            if (a.kind != FormatArg::Kind::Real) return false;
+            append(out, spec + conversion, a.d);
+            break;
+        case 's':
+            if (a.kind != FormatArg::Kind::Text) return false;
+            append(out, spec + 's', a.s ? a.s : "(null)");
+            break;
+        case 'p':
+            if (a.kind != FormatArg::Kind::Pointer && a.kind != FormatArg::Kind::Text) return false;
+            append(out, spec + 'p', a.kind == FormatArg::Kind::Pointer ? a.p : static_cast<const void*>(a.s));
+            break;
+        default:
+            return false;  // %n and unknown conversions
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string format_checked(std::string_view format, std::span<const FormatArg> args, bool* ok) {
+    std::string out;
+    const bool good = format_into(format, args, out);
+    if (ok) *ok = good;
+    return good ? out : std::string(format);
+}
+
+std::string message_text(std::string text) {
+    if (text.size() > kMessageLimit) text.resize(kMessageLimit);
+    return text;
+}
+
+}  // namespace toolkit

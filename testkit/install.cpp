@@ -1,0 +1,57 @@
+#include "testkit/install.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/catalogues.h"
+#include "foundation/environ.h"
+#include "foundation/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+
+ScopedEnv::ScopedEnv(const std::string& name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name.c_str())) previous_ = old;
+    if (value)
+        ::setenv(name.c_str(), value, 1);
+    else
+        ::unsetenv(name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_)
+        ::setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
+namespace {
+void forget_foundation_state() {
+    reset_environment();
+    reset_catalogues();
+    reset_messages();
+}
+
+std::string copied_tree(const TempDir& dir) {
+    fs::copy(fs::path(source_dir()) / "install", dir.path() / "install", fs::copy_options::recursive);
+    forget_foundation_state();
+    return (dir.path() / "install").string();
+}
+}  // namespace
+
+InstallTree::InstallTree()
+    : home_("TVKHOME", copied_tree(dir_).c_str()),
+      zone_("TVKZONE", nullptr),
+      tmpdir_("TVKTMPDIR", nullptr),
+      tmp_("TVKTMP", nullptr),
+      conf_("TVKCONF", nullptr),
+      null_("TVKNULL", nullptr),
+      env_("ENVPATH", nullptr),
+      exe_("EXEPATH", nullptr),
+      txt_("TXTPATH", nullptr),
+      procdata_("PROCDATAPATH", nullptr) {}
+
+InstallTree::~InstallTree() { forget_foundation_state(); }
+
+}  // namespace testkit
