@@ -49,6 +49,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/expand.h"
 #include "foundation/recitem.h"
 #include "foundation/tvkerr.h"
 
@@ -635,6 +636,48 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
     slot->status = kOk;
     build_empty_record(*slot);
     slot->flags |= kFbOpen;
+}
+
+namespace {
+
+// Expands a name into a buffer of the given length; a list of candidates is searched along the path
+// list. The expansion's code goes to the status; false when the name cannot be used.
+bool expand_name(std::string_view name, int length, std::string& path, int& status) {
+    std::vector<char> buffer(static_cast<std::size_t>(length), ' ');
+    int code = 0;
+    expchaine_f(name.data(), static_cast<int>(name.size()), buffer.data(), length, code);
+    status = code;
+    std::string text(buffer.begin(), buffer.end());
+    if (code == kOk && text.find(',') != std::string::npos) {
+        find_in_path_f(name.data(), static_cast<int>(name.size()), buffer.data(), length, code);
+        text.assign(buffer.begin(), buffer.end());
+        if (code == kUndefinedVariable && text.find(',') == std::string::npos) code = kOk;
+        status = code;
+        if (code != kOk) return false;
+    }
+    if (code != kOk && code != kUndefinedVariable) return false;
+    path.assign(cut_trailing(text));
+    return true;
+}
+
+}  // namespace
+
+void fb_open_direct_f(int& handle, std::string_view name, const int& mode, std::string_view format, int& status) {
+    std::string path;
+    int code = 0;
+    if (!expand_name(name, 384, path, code)) {
+        status = code;
+        return;
+    }
+    if (code != kOk) status = code;
+    fb_open_direct(handle, path, mode, format, status);
+}
+
+void fb_delete_file_f(std::string_view name, int& status) {
+    status = kOk;
+    std::string path;
+    if (!expand_name(name, 383, path, status)) return;
+    if (path.empty() || std::remove(path.c_str()) != 0) status = kInvalidFilename;
 }
 
 void fb_next_record_f(const int& handle, int& status) {

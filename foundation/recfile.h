@@ -79,6 +79,8 @@ FB_SLOT* fb_slot(int handle);
 // Opening. A handle of 0 is replaced by a new one.
 void fb_open_sequential(int& handle, std::string_view name, const int& mode, int& status);
 void fb_open_direct(int& handle, std::string_view name, const int& mode, std::string_view format, int& status);
+// As fb_open_direct, after expanding the name (variables and path lists).
+void fb_open_direct_f(int& handle, std::string_view name, const int& mode, std::string_view format, int& status);
 
 // Records.
 void fb_next_record_f(const int& handle, int& status);
@@ -94,6 +96,8 @@ void fb_close_f(const int& handle, int& status);
 void fb_close_all();
 void fb_close_all_f();
 [[noreturn]] void fb_exit_f();
+// Deletes a file after expanding its name; -21 when it cannot be deleted.
+void fb_delete_file_f(std::string_view name, int& status);
 
 // Slot operations of the record engines.
 int fb_write_current(FB_SLOT& slot);

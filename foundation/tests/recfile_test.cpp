@@ -454,3 +454,22 @@ TEST_F(RecFile, ExitHandlerClosesOpenFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecFile, NamesAreExpandedForTheDirectOpenAndTheDelete) {
+    setenv("TVK_REC_TEST_DIR", dir.str().c_str(), 1);
+    int h = 0, status = 0;
+    tvk::fb_open_direct_f(h, "$TVK_REC_TEST_DIR/x.bas    ", 2, "I", status);
+    ASSERT_EQ(status, 0);
+    tvk::fb_close(h);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("x.bas")));
+    tvk::fb_delete_file_f("$TVK_REC_TEST_DIR/x.bas", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.bas")));
+    tvk::fb_delete_file_f("$TVK_REC_TEST_DIR/x.bas", status);
+    EXPECT_EQ(status, tvk::kInvalidFilename);
+    unsetenv("TVK_REC_TEST_DIR");
+}
+
+}  // namespace
