@@ -28,49 +28,11 @@ struct ExecuteTable {
     int n = -1;           // records in the table; -1 when there is none
 } table;
 
-// How a request is named in its send trace, and under which bits.
-struct SendTrace {
-    int type;
-    const char* side;
-    const char* name;
-    int bits;
-};
-
-constexpr SendTrace kSendTraces[] = {
-    {TVK_CMD_EXECUTE, "C", "TVK_CMD_EXECUTE", 64},
-    {TVK_CMD_SUSPEND, "C", "TVK_CMD_SUSPEND", 64},
-    {TVK_CMD_RESUME, "C", "TVK_CMD_RESUME", 64},
-    {TVK_CMD_DEBUG, "C", "TVK_CMD_DEBUG", 64},
-    {TVK_CMD_LISTBYHOST, "C", "TVK_CMD_LISTBYHOST", 4},
-    {TVK_CMD_LISTBYZONE, "C", "TVK_CMD_LISTBYZONE", 4},
-    {TVK_CMD_KILLZONE, "C", "TVK_CMD_KILLZONE", 64},
-    {TVK_CMD_KILLDEMON, "C", "TVK_CMD_KILLDEMON", 64},
-    {TVK_CMD_KILLSERVER, "C", "TVK_CMD_KILLSERVER", 64},
-    {TVK_CMD_KILLALL, "C", "TVK_CMD_KILLALL", 64},
-    {TVK_CMD_LISTHOSTS, "C", "TVK_CMD_LISTHOSTS", 4},
-    {TVK_CMD_LISTZONES, "C", "TVK_CMD_LISTZONES", 4},
-    {TVK_CMD_ZONEONTOP, "C", "TVK_CMD_ZONEONTOP", 16},
-    {ASKSOMETHING, "D", "ASKSOMETHING", 8},
-    {TVK_DMN_STARTING, "D", "TVK_DMN_STARTING", 128},
-    {TVK_DMN_ENDING, "D", "TVK_DMN_ENDING", 128},
-    {TVK_DMN_ENDTASK, "D", "TVK_DMN_ENDTASK", 128},
-    {TVK_DMN_ACKNOWLEDGE, "D", "TVK_DMN_ACKNOWLEDGE", 8},
-    {PING, "D", "PING", 8},
-    {TVK_DMN_CHECKZONE, "D", "TVK_DMN_CHECKZONE", 128},
-    {TVK_DMN_REGISTER, "D", "TVK_DMN_REGISTER", 128},
-};
-
-const SendTrace* send_trace_of(int type) {
-    for (const SendTrace& t : kSendTraces)
-        if (t.type == type) return &t;
-    return nullptr;
-}
-
-void trace_sent(const SendTrace& t, const batch_header& h) {
-    if (t.side[0] == 'D' && batchwire::payload_of(h.type) != batchwire::Record::none)
-        batchint::trace(t.bits, "(%s) send %d %s\n", t.side, h.count, t.name);
+void trace_sent(const batchint::TypeTrace& t, const batch_header& h) {
+    if (t.send_side[0] == 'D' && batchwire::payload_of(h.type) != batchwire::Record::none)
+        batchint::trace(t.send_bits, "(%s) send %d %s\n", t.send_side, h.count, t.name);
     else
-        batchint::trace(t.bits, "(%s) send %s\n", t.side, t.name);
+        batchint::trace(t.send_bits, "(%s) send %s\n", t.send_side, t.name);
 }
 
 // A request header: local magic, version "002", the local host name, time 0.
@@ -199,7 +161,8 @@ int Client_Send_Message(batch_header* header, int role, int seconds) {
 
     std::vector<std::uint8_t> message(batchwire::kHeaderSize);
     batchwire::encode_header(*header, message.data());
-    const SendTrace* known = send_trace_of(header->type);
+    const batchint::TypeTrace* known = batchint::type_trace(header->type);
+    if (known && !known->send_side) known = nullptr;
     if (!known) {
         batchint::trace(3072, "(Client_Send_Message) unknown type %d\n", header->type);
     } else if (int rc = batchwire::encode_payload(*header, message)) {
