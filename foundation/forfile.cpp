@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/charfuns.h"
 #include "foundation/expand.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
@@ -19,32 +20,11 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string significant(const char* buffer, int length) {
-    int n = length;
-    while (n > 0 && is_pad(buffer[n - 1])) --n;
-    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-}
+std::string significant(const char* buffer, int length) { return std::string(tvk::padded_view(buffer, length)); }
 
 std::string trimmed(std::string s) {
     while (!s.empty() && is_pad(s.back())) s.pop_back();
     return s;
-}
-
-std::vector<std::string> directories(const std::string& list) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && std::strchr(" \t,;", list[i])) ++i;
-        size_t start = i;
-        while (i < list.size() && !std::strchr(" \t,;", list[i])) ++i;
-        if (i > start) out.push_back(list.substr(start, i - start));
-    }
-    return out;
-}
-
-std::string joined(std::string dir, const std::string& name) {
-    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    return dir + kPathSeparator + name;
 }
 
 // The core of the search: name holds the name on entry and the path found (or tried) on return;
@@ -60,9 +40,9 @@ int search(const std::string& reference, std::string& name, size_t room) {
         tvk::report_trace(tvk::sformat("SEARCHING for '%s' in '%.80s...'", name.c_str(), list.c_str()).c_str());
     else
         tvk::report_trace(tvk::sformat("SEARCHING for '%s' in '%s'", name.c_str(), list.c_str()).c_str());
-    std::vector<std::string> dirs = directories(list);
+    std::vector<std::string> dirs = tvk::path_list_entries(list);
     for (const std::string& dir : dirs) {
-        std::string candidate = joined(dir, name);
+        std::string candidate = tvk::join_path(dir, name);
         if (candidate.size() > room) return tvk::kOverrun;
         if (exists(candidate)) {
             tvk::report_trace(tvk::sformat("  -'%s' -> Exists", candidate.c_str()).c_str());
@@ -72,7 +52,7 @@ int search(const std::string& reference, std::string& name, size_t room) {
         tvk::report_trace(tvk::sformat("  -'%s' -> Not found", candidate.c_str()).c_str());
     }
     if (!dirs.empty()) {
-        std::string first = joined(dirs.front(), name);
+        std::string first = tvk::join_path(dirs.front(), name);
         if (first.size() > room) return tvk::kOverrun;
         name = first;
     }
@@ -101,12 +81,6 @@ bool split_reference(const std::string& text, std::string& reference, std::strin
     }
 }
 
-void store_padded(char* buffer, int length, const std::string& text) {
-    size_t n = text.size() < static_cast<size_t>(length) ? text.size() : static_cast<size_t>(length);
-    std::memcpy(buffer, text.data(), n);
-    std::memset(buffer + n, ' ', static_cast<size_t>(length) - n);
-}
-
 }  // namespace
 
 void search_path_list(const char* reference, char* name, int& code, int reference_length,
@@ -119,7 +93,7 @@ void search_path_list(const char* reference, char* name, int& code, int referenc
     std::string ref = significant(reference, reference_length);
     std::string n = significant(name, name_length);
     code = search(ref, n, static_cast<size_t>(name_length) - 1);
-    if (code == 0 || code == tvk::kInvalidFilename) store_padded(name, name_length, n);
+    if (code == 0 || code == tvk::kInvalidFilename) tvk::store_padded(name, name_length, n);
 }
 
 int find_in_path(char* text, int size) {
@@ -160,7 +134,7 @@ void find_in_path_f(const char* input, int input_length, char* output, int outpu
             return;
         }
         code = search(reference, name, static_cast<size_t>(output_length) - 1);
-        if (code == 0 || code == tvk::kInvalidFilename) store_padded(output, output_length, name);
+        if (code == 0 || code == tvk::kInvalidFilename) tvk::store_padded(output, output_length, name);
         return;
     }
     // Without a name: the expanded text, and -21 whenever that file does not exist.
@@ -168,9 +142,9 @@ void find_in_path_f(const char* input, int input_length, char* output, int outpu
         code = tvk::kOverrun;
         return;
     }
-    store_padded(output, output_length, t);
+    tvk::store_padded(output, output_length, t);
     code = tvk::expand_text(t, output_length, true);
-    if (code == 0 || code == tvk::kUndefinedVariable) store_padded(output, output_length, t);
+    if (code == 0 || code == tvk::kUndefinedVariable) tvk::store_padded(output, output_length, t);
     if (!exists(significant(output, output_length))) code = tvk::kInvalidFilename;
 }
 
