@@ -532,6 +532,9 @@ int open_unit(int unit, const std::string& path, Kind kind, bool create) {
     }
     if (!f && (create || kind == Kind::text)) f = std::fopen(path.c_str(), "w+b");
     if (!f) return kUnitError;
+    // Units left open are closed at exit, so that every binary stream gets its end byte.
+    static const bool registered = std::atexit(unit_close_all) == 0;
+    (void)registered;
     Unit& u = units()[unit];
     u.kind = kind;
     u.file.reset(f);

@@ -34,7 +34,7 @@ std::string unit_file_name(int unit);  // the path the unit was opened on; empty
 int unit_rewind(int unit);
 int unit_backspace(int unit);  // text units: back to the start of the line before the position
 int unit_seek_end(int unit);   // text units: after the last line, so that writes append
-void unit_close_all();         // closes every unit (tests)
+void unit_close_all();         // closes every unit; also runs at exit
 
 // Text units.
 int unit_read_line(int unit, std::string& line);  // one line without its line end

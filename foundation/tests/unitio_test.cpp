@@ -290,6 +290,19 @@ TEST_F(UnitIo, ProgramStopEndsThePartialLine) {
     EXPECT_EQ(console, "too many points\r\n");
 }
 
+TEST_F(UnitIo, UnitsLeftOpenAreClosedAtExit) {
+    std::string path = dir.file("left.bin");
+    EXPECT_EXIT(
+        {
+            tvk::unit_open_binary(10, path, true);
+            const WriteItem one[] = {5};
+            tvk::unit_write_record(10, one);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testkit::read_file(path), std::string("\x4B\x04\x05\x00\x00\x00\x04\x82", 8));
+}
+
 TEST(ProgramStopDeathTest, ExitsWithCodeZero) {
     EXPECT_EXIT(
         {
