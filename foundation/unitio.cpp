@@ -769,6 +769,36 @@ void set_console_sink(ConsoleSink s) {
     partial_line = false;
 }
 
+namespace {
+
+ConsoleSource& source() {
+    static ConsoleSource s;
+    return s;
+}
+
+int stdin_line(std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!any) return std::ferror(stdin) ? kUnitError : kUnitEnd;
+    return 0;
+}
+
+}  // namespace
+
+int console_read_values(std::span<const ReadItem> items) {
+    std::fflush(stdout);  // the prompt first
+    partial_line = false;
+    return parse_free(source() ? source() : LineSource(stdin_line), items);
+}
+
+void set_console_source(ConsoleSource s) { source() = std::move(s); }
+
 void set_stop_throws(bool on) { stop_throws = on; }
 
 void program_stop(std::string_view text) {

@@ -64,6 +64,11 @@ void console_formatted(std::string_view layout, std::span<const WriteItem> items
 void console_free(std::span<const WriteItem> items);
 using ConsoleSink = std::function<void(std::string_view)>;
 void set_console_sink(ConsoleSink sink);  // an empty sink restores standard output
+// Free-form read from the console (standard input unless a test gave lines).
+int console_read_values(std::span<const ReadItem> items);
+// Gives the next console line: 0, or kUnitEnd when there is none; empty restores standard input.
+using ConsoleSource = std::function<int(std::string&)>;
+void set_console_source(ConsoleSource source);
 
 // Program stop: ends a pending partial console line, prints the text (or "Stop - Program terminated.")
 // with CR LF and ends the process with exit code 0 through its exit handlers, or throws ProgramStop

@@ -276,6 +276,22 @@ TEST_F(UnitIo, DirectAccessRecords) {
     EXPECT_EQ(tvk::unit_read_direct(12, 3, xyz), 1);
 }
 
+TEST_F(UnitIo, ConsoleReads) {
+    std::vector<std::string> lines = {"1.5 2", "3 rest", ""};
+    std::size_t next = 0;
+    tvk::set_console_source([&](std::string& line) {
+        if (next == lines.size()) return int{tvk::kUnitEnd};
+        line = lines[next++];
+        return 0;
+    });
+    float x = 0, y = 0, z = 0;
+    const ReadItem xyz[] = {&x, &y, &z};
+    EXPECT_EQ(tvk::console_read_values(xyz), 0);
+    EXPECT_EQ(x + y + z, 6.5f);
+    EXPECT_EQ(tvk::console_read_values(xyz), tvk::kUnitEnd);
+    tvk::set_console_source({});
+}
+
 TEST_F(UnitIo, ProgramStopEndsThePartialLine) {
     tvk::console_text("\r ****\r");
     try {
