@@ -18,8 +18,6 @@ constexpr float kNotOnSegment = 1e7f;
 // Past this threshold every angle between lines (at most pi/2) is below it: thinning can drop no more.
 constexpr float kAllAngles = 2.0f;
 
-Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
-
 float plane_distance(const Point& a, const Point& b) { return point_distance(flat(a), flat(b)); }
 
 Point no_plane_value() { return {kNoValue, kNoValue, 0.0f}; }
@@ -110,10 +108,7 @@ float point_line_distance(const Point& p, const Point& a, const Point& b) {
     const float len = point_distance(a, b);
     if (!(len > 0.0f))
         return kNoValue;
-    const Point u{b.x - a.x, b.y - a.y, b.z - a.z};
-    const Point v{p.x - a.x, p.y - a.y, p.z - a.z};
-    const Point cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-    return point_distance({}, cross) / len;
+    return point_distance({}, cross(minus(b, a), minus(p, a))) / len;
 }
 
 int turn_sign(const Point& a, const Point& b, const Point& o) {
@@ -160,11 +155,11 @@ Point extend_segment(const Point& a, const Point& b, float d, int end) {
 }
 
 std::optional<Point> segment_projection(const Point& p, const Point& a, const Point& b) {
-    const Point d{b.x - a.x, b.y - a.y, b.z - a.z};
-    const float q = d.x * d.x + d.y * d.y + d.z * d.z;
+    const Point d = minus(b, a);
+    const float q = dot(d, d);
     if (q <= kTiny)
         return std::nullopt;
-    const float t = ((p.x - a.x) * d.x + (p.y - a.y) * d.y + (p.z - a.z) * d.z) / q;
+    const float t = dot(minus(p, a), d) / q;
     if (t < 0.0f || t > 1.0f)
         return std::nullopt;
     return Point{a.x + t * d.x, a.y + t * d.y, a.z + t * d.z};
@@ -268,12 +263,12 @@ bool segments_near(const Point& a, const Point& b, const Point& c, const Point& 
 }
 
 float line_angle(const Point& a, const Point& b, const Point& c, const Point& d) {
-    const Point u{b.x - a.x, b.y - a.y, b.z - a.z};
-    const Point v{d.x - c.x, d.y - c.y, d.z - c.z};
+    const Point u = minus(b, a);
+    const Point v = minus(d, c);
     const float lengths = point_distance({}, u) * point_distance({}, v);
     if (lengths == 0.0f)
         return kNoValue;
-    const float cosine = std::min(std::fabs(u.x * v.x + u.y * v.y + u.z * v.z) / lengths, 1.0f);
+    const float cosine = std::min(std::fabs(dot(u, v)) / lengths, 1.0f);
     return static_cast<float>(std::acos(static_cast<double>(cosine)));
 }
 

@@ -8,6 +8,14 @@
 
 namespace calc {
 
+// The point in the plane (z = 0).
+inline Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
+inline Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Point cross(const Point& u, const Point& v) {
+    return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+}
+inline float dot(const Point& u, const Point& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
+
 // Square root through double precision, stored as single.
 float fsqrt(float v);
 

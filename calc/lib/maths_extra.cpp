@@ -12,16 +12,6 @@ namespace calc {
 
 namespace {
 
-Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
-
-Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-Point cross(const Point& u, const Point& v) {
-    return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-}
-
-float dot(const Point& u, const Point& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
-
 float length(const Point& u) { return fsqrt(dot(u, u)); }
 
 void check_companion(std::size_t keys, std::size_t companions) {
