@@ -411,11 +411,9 @@ int parse_free(const LineSource& next_line, std::span<const ReadItem> items) {
 
 // ---- text lines -------------------------------------------------------------------------------
 
-int read_text_line(Unit& u, std::string& line) {
-    if (u.kind != Kind::text) return kUnitError;
-    prepare(u, 1);
+// One line of a C stream without its line end (CR LF or LF).
+int read_file_line(std::FILE* f, std::string& line) {
     line.clear();
-    std::FILE* f = u.file.get();
     int c;
     bool any = false;
     while ((c = std::fgetc(f)) != EOF) {
@@ -426,6 +424,12 @@ int read_text_line(Unit& u, std::string& line) {
     if (!any) return std::ferror(f) ? kUnitError : kUnitEnd;
     while (!line.empty() && line.back() == '\r') line.pop_back();
     return 0;
+}
+
+int read_text_line(Unit& u, std::string& line) {
+    if (u.kind != Kind::text) return kUnitError;
+    prepare(u, 1);
+    return read_file_line(u.file.get(), line);
 }
 
 int write_text(Unit& u, std::string_view text) {
@@ -776,18 +780,7 @@ ConsoleSource& source() {
     return s;
 }
 
-int stdin_line(std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!any) return std::ferror(stdin) ? kUnitError : kUnitEnd;
-    return 0;
-}
+int stdin_line(std::string& line) { return read_file_line(stdin, line); }
 
 }  // namespace
 
