@@ -122,33 +122,24 @@ std::string_view cut_trailing(std::string_view s) {
     return s;
 }
 
-// Positions the stream for a transfer of the given kind at the slot's position.
-bool seek_for(FB_SLOT& slot, int op) {
-    if (slot.stream_pos != slot.position || slot.stream_op != op) {
-        if (fseeko(slot.stream.get(), static_cast<off_t>(slot.position), SEEK_SET) != 0) {
-            slot.stream_pos = -1;
-            return false;
-        }
-    }
-    slot.stream_op = op;
-    slot.stream_pos = slot.position;
-    return true;
+// Positions the stream at the slot's position before every transfer: the record engines also read
+// the stream directly, so its place is never taken for granted.
+bool seek_for(FB_SLOT& slot) {
+    return fseeko(slot.stream.get(), static_cast<off_t>(slot.position), SEEK_SET) == 0;
 }
 
 bool read_at_position(FB_SLOT& slot, void* data, std::size_t n) {
-    if (!seek_for(slot, kFbRead)) return false;
+    if (!seek_for(slot)) return false;
     std::size_t got = n ? std::fread(data, 1, n, slot.stream.get()) : 0;
     slot.position += static_cast<std::int64_t>(got);
-    slot.stream_pos = slot.position;
     slot.last_transfer = kFbRead;
     return got == n;
 }
 
 bool write_at_position(FB_SLOT& slot, const void* data, std::size_t n) {
-    if (!seek_for(slot, kFbWritten)) return false;
+    if (!seek_for(slot)) return false;
     std::size_t put = n ? std::fwrite(data, 1, n, slot.stream.get()) : 0;
     slot.position += static_cast<std::int64_t>(put);
-    slot.stream_pos = slot.position;
     slot.last_transfer = kFbWritten;
     return put == n;
 }
@@ -156,9 +147,7 @@ bool write_at_position(FB_SLOT& slot, const void* data, std::size_t n) {
 std::int64_t file_size(FB_SLOT& slot) {
     std::FILE* f = slot.stream.get();
     if (fseeko(f, 0, SEEK_END) != 0) return -1;
-    std::int64_t size = ftello(f);
-    slot.stream_pos = -1;
-    return size;
+    return ftello(f);
 }
 
 // Reads a sequential record head at the slot's position into length and previous length.
@@ -179,8 +168,6 @@ void close_stream(FB_SLOT& slot) {
     slot.empty_record.shrink_to_fit();
     slot.flags = 0;
     slot.caller_status = nullptr;
-    slot.stream_pos = -1;
-    slot.stream_op = -1;
     if (table().current == &slot) table().current = nullptr;
 }
 
@@ -231,8 +218,6 @@ FB_SLOT* begin_open(int& handle, std::string_view& name, int mode, int& status) 
     slot->header = FB_HEADER{};
     slot->flags = 0;
     slot->header_changed = false;
-    slot->stream_pos = -1;
-    slot->stream_op = -1;
     slot->record_length = slot->previous_length = 0;
     slot->following_length = slot->last_length_written = 0;
     slot->descriptor.clear();
