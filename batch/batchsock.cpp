@@ -16,6 +16,7 @@
 #include "batch/batchint.h"
 #include "batch/batchmsg.h"
 #include "foundation/clock.h"
+#include "foundation/environ.h"
 #include "foundation/tvkerr.h"
 
 namespace {
@@ -81,9 +82,6 @@ const char* error_name(int code) {
         default: return nullptr;
     }
 }
-
-// The environment value of a setting, or nullptr.
-const char* setting(const char* name) { return std::getenv(name); }
 
 // 0 and the port number, or -1 for a number outside the port range; text that is no number or 0 gives
 // the default port.
@@ -285,7 +283,7 @@ int sock_connect(const char* host, int port, int /*role*/, int seconds) {
 int batch_server_address() {
     if (server_port != -1) return 0;
     batch_header_init();
-    const char* value = setting("TVK_BATCH_SERVER");
+    const char* value = Wgetenv("TVK_BATCH_SERVER");
     std::string host;
     int port = kDefaultPort;
     if (value) {

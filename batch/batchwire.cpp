@@ -323,7 +323,7 @@ void encode_header(const batch_header& h, std::uint8_t* out) {
     put_i32(out, kHdrMagic, static_cast<std::int32_t>(kMagic));
     put_i32(out, kHdrType, h.type);
     put_i32(out, kHdrCount, h.count);
-    std::memcpy(out + kHdrVersion.offset, TVK_BATCH_VERSION, kHdrVersion.size);
+    std::memcpy(out + kHdrVersion.offset, h.version, kHdrVersion.size);
     put_text(out, kHdrHost, h.host);
     put_i32(out, kHdrTime, h.time);
 }

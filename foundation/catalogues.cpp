@@ -13,13 +13,8 @@
 
 namespace {
 
-struct FreeCatalogue {
-    void operator()(MESSAGE_CATALOGUE* c) const { free_catalogue(c); }
-};
-using Catalogue = std::unique_ptr<MESSAGE_CATALOGUE, FreeCatalogue>;
-
-Catalogue configuration;
-Catalogue texts;
+CataloguePtr configuration;
+CataloguePtr texts;
 
 struct FormatTable {
     int columns = 0;                               // values per row
@@ -29,18 +24,6 @@ std::optional<FormatTable> formats;
 int format_column = 0;
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::vector<std::string> words(std::string_view text, const char* separators) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::strchr(separators, text[i])) ++i;
-        size_t start = i;
-        while (i < text.size() && !std::strchr(separators, text[i])) ++i;
-        if (i > start) out.emplace_back(text.substr(start, i - start));
-    }
-    return out;
-}
 
 std::vector<std::string> blank_words(std::string_view text) {
     std::vector<std::string> out;
@@ -55,7 +38,7 @@ std::vector<std::string> blank_words(std::string_view text) {
 }
 
 // Loads a file into a process-wide catalogue, creating it when it does not exist yet.
-void load_into(Catalogue& slot, const char* path) {
+void load_into(CataloguePtr& slot, const char* path) {
     MESSAGE_CATALOGUE* given = slot.get();
     MESSAGE_CATALOGUE* result = load_messages(given, path);
     if (!given) slot.reset(result);
@@ -101,13 +84,9 @@ int load_config_file(const char* file, const char* directories) {
     if (code != 0 && code != tvk::kUndefinedVariable) return -1;
     code = tvk::expand_text(dirs, 384, true);
     if (code != 0 && code != tvk::kUndefinedVariable) return -1;
-    std::vector<std::string> list = words(dirs, " \t,;");
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        std::string dir = *it;
-        if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-        std::string path = dir + kPathSeparator + name;
-        load_into(configuration, path.c_str());
-    }
+    std::vector<std::string> list = tvk::path_list_entries(dirs);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        load_into(configuration, tvk::join_path(*it, name).c_str());
     if (!configuration) configuration.reset(catalogue_create());
     return configuration ? 0 : -1;
 }

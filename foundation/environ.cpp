@@ -19,13 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/catalogues.h"
+#include "foundation/dirfuns.h"
 #include "foundation/expand.h"
 #include "foundation/messages.h"
 #include "foundation/sformat.h"
@@ -33,11 +33,7 @@
 
 namespace {
 
-struct FreeCatalogue {
-    void operator()(MESSAGE_CATALOGUE* c) const { free_catalogue(c); }
-};
-
-std::unique_ptr<MESSAGE_CATALOGUE, FreeCatalogue> environment;
+CataloguePtr environment;
 bool loading = false;        // the chain is being read: no second load from inside it
 std::string temp_directory;  // worked out once per process
 // Values without their trailing blanks; dropped whenever the catalogue changes.
@@ -57,15 +53,20 @@ const char* lookup(const char* section_name_text, const char* key, const std::st
         if (loading) return nullptr;
         load_environment();
     }
+    // A value only changes with the catalogue, which empties the cache: a pointer handed out
+    // before stays valid until then. A file being read changes it line by line.
+    auto found = trimmed_values.find(cache_key);
+    if (found != trimmed_values.end()) {
+        if (!loading) return found->second.c_str();
+        trimmed_values.erase(found);
+    }
     unsigned short section = find_section(environment.get(), section_name_text);
     if (section == kNoSection) return nullptr;
     const char* value = get_message_by_key(environment.get(), section, key);
     if (!value) return nullptr;
     std::string v(value);
     trim_right(v);
-    auto& slot = trimmed_values[cache_key];
-    slot = std::move(v);
-    return slot.c_str();
+    return trimmed_values.emplace(cache_key, std::move(v)).first->second.c_str();
 }
 
 // The item text in the catalogue that defines the key, for its origin.
@@ -91,22 +92,7 @@ int item_origin(std::string& out, const char* section_name_text, const char* key
     return message_origin(out, environment.get(), defining_text(section_name_text, key));
 }
 
-std::vector<std::string> list_entries(const std::string& list) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && std::strchr(" \t,;", list[i])) ++i;
-        size_t start = i;
-        while (i < list.size() && !std::strchr(" \t,;", list[i])) ++i;
-        if (i > start) out.push_back(list.substr(start, i - start));
-    }
-    return out;
-}
-
-std::string entry_file(std::string entry) {
-    if (!entry.empty() && (entry.back() == '/' || entry.back() == '\\')) entry.pop_back();
-    return entry + kPathSeparator + "environ.cfg";
-}
+std::string entry_file(const std::string& entry) { return tvk::join_path(entry, "environ.cfg"); }
 
 std::string env_list() {
     std::string list = "?ENV";
@@ -130,9 +116,7 @@ bool is_directory(const std::string& path) {
 
 void ensure_directory(const std::string& dir) {
     if (is_directory(dir)) return;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!is_directory(dir))
+    if (make_path_dirs(dir.c_str()) != 0 || !is_directory(dir))
         tvk::report_fatal(tvk::sformat("Could not create temporary directory '%s'", dir.c_str()).c_str());
 }
 
@@ -310,7 +294,7 @@ void load_environment() {
         guard.mode = -1;
 
         // The ENV directories from the last to the first, so that the first has the last word.
-        std::vector<std::string> entries = list_entries(env_list());
+        std::vector<std::string> entries = tvk::path_list_entries(env_list());
         std::string second;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             std::string file = entry_file(*it);
@@ -321,7 +305,7 @@ void load_environment() {
         }
         if (!second.empty()) {
             // The file just loaded may have changed the list.
-            entries = list_entries(env_list());
+            entries = tvk::path_list_entries(env_list());
             int from = static_cast<int>(entries.size()) - 1;
             while (from >= 0) {
                 std::string file = entry_file(entries[from]);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/charfuns.h"
 #include "foundation/environ.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
@@ -135,24 +136,12 @@ int expand_into(std::string_view input, size_t room, int depth, std::string& out
     return code;
 }
 
-// The significant text of a blank-padded buffer.
-std::string_view significant(const char* buffer, int length) {
-    int n = length;
-    while (n > 0 && is_pad(buffer[n - 1])) --n;
-    return std::string_view(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-void store_padded(char* buffer, int length, const std::string& text) {
-    std::memcpy(buffer, text.data(), text.size());
-    std::memset(buffer + text.size(), ' ', static_cast<size_t>(length) - text.size());
-}
-
 void expand_buffer(char* buffer, int& code, int length, bool normalise) {
     code = 0;
     if (!buffer || length <= 0) return;
-    std::string text(significant(buffer, length));
+    std::string text(tvk::padded_view(buffer, length));
     code = tvk::expand_text(text, length, normalise);
-    if (code == 0 || code == tvk::kUndefinedVariable) store_padded(buffer, length, text);
+    if (code == 0 || code == tvk::kUndefinedVariable) tvk::store_padded(buffer, length, text);
 }
 
 int expand_terminated(char* text, int length, bool normalise) {
@@ -169,12 +158,11 @@ int expand_terminated(char* text, int length, bool normalise) {
 void expand_by_reference(const char* input, int input_length, char* output, int output_length,
                          int& code, bool normalise) {
     code = 0;
-    std::string_view in = significant(input, input_length);
-    if (output_length <= 0 || in.size() > static_cast<size_t>(output_length)) {
+    std::string in(tvk::padded_view(input, input_length));
+    if (output_length <= 0 || !tvk::store_padded(output, output_length, in)) {
         code = tvk::kOverrun;
         return;
     }
-    store_padded(output, output_length, std::string(in));
     expand_buffer(output, code, output_length, normalise);
 }
 
@@ -218,6 +206,23 @@ std::string normalise_path(const std::string& path) {
         }
     }
     return out;
+}
+
+std::vector<std::string> path_list_entries(const std::string& list) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && std::strchr(" \t,;", list[i])) ++i;
+        size_t start = i;
+        while (i < list.size() && !std::strchr(" \t,;", list[i])) ++i;
+        if (i > start) out.push_back(list.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string join_path(std::string directory, const std::string& name) {
+    if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
+    return directory + kPathSeparator + name;
 }
 
 }  // namespace tvk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Separator of the normalised paths.
 constexpr char kPathSeparator = '/';
@@ -40,5 +41,11 @@ int expand_text(std::string& text, int length, bool normalise);
 
 // Every run of "/" and "\" becomes one separator; "/./" inside a run is dropped.
 std::string normalise_path(const std::string& path);
+
+// The entries of a path list: directories separated by blanks, commas or semicolons.
+std::vector<std::string> path_list_entries(const std::string& list);
+
+// «<directory>/<name>», with one trailing separator of the directory dropped.
+std::string join_path(std::string directory, const std::string& name);
 
 }  // namespace tvk

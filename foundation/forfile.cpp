@@ -1,4 +1,7 @@
-// The search of a file along a path list, and resolving «?X/name» texts.
+// The search of a file along a path list, resolving «?X/name» texts, and the by-reference
+// directory listing.
+#include "foundation/forfile.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -6,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/charfuns.h"
+#include "foundation/dirfuns.h"
 #include "foundation/expand.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
@@ -14,37 +19,19 @@ namespace {
 
 bool is_pad(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// Callers with longer buffers (the windows hold 610 characters) get their longer paths tested
+// exactly, beyond what the directory services take.
 bool exists(const std::string& path) {
+    if (path.size() <= tvk::kMaxPathLength) return file_exists(path.c_str()) == 1;
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string significant(const char* buffer, int length) {
-    int n = length;
-    while (n > 0 && is_pad(buffer[n - 1])) --n;
-    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-}
+std::string significant(const char* buffer, int length) { return std::string(tvk::padded_view(buffer, length)); }
 
 std::string trimmed(std::string s) {
     while (!s.empty() && is_pad(s.back())) s.pop_back();
     return s;
-}
-
-std::vector<std::string> directories(const std::string& list) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && std::strchr(" \t,;", list[i])) ++i;
-        size_t start = i;
-        while (i < list.size() && !std::strchr(" \t,;", list[i])) ++i;
-        if (i > start) out.push_back(list.substr(start, i - start));
-    }
-    return out;
-}
-
-std::string joined(std::string dir, const std::string& name) {
-    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    return dir + kPathSeparator + name;
 }
 
 // The core of the search: name holds the name on entry and the path found (or tried) on return;
@@ -60,9 +47,9 @@ int search(const std::string& reference, std::string& name, size_t room) {
         tvk::report_trace(tvk::sformat("SEARCHING for '%s' in '%.80s...'", name.c_str(), list.c_str()).c_str());
     else
         tvk::report_trace(tvk::sformat("SEARCHING for '%s' in '%s'", name.c_str(), list.c_str()).c_str());
-    std::vector<std::string> dirs = directories(list);
+    std::vector<std::string> dirs = tvk::path_list_entries(list);
     for (const std::string& dir : dirs) {
-        std::string candidate = joined(dir, name);
+        std::string candidate = tvk::join_path(dir, name);
         if (candidate.size() > room) return tvk::kOverrun;
         if (exists(candidate)) {
             tvk::report_trace(tvk::sformat("  -'%s' -> Exists", candidate.c_str()).c_str());
@@ -72,7 +59,7 @@ int search(const std::string& reference, std::string& name, size_t room) {
         tvk::report_trace(tvk::sformat("  -'%s' -> Not found", candidate.c_str()).c_str());
     }
     if (!dirs.empty()) {
-        std::string first = joined(dirs.front(), name);
+        std::string first = tvk::join_path(dirs.front(), name);
         if (first.size() > room) return tvk::kOverrun;
         name = first;
     }
@@ -101,12 +88,6 @@ bool split_reference(const std::string& text, std::string& reference, std::strin
     }
 }
 
-void store_padded(char* buffer, int length, const std::string& text) {
-    size_t n = text.size() < static_cast<size_t>(length) ? text.size() : static_cast<size_t>(length);
-    std::memcpy(buffer, text.data(), n);
-    std::memset(buffer + n, ' ', static_cast<size_t>(length) - n);
-}
-
 }  // namespace
 
 void search_path_list(const char* reference, char* name, int& code, int reference_length,
@@ -119,7 +100,7 @@ void search_path_list(const char* reference, char* name, int& code, int referenc
     std::string ref = significant(reference, reference_length);
     std::string n = significant(name, name_length);
     code = search(ref, n, static_cast<size_t>(name_length) - 1);
-    if (code == 0 || code == tvk::kInvalidFilename) store_padded(name, name_length, n);
+    if (code == 0 || code == tvk::kInvalidFilename) tvk::store_padded(name, name_length, n);
 }
 
 int find_in_path(char* text, int size) {
@@ -160,7 +141,7 @@ void find_in_path_f(const char* input, int input_length, char* output, int outpu
             return;
         }
         code = search(reference, name, static_cast<size_t>(output_length) - 1);
-        if (code == 0 || code == tvk::kInvalidFilename) store_padded(output, output_length, name);
+        if (code == 0 || code == tvk::kInvalidFilename) tvk::store_padded(output, output_length, name);
         return;
     }
     // Without a name: the expanded text, and -21 whenever that file does not exist.
@@ -168,9 +149,9 @@ void find_in_path_f(const char* input, int input_length, char* output, int outpu
         code = tvk::kOverrun;
         return;
     }
-    store_padded(output, output_length, t);
+    tvk::store_padded(output, output_length, t);
     code = tvk::expand_text(t, output_length, true);
-    if (code == 0 || code == tvk::kUndefinedVariable) store_padded(output, output_length, t);
+    if (code == 0 || code == tvk::kUndefinedVariable) tvk::store_padded(output, output_length, t);
     if (!exists(significant(output, output_length))) code = tvk::kInvalidFilename;
 }
 
@@ -183,4 +164,41 @@ void expand_existing_path_f(const char* name, int length, int& code) {
     code = tvk::expand_text(t, 128, true);
     if (code != 0) return;
     code = exists(t) ? 0 : tvk::kInvalidFilename;
+}
+
+void dir_list_open_f(DIR_LIST*& handle, const char* pattern, int /*length: read to the terminator*/, int& code) {
+    handle = nullptr;
+    std::string p(pattern ? pattern : "");
+    code = tvk::expand_text(p, 128, true);
+    if (code != 0) return;
+    handle = dir_list_open(p.c_str());
+    code = handle ? 0 : tvk::kInvalidFilename;
+}
+
+void dir_list_count_f(DIR_LIST* handle, int& count, int& code) {
+    count = handle ? dir_list_count(handle) : 0;
+    code = handle ? 0 : tvk::kNotOpen;
+}
+
+void dir_list_next_f(DIR_LIST*& handle, char* buffer, int length, int& code) {
+    code = 0;
+    const char* name = handle ? dir_list_next(handle) : nullptr;
+    if (!name) {
+        // The end of the list releases it.
+        if (handle) dir_list_free(handle);
+        handle = nullptr;
+        tvk::store_padded(buffer, length, "");
+        code = tvk::kNotOpen;
+        return;
+    }
+    if (!tvk::store_padded(buffer, length, name)) {
+        tvk::store_padded(buffer, length, "");
+        code = tvk::kOverrun;
+    }
+}
+
+void dir_list_close_f(DIR_LIST*& handle, int& code) {
+    code = handle ? 0 : tvk::kNotOpen;
+    if (handle) dir_list_free(handle);
+    handle = nullptr;
 }

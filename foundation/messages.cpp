@@ -398,6 +398,17 @@ int write_catalogue(MESSAGE_CATALOGUE* cat, const char* path, WriteItems write_i
     if (fd < 0) {
         tvk::report_fatal(tvk::sformat("Store messages : error opening file '%s'", temp.c_str()).c_str());
     }
+    // The file keeps the permissions it had, or gets those of a newly created file.
+    struct stat st;
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
     File out(::fdopen(fd, "w"));
     if (!out) {
         ::close(fd);

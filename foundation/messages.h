@@ -2,6 +2,7 @@
 // configuration files, language message files), with conditions, redefinitions and write-back.
 #pragma once
 
+#include <memory>
 #include <string>
 
 // Opaque; made by catalogue_create or load_messages, released by free_catalogue.
@@ -20,6 +21,12 @@ MESSAGE_CATALOGUE* catalogue_create();
 MESSAGE_CATALOGUE* load_messages(MESSAGE_CATALOGUE* catalogue, const char* path);
 
 int free_catalogue(MESSAGE_CATALOGUE* catalogue);
+
+// Owns a catalogue and releases it with free_catalogue.
+struct CatalogueDeleter {
+    void operator()(MESSAGE_CATALOGUE* catalogue) const { free_catalogue(catalogue); }
+};
+using CataloguePtr = std::unique_ptr<MESSAGE_CATALOGUE, CatalogueDeleter>;
 
 unsigned short find_section(const MESSAGE_CATALOGUE* catalogue, const char* name);
 const char* section_name(const MESSAGE_CATALOGUE* catalogue, int section);

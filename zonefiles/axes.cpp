@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/expand.h"
+#include "foundation/reperef.h"
 #include "foundation/tvkerr.h"
 
 namespace tvk {
@@ -241,6 +243,65 @@ void transform_second(const float& x, const float& y, const float& z, float& xo,
 }
 
 void transform_off() { g_transform.active = false; }
+
+int read_transform() {
+    std::string path = "$TVKZONE/transfrm.dat";
+    const int code = expand_text(path, 384, true);
+    if (code != kOk) {
+        g_transform.active = false;
+        return code;
+    }
+    return read_transform_file(path.c_str());
+}
+
+namespace {
+
+// Start from the input, so that a slot the frame layer does not convert gives the point itself.
+void through_frame(bool direct, float x, float y, float z, float& xo, float& yo, float& zo, int slot) {
+    const float in[3] = {x, y, z};
+    float out[3] = {x, y, z};
+    int result = 0;
+    if (direct)
+        frame_point_direct_f(slot, in, out, result);
+    else
+        frame_point_inverse_f(slot, in, out, result);
+    xo = out[0];
+    yo = out[1];
+    zo = out[2];
+}
+
+}  // namespace
+
+void transform_point_by_frame_f(const float& x, const float& y, const float& z, float& xo, float& yo,
+                                float& zo, const int& slot) {
+    through_frame(false, x, y, z, xo, yo, zo, slot);
+}
+
+void transform_point_by_frame_direct_f(const float& x, const float& y, const float& z, float& xo,
+                                       float& yo, float& zo, const int& slot) {
+    through_frame(true, x, y, z, xo, yo, zo, slot);
+}
+
+void transformed_box(const Box6& box, Box6& out, const int& slot) {
+    float p[3], q[3];
+    transform_point_by_frame_direct_f(0.0f, 0.0f, 0.0f, p[0], p[1], p[2], slot);
+    transform_point_by_frame_direct_f(0.0f, 0.0f, 10.0f, q[0], q[1], q[2], slot);
+    const bool tilted = std::fabs(p[0] - q[0]) > 0.001f || std::fabs(p[1] - q[1]) > 0.001f;
+    Box6 result = {999999, -999999, 999999, -999999, 999999, -999999};
+    const float xmin = box[0], xmax = box[1], ymin = box[2], ymax = box[3], zmin = box[4], zmax = box[5];
+    // The lower face and one upper corner; a frame that tilts Z needs the whole upper face.
+    const float corners[8][3] = {{xmin, ymin, zmin}, {xmax, ymin, zmin}, {xmax, ymax, zmin},
+                                 {xmin, ymax, zmin}, {xmin, ymin, zmax}, {xmax, ymin, zmax},
+                                 {xmax, ymax, zmax}, {xmin, ymax, zmax}};
+    const int used = tilted ? 8 : 5;
+    for (int k = 0; k < used; ++k) {
+        float t[3];
+        transform_point_by_frame_direct_f(corners[k][0], corners[k][1], corners[k][2], t[0], t[1], t[2],
+                                          slot);
+        box_extend(t[0], t[1], t[2], result);
+    }
+    for (int k = 0; k < 6; ++k) out[k] = result[k];
+}
 
 void box_extend(const float& x, const float& y, const float& z, Box6& box) {
     const float p[3] = {x, y, z};

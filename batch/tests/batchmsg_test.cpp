@@ -101,6 +101,7 @@ Sample sample_message(int type, Order order) {
     Sample s{type, {}, {}};
     Wire w(order);
     w.header(type, 2, "tester", 123456);
+    batch_header_clear(&s.header, 1);
     s.header.type = type;
     s.header.count = 2;
     std::strcpy(s.header.host, "tester");
@@ -196,6 +197,7 @@ protected:
 
 TEST(BatchWire, HeaderBytesOfALittleEndianSender) {
     batch_header h;
+    batch_header_clear(&h, 1);
     h.type = TVK_CMD_LISTHOSTS;
     h.count = 1;
     std::strcpy(h.host, "tester");

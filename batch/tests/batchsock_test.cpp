@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "batch/batchmsg.h"
 #include "peer.h"
+#include "testkit/install.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -23,19 +23,11 @@ std::string local_name() {
 
 class ServerAddress : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("TVK_BATCH_SERVER");
-        if (old) saved_ = std::make_unique<std::string>(old);
-        sock_state_reset();
-    }
-    void TearDown() override {
-        if (saved_)
-            setenv("TVK_BATCH_SERVER", saved_->c_str(), 1);
-        else
-            unsetenv("TVK_BATCH_SERVER");
-        sock_state_reset();
-    }
-    std::unique_ptr<std::string> saved_;
+    void SetUp() override { sock_state_reset(); }
+    void TearDown() override { sock_state_reset(); }
+    // Unset variables are looked up in the installation's configuration too.
+    testkit::InstallTree install_;
+    testkit::ScopedEnv server_{"TVK_BATCH_SERVER", nullptr};
 };
 
 // A port where nothing listens (it was free a moment ago).

@@ -32,7 +32,9 @@ protected:
 };
 
 TEST_F(Environ, ProcessEnvironmentComesFirstThenTheInstallationFile) {
+    const char* units_value = Wgetenv("TVKUNITS");
     EXPECT_EQ(text_of(Wgetenv("TVKUNITS")), "mm");
+    EXPECT_STREQ(units_value, "mm");  // still valid: the catalogue did not change
     testkit::ScopedEnv units("TVKUNITS", "inch");
     EXPECT_EQ(text_of(Wgetenv("TVKUNITS")), "inch");
     EXPECT_EQ(text_of(Wgetenv("NO_SUCH_NAME")), "<null>");
@@ -70,9 +72,10 @@ TEST_F(Environ, ChainReadsEnvDirectoriesFromTheLastSoTheFirstHasTheLastWord) {
 TEST_F(Environ, ConditionsOfTheInstallationFileSeeOnlyTheProcessEnvironment) {
     testkit::write_file(install.file("config/environ.cfg"),
                         "[var]\nLATER = 1\n/if LATER\nSEEN = yes\n/else\nSEEN = no\n/endif\n"
-                        "[path]\nENV = " + env_dir("d", "[var]\n/if LATER\nSEEN2 = yes\n/endif\n") + "\n");
+                        "[path]\nENV = " + env_dir("d", "[var]\n/if LATER\nSEEN2 = yes\n/endif\nLATER = 2\n/if LATER == 2\nSEEN3 = yes\n/endif\n") + "\n");
     EXPECT_EQ(text_of(Wgetenv("SEEN")), "no");
     EXPECT_EQ(text_of(Wgetenv("SEEN2")), "yes");
+    EXPECT_EQ(text_of(Wgetenv("SEEN3")), "yes");  // sees the line above it
 }
 
 TEST_F(Environ, CatalogueValuesLoseTheirTrailingBlanks) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -11,10 +15,7 @@
 
 namespace {
 
-struct FreeCatalogue {
-    void operator()(MESSAGE_CATALOGUE* c) const { free_catalogue(c); }
-};
-using Catalogue = std::unique_ptr<MESSAGE_CATALOGUE, FreeCatalogue>;
+using Catalogue = CataloguePtr;
 
 class Messages : public testing::Test {
 protected:
@@ -42,8 +43,13 @@ TEST_F(Messages, LaterFileRedefinesAndStoresBackWhatCameFromEachFile) {
     ASSERT_EQ(message_origin(origin, cat.get(), text + 3), 0);
     EXPECT_EQ(origin, "from '" + second + "' line 2");
 
+    chmod(second.c_str(), 0640);
     ASSERT_EQ(store_messages(cat.get(), second.c_str()), 0);
     EXPECT_EQ(testkit::read_file(second), "[path]\nPATH = + ;b\n[new]\nK = v\n");
+    struct stat st;
+    ASSERT_EQ(stat(second.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no temporary left
     std::string first = dir.file("first.cfg");
     ASSERT_EQ(store_messages(cat.get(), first.c_str()), 0);
     EXPECT_EQ(testkit::read_file(first), "[path]\nPATH = a\nOTHER = o\n");
@@ -230,7 +236,9 @@ TEST_F(Messages, UnescapeTurnsBackslashNIntoLineFeeds) {
 
 TEST_F(Messages, FormatMessageUsesTheCurrentColumn) {
     std::string file = dir.write("texts.en", "[formats]\nLEN mm inch\nANG deg\n\n[msgs]\nSize $12LEN$ and $ANG$, $$5, $NOPE$\n");
-    ASSERT_EQ(load_message_file("texts.en", dir.str().c_str()), 0);
+    testkit::ScopedEnv txt("TXTPATH", ("/nowhere " + dir.str()).c_str());
+    ASSERT_EQ(load_message_file("texts.en", "?TXT"), 0);
+    EXPECT_EQ(load_message_file("missing.en", "?TXT"), -1);
     int msgs = text_find_section("msgs");
     std::string out;
     format_message(out, msgs, 0);
@@ -243,6 +251,19 @@ TEST_F(Messages, FormatMessageUsesTheCurrentColumn) {
     select_format(0);
     format_message(out, msgs, 7);
     EXPECT_EQ(out, "message not found\n");
+}
+
+TEST_F(Messages, ConfigurationFilesLoadFromTheLastDirectoryToTheFirst) {
+    dir.write("one/menu.cfg", "[menu]\nK = one\nONLY1 = 1\n");
+    dir.write("two/menu.cfg", "[menu]\nK = two\nONLY2 = 2\n");
+    testkit::ScopedEnv base("BASE", dir.str().c_str());
+    ASSERT_EQ(load_config_file("menu.cfg", "$BASE/one/, $BASE/none;$BASE/two"), 0);
+    EXPECT_STREQ(config_get("menu", "K"), "one");
+    EXPECT_STREQ(config_get("menu", "ONLY2"), "2");
+    EXPECT_STREQ(config_get("menu", "ONLY1"), "1");
+    EXPECT_EQ(config_get("nosection", "K"), nullptr);
+    EXPECT_EQ(load_config_file("", "x"), 0);
+    EXPECT_EQ(load_config_file("menu.cfg", "$(BROKEN"), -1);
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "foundation/reperes.h"
+#include "foundation/tvkerr.h"
+#include "testkit/install.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -203,6 +209,87 @@ TEST(Box, ExtendWidensOnlyWhereNeeded) {
     tvk::box_extend(-1.0f, 5.0f, 3.0f, box);
     const float expected[6] = {-1, 1, -2, 5, 3, 3};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], expected[k]) << k;
+}
+
+}  // namespace
+
+namespace {
+
+// Frames for the box tests: "CALCUL" is the design frame, slot 4 is given by its matrix M.
+class FrameBox : public testing::Test {
+protected:
+    FrameBox() {
+        tvk::reset_frames();
+        EXPECT_EQ(tvk::frame_get(3, "CAD"), 0);
+    }
+    ~FrameBox() override { tvk::reset_frames(); }
+    // Frames look up the work zone's transformation file through the installation's file kinds.
+    testkit::InstallTree install_;
+    // M (row-major, row vectors on the left) and its inverse N into slot 4.
+    void set_slot4(const float (&m)[16], const float (&n)[16]) {
+        float both[32];
+        std::copy(m, m + 16, both);
+        std::copy(n, n + 16, both + 16);
+        ASSERT_EQ(tvk::frame_set_matrices(4, both), 0);
+    }
+};
+
+TEST_F(FrameBox, IdentityFrameGivesTheBoxItself) {
+    const tvk::Box6 box = {-1, 2, -3, 4, -5, 6};
+    tvk::Box6 out;
+    for (int slot : {1, 3}) {
+        tvk::transformed_box(box, out, slot);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(out[k], box[k]) << slot << ' ' << k;
+    }
+}
+
+TEST_F(FrameBox, FrameTiltingZTakesTheWholeUpperFace) {
+    // 45 degrees about X: y' = (y - z) / sqrt 2, z' = (y + z) / sqrt 2.
+    const float c = std::sqrt(0.5f);
+    const float m[16] = {1, 0, 0, 0, 0, c, c, 0, 0, -c, c, 0, 0, 0, 0, 1};
+    const float n[16] = {1, 0, 0, 0, 0, c, -c, 0, 0, c, c, 0, 0, 0, 0, 1};
+    set_slot4(m, n);
+    const tvk::Box6 box = {0, 1, 0, 2, 0, 3};
+    tvk::Box6 out;
+    tvk::transformed_box(box, out, 4);
+    const float expected[6] = {0, 1, -3 * c, 2 * c, 0, 5 * c};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(out[k], expected[k], 1e-5f) << k;
+}
+
+TEST_F(FrameBox, FrameKeepingZUsesTheLowerFaceAndOneUpperCorner) {
+    // A quarter turn about Z and a shift: x' = -y + 10, y' = x.
+    const float m[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+    const float n[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 10, 0, 1};
+    set_slot4(m, n);
+    const tvk::Box6 box = {0, 1, 0, 2, 0, 3};
+    tvk::Box6 out;
+    tvk::transformed_box(box, out, 4);
+    const float expected[6] = {8, 10, 0, 1, 0, 3};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(out[k], expected[k], 1e-5f) << k;
+    float x, y, z;
+    tvk::transform_point_by_frame_direct_f(1.0f, 2.0f, 3.0f, x, y, z, 4);
+    EXPECT_NEAR(x, 8.0f, 1e-5f);
+    EXPECT_NEAR(y, 1.0f, 1e-5f);
+    tvk::transform_point_by_frame_f(x, y, z, x, y, z, 4);
+    EXPECT_NEAR(x, 1.0f, 1e-5f);
+    EXPECT_NEAR(y, 2.0f, 1e-5f);
+    EXPECT_NEAR(z, 3.0f, 1e-5f);
+}
+
+TEST(TransformFile, ReadFromTheWorkZone) {
+    testkit::TempDir zone;
+    setenv("TVKZONE", zone.str().c_str(), 1);
+    zone.write("transfrm.dat", "1\n0 1 0\n1 0 0\n0 0 1\n1 0 0\n0 1 0\n0 0 1\n");
+    EXPECT_EQ(tvk::read_transform(), 0);
+    float x, y, z;
+    tvk::transform_first(1.0f, 2.0f, 3.0f, x, y, z);
+    EXPECT_EQ(x, 2.0f);
+    EXPECT_EQ(y, 1.0f);
+    std::filesystem::remove(zone.file("transfrm.dat"));
+    EXPECT_EQ(tvk::read_transform(), tvk::kInvalidFilename);
+    tvk::transform_first(1.0f, 2.0f, 3.0f, x, y, z);
+    EXPECT_EQ(x, 1.0f);
+    unsetenv("TVKZONE");
 }
 
 }  // namespace
