@@ -349,17 +349,47 @@ int set_command(COMMAND_ENTRY entry) {
     return st != tvk::kOk ? st : closed;
 }
 
-int reset_commands_by_status(int status) {
+namespace {
+
+// Visits entries 1 upward until the visitor answers false or an entry cannot be read; 0 or the
+// open's code.
+template <typename Visit>
+int visit_entries(int mode, Visit&& visit) {
     CommandFile f;
-    if (f.open(3) != tvk::kOk) return 0;
+    const int st = f.open(mode);
+    if (st != tvk::kOk) return st;
     int count = 0;
     f.entries(count);
     for (int n = 1; n <= count; ++n) {
         COMMAND_ENTRY e{};
-        if (f.read(n, e) != tvk::kOk) break;
-        // Written back as it stands: the entry's values do not change.
-        if (e.cle_libre == 0 && e.status == status && f.write(n, e) != tvk::kOk) break;
+        if (f.read(n, e) != tvk::kOk || !visit(f, n, e)) break;
     }
+    return tvk::kOk;
+}
+
+// Reads entry n, lets the change decide whether to write it back, and writes it: 0, -1 out of
+// range, or the first failure.
+template <typename Change>
+int change_entry(int n, Change&& change) {
+    CommandFile f;
+    int st = f.open(3);
+    if (st != tvk::kOk) return st;
+    if (!in_range(f, n)) return -1;
+    COMMAND_ENTRY e{};
+    st = f.read(n, e);
+    if (st != tvk::kOk || !change(f, e)) return st;
+    st = f.write(n, e);
+    const int closed = f.close();
+    return st != tvk::kOk ? st : closed;
+}
+
+}  // namespace
+
+int reset_commands_by_status(int status) {
+    visit_entries(3, [status](CommandFile& f, int n, const COMMAND_ENTRY& e) {
+        // Written back as it stands: the entry's values do not change.
+        return !(e.cle_libre == 0 && e.status == status) || f.write(n, e) == tvk::kOk;
+    });
     return 0;
 }
 
@@ -375,44 +405,28 @@ int count_commands(int& count) {
 
 int beat_command(int& n) {
     if (n == 0) return 0;
-    CommandFile f;
-    int st = f.open(3);
-    if (st != tvk::kOk) return st;
-    if (!in_range(f, n)) return -1;
-    COMMAND_ENTRY e{};
-    st = f.read(n, e);
-    if (st != tvk::kOk || e.cle_libre == 1) return st;
-    e.battement = f.stamp();
-    st = f.write(n, e);
-    const int closed = f.close();
-    return st != tvk::kOk ? st : closed;
+    return change_entry(n, [](CommandFile& f, COMMAND_ENTRY& e) {
+        if (e.cle_libre == 1) return false;
+        e.battement = f.stamp();
+        return true;
+    });
 }
 
 int release_command(int n) {
-    CommandFile f;
-    int st = f.open(3);
-    if (st != tvk::kOk) return st;
-    if (!in_range(f, n)) return -1;
-    COMMAND_ENTRY e{};
-    st = f.read(n, e);
-    if (st != tvk::kOk) return st;
-    e.cle_libre = 1;
-    st = f.write(n, e);
-    const int closed = f.close();
-    return st != tvk::kOk ? st : closed;
+    return change_entry(n, [](CommandFile&, COMMAND_ENTRY& e) {
+        e.cle_libre = 1;
+        return true;
+    });
 }
 
 int find_free_command(const char* user_key) {
-    CommandFile f;
-    if (f.open(1) != tvk::kOk) return 0;
-    int count = 0;
-    f.entries(count);
-    for (int n = 1; n <= count; ++n) {
-        COMMAND_ENTRY e{};
-        if (f.read(n, e) != tvk::kOk) break;
-        if (e.cle_libre == 1 && std::strcmp(e.cle_user, user_key ? user_key : "") == 0) return n;
-    }
-    return 0;
+    const std::string key = user_key ? user_key : "";
+    int found = 0;
+    visit_entries(1, [&](CommandFile&, int n, const COMMAND_ENTRY& e) {
+        if (e.cle_libre == 1 && key == e.cle_user) found = n;
+        return found == 0;
+    });
+    return found;
 }
 
 int read_command_header(COMMAND_ENTRY& entry) {

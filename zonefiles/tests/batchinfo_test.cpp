@@ -284,3 +284,29 @@ TEST_F(BatchInfo, ZoneWithoutRoomForTheLockIsReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BatchInfo, HeartbeatOnlyForEntriesInUse) {
+    ASSERT_EQ(add_command(entry("a", "/z")), 1);
+    ASSERT_EQ(add_command(entry("b", "/z")), 2);
+    for (int n : {1, 2}) {
+        COMMAND_ENTRY e{};
+        ASSERT_EQ(get_command(e, n), 0);
+        e.battement = 5;
+        ASSERT_EQ(set_command(e), 0);
+    }
+    ASSERT_EQ(release_command(2), 0);
+    int one = 1, two = 2, zero = 0, past = 3;
+    EXPECT_EQ(beat_command(one), 0);
+    EXPECT_EQ(beat_command(two), 0);
+    EXPECT_EQ(beat_command(zero), 0);
+    EXPECT_EQ(beat_command(past), -1);
+    COMMAND_ENTRY e{};
+    ASSERT_EQ(get_command(e, 1), 0);
+    EXPECT_GT(e.battement, 5);
+    ASSERT_EQ(get_command(e, 2), 0);
+    EXPECT_EQ(e.battement, 5);
+}
+
+}  // namespace
