@@ -8,7 +8,8 @@
 //   294     70    record 1; record n at 294 + 70 (n - 1)
 //
 // Entry n (n = 0 is the header entry) occupies records 5n+1 to 5n+5, each a text, its NUL and zero
-// filler up to 70 bytes (readers stop at the NUL):
+// filler up to 70 bytes (readers stop at the NUL, or at the record's end when a damaged record
+// has none):
 //
 //   5n+1  "%s|%s"          cle_user|commande
 //   5n+2  "%s|%s"          sous_commande|machine

@@ -29,12 +29,12 @@ struct COMMAND_ENTRY {
 };
 
 // The new entry's number; -1 when the file cannot be opened or written, -42 for a field that
-// does not fit its record.
+// does not fit its record, -31 for a bar in cle_user or sous_commande (the reader splits there).
 int add_command(COMMAND_ENTRY entry);
 // 0; -1 when n is not between 1 and the number of entries; the open's code. numero_batch becomes n.
 int get_command(COMMAND_ENTRY& entry, int n);
 // Rewrites the entry numero_batch names: 0; -1 out of range; the open's code; a write failure's code;
-// -42 for a field that does not fit its record.
+// -42 or -31 as for add_command.
 int set_command(COMMAND_ENTRY entry);
 // Writes back every entry in use with the status, unchanged; 0.
 int reset_commands_by_status(int status);

@@ -9,7 +9,9 @@
 //   other lines     ignored outside a section's data
 //
 // Lines are taken 99 characters at a time for sections and 79 at a time for points; the rest of a
-// longer line is read as the next line. The value -99999 stands for an absent dimension.
+// longer line is read as the next line. The value -99999 stands for an absent dimension. A profile
+// is complete only when its N point lines are present; the count is checked against them as they
+// are read.
 #include "zonefiles/holder.h"
 
 #include <cmath>
