@@ -9,6 +9,19 @@ namespace batchint {
 // a peer that stalls cannot hold the caller for ever.
 constexpr int kMessageMs = 8000;
 
+// How a message type is named in trace lines: by the side that receives it (S server, C client,
+// D daemon, ? either) under the receive bits, and by the client or daemon that sends it under the send
+// bits (no sender: a type that clients and daemons do not send).
+struct TypeTrace {
+    int type;
+    const char* name;
+    const char* recv_side;
+    int recv_bits;
+    const char* send_side;
+    int send_bits;
+};
+const TypeTrace* type_trace(int type);
+
 // Writes a trace line to standard output when any of the bits is set in the trace mask.
 void trace(int bits, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

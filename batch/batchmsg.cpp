@@ -11,6 +11,7 @@
 #include "batch/batchint.h"
 #include "batch/batchsock.h"
 #include "batch/batchwire.h"
+#include "foundation/expand.h"
 
 namespace {
 
@@ -27,49 +28,6 @@ void release_arrays(batch_header& h) {
     h.lines = {};
 }
 
-// How a received type is named in its trace line, and under which bits.
-struct TypeTrace {
-    int type;
-    const char* side;  // the side that receives it
-    const char* name;
-    int bits;
-};
-
-constexpr TypeTrace kTypeTraces[] = {
-    {TVK_CMD_EXECUTE, "?", "TVK_CMD_EXECUTE", 48},
-    {TVK_CMD_SUSPEND, "S", "TVK_CMD_SUSPEND", 16},
-    {TVK_CMD_RESUME, "S", "TVK_CMD_RESUME", 16},
-    {TVK_CMD_DEBUG, "S", "TVK_CMD_DEBUG", 16},
-    {TVK_CMD_LISTBYHOST, "S", "TVK_CMD_LISTBYHOST", 1},
-    {TVK_CMD_LISTBYZONE, "S", "TVK_CMD_LISTBYZONE", 1},
-    {TVK_CMD_KILLZONE, "S", "TVK_CMD_KILLZONE", 16},
-    {TVK_CMD_KILLDEMON, "S", "TVK_CMD_KILLDEMON", 16},
-    {TVK_CMD_KILLSERVER, "S", "TVK_CMD_KILLSERVER", 16},
-    {TVK_CMD_KILLALL, "S", "TVK_CMD_KILLALL", 16},
-    {TVK_CMD_LISTHOSTS, "S", "TVK_CMD_LISTHOSTS", 1},
-    {TVK_CMD_LISTZONES, "S", "TVK_CMD_LISTZONES", 1},
-    {TVK_CMD_ZONEONTOP, "S", "TVK_CMD_ZONEONTOP", 16},
-    {TVK_REPLY_ERROR, "?", "ERROR", 3},
-    {TVK_REPLY_EXECUTE, "C", "TVK_REPLY_EXECUTE", 1},
-    {TVK_REPLY_OK, "?", "OK", 3},
-    {TVK_REPLY_LISTBYHOST, "C", "TVK_REPLY_LISTBYHOST", 1},
-    {TVK_REPLY_LISTBYZONE, "C", "TVK_REPLY_LISTBYZONE", 1},
-    {TVK_REPLY_KILLZONE, "C", "TVK_REPLY_KILLZONE", 17},
-    {TVK_REPLY_KILLTASK, "D", "TVK_REPLY_KILLTASK", 32},
-    {TVK_REPLY_LISTHOSTS, "C", "TVK_REPLY_LISTHOSTS", 1},
-    {TVK_REPLY_LISTZONES, "C", "TVK_REPLY_LISTZONES", 1},
-    {TVK_REPLY_CHECKZONE, "D", "TVK_REPLY_CHECKZONE", 32},
-    {TVK_REPLY_REGISTER, "D", "TVK_REPLY_REGISTER", 32},
-    {TVK_REPLY_KILLDEMON, "D", "TVK_REPLY_KILLDEMON", 32},
-    {ASKSOMETHING, "S", "ASKSOMETHING", 2},
-    {TVK_DMN_ENDING, "S", "TVK_DMN_ENDING", 32},
-    {TVK_DMN_ENDTASK, "S", "TVK_DMN_ENDTASK", 32},
-    {TVK_DMN_ACKNOWLEDGE, "S", "TVK_DMN_ACKNOWLEDGE", 2},
-    {PING, "S", "PING", 2},
-    {TVK_DMN_CHECKZONE, "S", "TVK_DMN_CHECKZONE", 32},
-    {TVK_DMN_REGISTER, "S", "TVK_DMN_REGISTER", 32},
-};
-
 void trace_received(const batch_header& h) {
     if (h.type == 0) {
         batchint::trace(3072, "(Lecture_Message) unknown type %d from %s\n", h.type, h.host);
@@ -79,14 +37,12 @@ void trace_received(const batch_header& h) {
         batchint::trace(32, "(S) recv TVK_DMN_STARTING from %s : %d zones allowed\n", h.host, h.count);
         return;
     }
-    for (const TypeTrace& t : kTypeTraces) {
-        if (t.type != h.type) continue;
-        if (batchwire::payload_of(h.type) == batchwire::Record::none)
-            batchint::trace(t.bits, "(%s) recv %s from %s\n", t.side, t.name, h.host);
-        else
-            batchint::trace(t.bits, "(%s) recv %d %s from %s\n", t.side, h.count, t.name, h.host);
-        return;
-    }
+    const batchint::TypeTrace* t = batchint::type_trace(h.type);
+    if (!t) return;
+    if (batchwire::payload_of(h.type) == batchwire::Record::none)
+        batchint::trace(t->recv_bits, "(%s) recv %s from %s\n", t->recv_side, t->name, h.host);
+    else
+        batchint::trace(t->recv_bits, "(%s) recv %d %s from %s\n", t->recv_side, h.count, t->name, h.host);
 }
 
 // A directory that holds '\' is taken with '\' as '/'.
@@ -110,6 +66,51 @@ void vprint(const char* format, va_list args) {
 }  // namespace
 
 namespace batchint {
+
+namespace {
+// Received by: S the server, C a client, D a daemon, ? either. Sent by: C a client, D a daemon.
+constexpr TypeTrace kTypeTraces[] = {
+    {TVK_CMD_EXECUTE, "TVK_CMD_EXECUTE", "?", 48, "C", 64},
+    {TVK_CMD_SUSPEND, "TVK_CMD_SUSPEND", "S", 16, "C", 64},
+    {TVK_CMD_RESUME, "TVK_CMD_RESUME", "S", 16, "C", 64},
+    {TVK_CMD_DEBUG, "TVK_CMD_DEBUG", "S", 16, "C", 64},
+    {TVK_CMD_LISTBYHOST, "TVK_CMD_LISTBYHOST", "S", 1, "C", 4},
+    {TVK_CMD_LISTBYZONE, "TVK_CMD_LISTBYZONE", "S", 1, "C", 4},
+    {TVK_CMD_KILLZONE, "TVK_CMD_KILLZONE", "S", 16, "C", 64},
+    {TVK_CMD_KILLDEMON, "TVK_CMD_KILLDEMON", "S", 16, "C", 64},
+    {TVK_CMD_KILLSERVER, "TVK_CMD_KILLSERVER", "S", 16, "C", 64},
+    {TVK_CMD_KILLALL, "TVK_CMD_KILLALL", "S", 16, "C", 64},
+    {TVK_CMD_LISTHOSTS, "TVK_CMD_LISTHOSTS", "S", 1, "C", 4},
+    {TVK_CMD_LISTZONES, "TVK_CMD_LISTZONES", "S", 1, "C", 4},
+    {TVK_CMD_ZONEONTOP, "TVK_CMD_ZONEONTOP", "S", 16, "C", 16},
+    {TVK_REPLY_ERROR, "ERROR", "?", 3, nullptr, 0},
+    {TVK_REPLY_EXECUTE, "TVK_REPLY_EXECUTE", "C", 1, nullptr, 0},
+    {TVK_REPLY_OK, "OK", "?", 3, nullptr, 0},
+    {TVK_REPLY_LISTBYHOST, "TVK_REPLY_LISTBYHOST", "C", 1, nullptr, 0},
+    {TVK_REPLY_LISTBYZONE, "TVK_REPLY_LISTBYZONE", "C", 1, nullptr, 0},
+    {TVK_REPLY_KILLZONE, "TVK_REPLY_KILLZONE", "C", 17, nullptr, 0},
+    {TVK_REPLY_KILLTASK, "TVK_REPLY_KILLTASK", "D", 32, nullptr, 0},
+    {TVK_REPLY_LISTHOSTS, "TVK_REPLY_LISTHOSTS", "C", 1, nullptr, 0},
+    {TVK_REPLY_LISTZONES, "TVK_REPLY_LISTZONES", "C", 1, nullptr, 0},
+    {TVK_REPLY_CHECKZONE, "TVK_REPLY_CHECKZONE", "D", 32, nullptr, 0},
+    {TVK_REPLY_REGISTER, "TVK_REPLY_REGISTER", "D", 32, nullptr, 0},
+    {TVK_REPLY_KILLDEMON, "TVK_REPLY_KILLDEMON", "D", 32, nullptr, 0},
+    {ASKSOMETHING, "ASKSOMETHING", "S", 2, "D", 8},
+    {TVK_DMN_STARTING, "TVK_DMN_STARTING", "S", 32, "D", 128},
+    {TVK_DMN_ENDING, "TVK_DMN_ENDING", "S", 32, "D", 128},
+    {TVK_DMN_ENDTASK, "TVK_DMN_ENDTASK", "S", 32, "D", 128},
+    {TVK_DMN_ACKNOWLEDGE, "TVK_DMN_ACKNOWLEDGE", "S", 2, "D", 8},
+    {PING, "PING", "S", 2, "D", 8},
+    {TVK_DMN_CHECKZONE, "TVK_DMN_CHECKZONE", "S", 32, "D", 128},
+    {TVK_DMN_REGISTER, "TVK_DMN_REGISTER", "S", 32, "D", 128},
+};
+}  // namespace
+
+const TypeTrace* type_trace(int type) {
+    for (const TypeTrace& t : kTypeTraces)
+        if (t.type == type) return &t;
+    return nullptr;
+}
 
 void trace(int bits, const char* format, ...) {
     if (!batch_trace(bits)) return;
@@ -322,12 +323,8 @@ int batch_path_normalise(char* path, std::size_t capacity) {
     if (!path) return -31;
     std::size_t length = strnlen(path, capacity + 1);
     if (length > capacity) return -42;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        bool separator = path[i] == '/' || path[i] == '\\';
-        if (separator && out > 0 && path[out - 1] == '/') continue;
-        path[out++] = separator ? '/' : path[i];
-    }
-    path[out] = '\0';
+    // The result is never longer than the text, so it goes back in place.
+    std::string normal = tvk::normalise_path(std::string(path, length));
+    std::memcpy(path, normal.c_str(), normal.size() + 1);
     return 0;
 }

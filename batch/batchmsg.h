@@ -174,5 +174,5 @@ int batch_strcpy(char (&destination)[N], const char* source) {
     return batch_strcpy(destination, N, source);
 }
 
-// Replaces every run of '/' and '\' by one '/'. 0; -42 when the text is longer than capacity.
+// Replaces every run of '/' and '\' by one '/'. 0; -42 when the text is longer than capacity; -31 without a text.
 int batch_path_normalise(char* path, std::size_t capacity);

@@ -19,13 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/catalogues.h"
+#include "foundation/dirfuns.h"
 #include "foundation/expand.h"
 #include "foundation/messages.h"
 #include "foundation/sformat.h"
@@ -116,9 +116,7 @@ bool is_directory(const std::string& path) {
 
 void ensure_directory(const std::string& dir) {
     if (is_directory(dir)) return;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!is_directory(dir))
+    if (make_path_dirs(dir.c_str()) != 0 || !is_directory(dir))
         tvk::report_fatal(tvk::sformat("Could not create temporary directory '%s'", dir.c_str()).c_str());
 }
 

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "foundation/charfuns.h"
+#include "foundation/unitio.h"
 
 namespace {
 
-// Console lines of the computation run time begin with one blank.
-void print_record(const std::string& text) { std::printf(" %s\n", text.c_str()); }
+// Free-form console records of the computation run time begin with one blank.
+void print_record(const std::string& text) { tvk::console_line(" " + text); }
 
 std::string_view raw(const char* text, int length) {
     return std::string_view(text ? text : "", text && length > 0 ? static_cast<size_t>(length) : 0);
@@ -37,15 +38,12 @@ void fatal_error_f(const char* routine, int routine_length, const char* message,
         work = work.substr(0, mark) + number + after;
         if (work.size() > kWork) work.resize(kWork);
     }
-    std::fflush(stdout);
     if (lentrim(routine, routine_length) > 0)
         print_record("Fatal error in " + std::string(raw(routine, routine_length)) + " : ");
     size_t used = tvk::padded_view(work.data(), static_cast<int>(work.size())).size();
     print_record(used >= 2 ? work.substr(1, used - 2) : std::string());
     print_record("Program terminated.");
-    std::printf("Stop - Program terminated.\n");
-    std::fflush(stdout);
-    std::exit(0);
+    tvk::program_stop();
 }
 
 void fatal_error1_f(const char* routine, int routine_length, const char* message, int message_length,

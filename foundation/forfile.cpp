@@ -1,4 +1,7 @@
-// The search of a file along a path list, and resolving «?X/name» texts.
+// The search of a file along a path list, resolving «?X/name» texts, and the by-reference
+// directory listing.
+#include "foundation/forfile.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "foundation/charfuns.h"
+#include "foundation/dirfuns.h"
 #include "foundation/expand.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
@@ -15,7 +19,10 @@ namespace {
 
 bool is_pad(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// Callers with longer buffers (the windows hold 610 characters) get their longer paths tested
+// exactly, beyond what the directory services take.
 bool exists(const std::string& path) {
+    if (path.size() <= tvk::kMaxPathLength) return file_exists(path.c_str()) == 1;
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
@@ -157,4 +164,41 @@ void expand_existing_path_f(const char* name, int length, int& code) {
     code = tvk::expand_text(t, 128, true);
     if (code != 0) return;
     code = exists(t) ? 0 : tvk::kInvalidFilename;
+}
+
+void dir_list_open_f(DIR_LIST*& handle, const char* pattern, int /*length: read to the terminator*/, int& code) {
+    handle = nullptr;
+    std::string p(pattern ? pattern : "");
+    code = tvk::expand_text(p, 128, true);
+    if (code != 0) return;
+    handle = dir_list_open(p.c_str());
+    code = handle ? 0 : tvk::kInvalidFilename;
+}
+
+void dir_list_count_f(DIR_LIST* handle, int& count, int& code) {
+    count = handle ? dir_list_count(handle) : 0;
+    code = handle ? 0 : tvk::kNotOpen;
+}
+
+void dir_list_next_f(DIR_LIST*& handle, char* buffer, int length, int& code) {
+    code = 0;
+    const char* name = handle ? dir_list_next(handle) : nullptr;
+    if (!name) {
+        // The end of the list releases it.
+        if (handle) dir_list_free(handle);
+        handle = nullptr;
+        tvk::store_padded(buffer, length, "");
+        code = tvk::kNotOpen;
+        return;
+    }
+    if (!tvk::store_padded(buffer, length, name)) {
+        tvk::store_padded(buffer, length, "");
+        code = tvk::kOverrun;
+    }
+}
+
+void dir_list_close_f(DIR_LIST*& handle, int& code) {
+    code = handle ? 0 : tvk::kNotOpen;
+    if (handle) dir_list_free(handle);
+    handle = nullptr;
 }

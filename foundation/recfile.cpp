@@ -49,6 +49,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/expand.h"
 #include "foundation/recitem.h"
 #include "foundation/tvkerr.h"
 
@@ -121,33 +122,24 @@ std::string_view cut_trailing(std::string_view s) {
     return s;
 }
 
-// Positions the stream for a transfer of the given kind at the slot's position.
-bool seek_for(FB_SLOT& slot, int op) {
-    if (slot.stream_pos != slot.position || slot.stream_op != op) {
-        if (fseeko(slot.stream.get(), static_cast<off_t>(slot.position), SEEK_SET) != 0) {
-            slot.stream_pos = -1;
-            return false;
-        }
-    }
-    slot.stream_op = op;
-    slot.stream_pos = slot.position;
-    return true;
+// Positions the stream at the slot's position before every transfer: the record engines also read
+// the stream directly, so its place is never taken for granted.
+bool seek_for(FB_SLOT& slot) {
+    return fseeko(slot.stream.get(), static_cast<off_t>(slot.position), SEEK_SET) == 0;
 }
 
 bool read_at_position(FB_SLOT& slot, void* data, std::size_t n) {
-    if (!seek_for(slot, kFbRead)) return false;
+    if (!seek_for(slot)) return false;
     std::size_t got = n ? std::fread(data, 1, n, slot.stream.get()) : 0;
     slot.position += static_cast<std::int64_t>(got);
-    slot.stream_pos = slot.position;
     slot.last_transfer = kFbRead;
     return got == n;
 }
 
 bool write_at_position(FB_SLOT& slot, const void* data, std::size_t n) {
-    if (!seek_for(slot, kFbWritten)) return false;
+    if (!seek_for(slot)) return false;
     std::size_t put = n ? std::fwrite(data, 1, n, slot.stream.get()) : 0;
     slot.position += static_cast<std::int64_t>(put);
-    slot.stream_pos = slot.position;
     slot.last_transfer = kFbWritten;
     return put == n;
 }
@@ -155,9 +147,7 @@ bool write_at_position(FB_SLOT& slot, const void* data, std::size_t n) {
 std::int64_t file_size(FB_SLOT& slot) {
     std::FILE* f = slot.stream.get();
     if (fseeko(f, 0, SEEK_END) != 0) return -1;
-    std::int64_t size = ftello(f);
-    slot.stream_pos = -1;
-    return size;
+    return ftello(f);
 }
 
 // Reads a sequential record head at the slot's position into length and previous length.
@@ -178,8 +168,6 @@ void close_stream(FB_SLOT& slot) {
     slot.empty_record.shrink_to_fit();
     slot.flags = 0;
     slot.caller_status = nullptr;
-    slot.stream_pos = -1;
-    slot.stream_op = -1;
     if (table().current == &slot) table().current = nullptr;
 }
 
@@ -230,8 +218,6 @@ FB_SLOT* begin_open(int& handle, std::string_view& name, int mode, int& status) 
     slot->header = FB_HEADER{};
     slot->flags = 0;
     slot->header_changed = false;
-    slot->stream_pos = -1;
-    slot->stream_op = -1;
     slot->record_length = slot->previous_length = 0;
     slot->following_length = slot->last_length_written = 0;
     slot->descriptor.clear();
@@ -635,6 +621,48 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
     slot->status = kOk;
     build_empty_record(*slot);
     slot->flags |= kFbOpen;
+}
+
+namespace {
+
+// Expands a name into a buffer of the given length; a list of candidates is searched along the path
+// list. The expansion's code goes to the status; false when the name cannot be used.
+bool expand_name(std::string_view name, int length, std::string& path, int& status) {
+    std::vector<char> buffer(static_cast<std::size_t>(length), ' ');
+    int code = 0;
+    expchaine_f(name.data(), static_cast<int>(name.size()), buffer.data(), length, code);
+    status = code;
+    std::string text(buffer.begin(), buffer.end());
+    if (code == kOk && text.find(',') != std::string::npos) {
+        find_in_path_f(name.data(), static_cast<int>(name.size()), buffer.data(), length, code);
+        text.assign(buffer.begin(), buffer.end());
+        if (code == kUndefinedVariable && text.find(',') == std::string::npos) code = kOk;
+        status = code;
+        if (code != kOk) return false;
+    }
+    if (code != kOk && code != kUndefinedVariable) return false;
+    path.assign(cut_trailing(text));
+    return true;
+}
+
+}  // namespace
+
+void fb_open_direct_f(int& handle, std::string_view name, const int& mode, std::string_view format, int& status) {
+    std::string path;
+    int code = 0;
+    if (!expand_name(name, 384, path, code)) {
+        status = code;
+        return;
+    }
+    if (code != kOk) status = code;
+    fb_open_direct(handle, path, mode, format, status);
+}
+
+void fb_delete_file_f(std::string_view name, int& status) {
+    status = kOk;
+    std::string path;
+    if (!expand_name(name, 383, path, status)) return;
+    if (path.empty() || std::remove(path.c_str()) != 0) status = kInvalidFilename;
 }
 
 void fb_next_record_f(const int& handle, int& status) {

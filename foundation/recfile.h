@@ -45,7 +45,7 @@ struct FB_SLOT {
     std::unique_ptr<std::FILE, FileCloser> stream; // the file
     std::string name;                              // file name, at most 127 characters
     FB_HEADER header;                              // header image, native order
-    std::int64_t position = 0;                     // offset of the next read or write
+    std::int64_t position = 0;                     // offset of the next read or write (the stream is sought there first)
     std::int32_t record_number = 0;                // current record; direct: -1 is record 0 selected for reading
     int last_transfer = kFbWritten;                // kFbRead, kFbWritten or kFbPositioned
     int record_length = 0;                         // head of the current record: its length
@@ -63,8 +63,6 @@ struct FB_SLOT {
     int data_length = 0;                           // direct: the record size S; sequential: end of the data read, in buffer
     unsigned flags = 0;                            // kFbOpen, kFbForeign, kFbPending
     bool header_changed = false;                   // something changed the header since open: rewrite it at close
-    std::int64_t stream_pos = -1;                  // where the stream stands (-1 unknown), to avoid needless seeks
-    int stream_op = -1;                            // last stream operation: kFbRead or kFbWritten, -1 none
 
     bool foreign() const { return (flags & kFbForeign) != 0; }
     bool direct() const { return header.organisation == 0; }
@@ -79,6 +77,8 @@ FB_SLOT* fb_slot(int handle);
 // Opening. A handle of 0 is replaced by a new one.
 void fb_open_sequential(int& handle, std::string_view name, const int& mode, int& status);
 void fb_open_direct(int& handle, std::string_view name, const int& mode, std::string_view format, int& status);
+// As fb_open_direct, after expanding the name (variables and path lists).
+void fb_open_direct_f(int& handle, std::string_view name, const int& mode, std::string_view format, int& status);
 
 // Records.
 void fb_next_record_f(const int& handle, int& status);
@@ -94,6 +94,8 @@ void fb_close_f(const int& handle, int& status);
 void fb_close_all();
 void fb_close_all_f();
 [[noreturn]] void fb_exit_f();
+// Deletes a file after expanding its name; -21 when it cannot be deleted.
+void fb_delete_file_f(std::string_view name, int& status);
 
 // Slot operations of the record engines.
 int fb_write_current(FB_SLOT& slot);

@@ -19,6 +19,9 @@
 #include <optional>
 #include <string>
 
+#include "foundation/crenom.h"
+#include "foundation/dirfuns.h"
+#include "foundation/frametext.h"
 #include "foundation/geometry.h"
 #include "foundation/tvkerr.h"
 
@@ -84,27 +87,12 @@ void set_identity_flag(FrameSlot& s) {
     s.flags = mat4_equal(s.m, id) ? (s.flags | kIdentity) : (s.flags & ~kIdentity);
 }
 
-// The transformation file of the work zone, when it exists.
-std::optional<std::string> machine_frame_file() { return std::nullopt; }
-
-bool read_line(std::FILE* f, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    return c != EOF || !line.empty();
-}
-
-// Reads count lines of `per_line` reals into the columns of a matrix (line i holds column i).
-bool read_columns(std::FILE* f, float* m, int count, int per_line) {
-    std::string line;
-    for (int i = 0; i < count; ++i) {
-        float v[4];
-        if (!read_line(f, line)) return false;
-        int got = std::sscanf(line.c_str(), "%f%f%f%f", &v[0], &v[1], &v[2], &v[3]);
-        if (got < per_line) return false;
-        for (int r = 0; r < per_line; ++r) m[4 * r + i] = v[r];
-    }
-    return true;
+// The transformation file of the work zone (file kind 1022), when it exists.
+std::optional<std::string> machine_frame_file() {
+    char path[128] = "";
+    int code = file_kind_name(path, 1022, nullptr, sizeof path);
+    if ((code != 0 && code != kUndefinedVariable) || !file_exists(path)) return std::nullopt;
+    return std::string(path);
 }
 
 bool read_form(std::FILE* f, FrameSlot& s, int size) {
@@ -112,7 +100,8 @@ bool read_form(std::FILE* f, FrameSlot& s, int size) {
     std::string title;
     mat4_identity(s.m);
     mat4_identity(s.n);
-    return read_line(f, title) && read_columns(f, s.m, size, size) && read_columns(f, s.n, size, size);
+    return frametext::read_line(f, title) && frametext::read_columns(f, s.m, size, size) &&
+           frametext::read_columns(f, s.n, size, size);
 }
 
 int read_frame_file(const std::string& path, FrameSlot& s) {

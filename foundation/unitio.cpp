@@ -411,11 +411,9 @@ int parse_free(const LineSource& next_line, std::span<const ReadItem> items) {
 
 // ---- text lines -------------------------------------------------------------------------------
 
-int read_text_line(Unit& u, std::string& line) {
-    if (u.kind != Kind::text) return kUnitError;
-    prepare(u, 1);
+// One line of a C stream without its line end (CR LF or LF).
+int read_file_line(std::FILE* f, std::string& line) {
     line.clear();
-    std::FILE* f = u.file.get();
     int c;
     bool any = false;
     while ((c = std::fgetc(f)) != EOF) {
@@ -426,6 +424,12 @@ int read_text_line(Unit& u, std::string& line) {
     if (!any) return std::ferror(f) ? kUnitError : kUnitEnd;
     while (!line.empty() && line.back() == '\r') line.pop_back();
     return 0;
+}
+
+int read_text_line(Unit& u, std::string& line) {
+    if (u.kind != Kind::text) return kUnitError;
+    prepare(u, 1);
+    return read_file_line(u.file.get(), line);
 }
 
 int write_text(Unit& u, std::string_view text) {
@@ -532,6 +536,9 @@ int open_unit(int unit, const std::string& path, Kind kind, bool create) {
     }
     if (!f && (create || kind == Kind::text)) f = std::fopen(path.c_str(), "w+b");
     if (!f) return kUnitError;
+    // Units left open are closed at exit, so that every binary stream gets its end byte.
+    static const bool registered = std::atexit(unit_close_all) == 0;
+    (void)registered;
     Unit& u = units()[unit];
     u.kind = kind;
     u.file.reset(f);
@@ -765,6 +772,25 @@ void set_console_sink(ConsoleSink s) {
     sink() = std::move(s);
     partial_line = false;
 }
+
+namespace {
+
+ConsoleSource& source() {
+    static ConsoleSource s;
+    return s;
+}
+
+int stdin_line(std::string& line) { return read_file_line(stdin, line); }
+
+}  // namespace
+
+int console_read_values(std::span<const ReadItem> items) {
+    std::fflush(stdout);  // the prompt first
+    partial_line = false;
+    return parse_free(source() ? source() : LineSource(stdin_line), items);
+}
+
+void set_console_source(ConsoleSource s) { source() = std::move(s); }
 
 void set_stop_throws(bool on) { stop_throws = on; }
 

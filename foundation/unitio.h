@@ -34,7 +34,7 @@ std::string unit_file_name(int unit);  // the path the unit was opened on; empty
 int unit_rewind(int unit);
 int unit_backspace(int unit);  // text units: back to the start of the line before the position
 int unit_seek_end(int unit);   // text units: after the last line, so that writes append
-void unit_close_all();         // closes every unit (tests)
+void unit_close_all();         // closes every unit; also runs at exit
 
 // Text units.
 int unit_read_line(int unit, std::string& line);  // one line without its line end
@@ -64,6 +64,11 @@ void console_formatted(std::string_view layout, std::span<const WriteItem> items
 void console_free(std::span<const WriteItem> items);
 using ConsoleSink = std::function<void(std::string_view)>;
 void set_console_sink(ConsoleSink sink);  // an empty sink restores standard output
+// Free-form read from the console (standard input unless a test gave lines).
+int console_read_values(std::span<const ReadItem> items);
+// Gives the next console line: 0, or kUnitEnd when there is none; empty restores standard input.
+using ConsoleSource = std::function<int(std::string&)>;
+void set_console_source(ConsoleSource source);
 
 // Program stop: ends a pending partial console line, prints the text (or "Stop - Program terminated.")
 // with CR LF and ends the process with exit code 0 through its exit handlers, or throws ProgramStop

@@ -3,13 +3,15 @@
 // blanks, double quotes grouping words; no other character is special and nothing goes through a shell.
 // Lines: "@" in front hides the line from the echo; "echo off", "echo on", "echo TEXT", "rem ...",
 // ":label", "PAUSE", "call FILE.bat ARGS..." or "call PROGRAM ARGS...", blank lines, and any other line
-// as a program with its arguments. The exit status is that of the last command.
+// as a program with its arguments. The exit status is that of the last command. Without arguments the
+// lines come from standard input.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -96,12 +98,7 @@ int run_line(std::string line, int last, bool& stop) {
     return run_words(words, stop);
 }
 
-int run_batch(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "The batch file cannot be found: %s\n", path.c_str());
-        return 1;
-    }
+int run_lines(std::istream& in) {
     int status = 0;
     bool stop = false;
     std::string line;
@@ -109,11 +106,22 @@ int run_batch(const std::string& path) {
     return status;
 }
 
+int run_batch(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "The batch file cannot be found: %s\n", path.c_str());
+        return 1;
+    }
+    return run_lines(in);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || lower(argv[1]) != "/c") {
-        std::fprintf(stderr, "usage: cmd /C FILE.bat [ARGS...] | cmd /C COMMAND [ARGS...]\n");
+    // Started on its own, it takes its lines from standard input.
+    if (argc == 1) return run_lines(std::cin);
+    if (lower(argv[1]) != "/c") {
+        std::fprintf(stderr, "usage: cmd [/C FILE.bat [ARGS...] | /C COMMAND [ARGS...]]\n");
         return 1;
     }
     std::vector<std::string> words(argv + 2, argv + argc);

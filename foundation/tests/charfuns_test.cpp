@@ -1,8 +1,6 @@
 #include "foundation/charfuns.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -10,6 +8,7 @@
 
 #include "foundation/environ.h"
 #include "foundation/errfuns.h"
+#include "foundation/unitio.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 
@@ -168,29 +167,22 @@ TEST(NumberFormat, FixedPointInTheText) {
     }
 }
 
-// Runs the code in a child and gives back its exit status and standard output.
-std::pair<int, std::string> run_child(const std::function<void()>& code) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {-1, ""};
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipe_fds[1], 1);
-        close(pipe_fds[0]);
-        code();
-        _exit(99);
-    }
-    close(pipe_fds[1]);
+// Runs the stop with the console captured; gives back what it printed.
+std::string stop_output(const std::function<void()>& stop) {
     std::string out;
-    char chunk[256];
-    for (ssize_t n; (n = read(pipe_fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    tvk::set_console_sink([&](std::string_view text) { out += text; });
+    tvk::set_stop_throws(true);
+    EXPECT_THROW(stop(), tvk::ProgramStop);
+    tvk::set_stop_throws(false);
+    tvk::set_console_sink({});
+    return out;
 }
 
-TEST(FatalStop, ReportsAndEndsWithCodeZero) {
+TEST(FatalStopDeathTest, EndsWithCodeZero) {
+    EXPECT_EXIT(fatal_error1_f("R", 1, "mode=%", 6, 7), testing::ExitedWithCode(0), "");
+}
+
+TEST(FatalStop, ReportsOnTheConsole) {
     struct Case {
         std::function<void()> stop;
         std::string output;
@@ -199,30 +191,26 @@ TEST(FatalStop, ReportsAndEndsWithCodeZero) {
              int values[] = {3, -5};
              fatal_error_f("READ_LEVELS ", 12, "level % of %  ", 14, values);
          },
-         " Fatal error in READ_LEVELS  : \n level 3 of -5  \n Program terminated.\nStop - Program terminated.\n"},
+         " Fatal error in READ_LEVELS  : \n level 3 of -5  \n Program terminated.\nStop - Program terminated.\r\n"},
         {[] { fatal_error1_f("    ", 4, "mode=%", 6, 7); },
-         " mode=7\n Program terminated.\nStop - Program terminated.\n"},
+         " mode=7\n Program terminated.\nStop - Program terminated.\r\n"},
         {[] { fatal_error1_f("OPENSQ", 6, "no marks", 8, 7); },
-         " Fatal error in OPENSQ : \n no marks\n Program terminated.\nStop - Program terminated.\n"},
+         " Fatal error in OPENSQ : \n no marks\n Program terminated.\nStop - Program terminated.\r\n"},
         {[] {
              int values[] = {1};
              fatal_error_f("R", 1, "% and % and %", 13, values);
          },
-         " Fatal error in R : \n 1 and ? and ?\n Program terminated.\nStop - Program terminated.\n"},
+         " Fatal error in R : \n 1 and ? and ?\n Program terminated.\nStop - Program terminated.\r\n"},
         {[] { fatal_error1_f("R", 1, "big %", 5, 1234567890); },
-         " Fatal error in R : \n big *********\n Program terminated.\nStop - Program terminated.\n"},
+         " Fatal error in R : \n big *********\n Program terminated.\nStop - Program terminated.\r\n"},
         {[] {
              table_overflow_f("R", 1, "POINTS", 6, 500, 500);
              table_overflow_f("R", 1, "POINTS", 6, 500, 501);
          },
          " Fatal error in R : \n Table POINTS overflow, index=501 > max=500\n Program terminated.\n"
-         "Stop - Program terminated.\n"},
+         "Stop - Program terminated.\r\n"},
     };
-    for (const auto& c : cases) {
-        auto [status, output] = run_child(c.stop);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(output, c.output);
-    }
+    for (const auto& c : cases) EXPECT_EQ(stop_output(c.stop), c.output);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/charfuns.h"
 #include "foundation/environ.h"
+#include "foundation/forfile.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 
@@ -219,6 +221,40 @@ TEST_F(PathSearch, ByReferenceForms) {
     std::string too_long(130, 'x');
     expand_existing_path_f(too_long.c_str(), 130, code);
     EXPECT_EQ(code, -32);
+}
+
+TEST_F(PathSearch, ByReferenceDirectoryListing) {
+    testkit::ScopedEnv where("WHERE", d2.c_str());
+    DIR_LIST* list = nullptr;
+    int code = 1, count = -1;
+    dir_list_open_f(list, "$WHERE/*.EXE", 0, code);
+    ASSERT_EQ(code, 0);
+    dir_list_count_f(list, count, code);
+    EXPECT_EQ(count, 1);
+    char name[80];
+    dir_list_next_f(list, name, sizeof name, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(std::string(tvk::padded_view(name, sizeof name)), d2 + "/a.exe");
+    dir_list_next_f(list, name, sizeof name, code);
+    EXPECT_EQ(code, -12);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(std::string(tvk::padded_view(name, sizeof name)), "");
+    dir_list_close_f(list, code);
+    EXPECT_EQ(code, -12);
+    dir_list_count_f(list, count, code);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(code, -12);
+
+    dir_list_open_f(list, "$WHERE/*", 0, code);
+    char small[4];
+    dir_list_next_f(list, small, sizeof small, code);
+    EXPECT_EQ(code, -32);
+    EXPECT_EQ(std::string(small, 4), "    ");
+    dir_list_close_f(list, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(list, nullptr);
+    dir_list_open_f(list, "$(BROKEN/*", 0, code);
+    EXPECT_EQ(code, -31);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/geometry.h"
 #include "foundation/reperef.h"
 #include "foundation/reperes.h"
+#include "testkit/install.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -54,7 +55,9 @@ class Frames : public testing::Test {
 protected:
     void SetUp() override { tvk::reset_frames(); }
     void TearDown() override { tvk::reset_frames(); }
+    testkit::InstallTree install;  // the work zone's transformation file is looked up on the way
     testkit::TempDir dir;
+    testkit::ScopedEnv zone{"TVKZONE", dir.str().c_str()};
 };
 
 TEST_F(Frames, ConversionsMatchHandComputedResults) {

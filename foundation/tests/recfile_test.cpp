@@ -454,3 +454,55 @@ TEST_F(RecFile, ExitHandlerClosesOpenFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecFile, NamesAreExpandedForTheDirectOpenAndTheDelete) {
+    setenv("TVK_REC_TEST_DIR", dir.str().c_str(), 1);
+    int h = 0, status = 0;
+    tvk::fb_open_direct_f(h, "$TVK_REC_TEST_DIR/x.bas    ", 2, "I", status);
+    ASSERT_EQ(status, 0);
+    tvk::fb_close(h);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("x.bas")));
+    tvk::fb_delete_file_f("$TVK_REC_TEST_DIR/x.bas", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.bas")));
+    tvk::fb_delete_file_f("$TVK_REC_TEST_DIR/x.bas", status);
+    EXPECT_EQ(status, tvk::kInvalidFilename);
+    unsetenv("TVK_REC_TEST_DIR");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecFile, ForeignDirectFileGetsMarkersInItsOwnOrder) {
+    // A big-endian file of format "W,D" holding one record (7, 0.5).
+    int first = 160 + 10 + 1;
+    Bytes image = header(true, first + 128 + 10, first, 1, 0);
+    image.raw("001W 001D ").u8(0).zeros(128).i16(7).f64(0.5);
+    std::string path = dir.write("big.bas", image.str());
+    int h = 0, status = 0;
+    tvk::fb_open_direct(h, path, 3, "W D", status);
+    ASSERT_EQ(status, 0);
+    tvk::fb_read_record_at_f(h, 1, status);
+    std::int16_t w = 0;
+    double d = 0;
+    tvk::fb_get_word_f(w);
+    tvk::fb_get_double_f(d);
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(d, 0.5);
+    tvk::fb_write_record_at_f(h, 3, status);
+    tvk::fb_put_word_f(-2);
+    ASSERT_EQ(tvk::fb_close(h), 0);
+    ASSERT_EQ(status, 0);
+    double largest;
+    std::uint64_t bits = 0x7FEFFFFFFFFFFFFFull;
+    std::memcpy(&largest, &bits, 8);
+    Bytes expected = header(true, first + 128 + 30, first, 3, 0);
+    expected.raw("001W 001D ").u8(0).zeros(128).i16(7).f64(0.5);
+    expected.i16(32767).f64(largest).i16(-2).f64(largest);
+    EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(expected.str()));
+}
+
+}  // namespace

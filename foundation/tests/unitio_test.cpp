@@ -276,6 +276,22 @@ TEST_F(UnitIo, DirectAccessRecords) {
     EXPECT_EQ(tvk::unit_read_direct(12, 3, xyz), 1);
 }
 
+TEST_F(UnitIo, ConsoleReads) {
+    std::vector<std::string> lines = {"1.5 2", "3 rest", ""};
+    std::size_t next = 0;
+    tvk::set_console_source([&](std::string& line) {
+        if (next == lines.size()) return int{tvk::kUnitEnd};
+        line = lines[next++];
+        return 0;
+    });
+    float x = 0, y = 0, z = 0;
+    const ReadItem xyz[] = {&x, &y, &z};
+    EXPECT_EQ(tvk::console_read_values(xyz), 0);
+    EXPECT_EQ(x + y + z, 6.5f);
+    EXPECT_EQ(tvk::console_read_values(xyz), tvk::kUnitEnd);
+    tvk::set_console_source({});
+}
+
 TEST_F(UnitIo, ProgramStopEndsThePartialLine) {
     tvk::console_text("\r ****\r");
     try {
@@ -288,6 +304,19 @@ TEST_F(UnitIo, ProgramStopEndsThePartialLine) {
     console.clear();
     EXPECT_THROW(tvk::program_stop("too many points"), tvk::ProgramStop);
     EXPECT_EQ(console, "too many points\r\n");
+}
+
+TEST_F(UnitIo, UnitsLeftOpenAreClosedAtExit) {
+    std::string path = dir.file("left.bin");
+    EXPECT_EXIT(
+        {
+            tvk::unit_open_binary(10, path, true);
+            const WriteItem one[] = {5};
+            tvk::unit_write_record(10, one);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testkit::read_file(path), std::string("\x4B\x04\x05\x00\x00\x00\x04\x82", 8));
 }
 
 TEST(ProgramStopDeathTest, ExitsWithCodeZero) {

@@ -109,9 +109,14 @@ void UI_EVENT_MANAGER::DeviceState(int type, int state) {
 
 int UI_EVENT_MANAGER::Put(const UI_EVENT& event, int place) {
     if (static_cast<int>(queue_.size()) >= queueSize_) {
-        tvk::report_error(("Event queue full: event " + std::to_string(event.type) + " dropped").c_str());
+        // Told once per overflow: the report itself may run a loop that posts again.
+        if (!overflowReported_) {
+            overflowReported_ = true;
+            tvk::report_error(("Event queue full: event " + std::to_string(event.type) + " dropped").c_str());
+        }
         return -1;
     }
+    overflowReported_ = false;
     if (place == Q_BEGIN) queue_.push_front(event); else queue_.push_back(event);
     return 0;
 }

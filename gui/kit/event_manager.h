@@ -101,6 +101,7 @@ private:
     std::deque<UI_EVENT> queue_;       // front is taken first
     int queueSize_;                    // at most this many events wait
     std::vector<UI_DEVICE*> devices_;  // in the order added, not owned
+    bool overflowReported_ = false;    // a refused Put was reported since the last accepted one
 };
 
 // Milliseconds of the kit clock (the foundation's replaceable clock).

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/dirfuns.h"
 #include "gui/toolkit/strfns.h"
 
 namespace {
@@ -181,7 +182,14 @@ int file_delete(const char* path) {
     if (hook_decides(FFDO_FILE_DELETE, path, nullptr, result)) return result;
     if (!path) return 0;
     // Failures to remove are not errors here.
-    ::unlink(to_slashes(path).c_str());
+    if (!std::strpbrk(path, "?*")) {
+        ::unlink(to_slashes(path).c_str());
+        return 0;
+    }
+    DIR_LIST* list = dir_list_open(path);
+    while (const char* name = dir_list_next(list))
+        if (!path_is_dot(name)) ::unlink(name);
+    dir_list_free(list);
     return 0;
 }
 

@@ -12,29 +12,29 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a width or precision: digits, or '*' taking an integer argument. False when malformed.
 bool read_number(std::string_view f, std::size_t& at, std::span<const FormatArg> args, std::size_t& next,
-                 std::string& spec) {
+                 std::string& directive) {
     if (at < f.size() && f[at] == '*') {
         ++at;
         if (next >= args.size()) return false;
         const FormatArg& a = args[next++];
         if (a.kind != FormatArg::Kind::Signed && a.kind != FormatArg::Kind::Unsigned) return false;
-        spec += std::to_string(a.kind == FormatArg::Kind::Signed ? a.i : static_cast<long long>(a.u));
+        directive += std::to_string(a.kind == FormatArg::Kind::Signed ? a.i : static_cast<long long>(a.u));
         return true;
     }
     std::size_t digits = 0;
     while (at < f.size() && is_digit(f[at])) {
-        spec += f[at++];
+        directive += f[at++];
         if (++digits > 4) return false;  // a width beyond 9999 is not a sensible message
     }
     return true;
 }
 
 template <typename T>
-void append(std::string& out, const std::string& spec, T value) {
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+void append(std::string& out, const std::string& directive, T value) {
+    const int n = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (n <= 0) return;
     std::string piece(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(piece.data(), piece.size(), spec.c_str(), value);
+    std::snprintf(piece.data(), piece.size(), directive.c_str(), value);
     piece.resize(static_cast<std::size_t>(n));
     out += piece;
 }
@@ -52,12 +52,12 @@ bool format_into(std::string_view f, std::span<const FormatArg> args, std::strin
             ++at;
             continue;
         }
-        std::string spec = "%";
-        while (at < f.size() && is_flag(f[at])) spec += f[at++];
-        if (!read_number(f, at, args, next, spec)) return false;
+        std::string directive = "%";
+        while (at < f.size() && is_flag(f[at])) directive += f[at++];
+        if (!read_number(f, at, args, next, directive)) return false;
         if (at < f.size() && f[at] == '.') {
-            spec += f[at++];
-            if (!read_number(f, at, args, next, spec)) return false;
+            directive += f[at++];
+            if (!read_number(f, at, args, next, directive)) return false;
         }
         // Length modifiers only say how big the caller's value was; ours are already widened.
         while (at < f.size() && std::strchr("hljztLq", f[at])) ++at;
@@ -69,27 +69,27 @@ bool format_into(std::string_view f, std::span<const FormatArg> args, std::strin
         switch (conversion) {
         case 'd': case 'i':
             if (!integer) return false;
-            append(out, spec + "lld", a.kind == FormatArg::Kind::Signed ? a.i : static_cast<long long>(a.u));
+            append(out, directive + "lld", a.kind == FormatArg::Kind::Signed ? a.i : static_cast<long long>(a.u));
             break;
         case 'u': case 'o': case 'x': case 'X':
             if (!integer) return false;
-            append(out, spec + "ll" + conversion, a.u);
+            append(out, directive + "ll" + conversion, a.u);
             break;
         case 'c':
             if (!integer) return false;
-            append(out, spec + 'c', static_cast<int>(a.i));
+            append(out, directive + 'c', static_cast<int>(a.i));
             break;
         case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
             if (a.kind != FormatArg::Kind::Real) return false;
-            append(out, spec + conversion, a.d);
+            append(out, directive + conversion, a.d);
             break;
         case 's':
             if (a.kind != FormatArg::Kind::Text) return false;
-            append(out, spec + 's', a.s ? a.s : "(null)");
+            append(out, directive + 's', a.s ? a.s : "(null)");
             break;
         case 'p':
             if (a.kind != FormatArg::Kind::Pointer && a.kind != FormatArg::Kind::Text) return false;
-            append(out, spec + 'p', a.kind == FormatArg::Kind::Pointer ? a.p : static_cast<const void*>(a.s));
+            append(out, directive + 'p', a.kind == FormatArg::Kind::Pointer ? a.p : static_cast<const void*>(a.s));
             break;
         default:
             return false;  // %n and unknown conversions

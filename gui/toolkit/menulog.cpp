@@ -1,5 +1,6 @@
 #include "gui/toolkit/menulog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>

@@ -13,6 +13,7 @@
 
 #include "foundation/reperes.h"
 #include "foundation/tvkerr.h"
+#include "testkit/install.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -222,6 +223,8 @@ protected:
         EXPECT_EQ(tvk::frame_get(3, "CAD"), 0);
     }
     ~FrameBox() override { tvk::reset_frames(); }
+    // Frames look up the work zone's transformation file through the installation's file kinds.
+    testkit::InstallTree install_;
     // M (row-major, row vectors on the left) and its inverse N into slot 4.
     void set_slot4(const float (&m)[16], const float (&n)[16]) {
         float both[32];

@@ -71,6 +71,8 @@ TEST(KitEventManager, QueueFrontEndAndLimit) {
 
     for (int i = 0; i < 100; ++i) ASSERT_EQ(env.events.Put(UI_EVENT(i)), 0);
     EXPECT_EQ(env.events.Put(UI_EVENT(100)), -1) << "a queue of 100 refuses the 101st";
+    EXPECT_EQ(env.events.Put(UI_EVENT(101)), -1);
+    EXPECT_EQ(reports.errors.size(), 1u) << "one report per overflow";
     EXPECT_TRUE(reports.error_contains("Event queue full"));
     EXPECT_EQ(env.events.QueueCount(), 100);
 }

@@ -188,6 +188,25 @@ TEST(DirectoryHelpers, LongCurrentDirectoryIsRefusedNotCut) {
     ASSERT_EQ(::chdir(before.c_str()), 0);
 }
 
+TEST(FileHelpers, DeleteByPatternAndDirectoryDelete) {
+    testkit::TempDir dir;
+    for (const char* name : {"z/a.tmp", "z/b.TMP", "z/c.txt", "z/sub/d.tmp"}) dir.write(name, "x");
+    EXPECT_EQ(file_delete(dir.file("z/*.tmp").c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir.file("z/a.tmp")));
+    EXPECT_FALSE(fs::exists(dir.file("z/b.TMP"))) << "patterns match without regard to case";
+    EXPECT_TRUE(fs::exists(dir.file("z/c.txt")));
+    EXPECT_TRUE(fs::exists(dir.file("z/sub/d.tmp"))) << "no descent into sub-directories";
+    EXPECT_EQ(file_delete(dir.file("none/*").c_str()), 0);
+
+    EXPECT_EQ(dir_delete(dir.file("z/sub/").c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir.file("z/sub")));
+    dir.write("z/sub2/e", "x");
+    EXPECT_EQ(dir_delete(dir.file("z").c_str()), 23) << "a sub-directory keeps it";
+    EXPECT_FALSE(fs::exists(dir.file("z/c.txt"))) << "its files went";
+    EXPECT_EQ(dir_delete(dir.file("missing").c_str()), 23);
+    EXPECT_EQ(dir_delete(std::string(611, 'a').c_str()), 5);
+}
+
 TEST(FileHelpers, LinesInAndOut) {
     testkit::TempDir dir;
     FILE* out = file_fopen(dir.file("t.txt").c_str(), "w");

@@ -1,0 +1,34 @@
+// Real child processes for tests of cross-process behaviour (locks) and of refused access.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "foundation/clock.h"
+
+namespace testkit {
+
+// Runs the body in a forked child and returns its exit code (the body's result), or -1 when the
+// child did not end normally. The child ends with _exit: no destructor or at-exit handler of the
+// test process runs there.
+int run_in_child(const std::function<int()>& body);
+
+// Starts `count` children at once, each running body(index), waits for all and returns their
+// exit codes in index order.
+std::vector<int> run_children(int count, const std::function<int(int index)>& body);
+
+// As run_in_child, but the child first gives up root rights (to the user "nobody"), so that a
+// refused access can be tested when the tests run as root.
+int run_unprivileged(const std::function<int()>& body);
+
+// Real time, but a sleep only yields the processor: processes that poll take turns at once.
+class YieldingClock final : public tvk::Clock {
+public:
+    YieldingClock();
+    ~YieldingClock() override;
+    std::time_t now() override;
+    std::int64_t now_ms() override;
+    void sleep_ms(int ms) override;
+};
+
+}  // namespace testkit

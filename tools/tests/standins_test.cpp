@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/wsystem.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+std::string tool(const char* name) { return testkit::binary_dir() + "/tools/" + name; }
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+Outcome run(const std::vector<std::string>& argv) {
+    testing::internal::CaptureStdout();
+    int status = tvk::run_and_wait(argv);
+    return {status, testing::internal::GetCapturedStdout()};
+}
+
+TEST(CommandProcessor, BatchLines) {
+    testkit::TempDir dir;
+    std::string next = dir.write("next.bat", "@echo off\necho in next\n");
+    struct Case {
+        const char* what;
+        std::string text;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"echo shows lines until it is turned off", "echo one\n@rem hidden\necho off\necho two\n", 0,
+         "echo one\none\necho off\ntwo\n"},
+        {"blank lines, remarks and labels", "@echo off\n\n   \nrem x\n:label\r\necho.\n", 0, "\n"},
+        {"status of the last command", "@echo off\ncall /bin/sh -c \"exit 4\"\n", 4, ""},
+        {"a batch file named without call does not come back",
+         "@echo off\n" + next + "\necho not reached\n", 0, "in next\n"},
+        {"call comes back", "@echo off\ncall " + next + "\necho back\n", 0, "in next\nback\n"},
+        {"unknown program", "@echo off\nno-such-program-here a b\n", 127, ""},
+        {"quoted words", "@echo off\nprintf \"%s|\" \"a b\" c \"\"\n", 0,
+         "a b|c||"},
+    };
+    for (const auto& c : cases) {
+        std::string batch = dir.write("case.bat", c.text);
+        Outcome r = run({tool("cmd"), "/C", batch});
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+    }
+}
+
+TEST(CommandProcessor, CommandAfterSlashC) {
+    EXPECT_EQ(run({tool("cmd"), "/c", "/bin/sh", "-c", "exit 3"}).status, 3);
+    EXPECT_EQ(run({tool("cmd"), "/C", "echo", "hello"}).status, 0);
+    EXPECT_EQ(run({tool("cmd"), "/C", "/nowhere/x.bat"}).status, 1);
+    EXPECT_EQ(run({tool("cmd"), "x.bat"}).status, 1);
+}
+
+TEST(Hostrun, RunsTheProgramAndEndsWithItsStatus) {
+    Outcome r = run({tool("hostrun"), "exec", "-fw", "/bin/sh", "-c", "printf '%s' \"$0\"; exit 6", "one word"});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.out, "one word");
+    EXPECT_EQ(run({tool("hostrun"), "exec", "/bin/true"}).status, 2);
+    EXPECT_EQ(run({tool("hostrun"), "exec", "-fw", "no-such-program-here"}).status, 127);
+}
+
+}  // namespace
