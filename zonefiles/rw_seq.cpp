@@ -69,14 +69,7 @@ int fail(FB_SLOT* slot, int& status, int code) {
 
 std::uint16_t swap16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
 
-// The stream is moved behind the record file's back: make it seek before its next transfer.
-void forget_stream_position(FB_SLOT& slot) {
-    slot.stream_pos = -1;
-    slot.stream_op = -1;
-}
-
 int read_bytes(FB_SLOT& slot, std::int64_t offset, void* data, std::size_t size) {
-    forget_stream_position(slot);
     std::FILE* f = slot.stream.get();
     if (!f || fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return kReadError;
     std::size_t got = size ? std::fread(data, 1, size, f) : 0;
@@ -332,6 +325,16 @@ int seq_locate(const int& unit, const int& n, std::int64_t& offset, int& length)
     return locate(*slot, n, offset, length);
 }
 
+int seq_next(const int& unit, std::int64_t& offset, int& length) {
+    int status = kOk;
+    FB_SLOT* slot = open_slot(unit, status);
+    if (!slot) return status;
+    if (length < 1) return kDataFileError;
+    int previous = 0;
+    offset += 4 + length;
+    return read_head(*slot, offset, length, previous);
+}
+
 int seq_read_bytes(const int& unit, std::int64_t offset, void* data, std::size_t size) {
     int status = kOk;
     FB_SLOT* slot = open_slot(unit, status);
@@ -435,7 +438,6 @@ void seq_write(const int& unit, int& n, const char* words, int& status, std::spa
     slot->item_pos = slot->buffer.size();
     slot->capacity = static_cast<int>(slot->buffer.size());
     fb_position(*slot, offset);
-    forget_stream_position(*slot);
     slot->flags |= kFbPending;
     rc = rewrite ? fb_rewrite_current(*slot) : fb_write_current(*slot);
     if (rc != kOk) return void(fail(slot, status, rc));

@@ -37,6 +37,8 @@ void seq_record_text_size(const int& unit, const int& n, int& size);
 // Raw access for the information files, which read a record's status and key in place.
 // Offset and length (L) of record n, walking from record 1.
 int seq_locate(const int& unit, const int& n, std::int64_t& offset, int& length);
+// From record (offset, length) to the record after it; -25 when there is none.
+int seq_next(const int& unit, std::int64_t& offset, int& length);
 // Reads exactly size bytes at an offset of the unit's file; 0, or -25 when they are not all there.
 int seq_read_bytes(const int& unit, std::int64_t offset, void* data, std::size_t size);
 
