@@ -77,6 +77,12 @@ bool exists_exactly(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+void (*write_back_hook)(const char*) = nullptr;
+
+void write_back_step(const char* step) {
+    if (write_back_hook) write_back_hook(step);
+}
+
 std::vector<InfoEngine*>& engines() {
     static std::vector<InfoEngine*> list;
     return list;
@@ -923,15 +929,17 @@ int InfoEngine::write_image_back() {
             std::fclose(f);
         }
     }
+    write_back_step("written");
     if (std::rename(temp.c_str(), name.file.c_str()) != 0) {
         std::remove(temp.c_str());
         return first != kOk ? first : kWriteError;
     }
+    write_back_step("renamed");
     return first;
 }
 
 void InfoEngine::dump() const {
-    std::printf(kind_.title, image_name_.label.c_str(), static_cast<int>(image_.size()));
+    std::printf("\n%s.inf : %d records\n\n", image_name_.label.c_str(), static_cast<int>(image_.size()));
     for (std::size_t i = 0; i < image_.size(); ++i) {
         const InfoEntry& e = image_[i];
         int n = static_cast<int>(i) + 1;
@@ -959,6 +967,8 @@ void InfoEngine::dump() const {
     }
 }
 
+void info_set_write_back_hook(void (*hook)(const char* step)) { write_back_hook = hook; }
+
 void info_keep_locks_alive() {
     for (InfoEngine* e : engines()) e->keep_lock_alive();
 }
@@ -978,7 +988,7 @@ std::string info_trimmed(const char* text, int length) {
 }
 
 int info_get_into(InfoEngine& e, const InfoName* name, int& rec, const InfoTarget& t, char* buffer, int length,
-                  bool padded) {
+                  bool padded, std::size_t* text_length) {
     const bool memory = e.image_loaded();
     const InfoShape shape = e.shape_of(t);
     const std::size_t size = buffer && length > 0 ? static_cast<std::size_t>(length) : 0;
@@ -1013,6 +1023,7 @@ int info_get_into(InfoEngine& e, const InfoName* name, int& rec, const InfoTarge
         return static_cast<int>(value.size());
     }
     std::size_t n = value.size();
+    if (text_length) *text_length = n;
     if (memory && n >= size) {
         // The text comes back terminated, or not at all.
         rec = kTooLong;

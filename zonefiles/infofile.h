@@ -29,7 +29,6 @@ struct InfoKey {
 
 // What differs between the modules.
 struct InfoKind {
-    const char* title;           // dump title format, with %s for the file's label and %d for the entry count
     std::vector<InfoKey> keys;   // position 0 "??", the typed keys, then the text slot
     int pp_get_minimum;          // file-mode get by code: smallest buffer for PP
     int pair_get_minimum;        // likewise for two ints
@@ -162,8 +161,9 @@ private:
 // in force (file mode: texts cut to length - 1 and a NUL, typed values need the kind's minimum;
 // memory: the value must fit with its NUL). Padded: blanks after the text, all blanks when rec < 1.
 // Direct: the image in hand, whatever file it is of. Returns the bytes or characters delivered.
+// text_length, when given, receives the length of the text read (also when it does not fit).
 int info_get_into(InfoEngine& e, const InfoName* name, int& rec, const InfoTarget& t, char* buffer, int length,
-                  bool padded);
+                  bool padded, std::size_t* text_length = nullptr);
 // The generic set by code: a text up to its NUL within length (a buffer without NUL loses its
 // trailing blanks), or the typed value's bytes.
 void info_set_from(InfoEngine& e, const InfoName& name, int& rec, const InfoTarget& t, const char* data, int length);
@@ -173,6 +173,10 @@ std::string info_trimmed(const char* text, int length);
 int info_names(const std::string& dir, const std::string& base, const std::string& lock_base, InfoName& out);
 // The directory in force: the set one, else TVKZONE of the process environment, else ".".
 std::string info_directory(const std::string& set_dir);
+
+// Called at the steps of a write-back: "written" (the new copy is complete, the original untouched)
+// and "renamed" (the copy replaced the original); a test stops the process there. Null removes it.
+void info_set_write_back_hook(void (*hook)(const char* step));
 
 // Touches the locks that the information files hold open (a long-running holder calls it now and then).
 void info_keep_locks_alive();

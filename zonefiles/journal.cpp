@@ -15,7 +15,6 @@ namespace tvk {
 namespace {
 
 const InfoKind kJournal = {
-    "\n%s.inf : %d records\n\n",
     {{"??", InfoShape::kNone},
      {"PP", InfoShape::kPP},
      {"IP", InfoShape::kText},
