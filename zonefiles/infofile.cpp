@@ -153,9 +153,14 @@ public:
     int rc;  // the open's result
 };
 
-InfoEngine::InfoEngine(const InfoKind& kind) : kind_(kind) { engines().push_back(this); }
+InfoEngine::InfoEngine(const InfoKind& kind) : kind_(kind) {
+    engines().push_back(this);
+}
 
+// An engine made after the exit handler was registered goes before the handler runs: it closes
+// its file itself, before the record files' own handler would.
 InfoEngine::~InfoEngine() {
+    close_at_exit();
     auto& list = engines();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -649,6 +654,8 @@ int InfoEngine::read_image() {
     if (!slot) return kBadUnit;
     image_.clear();
     image_count_ = slot->header.count;
+    // What the open wrote (a new file's header) reaches the file before its size and time are noted.
+    if (slot->stream) std::fflush(slot->stream.get());
     struct stat st;
     if (::stat(open_name_.file.c_str(), &st) != 0) return kReadError;
     image_size_ = st.st_size;
