@@ -591,6 +591,43 @@ void InfoEngine::remove_file(const InfoName& name, int& rec) {
     rec = status;
 }
 
+void InfoEngine::remove_after(const InfoName& name, int& rec) {
+    if (rec < 0) return void(rec = kEndOfFile);
+    if (image_loaded()) {
+        if (!use_image(name, rec)) return;
+        for (std::size_t i = static_cast<std::size_t>(rec); i < image_.size(); ++i) {
+            InfoEntry& e = image_[i];
+            if (e.opaque || e.code == -1) continue;
+            if (e.pending != -2) e.pending = e.code;
+            e.code = -1;
+            e.has_value = false;
+            e.value.clear();
+            modified_ = true;
+        }
+        return;
+    }
+    Session s(*this, name, true, false);
+    if (s.rc == kMissing) return void(rec = kEndOfFile);
+    if (s.rc != kOk) return void(rec = s.rc);
+    int rc = read_only_ ? kBusy : kOk;
+    FB_SLOT* slot = fb_slot(unit_);
+    std::int64_t offset = 0;
+    int length = 0;
+    // Record by record, until the first that cannot be reached.
+    if (rc == kOk && slot && seq_locate(unit_, rec + 1, offset, length) == kOk) {
+        do {
+            unsigned char status = 'X';
+            if (length >= kStatusOffset - 1 && seq_read_bytes(unit_, offset + kStatusOffset, &status, 1) == kOk &&
+                status == ' ' && fb_write_byte_at(*slot, offset + kStatusOffset, 'X') != kOk) {
+                rc = kWriteError;
+                break;
+            }
+        } while (seq_next(unit_, offset, length) == kOk);
+    }
+    rc = s.finish(rc);
+    if (rc != kOk) rec = rc;
+}
+
 void InfoEngine::find(const InfoName& name, int& rec, const InfoTarget& t) {
     if (image_loaded()) {
         if (use_image(name, rec)) mem_find(rec, t);
