@@ -118,7 +118,7 @@ void copy_swapped(unsigned char* to, const unsigned char* from, std::size_t byte
 // in a foreign file (0 for none).
 void put_raw(char t, int k, const unsigned char* data, std::size_t bytes, int swap_size) {
     FB_SLOT* slot = fb_current_slot();
-    if (!slot || !(slot->flags & kFbOpen)) return;
+    if (!slot || !(slot->flags & kFbOpen) || k == 0) return;  // an empty array puts nothing
     std::size_t end = slot->item_pos + bytes;
     if (slot->direct() && slot->record_number != 0) {
         if (slot->typed()) {
@@ -158,6 +158,7 @@ int check_get(FB_SLOT& slot, char t, int k, std::size_t bytes) {
 bool get_raw(char t, int k, unsigned char* out, std::size_t bytes, int swap_size) {
     FB_SLOT* slot = fb_current_slot();
     if (!slot || !(slot->flags & kFbOpen)) return false;
+    if (k == 0) return true;
     int rc = check_get(*slot, t, k, bytes);
     if (rc != kOk) {
         item_fail(*slot, rc);

@@ -86,12 +86,16 @@ TEST_F(RecItems, Strings) {
 }
 
 TEST_F(RecItems, LogicalsKeepOnlyTheLowestBit) {
-    ASSERT_EQ(write_then_read([] {
+    ASSERT_EQ(write_then_read([this] {
+                  tvk::fb_put_ints_f({});  // an empty array opens no group
+                  EXPECT_EQ(status, 0);
                   const std::int32_t values[] = {2, 3, 0, 1};
                   tvk::fb_put_logicals_f(values);
               }),
               0);
     std::int32_t back[4] = {9, 9, 9, 9};
+    tvk::fb_get_ints_f({});
+    EXPECT_EQ(tvk::fb_current_slot()->descriptor, "004L ");
     tvk::fb_get_logicals_f(back);
     EXPECT_EQ(std::vector<int>(back, back + 4), (std::vector<int>{0, 1, 0, 1}));
 }
