@@ -209,12 +209,15 @@ std::string normalise_path(const std::string& path) {
 }
 
 std::vector<std::string> path_list_entries(const std::string& list) {
+    // ':' separates too: it is the list separator of this platform's own PATH, and no directory
+    // name of a list can hold it.
+    static constexpr const char* kListSeparators = " \t,;:";
     std::vector<std::string> out;
     size_t i = 0;
     while (i < list.size()) {
-        while (i < list.size() && std::strchr(" \t,;", list[i])) ++i;
+        while (i < list.size() && std::strchr(kListSeparators, list[i])) ++i;
         size_t start = i;
-        while (i < list.size() && !std::strchr(" \t,;", list[i])) ++i;
+        while (i < list.size() && !std::strchr(kListSeparators, list[i])) ++i;
         if (i > start) out.push_back(list.substr(start, i - start));
     }
     return out;

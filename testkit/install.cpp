@@ -40,17 +40,11 @@ std::string copied_tree(const TempDir& dir) {
 }
 }  // namespace
 
-InstallTree::InstallTree()
-    : home_("TVKHOME", copied_tree(dir_).c_str()),
-      zone_("TVKZONE", nullptr),
-      tmpdir_("TVKTMPDIR", nullptr),
-      tmp_("TVKTMP", nullptr),
-      conf_("TVKCONF", nullptr),
-      null_("TVKNULL", nullptr),
-      env_("ENVPATH", nullptr),
-      exe_("EXEPATH", nullptr),
-      txt_("TXTPATH", nullptr),
-      procdata_("PROCDATAPATH", nullptr) {}
+InstallTree::InstallTree() : home_("TVKHOME", copied_tree(dir_).c_str()) {
+    for (const char* name : {"TVKZONE", "TVKTMPDIR", "TVKNULL", "TVKTMP", "TVKCONF", "TVKBIN", "TVKLANG",
+                             "TVKUNITS", "TVKDATA", "ENVPATH", "EXEPATH", "TXTPATH", "PROCDATAPATH"})
+        unset_.emplace_back(name, nullptr);
+}
 
 InstallTree::~InstallTree() { forget_foundation_state(); }
 

@@ -1,6 +1,7 @@
 // A private copy of the installation tree for a test, with TVKHOME pointing at it.
 #pragma once
 
+#include <list>
 #include <optional>
 #include <string>
 
@@ -21,10 +22,10 @@ private:
     std::optional<std::string> previous_;
 };
 
-// Copies install/ into a fresh temporary directory and points TVKHOME at it; TVKZONE, TVKTMPDIR
-// and the path-list variables of the tree are unset, and the foundation's environment,
-// configuration and text catalogues are forgotten before and after. TVKTMP, TVKCONF and TVKNULL
-// are unset too, so the tree's own values hold.
+// Copies install/ into a fresh temporary directory and points TVKHOME at it. TVKZONE, TVKTMPDIR,
+// TVKNULL and the variables and path lists that the tree defines are unset, so that its own
+// values hold; the foundation's environment, configuration and text catalogues are forgotten
+// before and after.
 class InstallTree {
 public:
     InstallTree();
@@ -41,7 +42,8 @@ public:
 
 private:
     TempDir dir_;
-    ScopedEnv home_, zone_, tmpdir_, tmp_, conf_, null_, env_, exe_, txt_, procdata_;
+    ScopedEnv home_;
+    std::list<ScopedEnv> unset_;
 };
 
 }  // namespace testkit

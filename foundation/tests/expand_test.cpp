@@ -192,6 +192,15 @@ TEST_F(PathSearch, ValueForm) {
     EXPECT_EQ(find_in_path(text, sizeof text), -42);
 }
 
+TEST_F(PathSearch, ColonSeparatedListsAreSearchedLikeTheOthers) {
+    const std::string colon_list = d1 + ":" + d2;
+    testkit::ScopedEnv list("EXEPATH", colon_list.c_str());
+    char text[400];
+    std::snprintf(text, sizeof text, "?EXE/a.exe");
+    EXPECT_EQ(find_in_path(text, sizeof text), 0);
+    EXPECT_EQ(std::string(text), d2 + "/a.exe");
+}
+
 TEST_F(PathSearch, ByReferenceForms) {
     char out[200];
     int code = 1;
