@@ -1,0 +1,297 @@
+// Memory mode of the information files, through the journal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "foundation/lock.h"
+#include "foundation/recfile.h"
+#include "testkit/procs.h"
+#include "testkit/testkit.h"
+#include "zonefiles/infofile.h"
+#include "zonefiles/journal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class InfoMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tvk::journal_reset();
+        ::setenv("TVKZONE", dir.str().c_str(), 1);
+    }
+    void TearDown() override {
+        tvk::info_set_write_back_hook(nullptr);
+        tvk::journal_reset();
+        tvk::fb_reset();
+        tvk::lock_reset();
+        ::unsetenv("TVKZONE");
+    }
+    std::string file(int n = 5) const { return testkit::read_file(dir.file("outil" + std::to_string(n) + ".inf")); }
+    bool exists(const std::string& name) const { return fs::exists(dir.file(name)); }
+    static int set(int code, const std::string& text, int rec = 0, int n = 5) {
+        journal_set_c(n, rec, code, text.c_str());
+        return rec;
+    }
+    static std::string get(int code, int& rec, int n = 5) {
+        char buffer[256];
+        journal_get(n, rec, code, buffer, sizeof buffer);
+        return rec > 0 ? std::string(buffer) : std::string();
+    }
+    static void load(int n = 5) {
+        int err = 0;
+        journal_load(n, err);
+        ASSERT_EQ(err, 0);
+    }
+    static int end() {
+        int err = 0;
+        journal_end_memory(err);
+        return err;
+    }
+
+    testkit::TempDir dir;
+};
+
+// The same sets and deletes, with the record numbers they give.
+std::vector<int> script() {
+    std::vector<int> recs;
+    auto note = [&](int rec) { recs.push_back(rec); };
+    int rec = 0;
+    journal_set_c(5, rec = 0, 0, "b"), note(rec);
+    journal_delete(5, rec = 0, 4), note(rec);
+    journal_set_c(5, rec = -1, 4, "2"), note(rec);
+    journal_co_delete(5, rec = 0), note(rec);
+    journal_co_set(5, rec = -1, 3, 0), note(rec);
+    journal_set_c(5, rec = 4, 29, "x"), note(rec);
+    journal_pp_set(5, rec = 0, 1.5f, 2.5f, 10.f, 2.f, 3), note(rec);
+    journal_delete(5, rec = 1, 0), note(rec);
+    journal_set_c(5, rec = 0, 7, std::string(150, 's').c_str()), note(rec);
+    journal_set_c(5, rec = 5, 0, "bb"), note(rec);
+    journal_delete(5, rec = 2, 0), note(rec);  // another key: refused
+    return recs;
+}
+
+void initial_records() {
+    int rec = 0;
+    journal_set_c(5, rec = 0, 0, "a");
+    journal_set_c(5, rec = 0, 4, "state");
+    journal_co_set(5, rec = 0, 1, 0);
+    journal_set_c(5, rec = 0, 29, std::string(100, 'p').c_str());
+}
+
+TEST_F(InfoMemory, MemoryModeWritesTheSameFileAsFileMode) {
+    testkit::TempDir other;
+    journal_set_dir(other.str().c_str());
+    initial_records();
+    std::vector<int> in_file = script();
+    journal_reset_dir();
+
+    initial_records();
+    std::string before = file();
+    load();
+    std::vector<int> in_memory = script();
+    EXPECT_EQ(file(), before);  // nothing reaches the file before the end
+    EXPECT_EQ(end(), 0);
+
+    EXPECT_EQ(in_memory, in_file);
+    EXPECT_EQ(in_file, std::vector<int>({5, 0, 2, 0, 3, 4, 6, 1, 7, 5, -33}));
+    EXPECT_EQ(testkit::read_file(other.file("outil5.inf")), file());
+    EXPECT_FALSE(exists("outil5.lck"));
+    EXPECT_FALSE(exists("outil5.inf~"));
+}
+
+TEST_F(InfoMemory, ReadsComeFromTheImage) {
+    initial_records();
+    int rec = 0;
+    journal_pp_set(5, rec, 1.5f, 2.5f, 10.f, 2.f, 3);
+    load();
+    char buffer[20];
+    rec = 0;
+    EXPECT_EQ(journal_get(5, rec, 104, buffer, 8), 8);  // no spare byte needed in memory
+    EXPECT_EQ(rec, 3);
+    rec = 0;
+    EXPECT_EQ(journal_get(5, rec, 101, buffer, 20), 20);
+    float pp[4];
+    int type;
+    std::memcpy(pp, buffer, 16);
+    std::memcpy(&type, buffer + 16, 4);
+    EXPECT_EQ(std::vector<float>(pp, pp + 4), std::vector<float>({1.5f, 2.5f, 10.f, 2.f}));
+    EXPECT_EQ(type, 3);
+    float x, y, zmax, zmin;
+    rec = 0;
+    journal_get_pp(5, rec, x, y, zmax, zmin, type);
+    EXPECT_EQ(rec, 5);
+    EXPECT_EQ(x, 1.5f);
+    EXPECT_EQ(zmin, 2.f);
+
+    // A text comes back with its NUL, or not at all.
+    char five[5];
+    rec = 0;
+    EXPECT_EQ(journal_get(5, rec, 4, five, 5), 0);
+    EXPECT_EQ(rec, -42);
+    char six[6];
+    rec = 0;
+    EXPECT_EQ(journal_mem_get(rec, 4, six, 6), 5);
+    EXPECT_STREQ(six, "state");
+    rec = -4;
+    EXPECT_EQ(get(0, rec), "a");  // a negative rec counts as 0
+    rec = 9;
+    get(0, rec);
+    EXPECT_EQ(rec, -23);
+    int size = 0;
+    rec = 4;
+    journal_record_size(5, rec, size);
+    EXPECT_EQ(size, 161);
+    rec = 0;
+    journal_find(5, rec, 107);
+    EXPECT_EQ(rec, -23);
+    EXPECT_EQ(end(), 0);
+    EXPECT_EQ(end(), -12);
+}
+
+TEST_F(InfoMemory, WholeFileDeletes) {
+    initial_records();
+    load();
+    int rec = 0;
+    journal_delete(5, rec, -1);
+    EXPECT_EQ(rec, 0);
+    EXPECT_EQ(end(), 0);
+    EXPECT_FALSE(exists("outil5.inf"));
+    EXPECT_FALSE(exists("outil5.lck"));
+
+    initial_records();
+    load();
+    journal_delete(5, rec = 0, -1);
+    EXPECT_EQ(set(41, "12.5"), 1);
+    EXPECT_EQ(end(), 0);
+    rec = 0;
+    EXPECT_EQ(get(41, rec), "12.5");
+    EXPECT_EQ(rec, 1);
+    EXPECT_EQ(file().size(), 160u + 104u);
+}
+
+TEST_F(InfoMemory, DeletedRecordsKeepTheirNumbers) {
+    initial_records();
+    load();
+    int rec = 0;
+    for (int code : {0, 4, 29}) journal_delete(5, rec = 0, code);
+    journal_co_delete(5, rec = 0);
+    EXPECT_EQ(set(9, "holder"), 5);
+    EXPECT_EQ(end(), 0);
+    rec = 0;
+    EXPECT_EQ(get(9, rec), "holder");
+    EXPECT_EQ(rec, 5);  // the number handed out in memory
+}
+
+TEST_F(InfoMemory, AppendedDeletedAndSetAgainReachesTheFileOnce) {
+    initial_records();
+    load();
+    EXPECT_EQ(set(8, "one"), 5);
+    int rec = 5;
+    journal_delete(5, rec, 8);
+    EXPECT_EQ(rec, 5);
+    rec = 5;
+    journal_delete(5, rec, 8);
+    EXPECT_EQ(rec, 0);  // already deleted
+    rec = 9;
+    journal_delete(5, rec, 8);
+    EXPECT_EQ(rec, -25);
+    rec = 1;
+    journal_delete(5, rec, 8);
+    EXPECT_EQ(rec, -33);
+    EXPECT_EQ(set(8, "two", -1), 5);
+    EXPECT_EQ(set(8, std::string(90, 'l'), 5), -32);
+    EXPECT_EQ(end(), 0);
+    std::string f = file();
+    std::int32_t count;
+    std::memcpy(&count, f.data() + 16, 4);
+    EXPECT_EQ(count, 5);
+    rec = 0;
+    EXPECT_EQ(get(8, rec), "two");
+    EXPECT_EQ(rec, 5);
+}
+
+TEST_F(InfoMemory, AnotherNumberEndsMemoryModeForTheFirst) {
+    initial_records();
+    load(5);
+    set(0, "more");
+    set(0, "six", 0, 6);  // writes journal 5 back, then works on journal 6 in memory
+    EXPECT_TRUE(exists("outil6.lck"));
+    EXPECT_FALSE(exists("outil5.lck"));
+    EXPECT_FALSE(exists("outil6.inf") && file(6).size() > 160);
+    EXPECT_EQ(end(), 0);
+    int rec = 4;
+    EXPECT_EQ(get(0, rec), "more");
+    rec = 0;
+    EXPECT_EQ(get(0, rec, 6), "six");
+}
+
+TEST_F(InfoMemory, NothingIsWrittenBackOverAChangedFile) {
+    initial_records();
+    load();
+    set(0, "from memory");
+    // The lock was taken for stale and another process wrote meanwhile.
+    fs::remove(dir.file("outil5.lck"));
+    std::string changed = file() + "more";
+    testkit::write_file(dir.file("outil5.inf"), changed);
+    EXPECT_EQ(end(), -24);
+    EXPECT_EQ(file(), changed);
+    EXPECT_FALSE(exists("outil5.lck"));
+}
+
+TEST_F(InfoMemory, AtExitTheImageIsNotWrittenBack) {
+    initial_records();
+    std::string before = file();
+    int code = testkit::run_in_child([] {
+        int err = 0;
+        journal_load(5, err);
+        int rec = 0;
+        journal_set_c(5, rec, 0, "lost");
+        std::exit(err);
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(file(), before);
+    EXPECT_FALSE(exists("outil5.lck"));
+}
+
+void stop_when_written(const char* step) {
+    if (std::strcmp(step, "written") == 0) ::_exit(7);
+}
+void stop_when_renamed(const char* step) {
+    if (std::strcmp(step, "renamed") == 0) ::_exit(8);
+}
+
+TEST_F(InfoMemory, AWriteBackStoppedMidwayLeavesTheOldFileOrTheNew) {
+    initial_records();
+    std::string before = file();
+    auto run = [](void (*hook)(const char*)) {
+        return testkit::run_in_child([hook] {
+            tvk::info_set_write_back_hook(hook);
+            int err = 0;
+            journal_load(5, err);
+            int rec = 0;
+            journal_delete(5, rec, -1);
+            journal_set_c(5, rec = 0, 0, "new");
+            journal_end_memory(err);
+            return 0;
+        });
+    };
+    EXPECT_EQ(run(stop_when_written), 7);
+    EXPECT_EQ(file(), before);
+    // The stopped process left its lock behind: it is taken over when stale.
+    testkit::FakeClock clock;
+    int rec = 0;
+    EXPECT_EQ(get(0, rec), "a");
+    EXPECT_FALSE(exists("outil5.lck"));
+
+    EXPECT_EQ(run(stop_when_renamed), 8);
+    EXPECT_EQ(file().size(), 160u + 104u);
+    rec = 0;
+    EXPECT_EQ(get(0, rec), "new");
+}
+
+}  // namespace
