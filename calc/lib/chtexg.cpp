@@ -3,6 +3,7 @@
 // read here).
 #include "calc/lib/chtexg.h"
 
+#include <algorithm>
 #include <array>
 
 #include "foundation/charfuns.h"
