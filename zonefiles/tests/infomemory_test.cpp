@@ -295,3 +295,35 @@ TEST_F(InfoMemory, AWriteBackStoppedMidwayLeavesTheOldFileOrTheNew) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoMemory, RecordsOfUnknownKeysAreLeftAsTheyAre) {
+    initial_records();
+    // Record 4 gets a key no module knows.
+    std::string f = file();
+    std::size_t at = 160 + 104 + 104 + 31;
+    ASSERT_EQ(f.substr(at + 21, 2), "29");
+    f[at + 21] = 'Z';
+    f[at + 22] = 'Z';
+    testkit::write_file(dir.file("outil5.inf"), f);
+    load();
+    int rec = 0;
+    journal_delete(5, rec, 0);
+    rec = 0;
+    journal_find(5, rec, 29);
+    EXPECT_EQ(rec, -23);
+    rec = 4;
+    journal_delete(5, rec, 0);
+    EXPECT_EQ(rec, -33);
+    EXPECT_EQ(set(0, "reused", -1), 1);
+    testing::internal::CaptureStdout();
+    journal_dump();
+    std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(dump.find("[  4] '?\?' (-1)\n"), std::string::npos) << dump;
+    EXPECT_EQ(end(), 0);
+    std::string after = file();
+    EXPECT_EQ(after.substr(at, 180), f.substr(at, 180));
+}
+
+}  // namespace
