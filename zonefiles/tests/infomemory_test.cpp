@@ -36,6 +36,10 @@ protected:
         journal_set_c(n, rec, code, text.c_str());
         return rec;
     }
+    static int del(int code, int rec, int n = 5) {
+        journal_delete(n, rec, code);
+        return rec;
+    }
     static std::string get(int code, int& rec, int n = 5) {
         char buffer[256];
         journal_get(n, rec, code, buffer, sizeof buffer);
@@ -190,18 +194,10 @@ TEST_F(InfoMemory, AppendedDeletedAndSetAgainReachesTheFileOnce) {
     initial_records();
     load();
     EXPECT_EQ(set(8, "one"), 5);
-    int rec = 5;
-    journal_delete(5, rec, 8);
-    EXPECT_EQ(rec, 5);
-    rec = 5;
-    journal_delete(5, rec, 8);
-    EXPECT_EQ(rec, 0);  // already deleted
-    rec = 9;
-    journal_delete(5, rec, 8);
-    EXPECT_EQ(rec, -25);
-    rec = 1;
-    journal_delete(5, rec, 8);
-    EXPECT_EQ(rec, -33);
+    EXPECT_EQ(del(8, 5), 5);
+    EXPECT_EQ(del(8, 5), 0);  // already deleted
+    EXPECT_EQ(del(8, 9), -25);
+    EXPECT_EQ(del(8, 1), -33);
     EXPECT_EQ(set(8, "two", -1), 5);
     EXPECT_EQ(set(8, std::string(90, 'l'), 5), -32);
     EXPECT_EQ(end(), 0);
@@ -209,7 +205,7 @@ TEST_F(InfoMemory, AppendedDeletedAndSetAgainReachesTheFileOnce) {
     std::int32_t count;
     std::memcpy(&count, f.data() + 16, 4);
     EXPECT_EQ(count, 5);
-    rec = 0;
+    int rec = 0;
     EXPECT_EQ(get(8, rec), "two");
     EXPECT_EQ(rec, 5);
 }
@@ -308,14 +304,11 @@ TEST_F(InfoMemory, RecordsOfUnknownKeysAreLeftAsTheyAre) {
     f[at + 22] = 'Z';
     testkit::write_file(dir.file("outil5.inf"), f);
     load();
+    EXPECT_EQ(del(0, 0), 0);
     int rec = 0;
-    journal_delete(5, rec, 0);
-    rec = 0;
     journal_find(5, rec, 29);
     EXPECT_EQ(rec, -23);
-    rec = 4;
-    journal_delete(5, rec, 0);
-    EXPECT_EQ(rec, -33);
+    EXPECT_EQ(del(0, 4), -33);
     EXPECT_EQ(set(0, "reused", -1), 1);
     testing::internal::CaptureStdout();
     journal_dump();
