@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,9 +50,10 @@ struct PartBaseFiles {
 
 class PartBase {
 public:
-    // Adds an entity of the kind; entity numbers run from 10 in the order of adding.
+    // Adds an entity of the kind; entity numbers run from 10 in the order of adding. The reference
+    // stays valid while further entities are added.
     PartEntity& add(int kind = 1);
-    std::vector<PartEntity> entities;
+    std::deque<PartEntity> entities;
     // Runs of the data files end with a closing marker unless this is false.
     bool closing_markers = true;
 

@@ -9,13 +9,19 @@
 //   other lines     ignored outside a section's data
 //
 // Lines are taken 99 characters at a time for sections and 79 at a time for points; the rest of a
-// longer line is read as the next line. The value -99999 stands for an absent dimension.
+// longer line is read as the next line. The value -99999 stands for an absent dimension. A profile
+// is complete only when its N point lines are present; the count is checked against them as they
+// are read.
 #include "zonefiles/holder.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "foundation/crenom.h"
+#include "foundation/expand.h"
+#include "foundation/tvkerr.h"
 
 namespace tvk {
 
@@ -156,6 +162,34 @@ int holder_profile_pairs(const std::string& path, std::vector<HolderPoint>& pair
     if (!read_profile(path, pairs, factor)) return 0;
     count = static_cast<int>(pairs.size());
     return 1;
+}
+
+namespace {
+std::string holder_of(int toolpath) { return tool_file_path(toolpath, ".hld"); }
+}  // namespace
+
+int holder_exists(int toolpath, int& section) { return holder_file_exists_path(holder_of(toolpath), section); }
+
+int holder_dimensions(int toolpath, float& a, float& b, float factor) {
+    return holder_dimensions_path(holder_of(toolpath), a, b, factor);
+}
+
+int holder_profile(int toolpath, std::vector<float>& r, std::vector<float>& z, int& count, float factor) {
+    return holder_profile_path(holder_of(toolpath), r, z, count, factor);
+}
+
+int holder_profile_pairs_number(int toolpath, std::vector<HolderPoint>& pairs, int& count, float factor) {
+    return holder_profile_pairs(holder_of(toolpath), pairs, count, factor);
+}
+
+const char* holder_file_path(int toolpath, const char* suffix) {
+    static char buffer[200];
+    std::string path = std::string("$TVKZONE") + kPathSeparator + tool_file_name(toolpath, suffix);
+    const int code = expand_text(path, sizeof buffer, true);
+    // A name that does not fit the buffer is refused, never cut.
+    if ((code != kOk && code != kUndefinedVariable) || path.size() >= sizeof buffer) path.clear();
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return buffer;
 }
 
 }  // namespace tvk

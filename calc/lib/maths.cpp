@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "calc/lib/maths_detail.h"
-#include "calc/lib/stop.h"
+#include "foundation/unitio.h"
 
 namespace calc {
 
@@ -489,7 +489,7 @@ DeepestPoint deepest_point(std::span<const Point> list) {
     const int n = static_cast<int>(list.size());
     float tau = n >= 1000 ? 0.02f * static_cast<float>(n / 1000) : 0.0f;
     if (n > 5000)
-        program_stop("nn > 5000");
+        tvk::program_stop("nn > 5000");
     if (n < 3)
         return {};
     Box box;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "calc/lib/maths_detail.h"
-#include "calc/lib/stop.h"
+#include "foundation/unitio.h"
 
 namespace calc {
 
@@ -242,7 +242,7 @@ DeepestPoint deepest_point_in_region(std::span<const Point> list, std::span<cons
 HopPath shortest_path(float a, float b, std::span<const Point> list) {
     const int n = static_cast<int>(list.size());
     if (n > 300)
-        program_stop(" n > 300");
+        tvk::program_stop(" n > 300");
     if (n < 1)
         return {};
     const auto un = static_cast<std::size_t>(n);

@@ -1,6 +1,7 @@
 #include "zonefiles/holder.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -124,6 +125,35 @@ TEST(HolderFile, SectionTextAndLongLines) {
     EXPECT_EQ(tvk::holder_file_section(f, text, sizeof text), -1);
     std::fclose(f);
     EXPECT_EQ(tvk::holder_file_section(nullptr, text, sizeof text), -2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HolderFile, ByToolpathNumberInTheWorkZone) {
+    testkit::TempDir zone;
+    setenv("TVKZONE", zone.str().c_str(), 1);
+    zone.write("outil5.2.hld", "#2 12.5 80\n");
+    EXPECT_EQ(std::string(tvk::holder_file_path(20005, ".hld")), zone.file("outil5.2.hld"));
+    int section = 0;
+    EXPECT_EQ(tvk::holder_exists(20005, section), 1);
+    EXPECT_EQ(section, 2);
+    float a = 0, b = 0;
+    EXPECT_EQ(tvk::holder_dimensions(20005, a, b, 1.0f), 1);
+    EXPECT_EQ(a, 12.5f);
+    EXPECT_EQ(b, 80.0f);
+    EXPECT_EQ(tvk::holder_dimensions(5, a, b, 1.0f), 0);
+    zone.write("outil7.hld", "#1 2\n1 1\n4 5\n");
+    std::vector<float> r, z;
+    int count = 0;
+    EXPECT_EQ(tvk::holder_profile(7, r, z, count, 1.0f), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(r[1], 3.0f);
+    std::vector<tvk::HolderPoint> pairs;
+    EXPECT_EQ(tvk::holder_profile_pairs_number(7, pairs, count, 1.0f), 1);
+    EXPECT_EQ(pairs[1].z, 4.0f);
+    unsetenv("TVKZONE");
 }
 
 }  // namespace

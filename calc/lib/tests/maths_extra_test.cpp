@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/lib/stop.h"
+#include "foundation/unitio.h"
+#include "testkit/calcrun.h"
 
 namespace {
 
@@ -211,12 +212,14 @@ TEST(ShortestPath, HopsAndLimits) {
 }
 
 TEST(ShortestPath, MoreThan300PointsStopTheProgram) {
+    testkit::ConsoleCapture console;
     try {
         calc::shortest_path(1.0f, 2.0f, Contour(301));
         ADD_FAILURE() << "no stop";
-    } catch (const calc::ProgramStop& stop) {
-        EXPECT_EQ(stop.message(), " n > 300");
+    } catch (const tvk::ProgramStop& stop) {
+        EXPECT_EQ(stop.text, " n > 300");
     }
+    EXPECT_EQ(console.text(), " n > 300\r\n");
     EXPECT_NO_THROW(calc::shortest_path(1.0f, 2.0f, Contour(300)));
 }
 

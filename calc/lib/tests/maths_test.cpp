@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "calc/lib/stop.h"
+#include "foundation/unitio.h"
+#include "testkit/calcrun.h"
 
 namespace {
 
@@ -385,12 +386,13 @@ TEST(DeepestPoint, ManySeparatedContoursEnd) {
 }
 
 TEST(DeepestPoint, MoreThan5000PointsStopTheProgram) {
+    testkit::ConsoleCapture console;
     const Contour big(5001, Point{1, 1});
     try {
         calc::deepest_point(big);
         ADD_FAILURE() << "no stop";
-    } catch (const calc::ProgramStop& stop) {
-        EXPECT_EQ(stop.message(), "nn > 5000");
+    } catch (const tvk::ProgramStop& stop) {
+        EXPECT_EQ(stop.text, "nn > 5000");
     }
     // 5000 points are taken: a circle of radius 10, simplified to 0.12 (0.02 x 5 + 0.02), probed from the
     // first ring at 0.1.

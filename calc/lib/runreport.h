@@ -1,0 +1,37 @@
+// The chain protocol of the computation programs: the run marker $TMP/erreur.tmp that a failed run
+// leaves behind for the next program of the chain, and the error report $TMP/tvkerror.prg.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace calc {
+
+// The program's identification line `tvksccs`: 80 characters, blank-padded; a longer text is cut.
+void set_tvksccs(std::string_view line);
+const std::string& tvksccs();
+
+// Start of a run, once per process: deletes $TMP/journal; unless mode is 1, a marker left by a
+// failed predecessor shows that program and stops this one; then writes this program's marker.
+void report_start(int mode);
+// Normal end of a run: deletes the marker.
+void report_end();
+// The message on the console and at the end of the error report; the caller then stops the program.
+void report_error(std::string_view message);
+// A numbered error on the console and in the error report, then a program stop.
+[[noreturn]] void report_error_number(int number, std::string_view message);
+// Sets the identification line from the name, then report_start(mode).
+void set_program_name(int mode, std::string_view name);
+// report_end under its second name.
+void program_finished();
+
+// Runs a program's main sequence: from here on a program stop unwinds to this call, which then
+// returns the exit code, 0 whether the sequence ended or stopped. main returns it, so the at-exit
+// handlers run as they do at any exit.
+int run_program(const std::function<void()>& main_sequence);
+
+// Forgets the started flag and the identification line (tests).
+void reset_run_report();
+
+}  // namespace calc

@@ -1,0 +1,171 @@
+#include "calc/lib/runreport.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/unitio.h"
+#include "testkit/calcrun.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kZrough = "@(#)zrough\t1.44 12/21/99 TARVEK VERSION\"";
+const std::string kPlunge = "@(#)plungemill\t2.01 03/04/00 TARVEK VERSION\"";
+
+class RunReport : public ::testing::Test {
+protected:
+    void SetUp() override { new_process(kZrough); }
+    void TearDown() override { calc::reset_run_report(); }
+    // The next program of the chain: a process of its own.
+    void new_process(const std::string& id) {
+        calc::reset_run_report();
+        calc::set_tvksccs(id);
+    }
+    std::string marker() const { return zone.tmp_file("erreur.tmp"); }
+    std::string report() const { return zone.tmp_file("tvkerror.prg"); }
+    // Runs the body as a program's main sequence; true when it ran to its end.
+    bool run(const std::function<void()>& body) {
+        bool ended = false;
+        EXPECT_EQ(calc::run_program([&] {
+                      body();
+                      ended = true;
+                  }),
+                  0);
+        return ended;
+    }
+    testkit::CalcZone zone;
+};
+
+TEST_F(RunReport, StartWritesTheMarkerAndTheEndDeletesIt) {
+    testkit::write_file(zone.tmp_file("journal"), "old run\n");
+    EXPECT_EQ(calc::tvksccs().size(), 80u);
+    EXPECT_TRUE(run([] { calc::report_start(0); }));
+    EXPECT_EQ(testkit::read_file(marker()), " " + kZrough + "\n");
+    EXPECT_FALSE(fs::exists(zone.tmp_file("journal")));
+    calc::report_end();
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_EQ(zone.console.text(), "");
+    calc::report_end();  // a missing marker is no error
+}
+
+TEST_F(RunReport, AFailedProgramStopsTheNextOne) {
+    EXPECT_FALSE(run([] {
+        calc::report_start(0);
+        calc::report_error("level.tmp ???   ");
+        tvk::program_stop();
+    }));
+    EXPECT_EQ(testkit::read_file(marker()), " " + kZrough + "\n");
+    EXPECT_EQ(testkit::read_file(report()), " level.tmp ???\n");
+    EXPECT_EQ(zone.console.lines(), (std::vector<std::string>{" level.tmp ???", "Stop - Program terminated."}));
+
+    new_process(kPlunge);
+    zone.console.clear();
+    testkit::write_file(zone.tmp_file("journal"), "chain journal\n");
+    EXPECT_FALSE(run([] { calc::report_start(0); }));
+    EXPECT_EQ(zone.console.lines(), (std::vector<std::string>{
+                                        " A previous error has been detected. Previous program was:",
+                                        " -  " + kZrough,
+                                        "Stop - Program terminated.",
+                                    }));
+    EXPECT_EQ(testkit::read_file(marker()), " " + kZrough + "\n");  // the failed program's, as it was
+    EXPECT_FALSE(fs::exists(zone.tmp_file("journal")));
+}
+
+TEST_F(RunReport, AnEmptyMarkerNamesAnUnknownProgram) {
+    testkit::write_file(marker(), "\n");
+    EXPECT_FALSE(run([] { calc::report_start(0); }));
+    EXPECT_EQ(zone.console.lines()[1], " - <unknown>");
+    EXPECT_EQ(testkit::read_file(marker()), "\n");
+}
+
+TEST_F(RunReport, ModeOneReplacesAMarkerSilently) {
+    testkit::write_file(marker(), " " + kPlunge + "\n");
+    EXPECT_TRUE(run([] { calc::report_start(1); }));
+    EXPECT_EQ(testkit::read_file(marker()), " " + kZrough + "\n");
+    EXPECT_EQ(zone.console.text(), "");
+}
+
+TEST_F(RunReport, ASecondStartDoesNothing) {
+    calc::report_start(0);
+    testkit::write_file(zone.tmp_file("journal"), "this run\n");
+    calc::report_end();
+    calc::report_start(0);
+    EXPECT_TRUE(fs::exists(zone.tmp_file("journal")));
+    EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(RunReport, NumberedErrorsAddThreeLinesAndStop) {
+    struct std::tm t {};
+    t.tm_year = 2001 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 14;
+    t.tm_min = 7;
+    t.tm_sec = 9;
+    t.tm_isdst = -1;
+    testkit::FakeClock clock(std::mktime(&t));
+    testkit::write_file(report(), " earlier\n");
+    EXPECT_FALSE(run([] { calc::report_error_number(42, "nb > 1000  "); }));
+    EXPECT_FALSE(run([] { calc::report_error_number(12345, "too wide"); }));
+    const std::string entry = " 5/ 3/2001 - 14: 7: 9\n Error number   42 : nb > 1000\n in program : " + kZrough + "\n";
+    EXPECT_EQ(testkit::read_file(report()), " earlier\n" + entry +
+                                                " 5/ 3/2001 - 14: 7: 9\n Error number **** : too wide\n in program : " +
+                                                kZrough + "\n");
+    // It starts the protocol when the program has not: the marker names the failed program.
+    EXPECT_EQ(testkit::read_file(marker()), " " + kZrough + "\n");
+    std::vector<std::string> console = zone.console.lines();
+    ASSERT_GE(console.size(), 5u);
+    EXPECT_EQ(console[0], " *** The following error(s) occurred ***");
+    EXPECT_EQ(console[2], " Error number   42 : nb > 1000");
+    EXPECT_EQ(console[4], "Stop - Program terminated.");
+}
+
+TEST_F(RunReport, ABlankMessageIsOneBlank) {
+    calc::report_error("     ");
+    EXPECT_EQ(testkit::read_file(report()), " \n");
+}
+
+TEST_F(RunReport, FilesThatCannotBeOpened) {
+    fs::create_directory(report());  // not a file
+    calc::report_error("lost");
+    std::vector<std::string> console = zone.console.lines();
+    ASSERT_EQ(console.size(), 2u);
+    EXPECT_EQ(console[0], " lost");
+    EXPECT_EQ(console[1].rfind("  Error opening tvkerror.prg. ", 0), 0u) << console[1];
+    EXPECT_EQ(console[1].substr(console[1].size() - 2), " 3");  // the stream number
+
+    fs::create_directories(marker() + "/inside");  // a directory that cannot be replaced
+    zone.console.clear();
+    EXPECT_FALSE(run([] { calc::report_start(1); }));
+    EXPECT_EQ(zone.console.lines(), (std::vector<std::string>{" " + kZrough + std::string(80 - kZrough.size(), ' '),
+                                                              " Cannot open erreur.tmp", "Stop - Program terminated."}));
+}
+
+TEST_F(RunReport, ProgramNames) {
+    calc::set_program_name(0, std::string(90, 'n') + "   ");
+    EXPECT_EQ(calc::tvksccs(), std::string(80, 'n'));
+    EXPECT_EQ(testkit::read_file(marker()), " " + std::string(80, 'n') + "\n");
+    calc::program_finished();
+    EXPECT_FALSE(fs::exists(marker()));
+}
+
+// The real stop: exit code 0, and the marker stays for the next program.
+TEST_F(RunReport, AStopEndsTheProcessWithCodeZeroAndLeavesTheMarker) {
+    EXPECT_EXIT(
+        {
+            tvk::set_stop_throws(false);
+            calc::report_start(0);
+            calc::report_error_number(7, "stopped");
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_NE(testkit::read_file(report()).find(" Error number    7 : stopped\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,797 @@
+// The z-buffer height grid and its tool profiles.
+//
+// Grid file, binary, little-endian, no magic, no padding:
+//   OFFSET SIZE DESCRIPTION
+//        0    4 float32 xmin of the creation box
+//        4    4 float32 xmax
+//        8    4 float32 ymin
+//       12    4 float32 ymax
+//       16    4 float32 x0, centre of cell (0, 0) in x
+//       20    4 float32 y0
+//       24    4 float32 cell size
+//       28    4 int32   nx, cells along x
+//       32    4 int32   ny, cells along y
+//       36 4*nx*ny float32 heights, cell (ix, iy) at index ix + iy * nx
+// A reader checks nx and ny against the file's size before it believes them. The profiles are not
+// part of the file.
+//
+// Profile tables are indexed by round(r^2 * 1000), r the horizontal distance from the tool axis, and
+// are long enough for the corner of the square footprint.
+
+#include "calc/lib/zbuf1.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "foundation/charfuns.h"
+#include "zonefiles/holder.h"
+
+namespace calc {
+
+namespace {
+
+constexpr int kMaxProfiles = 10;
+constexpr float kOutsideCutter = -99999.0f;
+constexpr float kOutsideHolder = 99999.0f;
+constexpr float kSqrt2 = 1.4142135f;
+constexpr int kHeaderSize = 36;
+
+float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
+
+// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9).
+int rnd(float v) {
+    if (!(v < 2e9f)) return v > 0.0f ? 2000000000 : 0;
+    if (!(v > -2e9f)) return -2000000000;
+    const int t = static_cast<int>(v);
+    const float frac = v - static_cast<float>(t);
+    if (frac >= 0.5f) return t + 1;
+    if (frac <= -0.5f) return t - 1;
+    return t;
+}
+
+// Truncation towards zero, held to +-2e9.
+int trunc_int(float v) {
+    if (!(v < 2e9f)) return v > 0.0f ? 2000000000 : 0;
+    if (!(v > -2e9f)) return -2000000000;
+    return static_cast<int>(v);
+}
+
+int table_length(float radius, float cell) {
+    const float w = radius * kSqrt2 + cell;
+    return rnd(w * w * 1000.0f);
+}
+
+enum class Shape { flat, ball, torus, holder };
+
+// A registered profile: what it was made from, so that it can be rebuilt for a new cell size.
+struct Profile {
+    bool live = false;                   // registered and not freed
+    Shape shape = Shape::flat;           // the tool's shape
+    float rc = 0.0f, r = 0.0f;           // cutters: corner radius and radius as given
+    std::vector<tvk::HolderPoint> raw;   // holders: the profile cut after its widest point
+    float base = 0.0f, clearance = 0.0f; // holders: base height and clearance
+    float radius = 0.0f;                 // stored radius: footprint (cutters), last offset radius (holders)
+    std::vector<float> table;            // entries by round(r^2 * 1000)
+};
+
+struct Grid {
+    float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f;  // the box given at creation
+    float x0 = 0.0f, y0 = 0.0f;                                // centre of cell (0, 0)
+    float cell = kZbufNone;                                    // cell size; -99999 before any grid
+    int nx = 0, ny = 0;                                        // cells along x and y
+    std::vector<float> cells;                                  // heights, ix fastest; empty: no grid
+    std::array<Profile, kMaxProfiles> cutters;                 // registered cutters
+    int cutter_count = 0;                                      // cutters handed out so far
+    std::array<Profile, kMaxProfiles> holders;                 // registered holders
+    int holder_count = 0;                                      // holders handed out so far
+};
+
+Grid& g() {
+    static Grid grid;
+    return grid;
+}
+
+bool have_grid() { return !g().cells.empty(); }
+
+int ix_of(float x) { return rnd((x - g().x0) / g().cell); }
+int iy_of(float y) { return rnd((y - g().y0) / g().cell); }
+
+// Calls f(height, cx, cy) for the cells i0..i1 x j0..j1 that lie in the grid, stepping the running
+// coordinates from the window's first cell as if no cell had been skipped.
+template <class F>
+void for_cells(int i0, int i1, int j0, int j1, F&& f) {
+    Grid& s = g();
+    const int ci0 = std::max(i0, 0), ci1 = std::min(i1, s.nx - 1);
+    const int cj0 = std::max(j0, 0), cj1 = std::min(j1, s.ny - 1);
+    if (ci0 > ci1 || cj0 > cj1) return;
+    float cx0 = s.x0 + static_cast<float>(i0) * s.cell;
+    for (int i = i0; i < ci0; ++i) cx0 += s.cell;
+    float cy = s.y0 + static_cast<float>(j0) * s.cell;
+    for (int j = j0; j < cj0; ++j) cy += s.cell;
+    for (int j = cj0; j <= cj1; ++j) {
+        float* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
+        float cx = cx0;
+        for (int i = ci0; i <= ci1; ++i) {
+            f(row[i], cx, cy);
+            cx += s.cell;
+        }
+        cy += s.cell;
+    }
+}
+
+void raise_point(float x, float y, float z) {
+    Grid& s = g();
+    const int ix = ix_of(x), iy = iy_of(y);
+    if (ix < 0 || ix >= s.nx || iy < 0 || iy >= s.ny) return;
+    float& h = s.cells[static_cast<std::size_t>(ix) + static_cast<std::size_t>(iy) * static_cast<std::size_t>(s.nx)];
+    if (h < z) h = z;
+}
+
+const Profile* profile(const std::array<Profile, kMaxProfiles>& list, int k) {
+    if (k < 0 || k >= kMaxProfiles || !list[static_cast<std::size_t>(k)].live) return nullptr;
+    return &list[static_cast<std::size_t>(k)];
+}
+
+// ---- profiles -----------------------------------------------------------------------------------
+
+void build_cutter(Profile& p, float cell) {
+    p.table.assign(static_cast<std::size_t>(std::max(table_length(p.radius, cell), 0)), kOutsideCutter);
+    auto set = [&p](int i, float v) {
+        if (i >= 0 && i < static_cast<int>(p.table.size())) p.table[static_cast<std::size_t>(i)] = v;
+    };
+    switch (p.shape) {
+    case Shape::flat:
+        for (int i = 0; i <= rnd(p.radius * p.radius * 1000.0f); ++i) set(i, 0.0f);
+        break;
+    case Shape::ball: {
+        const float rb2 = p.radius * p.radius;
+        for (int i = 0; i <= rnd(rb2 * 1000.0f); ++i)
+            set(i, fsqrt(std::fabs(rb2 - static_cast<float>(i) / 1000.0f)));
+        break;
+    }
+    case Shape::torus: {
+        const float t = p.r - p.rc;
+        const int flat_end = rnd(t * t * 1000.0f);
+        for (int i = 0; i <= flat_end; ++i) set(i, p.rc);
+        for (int i = flat_end; i <= rnd(p.r * p.r * 1000.0f); ++i) {
+            const float q = fsqrt(static_cast<float>(i) / 1000.0f) - t;
+            set(i, fsqrt(std::fabs(p.rc * p.rc - q * q)));
+        }
+        break;
+    }
+    case Shape::holder:
+        break;
+    }
+}
+
+struct RZ {
+    float r = 0.0f, z = 0.0f;
+};
+
+// The profile moved by d along the outward and downward normals, with mitred inner corners; empty
+// when a segment has no length or the profile folds back on itself.
+std::vector<RZ> offset_profile(const std::vector<tvk::HolderPoint>& pts, float d) {
+    const std::size_t n = pts.size();
+    std::vector<RZ> dir(n - 1), nor(n - 1);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const float dr = pts[i + 1].r - pts[i].r, dz = pts[i + 1].z - pts[i].z;
+        const float len = fsqrt(dr * dr + dz * dz);
+        if (!(len > 1e-6f)) return {};
+        dir[i] = {dr / len, dz / len};
+        nor[i] = {dz / len, -dr / len};
+    }
+    std::vector<RZ> out(n);
+    out[0] = {pts[0].r + d * nor[0].r, pts[0].z + d * nor[0].z};
+    out[n - 1] = {pts[n - 1].r + d * nor[n - 2].r, pts[n - 1].z + d * nor[n - 2].z};
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const RZ ub = dir[i - 1], nb = nor[i - 1], ua = dir[i];
+        const float c = ua.r * ub.r + ua.z * ub.z;
+        if (!(1.0f + c > 1e-6f)) return {};
+        float t = fsqrt((1.0f - c) / (1.0f + c));
+        if (ua.z * ub.r - ua.r * ub.z < 0.0f) t = -t;
+        out[i] = {pts[i].r + d * (nb.r + t * ub.r), pts[i].z + d * (nb.z + t * ub.z)};
+    }
+    return out;
+}
+
+bool build_holder(Profile& p, float cell) {
+    const float d = p.clearance + cell;
+    const std::vector<RZ> off = offset_profile(p.raw, d);
+    if (off.empty()) return false;
+    p.radius = off.back().r;
+    p.table.assign(static_cast<std::size_t>(std::max(table_length(p.radius, cell), 0)), kOutsideHolder);
+    const int len = static_cast<int>(p.table.size());
+    for (std::size_t s = 0; s + 1 < off.size(); ++s) {
+        const RZ a = off[s], b = off[s + 1];
+        if (!(b.r - a.r > 0.001f)) continue;
+        const float slope = (b.z - a.z) / (b.r - a.r);
+        const int lo = std::max(rnd(a.r * a.r * 1000.0f), 0), hi = std::min(rnd(b.r * b.r * 1000.0f), len - 1);
+        for (int i = lo; i <= hi; ++i)
+            p.table[static_cast<std::size_t>(i)] =
+                a.z + slope * (fsqrt(static_cast<float>(i) / 1000.0f) - a.r) + p.base - d;
+    }
+    return true;
+}
+
+bool build(Profile& p, float cell) {
+    try {
+        if (p.shape == Shape::holder) return build_holder(p, cell);
+        build_cutter(p, cell);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// A change of the cell size rebuilds every registered table for it.
+void rebuild_profiles() {
+    for (auto* list : {&g().cutters, &g().holders})
+        for (Profile& p : *list)
+            if (p.live && !build(p, g().cell)) {
+                p.live = false;
+                p.table = {};
+            }
+}
+
+int register_profile(std::array<Profile, kMaxProfiles>& list, int& count, Profile p) {
+    if (!build(p, g().cell)) return -1;
+    p.live = true;
+    list[static_cast<std::size_t>(count)] = std::move(p);
+    return count++;
+}
+
+// The profile of a holder file: section 2 gives (0, 0), (w, 0), (w, h); section 1 its points up to
+// the widest one (the last of equal radii).
+bool read_holder(const std::string& file, std::vector<tvk::HolderPoint>& pts) {
+    int section = -1;
+    if (tvk::holder_file_exists_path(file, section) != 1) return false;
+    if (section == 2) {
+        float w = 0.0f, h = 0.0f;
+        if (tvk::holder_dimensions_path(file, w, h, 1.0f) != 1) return false;
+        pts = {{0.0f, 0.0f}, {w, 0.0f}, {w, h}};
+    } else {
+        int count = 0;
+        if (tvk::holder_profile_pairs(file, pts, count, 1.0f) != 1 || pts.empty()) return false;
+        std::size_t widest = 0;
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            if (pts[i].r >= pts[widest].r) widest = i;
+        pts.resize(widest + 1);
+    }
+    return pts.size() >= 2;
+}
+
+void free_profile(std::array<Profile, kMaxProfiles>& list, int k) {
+    if (k < 0 || k >= kMaxProfiles) return;
+    list[static_cast<std::size_t>(k)].live = false;
+    list[static_cast<std::size_t>(k)].table = {};
+}
+
+// ---- files --------------------------------------------------------------------------------------
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+template <class T>
+void put_le(std::string& out, T v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>((u >> (8 * b)) & 0xFF));
+}
+
+template <class T>
+T get_le(const unsigned char* p) {
+    const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    T v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+// A real in a field of the width with 3 decimals; a value too wide for it keeps one blank before it,
+// so that the fields stay apart for free-form readers.
+void put_field(std::string& line, float v, int width, const char* fmt) {
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, width, static_cast<double>(v));
+    if (text[0] != ' ') line += ' ';
+    line += text;
+}
+
+void put_point_line(std::FILE* f, float x, float y, float z, int code) {
+    std::string line;
+    put_field(line, x, 10, "%*.3f");
+    put_field(line, y, 10, "%*.3f");
+    put_field(line, z, 10, "%*.3f");
+    char text[32];
+    std::snprintf(text, sizeof text, "%6d", code);
+    if (text[0] != ' ') line += ' ';
+    line += text;
+    line += '\n';
+    std::fputs(line.c_str(), f);
+}
+
+void put_separator(std::FILE* f) { put_point_line(f, 99999.0f, 99999.0f, 99999.0f, 9999); }
+
+float height_at(int i, int j) {
+    return g().cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(g().nx)];
+}
+
+// The columns i0..i1 and rows j0..j1 (already inside the grid) as sections.
+void sections(const std::string& file, int i0, int i1, int j0, int j1, int type, int code) {
+    File f(std::fopen(file.c_str(), "w"));
+    if (!f) return;
+    std::fprintf(f.get(), "%10.3f%10d%10d%6d\n", 10.0, 0, 0, 0);
+    if (!have_grid()) return;
+    const Grid& s = g();
+    i0 = std::max(i0, 0);
+    i1 = std::min(i1, s.nx - 1);
+    j0 = std::max(j0, 0);
+    j1 = std::min(j1, s.ny - 1);
+    if (i0 > i1 || j0 > j1) return;
+    const float xs = s.x0 + static_cast<float>(i0) * s.cell;
+    const float ys = s.y0 + static_cast<float>(j0) * s.cell;
+    if (type == 1 || type == 3) {
+        float cx = xs;
+        for (int i = i0; i <= i1; ++i, cx += s.cell) {
+            float cy = ys;
+            for (int j = j0; j <= j1; ++j, cy += s.cell) put_point_line(f.get(), cx, cy, height_at(i, j), code);
+            put_separator(f.get());
+        }
+    }
+    if (type == 2 || type == 3) {
+        float cy = ys;
+        for (int j = j0; j <= j1; ++j, cy += s.cell) {
+            float cx = xs;
+            for (int i = i0; i <= i1; ++i, cx += s.cell) put_point_line(f.get(), cx, cy, height_at(i, j), code);
+            put_separator(f.get());
+        }
+    }
+}
+
+void mesh(const std::string& file, int i0, int i1, int j0, int j1) {
+    File f(std::fopen(file.c_str(), "w"));
+    if (!f) return;
+    std::fprintf(f.get(), "1 0 * mesh\n");
+    const Grid& s = g();
+    i0 = std::max(i0, 0);
+    i1 = std::min(i1, s.nx - 1);
+    j0 = std::max(j0, 0);
+    j1 = std::min(j1, s.ny - 1);
+    if (!have_grid() || i0 > i1 || j0 > j1) {
+        std::fprintf(f.get(), "%d %d\n", 0, 0);
+        return;
+    }
+    std::fprintf(f.get(), "%d %d\n", j1 - j0 + 1, i1 - i0 + 1);
+    float cy = s.y0 + static_cast<float>(j0) * s.cell;
+    for (int j = j0; j <= j1; ++j, cy += s.cell) {
+        float cx = s.x0 + static_cast<float>(i0) * s.cell;
+        for (int i = i0; i <= i1; ++i, cx += s.cell)
+            std::fprintf(f.get(), "%f %f %f\n", static_cast<double>(cx), static_cast<double>(cy),
+                         static_cast<double>(height_at(i, j)));
+    }
+}
+
+std::string name_of(const char* file, int length) { return std::string(tvk::padded_view(file, length)); }
+
+}  // namespace
+
+// ---- value forms --------------------------------------------------------------------------------
+
+int zbuf_create_grid(float cell, float xmin, float xmax, float ymin, float ymax, float margin, float height) {
+    Grid& s = g();
+    s.cells = {};
+    s.nx = s.ny = 0;
+    // An inverted box or a cell that is not a positive size makes no usable grid.
+    if (!(cell > 0.0f) || !std::isfinite(cell) || !(xmin <= xmax) || !(ymin <= ymax) || !std::isfinite(margin))
+        return -1;
+    const float m = margin + cell;
+    const float x0 = xmin - m, y0 = ymin - m;
+    const int nx = trunc_int((xmax + m - x0) / cell) + 1;
+    const int ny = trunc_int((ymax + m - y0) / cell) + 1;
+    if (nx < 1 || ny < 1) return -1;
+    try {
+        s.cells.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), height);
+    } catch (const std::bad_alloc&) {
+        s.cells = {};
+        return -1;
+    } catch (const std::length_error&) {
+        s.cells = {};
+        return -1;
+    }
+    const bool cell_changed = s.cell != cell;
+    s.xmin = xmin;
+    s.xmax = xmax;
+    s.ymin = ymin;
+    s.ymax = ymax;
+    s.x0 = x0;
+    s.y0 = y0;
+    s.cell = cell;
+    s.nx = nx;
+    s.ny = ny;
+    if (cell_changed) rebuild_profiles();
+    return 0;
+}
+
+void zbuf_fill_rect(float height) {
+    if (!have_grid()) return;
+    const Grid& s = g();
+    for_cells(ix_of(s.xmin), ix_of(s.xmax), iy_of(s.ymin), iy_of(s.ymax), [height](float& h, float, float) { h = height; });
+}
+
+void zbuf_raise_segment(float x1, float y1, float z1, float x2, float y2, float z2) {
+    if (!have_grid()) return;
+    const float step = g().cell / 2.0f;
+    const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
+    const int n = trunc_int(fsqrt(dx * dx + dy * dy + dz * dz) / step);
+    raise_point(x1, y1, z1);
+    if (n > 1) {
+        const float fn = static_cast<float>(n);
+        for (int k = 1; k < n; ++k) {
+            const float fk = static_cast<float>(k);
+            raise_point(x1 + dx * fk / fn, y1 + dy * fk / fn, z1 + dz * fk / fn);
+        }
+    }
+    raise_point(x2, y2, z2);
+}
+
+void zbuf_free_grid() { g().cells = {}; }
+
+int zbuf_add_cutter(float corner_radius, float radius) {
+    Grid& s = g();
+    if (!(s.cell > 0.0f) || s.cutter_count >= kMaxProfiles) return -1;
+    Profile p;
+    p.rc = corner_radius;
+    p.r = radius;
+    if (corner_radius == 0.0f) {
+        p.shape = Shape::flat;
+        p.radius = radius;
+    } else if (radius == 0.0f) {
+        p.shape = Shape::ball;
+        p.radius = corner_radius;
+    } else {
+        p.shape = Shape::torus;
+        p.radius = radius;
+    }
+    return register_profile(s.cutters, s.cutter_count, std::move(p));
+}
+
+int zbuf_add_holder(const std::string& file, float base_height, float clearance) {
+    Grid& s = g();
+    if (!(s.cell > 0.0f) || s.holder_count >= kMaxProfiles) return -1;
+    Profile p;
+    p.shape = Shape::holder;
+    p.base = base_height;
+    p.clearance = clearance;
+    if (!read_holder(file, p.raw)) return -1;
+    return register_profile(s.holders, s.holder_count, std::move(p));
+}
+
+void zbuf_free_cutter(int k) { free_profile(g().cutters, k); }
+void zbuf_free_holder(int k) { free_profile(g().holders, k); }
+
+void zbuf_cut_point(float x, float y, float z, int k) {
+    const Profile* p = profile(g().cutters, k);
+    if (!p || !have_grid()) return;
+    const float r = p->radius;
+    const float* t = p->table.data();
+    const int len = static_cast<int>(p->table.size());
+    for_cells(ix_of(x - r), ix_of(x + r), iy_of(y - r), iy_of(y + r), [=](float& h, float cx, float cy) {
+        const float ddx = cx - x, ddy = cy - y;
+        const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+        if (i >= len) return;
+        const float v = z - t[i];
+        if (v < h) h = v;
+    });
+}
+
+void zbuf_cut_segment(float x1, float y1, float z1, float x2, float y2, float z2, int k) {
+    if (!profile(g().cutters, k) || !have_grid()) return;
+    const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
+    int n = trunc_int(fsqrt(dx * dx + dy * dy + dz * dz) / g().cell);
+    if (n <= 1) n = 1;
+    const float fn = static_cast<float>(n);
+    for (int j = 0; j <= n; ++j) {
+        const float fj = static_cast<float>(j);
+        zbuf_cut_point(x1 + fj * dx / fn, y1 + fj * dy / fn, z1 + fj * dz / fn, k);
+    }
+}
+
+float zbuf_max_in_disc(float x, float y, float r) {
+    float best = kZbufNone;
+    if (!have_grid()) return best;
+    const float rho = r + g().cell;
+    const float rho2 = rho * rho;
+    for_cells(ix_of(x - rho), ix_of(x + rho), iy_of(y - rho), iy_of(y + rho), [&](float& h, float cx, float cy) {
+        const float ddx = cx - x, ddy = cy - y;
+        if (ddx * ddx + ddy * ddy <= rho2 && h > best) best = h;
+    });
+    return best;
+}
+
+float zbuf_max_along_segment(float x1, float y1, float x2, float y2, float r) {
+    if (!have_grid()) return kZbufNone;
+    const Grid& s = g();
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float len2 = dx * dx + dy * dy;
+    if (len2 <= s.cell) {
+        // A short segment answers with one disc at its midpoint, widened where the disc would not
+        // reach the segment's ends (cells below 0.25).
+        const float half = fsqrt(len2) / 2.0f;
+        return zbuf_max_in_disc((x1 + x2) / 2.0f, (y1 + y2) / 2.0f, r + std::max(0.0f, half - s.cell));
+    }
+    const float len = fsqrt(len2);
+    const float ux = dx / len, uy = dy / len;
+    const float nx = -uy, ny = ux;
+    const float rho = r + s.cell;
+    float best = kZbufNone;
+    auto sample = [&](float px, float py) {
+        const int ix = ix_of(px), iy = iy_of(py);
+        if (ix < 0 || ix >= s.nx || iy < 0 || iy >= s.ny) return;
+        const float h = s.cells[static_cast<std::size_t>(ix) + static_cast<std::size_t>(iy) * static_cast<std::size_t>(s.nx)];
+        if (h > best) best = h;
+    };
+    // Samples one cell apart along a slanted segment fall between some cells, and a cell that no sample
+    // lands in is missed however high it is; half a cell apart, every cell of the swept disc is met.
+    const float step = s.cell / 2.0f;
+    for (float f = 0.0f; f <= rho; f += step) {
+        const float h = fsqrt(rho * rho - f * f);
+        for (float t = -h; t <= h; t += step) {
+            sample(x1 - f * ux + t * nx, y1 - f * uy + t * ny);
+            sample(x2 + f * ux + t * nx, y2 + f * uy + t * ny);
+        }
+    }
+    for (float gg = 0.0f; gg <= len; gg += step)
+        for (float t = -rho; t <= rho; t += step) sample(x1 + gg * ux + t * nx, y1 + gg * uy + t * ny);
+    return best;
+}
+
+float zbuf_drop_cutter(float x, float y, int k) {
+    float best = kZbufNone;
+    const Profile* p = profile(g().cutters, k);
+    if (!p || !have_grid()) return best;
+    const float r = p->radius;
+    const float* t = p->table.data();
+    const int len = static_cast<int>(p->table.size());
+    for_cells(ix_of(x - r), ix_of(x + r), iy_of(y - r), iy_of(y + r), [&](float& h, float cx, float cy) {
+        const float ddx = cx - x, ddy = cy - y;
+        const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+        if (i >= len) return;
+        const float v = t[i] + h;
+        if (v > best) best = v;
+    });
+    return best;
+}
+
+namespace {
+
+// Calls f(cell height, profile entry) over holder k's footprint clipped to the creation box; false
+// when the holder's square does not meet the box.
+template <class F>
+bool holder_cells(float x, float y, int k, F&& f) {
+    const Profile* p = profile(g().holders, k);
+    if (!p || !have_grid()) return false;
+    const Grid& s = g();
+    const float r = p->radius;
+    if (x - r > s.xmax || x + r < s.xmin || y - r > s.ymax || y + r < s.ymin) return false;
+    const float* t = p->table.data();
+    const int len = static_cast<int>(p->table.size());
+    for_cells(ix_of(std::max(s.xmin, x - r)), ix_of(std::min(s.xmax, x + r)), iy_of(std::max(s.ymin, y - r)),
+              iy_of(std::min(s.ymax, y + r)), [&](float& h, float cx, float cy) {
+                  const float ddx = cx - x, ddy = cy - y;
+                  const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+                  f(h, i < len ? t[i] : kOutsideHolder);
+              });
+    return true;
+}
+
+}  // namespace
+
+float zbuf_drop_holder(float x, float y, int k) {
+    float best = kZbufNone;
+    holder_cells(x, y, k, [&](float h, float e) {
+        if (h - e > best) best = h - e;
+    });
+    return best;
+}
+
+float zbuf_holder_collision(float x, float y, float z, int k) {
+    float depth = 0.0f;
+    holder_cells(x, y, k, [&](float h, float e) {
+        const float v = h - (e + z);
+        if (v > depth) depth = v;
+    });
+    return depth;
+}
+
+int zbuf_save_grid(const std::string& file) {
+    const Grid& s = g();
+    File f(std::fopen(file.c_str(), "wb"));
+    if (!f) return -1;
+    std::string out;
+    out.reserve(kHeaderSize + 4 * s.cells.size());
+    for (float v : {s.xmin, s.xmax, s.ymin, s.ymax, s.x0, s.y0, s.cell}) put_le(out, v);
+    const bool cells = have_grid();
+    put_le(out, static_cast<std::int32_t>(cells ? s.nx : 0));
+    put_le(out, static_cast<std::int32_t>(cells ? s.ny : 0));
+    for (float v : s.cells) put_le(out, v);
+    if (std::fwrite(out.data(), 1, out.size(), f.get()) != out.size()) return -1;
+    return std::fclose(f.release()) == 0 ? 0 : -1;
+}
+
+int zbuf_load_grid(const std::string& file) {
+    File f(std::fopen(file.c_str(), "rb"));
+    if (!f) return -1;
+    unsigned char head[kHeaderSize];
+    if (std::fread(head, 1, kHeaderSize, f.get()) != kHeaderSize) return -1;
+    std::array<float, 7> v{};
+    for (int i = 0; i < 7; ++i) v[static_cast<std::size_t>(i)] = get_le<float>(head + 4 * i);
+    const auto nx = get_le<std::int32_t>(head + 28), ny = get_le<std::int32_t>(head + 32);
+    // The file has no magic: its sizes must agree with its length before anything is allocated.
+    if (nx < 1 || ny < 1 || !(v[6] > 0.0f) || !std::isfinite(v[6])) return -1;
+    const auto count = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
+    if (count > std::numeric_limits<std::size_t>::max() / 8) return -1;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(f.get());
+    if (size < 0 || static_cast<std::uint64_t>(size) != kHeaderSize + 4 * count) return -1;
+    if (std::fseek(f.get(), kHeaderSize, SEEK_SET) != 0) return -1;
+    std::vector<float> cells;
+    try {
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(4 * count));
+        if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return -1;
+        cells.resize(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = get_le<float>(bytes.data() + 4 * i);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    Grid& s = g();
+    const bool cell_changed = s.cell != v[6];
+    s.xmin = v[0];
+    s.xmax = v[1];
+    s.ymin = v[2];
+    s.ymax = v[3];
+    s.x0 = v[4];
+    s.y0 = v[5];
+    s.cell = v[6];
+    s.nx = nx;
+    s.ny = ny;
+    s.cells = std::move(cells);
+    if (cell_changed) rebuild_profiles();
+    return 0;
+}
+
+void zbuf_write_sections(const std::string& file, float xmin, float xmax, float ymin, float ymax, int type,
+                         int code) {
+    if (!have_grid()) {
+        sections(file, 0, -1, 0, -1, type, code);
+        return;
+    }
+    sections(file, ix_of(xmin), ix_of(xmax), iy_of(ymin), iy_of(ymax), type, code);
+}
+
+void zbuf_write_sections_all(const std::string& file, int type, int code) {
+    sections(file, 0, g().nx - 1, 0, g().ny - 1, type, code);
+}
+
+void zbuf_write_window_mesh(const std::string& file, float xmin, float xmax, float ymin, float ymax) {
+    if (!have_grid()) {
+        mesh(file, 0, -1, 0, -1);
+        return;
+    }
+    const Grid& s = g();
+    mesh(file, trunc_int((xmin - s.x0) / s.cell), trunc_int((xmax - s.x0) / s.cell), trunc_int((ymin - s.y0) / s.cell),
+         trunc_int((ymax - s.y0) / s.cell));
+}
+
+void zbuf_write_mesh(const std::string& file) { mesh(file, 0, g().nx - 1, 0, g().ny - 1); }
+
+void zbuf_get_box(float& xmin, float& xmax, float& ymin, float& ymax) {
+    xmin = g().xmin;
+    xmax = g().xmax;
+    ymin = g().ymin;
+    ymax = g().ymax;
+}
+
+float zbuf_get_step() { return g().cell; }
+
+void zbuf_set_step(float cell) {
+    if (g().cell == cell) return;
+    g().cell = cell;
+    if (cell > 0.0f) rebuild_profiles();
+}
+
+ZbufView zbuf_view() {
+    const Grid& s = g();
+    return {s.x0, s.y0, s.cell, have_grid() ? s.nx : 0, have_grid() ? s.ny : 0,
+            have_grid() ? s.cells.data() : nullptr};
+}
+
+int zbuf_cutter_table_length(int k) {
+    const Profile* p = profile(g().cutters, k);
+    return p ? static_cast<int>(p->table.size()) : 0;
+}
+
+float zbuf_cutter_entry(int k, int i) {
+    const Profile* p = profile(g().cutters, k);
+    return p && i >= 0 && i < static_cast<int>(p->table.size()) ? p->table[static_cast<std::size_t>(i)] : kOutsideCutter;
+}
+
+int zbuf_holder_table_length(int k) {
+    const Profile* p = profile(g().holders, k);
+    return p ? static_cast<int>(p->table.size()) : 0;
+}
+
+float zbuf_holder_entry(int k, int i) {
+    const Profile* p = profile(g().holders, k);
+    return p && i >= 0 && i < static_cast<int>(p->table.size()) ? p->table[static_cast<std::size_t>(i)] : kOutsideHolder;
+}
+
+void zbuf_reset() { g() = Grid{}; }
+
+// ---- by-reference forms -------------------------------------------------------------------------
+
+void wf_create_grid(const float& cell, const float& xmin, const float& xmax, const float& ymin, const float& ymax,
+                    const float& margin, const float& height, int& status) {
+    status = zbuf_create_grid(cell, xmin, xmax, ymin, ymax, margin, height);
+}
+void wf_fill_rect(const float& height) { zbuf_fill_rect(height); }
+void wf_raise_segment(const float& x1, const float& y1, const float& z1, const float& x2, const float& y2,
+                      const float& z2) {
+    zbuf_raise_segment(x1, y1, z1, x2, y2, z2);
+}
+void wf_add_cutter(const float& corner_radius, const float& radius, int& index) {
+    index = zbuf_add_cutter(corner_radius, radius);
+}
+void wf_add_holder(const char* file, const int& file_length, const float& base_height, const float& clearance,
+                   int& index) {
+    index = zbuf_add_holder(name_of(file, file_length), base_height, clearance);
+}
+void wf_cut_point(const float& x, const float& y, const float& z, const int& k) { zbuf_cut_point(x, y, z, k); }
+void wf_cut_segment(const float& x1, const float& y1, const float& z1, const float& x2, const float& y2,
+                    const float& z2, const int& k) {
+    zbuf_cut_segment(x1, y1, z1, x2, y2, z2, k);
+}
+void wf_max_in_disc(const float& x, const float& y, const float& r, float& height) {
+    height = zbuf_max_in_disc(x, y, r);
+}
+void wf_max_along_segment(const float& x1, const float& y1, const float& x2, const float& y2, const float& r,
+                          float& height) {
+    height = zbuf_max_along_segment(x1, y1, x2, y2, r);
+}
+void wf_drop_cutter(const float& x, const float& y, const int& k, float& height) { height = zbuf_drop_cutter(x, y, k); }
+void wf_drop_holder(const float& x, const float& y, const int& k, float& height) { height = zbuf_drop_holder(x, y, k); }
+void wf_holder_collision(const float& x, const float& y, const float& z, const int& k, float& depth) {
+    depth = zbuf_holder_collision(x, y, z, k);
+}
+void wf_save_grid(const char* file, const int& file_length, int& status) {
+    status = zbuf_save_grid(name_of(file, file_length));
+}
+void wf_load_grid(const char* file, const int& file_length, int& status) {
+    status = zbuf_load_grid(name_of(file, file_length));
+}
+void wf_write_sections(const char* file, const int& file_length, const float& xmin, const float& xmax,
+                       const float& ymin, const float& ymax, const int& type, const int& code) {
+    zbuf_write_sections(name_of(file, file_length), xmin, xmax, ymin, ymax, type, code);
+}
+void wf_write_window_mesh(const char* file, const int& file_length, const float& xmin, const float& xmax,
+                          const float& ymin, const float& ymax) {
+    zbuf_write_window_mesh(name_of(file, file_length), xmin, xmax, ymin, ymax);
+}
+void wf_free_grid() { zbuf_free_grid(); }
+void wf_free_cutter(const int& k) { zbuf_free_cutter(k); }
+void wf_free_holder(const int& k) { zbuf_free_holder(k); }
+void wf_get_box(float& xmin, float& xmax, float& ymin, float& ymax) { zbuf_get_box(xmin, xmax, ymin, ymax); }
+void wf_get_step(float& cell) { cell = zbuf_get_step(); }
+void wf_set_step(const float& cell) { zbuf_set_step(cell); }
+
+}  // namespace calc

@@ -1,0 +1,54 @@
+// The ordering file:
+//   a binary record stream (see foundation/unitio.cpp) of records of three int32, little-endian:
+//   OFFSET SIZE DESCRIPTION
+//        0    4 level number (above 999: end of a zone)
+//        4    4 piece number
+//        8    4 zone number
+
+#include "calc/zrough/ordfile.h"
+
+#include "foundation/streams.h"
+#include "foundation/unitio.h"
+
+namespace zrough {
+
+std::optional<std::vector<OrderRecord>> read_order_file(std::string_view name) {
+    int unit = tvk::free_unit();
+    int status = 0;
+    int exists = 0;
+    tvk::path_file_exists_f(name, exists);
+    if (unit < 0 || !exists) return std::nullopt;
+    tvk::open_unformatted_f(unit, name, 1, status);
+    if (status != 0 || !tvk::unit_in_use(unit)) return std::nullopt;
+    std::vector<OrderRecord> records;
+    for (;;) {
+        OrderRecord r;
+        tvk::ReadItem items[] = {&r.level, &r.piece, &r.zone};
+        int rc = tvk::unit_read_record(unit, items);
+        if (rc == tvk::kUnitEnd) break;
+        if (rc != 0) {
+            tvk::unit_close(unit);
+            return std::nullopt;
+        }
+        records.push_back(r);
+    }
+    tvk::unit_close(unit);
+    return records;
+}
+
+bool write_order_file(std::string_view name, std::span<const OrderRecord> records) {
+    int unit = tvk::free_unit();
+    int status = 0;
+    if (unit < 0) return false;
+    tvk::open_unformatted_f(unit, name, 2, status);
+    bool ok = tvk::unit_in_use(unit);
+    for (const OrderRecord& r : records) {
+        if (!ok) break;
+        tvk::WriteItem items[] = {r.level, r.piece, r.zone};
+        ok = tvk::unit_write_record(unit, items) == 0;
+    }
+    if (tvk::unit_in_use(unit)) ok = tvk::unit_close(unit) == 0 && ok;
+    return ok;
+}
+
+}  // namespace zrough
