@@ -113,9 +113,9 @@ const char* batch_time_text(long seconds, int am_pm) {
     if (!am_pm) {
         std::snprintf(time_text, sizeof time_text, "%.2d:%.2d:%.2d", h, m, s);
     } else {
-        // Noon and the hour after it are PM; midnight's hour shows as 12 AM.
+        // The hour after noon is PM too; every hour but 13 to 23 is shown as it is.
         const char* half = h >= 12 && h <= 23 ? "PM" : "AM";
-        int shown = h > 12 && h <= 23 ? h - 12 : (h == 0 ? 12 : h);
+        int shown = h > 12 && h <= 23 ? h - 12 : h;
         std::snprintf(time_text, sizeof time_text, "%.2d:%.2d:%.2d %s", shown, m, s, half);
     }
     return time_text;

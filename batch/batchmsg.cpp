@@ -264,20 +264,23 @@ int Lecture_Message(int socket, int seconds) {
     }
 
     int result = Initialiser_Message(received.type, received.count, 0);
+    std::vector<std::uint8_t> payload;
     if (result == 0 && bytes > 0) {
-        std::vector<std::uint8_t> payload;
         try {
             payload.resize(static_cast<std::size_t>(bytes));
         } catch (const std::bad_alloc&) {
-            return -41;
+            result = -41;
         }
+    }
+    if (result == 0 && bytes > 0) {
         got = batchint::recv_all_until(socket, payload.data(), static_cast<int>(bytes), deadline);
         if (got != static_cast<int>(bytes)) {
             batchint::trace(2048, "recu %d / %d octets\n", got, static_cast<int>(bytes));
-            return -25;
+            result = -25;
+        } else {
+            batchwire::decode_payload(payload.data(), swapped, received);
+            normalise_received_dirs(received);
         }
-        batchwire::decode_payload(payload.data(), swapped, received);
-        normalise_received_dirs(received);
     }
     if (result == 0) {
         if (received.type == TVK_REPLY_ERROR && received.count == -13) {

@@ -109,14 +109,9 @@ void load_chain_file(const std::string& file, bool mandatory) {
     if (!result && mandatory) tvk::report_fatal(tvk::sformat("Error loading '%s'\n", file.c_str()).c_str());
 }
 
-bool is_directory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void ensure_directory(const std::string& dir) {
-    if (is_directory(dir)) return;
-    if (make_path_dirs(dir.c_str()) != 0 || !is_directory(dir))
+    if (path_is_directory(dir.c_str())) return;
+    if (make_path_dirs(dir.c_str()) != 0 || !path_is_directory(dir.c_str()))
         tvk::report_fatal(tvk::sformat("Could not create temporary directory '%s'", dir.c_str()).c_str());
 }
 

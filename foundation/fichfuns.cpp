@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/dirfuns.h"
 #include "foundation/errfuns.h"
 #include "foundation/expand.h"
 #include "foundation/recfile.h"
@@ -25,12 +26,6 @@ std::string resolve(std::string_view name, int& code) {
     return path;
 }
 
-bool file_exists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f) std::fclose(f);
-    return f != nullptr;
-}
-
 [[noreturn]] void stop(const std::string& routine, const std::string& message, std::vector<int> values) {
     fatal_error_f(routine.data(), static_cast<int>(routine.size()), message.data(), static_cast<int>(message.size()),
                   values);
@@ -38,7 +33,7 @@ bool file_exists(const std::string& path) {
 
 int open_text_stream(int unit, const std::string& path, int k) {
     if (path.empty()) return k == 1 ? 3 : 1;
-    bool existed = file_exists(path);
+    bool existed = ::file_exists(path.c_str()) == 1;
     if (k == 1 && !existed) return 3;
     if (k == 2 && existed && std::remove(path.c_str()) != 0) return 2;
     if (unit_open_text(unit, path) != 0) return 1;
@@ -73,7 +68,7 @@ int free_unit() {
 void path_file_exists_f(std::string_view name, int& result) {
     int code = 0;
     std::string path = resolve(name, code);
-    result = code == kOk && file_exists(path) ? 1 : 0;
+    result = code == kOk && ::file_exists(path.c_str()) == 1 ? 1 : 0;
 }
 
 void open_unformatted_f(const int& unit, std::string_view name, const int& mode, int& status) {

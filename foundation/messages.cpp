@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "foundation/dirfuns.h"
 #include "foundation/environ.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
@@ -378,11 +379,6 @@ private:
     int skip_depth_ = 0;   // conditions opened inside a false branch
 };
 
-bool file_is_there(const char* path) {
-    struct stat st;
-    return ::stat(path, &st) == 0;
-}
-
 // --- Writing back ----------------------------------------------------------------------------
 
 // Writes into a fresh file beside the target, then renames it over the target, so that a crash
@@ -450,7 +446,7 @@ MESSAGE_CATALOGUE* load_messages(MESSAGE_CATALOGUE* catalogue, const char* path)
     if (!path) return catalogue;
     File in(std::fopen(path, "r"));
     if (!in) {
-        if (file_is_there(path))
+        if (file_exists(path))
             tvk::report_fatal(tvk::sformat("load_messages: file '%s', line %d : %s", path, 0,
                                            "Error opening file - currently used?")
                                   .c_str());

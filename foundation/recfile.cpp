@@ -678,7 +678,9 @@ void fb_next_record_f(const int& handle, int& status) {
             // Never leave a gap: a record past the end goes to the end.
             slot->record_number = slot->header.count + 1;
         }
-        slot->position = direct_record_offset(*slot, slot->record_number);
+        // After record 0 was selected for reading (-1) the record started is record 0 itself.
+        slot->position = slot->record_number == 0 ? slot->header.first_offset
+                                                  : direct_record_offset(*slot, slot->record_number);
     } else {
         if (slot->record_number <= slot->header.count) {
             int rc = seek_after_last(*slot);

@@ -143,16 +143,22 @@ void put_raw(char t, int k, const unsigned char* data, std::size_t bytes, int sw
     slot->item_pos = end;
 }
 
+bool record_zero(const FB_SLOT& slot) { return slot.direct() && slot.record_number == 0; }
+
+// Where the data of the record in the buffer ends: record 0 holds 128 bytes whatever the format.
+std::size_t data_end(const FB_SLOT& slot) {
+    std::size_t end = record_zero(slot) ? kRecordZeroSize : static_cast<std::size_t>(slot.data_length);
+    return std::min(end, slot.buffer.size());
+}
+
 // Checks a get of k items of letter t and `bytes` bytes at the item position.
 int check_get(FB_SLOT& slot, char t, int k, std::size_t bytes) {
     std::size_t end = slot.item_pos + bytes;
-    if (slot.direct() && slot.record_number == 0) return end > kRecordZeroSize ? kDataFileError : kOk;
-    if (slot.typed()) {
+    if (!record_zero(slot) && slot.typed()) {
         int rc = take_items(slot, t, k, kInvalidType);
         if (rc != kOk) return rc;
     }
-    if (end > static_cast<std::size_t>(slot.data_length) || end > slot.buffer.size()) return kDataFileError;
-    return kOk;
+    return end > data_end(slot) ? kDataFileError : kOk;
 }
 
 bool get_raw(char t, int k, unsigned char* out, std::size_t bytes, int swap_size) {
@@ -261,8 +267,7 @@ void fb_get_string_f(std::span<char> text) {
     if (rc != kOk) return item_fail(*slot, rc);
     std::size_t n = slot->buffer[slot->item_pos];
     std::size_t end = slot->item_pos + 1 + n;
-    if (end > static_cast<std::size_t>(slot->data_length) || end > slot->buffer.size())
-        return item_fail(*slot, kDataFileError);
+    if (end > data_end(*slot)) return item_fail(*slot, kDataFileError);
     const unsigned char* chars = slot->buffer.data() + slot->item_pos + 1;
     std::size_t copied = std::min(n, text.size());
     std::memcpy(text.data(), chars, copied);

@@ -69,7 +69,7 @@ const char* program_text(ExecProgram p) {
 
 std::optional<std::string> locate(const ExecLookup& lookup, ExecProgram p, ExecPlan& plan) {
     auto found = lookup.locate ? lookup.locate(p) : std::nullopt;
-    if (!found) plan.errors.push_back(std::string("TVKexec : could not locate '") + program_text(p) + "'.");
+    if (!found) plan.errors.push_back(std::string("TVKexec : could not locate '") + program_text(p) + "'.\n");
     return found;
 }
 
@@ -104,11 +104,11 @@ bool resolve(const std::string& command, const ExecLookup& lookup, ExecPlan& pla
     if (is_path(name)) {
         auto path = find(name);
         if (!path) {
-            plan.errors.push_back("TVKexec : could not find '" + name + "'");
+            plan.errors.push_back("TVKexec : could not find '" + name + "'\n");
             return false;
         }
         if (!through_hostrun(lookup, quoted(*path), arguments, plan)) return false;
-        plan.traces.push_back("TVKexec : " + plan.line);
+        plan.traces.push_back("TVKexec : " + plan.line + "\n");
         return true;
     }
     if (auto procedure = find("?PROCDATA/" + name + ".prc")) {
@@ -116,7 +116,7 @@ bool resolve(const std::string& command, const ExecLookup& lookup, ExecPlan& pla
         if (!interpreter) return false;
         std::string base = quoted(*interpreter) + " " + quoted(*procedure);
         plan.line = with_arguments(base, arguments);
-        plan.traces.push_back("TVKexec : " + base + " " + arguments);
+        plan.traces.push_back("TVKexec : " + base + " " + arguments + "\n");
         return true;
     }
     if (auto program = find("?EXE/" + name + ".exe")) {
@@ -124,10 +124,10 @@ bool resolve(const std::string& command, const ExecLookup& lookup, ExecPlan& pla
     } else if (auto batch = find("?/" + name + ".bat")) {
         if (!through_hostrun(lookup, quoted(*batch), arguments, plan)) return false;
     } else {
-        plan.traces.push_back("TVKexec : could not find an executable file for '" + command + "'");
+        plan.traces.push_back("TVKexec : could not find an executable file for '" + command + "'\n");
         if (!through_hostrun(lookup, command, {}, plan)) return false;
     }
-    plan.traces.push_back("TVKexec : " + plan.line);
+    plan.traces.push_back("TVKexec : " + plan.line + "\n");
     return true;
 }
 

@@ -153,9 +153,14 @@ public:
     int rc;  // the open's result
 };
 
-InfoEngine::InfoEngine(const InfoKind& kind) : kind_(kind) { engines().push_back(this); }
+InfoEngine::InfoEngine(const InfoKind& kind) : kind_(kind) {
+    engines().push_back(this);
+}
 
+// An engine made after the exit handler was registered goes before the handler runs: it closes
+// its file itself, before the record files' own handler would.
 InfoEngine::~InfoEngine() {
+    close_at_exit();
     auto& list = engines();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -586,6 +591,43 @@ void InfoEngine::remove_file(const InfoName& name, int& rec) {
     rec = status;
 }
 
+void InfoEngine::remove_after(const InfoName& name, int& rec) {
+    if (rec < 0) return void(rec = kEndOfFile);
+    if (image_loaded()) {
+        if (!use_image(name, rec)) return;
+        for (std::size_t i = static_cast<std::size_t>(rec); i < image_.size(); ++i) {
+            InfoEntry& e = image_[i];
+            if (e.opaque || e.code == -1) continue;
+            if (e.pending != -2) e.pending = e.code;
+            e.code = -1;
+            e.has_value = false;
+            e.value.clear();
+            modified_ = true;
+        }
+        return;
+    }
+    Session s(*this, name, true, false);
+    if (s.rc == kMissing) return void(rec = kEndOfFile);
+    if (s.rc != kOk) return void(rec = s.rc);
+    int rc = read_only_ ? kBusy : kOk;
+    FB_SLOT* slot = fb_slot(unit_);
+    std::int64_t offset = 0;
+    int length = 0;
+    // Record by record, until the first that cannot be reached.
+    if (rc == kOk && slot && seq_locate(unit_, rec + 1, offset, length) == kOk) {
+        do {
+            unsigned char status = 'X';
+            if (length >= kStatusOffset - 1 && seq_read_bytes(unit_, offset + kStatusOffset, &status, 1) == kOk &&
+                status == ' ' && fb_write_byte_at(*slot, offset + kStatusOffset, 'X') != kOk) {
+                rc = kWriteError;
+                break;
+            }
+        } while (seq_next(unit_, offset, length) == kOk);
+    }
+    rc = s.finish(rc);
+    if (rc != kOk) rec = rc;
+}
+
 void InfoEngine::find(const InfoName& name, int& rec, const InfoTarget& t) {
     if (image_loaded()) {
         if (use_image(name, rec)) mem_find(rec, t);
@@ -649,6 +691,8 @@ int InfoEngine::read_image() {
     if (!slot) return kBadUnit;
     image_.clear();
     image_count_ = slot->header.count;
+    // What the open wrote (a new file's header) reaches the file before its size and time are noted.
+    if (slot->stream) std::fflush(slot->stream.get());
     struct stat st;
     if (::stat(open_name_.file.c_str(), &st) != 0) return kReadError;
     image_size_ = st.st_size;

@@ -82,6 +82,8 @@ public:
     void set(const InfoName& name, int& rec, const InfoTarget& t, std::string_view value);
     void remove(const InfoName& name, int& rec, const InfoTarget& t);
     void remove_file(const InfoName& name, int& rec);
+    // Deletes every record after record rec, whatever its key.
+    void remove_after(const InfoName& name, int& rec);
     void find(const InfoName& name, int& rec, const InfoTarget& t);
     void record_size(const InfoName& name, int& rec, int& size);
 

@@ -170,6 +170,10 @@ void journal_record_size(const int& n, int& rec, int& size) {
     with_names(n, rec, [&](const InfoName& name) { engine().record_size(name, rec, size); });
 }
 
+void journal_delete_all_after(const int& n, int& rec) {
+    with_names(n, rec, [&](const InfoName& name) { engine().remove_after(name, rec); });
+}
+
 void journal_load(const int& n, int& err) {
     err = kOk;
     with_names(n, err, [&](const InfoName& name) { err = engine().load(name); });

@@ -24,6 +24,8 @@ void journal_set_c(const int& n, int& rec, const int& code, const char* text);
 void journal_delete(const int& n, int& rec, const int& code);
 void journal_find(const int& n, int& rec, const int& code);
 void journal_record_size(const int& n, int& rec, int& size);
+// Deletes every record after record rec.
+void journal_delete_all_after(const int& n, int& rec);
 
 // Memory mode.
 void journal_load(const int& n, int& err);

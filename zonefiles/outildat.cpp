@@ -40,6 +40,7 @@
 #include "foundation/streams.h"
 #include "foundation/tvkerr.h"
 #include "zonefiles/litext.h"
+#include "zonefiles/liunite.h"
 #include "zonefiles/streamlines.h"
 
 namespace tvk {
@@ -48,6 +49,7 @@ namespace {
 constexpr std::size_t kLineColumns = 100;
 constexpr std::size_t kNumberColumns = 14;
 constexpr int kAlwaysThree = 44;  // "value 44 is always written as 3.0"
+constexpr int kGapValue = 10;     // the value the zone's gap is added to
 
 // Value ranges of each kind; the values not listed are plain numbers.
 struct Range {
@@ -179,6 +181,17 @@ int read_value(const std::string& whole, int i, ParArray& par) {
                : kReadError;
 }
 
+void zone_scale_and_gap(float& s, float& g) {
+    zone_scale(s);
+    read_gap(g);
+}
+
+template <typename F>
+void for_each_length(ParArray& par, F f) {
+    for (int i = 1; i <= kParCount; ++i)
+        if (par_kind(i) == kParLength) f(par.values[static_cast<std::size_t>(i - 1)]);
+}
+
 int failed(ParArray& par, int code) {
     par.values[0] = 0.0f;
     return code;
@@ -296,10 +309,42 @@ int par_write_lines(int stream, ParArray& par) {
     return kOk;
 }
 
+void par_scale(ParArray& par) {
+    float s = 1.0f, g = 0.0f;
+    zone_scale_and_gap(s, g);
+    par.values[kGapValue - 1] += g;
+    if (s != 1.0f) for_each_length(par, [s](float& v) { v *= s; });
+}
+
+void par_unscale(ParArray& par) {
+    float s = 1.0f, g = 0.0f;
+    zone_scale_and_gap(s, g);
+    par.values[kGapValue - 1] -= g * s;
+    if (s != 1.0f) for_each_length(par, [s](float& v) { v /= s; });
+}
+
 int read_par_file(std::string_view name, ParArray& par) { return read_path(trimmed_name(name), par); }
 int write_par_file(std::string_view name, ParArray& par) { return write_path(trimmed_name(name), par); }
 
 int read_par_number(int n, ParArray& par) { return read_path(tool_file_path(n, ".par"), par); }
 int write_par_number(int n, ParArray& par) { return write_path(tool_file_path(n, ".par"), par); }
+
+int read_par_number_scaled(int n, ParArray& par) {
+    int rc = read_par_number(n, par);
+    if (rc == kOk) par_scale(par);
+    return rc;
+}
+
+int write_par_number_unscaled(int n, ParArray& par) {
+    par_unscale(par);
+    return write_par_number(n, par);
+}
+
+int read_par_scaled(ParArray& par) { return read_par_number_scaled(0, par); }
+
+int write_par_scratch(const ParArray& par) {
+    ParArray copy = par;
+    return write_par_number_unscaled(0, copy);
+}
 
 }  // namespace tvk

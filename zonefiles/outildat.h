@@ -41,6 +41,20 @@ int write_par_file(std::string_view name, ParArray& par);
 int read_par_number(int n, ParArray& par);
 int write_par_number(int n, ParArray& par);
 
+// With the work zone's scale s and gap g: par_scale adds g to value 10, then, when s is not 1,
+// multiplies every length (value 10 included) by s; par_unscale takes g s from value 10, then
+// divides every length by s. So a value 10 of f in the file reads as (f + g) s and writes back as f.
+void par_scale(ParArray& par);
+void par_unscale(ParArray& par);
+// read_par_number, then par_scale.
+int read_par_number_scaled(int n, ParArray& par);
+// par_unscale on the caller's array (it keeps the unscaled values), then write_par_number.
+int write_par_number_unscaled(int n, ParArray& par);
+// The scratch file $TMP/outil.par, scaled: what the computation programs read.
+int read_par_scaled(ParArray& par);
+// Writes a copy of the array unscaled to $TMP/outil.par; the caller's array stays as it is.
+int write_par_scratch(const ParArray& par);
+
 // The line formats on an open stream of the stream table.
 int par_read_lines(int stream, ParArray& par);
 int par_write_lines(int stream, ParArray& par);

@@ -70,7 +70,7 @@ TEST_F(InUtc, TimeTextOfTimesOfDayAndAbsoluteTimes) {
         {3661, 0, "01:01:01"},          {0, 0, "00:00:00"},
         {86399, 0, "23:59:59"},         {kTen + 61, 0, "10:01:01"},
         {50400, 1, "02:00:00 PM"},      {36000, 1, "10:00:00 AM"},
-        {45000, 1, "12:30:00 PM"},      {1800, 1, "12:30:00 AM"},
+        {45000, 1, "12:30:00 PM"},      {1800, 1, "00:30:00 AM"},
     };
     for (const Case& c : cases) EXPECT_STREQ(batch_time_text(c.seconds, c.am_pm), c.text) << c.seconds;
 }

@@ -323,6 +323,9 @@ TEST_F(LectureMessage, MalformedInputIsRefusedWithoutHanging) {
     Bytes short_header(header.begin(), header.begin() + 20);
     Bytes short_payload = ref_bytes(Wire().header(TVK_CMD_SUSPEND, 1)).take();
     short_payload.resize(52 + 100);
+    Bytes old_short_payload =
+        ref_bytes(Wire().header(TVK_CMD_SUSPEND, 1, "s", 0, std::string_view("001\0", 4))).take();
+    old_short_payload.resize(52 + 100);
     Bytes garbage(52, 'G');
     struct Case {
         const char* name;
@@ -335,6 +338,7 @@ TEST_F(LectureMessage, MalformedInputIsRefusedWithoutHanging) {
         {"peer stalls after 20 header bytes", short_header, false, -25},
         {"peer closes in the payload", short_payload, true, -25},
         {"peer stalls in the payload", short_payload, false, -25},
+        {"old version, peer closes in the payload", old_short_payload, true, -13},
         {"garbage magic", garbage, false, -31},
         {"huge count", Wire().header(TVK_CMD_EXECUTE, 0x7FFFFFFF).take(), false, -31},
         {"count beyond the message limit", Wire().header(TVK_REPLY_LISTBYHOST, 20000).take(), false, -31},

@@ -15,9 +15,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "calc/lib/chtexg.h"
 #include "calc/zrough/ordfile.h"
 #include "calc/zrough/plunge_detail.h"
+#include "foundation/reperef.h"
+#include "foundation/streams.h"
 #include "foundation/unitio.h"
+#include "zonefiles/journal.h"
 
 namespace zrough {
 namespace detail {
@@ -84,6 +88,62 @@ PlungeReport plunge_report(std::span<const PlungePoint> points, float unit_facto
 }
 
 }  // namespace detail
+
+namespace {
+
+constexpr std::size_t kMaxPoints = 2000;
+
+// The points of the plunge-point list, carried back from the calculation frame.
+std::vector<detail::PlungePoint> read_plunge_points(int journal_unit) {
+    std::vector<detail::PlungePoint> points;
+    int unit = tvk::free_unit();
+    int status = 0;
+    if (unit < 0) return points;
+    tvk::opensq(unit, "$TMP/list.tmp", 1, status);
+    if (status != 0) return points;
+    for (;;) {
+        float p[3];
+        std::int32_t kind = 0;
+        tvk::ReadItem items[] = {&p[0], &p[1], &p[2], &kind};
+        if (tvk::unit_read_values(unit, items) != 0) break;
+        float q[3];
+        int result = 0;
+        tvk::frame_point_inverse_f(3, p, q, result);
+        points.push_back({q[0], q[1], q[2], kind});
+        if (points.size() == kMaxPoints) {
+            tvk::unit_write_line(journal_unit, " Nombre de points ou nombre de niveaux trop grand ! ");
+            break;
+        }
+    }
+    tvk::unit_close(unit);
+    return points;
+}
+
+}  // namespace
+
+void write_level_report(int journal_unit, float unit_factor, int tool_number) {
+    std::vector<detail::PlungePoint> points = read_plunge_points(journal_unit);
+    detail::PlungeReport report = detail::plunge_report(
+        points, unit_factor, {calc::textg_message(199), calc::textg_message(200), calc::textg_message(201)});
+    for (const std::string& line : report.lines) tvk::unit_write_line(journal_unit, line);
+    // The report replaces the tool's earlier plunge points: stale ones would be listed as this run's.
+    // One pass over the journal for the whole series, written back at the end.
+    int err = 0;
+    journal_load(tool_number, err);
+    int rec = 0;
+    journal_delete(tool_number, rec, 101);
+    rec = 0;
+    journal_delete(tool_number, rec, 0);
+    for (const std::string& note : report.notes) {
+        rec = 0;
+        journal_set_c(tool_number, rec, 0, note.c_str());
+    }
+    for (const detail::PlungeRecord& r : report.records) {
+        rec = 0;
+        journal_pp_set(tool_number, rec, r.x, r.y, r.zmax, r.zmin, r.type);
+    }
+    journal_end_memory(err);
+}
 
 void sort_optimiz_file() {
     std::optional<std::vector<OrderRecord>> records = read_order_file(kOrderFile);

@@ -229,6 +229,27 @@ TEST_F(RecFile, DirectFileWithSkippedRecordsAndRecordZero) {
     EXPECT_EQ(status, tvk::kEndOfFile);
 }
 
+TEST_F(RecFile, RecordZeroStartedAfterAFailedReadIsWrittenInItsPlace) {
+    std::string path = dir.file("cut.bas");
+    int first = 160 + 5 + 1;
+    Bytes cut = header(false, first + 128, first, 0, 0);
+    cut.raw("001I ").u8(0).zeros(58);  // record 0 cut short
+    testkit::write_file(path, cut.str());
+    int handle = 0, status = 0;
+    tvk::fb_open_direct(handle, path, 3, "I", status);
+    ASSERT_EQ(status, 0);
+    tvk::fb_read_record_at_f(handle, 0, status);
+    EXPECT_EQ(status, tvk::kReadError);
+    status = 0;
+    tvk::fb_next_record_f(handle, status);
+    tvk::fb_put_int_f(5);
+    EXPECT_EQ(tvk::fb_close(handle), 0);
+
+    Bytes expected = header(false, first + 128, first, 0, 0);
+    expected.raw("001I ").u8(0).i32(5).zeros(124);
+    EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(expected.str()));
+}
+
 TEST_F(RecFile, RecordFormats) {
     struct Case {
         const char* format;

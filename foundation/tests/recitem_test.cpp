@@ -149,4 +149,22 @@ TEST_F(RecItems, DirectRecordsFollowTheirFormat) {
     EXPECT_EQ(status, tvk::kDataFileError);
 }
 
+TEST_F(RecItems, RecordZeroHoldsItsStringsWhateverTheRecordSize) {
+    int h = 0;
+    tvk::fb_open_direct(h, dir.file("z.bas"), 2, "10C", status);
+    tvk::fb_write_record_at_f(h, 0, status);
+    const std::string owner = "a text longer than a record of ten";
+    tvk::fb_put_string_f(owner);
+    ASSERT_EQ(tvk::fb_close(h), 0);
+    ASSERT_EQ(status, 0);
+    h = 0;
+    tvk::fb_open_direct(h, dir.file("z.bas"), 1, "10C", status);
+    tvk::fb_read_record_at_f(h, 0, status);
+    std::vector<char> text(40, '?');
+    tvk::fb_get_string_f(text);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::string(text.begin(), text.end()), owner + std::string(40 - owner.size(), ' '));
+    tvk::fb_close(h);
+}
+
 }  // namespace

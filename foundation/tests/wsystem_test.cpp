@@ -92,15 +92,19 @@ TEST(CommandLine, ResolutionOrderGivesTheBuiltLines) {
         EXPECT_EQ(plan.line, c.line) << c.what;
         EXPECT_TRUE(plan.errors.empty()) << c.what;
     }
+    // The report lines carry their own line end, as the console shows them.
+    FakeLookup procedure{{{"?PROCDATA/mill1.prc", "/z/proc/mill1.prc"}}};
+    EXPECT_EQ(tvk::build_exec_line("mill1 12", 0, procedure.lookup()).traces,
+              std::vector<std::string>{"TVKexec : /opt/t/bin/shellrun01 /z/proc/mill1.prc 12\n"});
     FakeLookup none;
     auto plan = tvk::build_exec_line("mill1 12", 0, none.lookup());
     ASSERT_EQ(plan.traces.size(), 2u);
-    EXPECT_EQ(plan.traces[0], "TVKexec : could not find an executable file for 'mill1 12'");
-    EXPECT_EQ(plan.traces[1], "TVKexec : " + plan.line);
+    EXPECT_EQ(plan.traces[0], "TVKexec : could not find an executable file for 'mill1 12'\n");
+    EXPECT_EQ(plan.traces[1], "TVKexec : " + plan.line + "\n");
 
     plan = tvk::build_exec_line("C:\\tools\\x.exe -a", 0, none.lookup());
     EXPECT_FALSE(plan.ok);
-    EXPECT_EQ(plan.errors, std::vector<std::string>{"TVKexec : could not find 'C:\\tools\\x.exe'"});
+    EXPECT_EQ(plan.errors, std::vector<std::string>{"TVKexec : could not find 'C:\\tools\\x.exe'\n"});
 
     plan = tvk::build_exec_line("ignored", tvk::kExecCommandProcessor, none.lookup());
     EXPECT_EQ(plan.line, "/opt/t/bin/hostrun exec -fw /usr/bin/cmd");
@@ -110,7 +114,7 @@ TEST(CommandLine, ResolutionOrderGivesTheBuiltLines) {
     none.have_hostrun = false;
     plan = tvk::build_exec_line("mill1 12", 0, none.lookup());
     EXPECT_FALSE(plan.ok);
-    EXPECT_EQ(plan.errors, std::vector<std::string>{"TVKexec : could not locate '?EXE/hostrun.exe'."});
+    EXPECT_EQ(plan.errors, std::vector<std::string>{"TVKexec : could not locate '?EXE/hostrun.exe'.\n"});
 }
 
 TEST(CommandLine, OverlongLinesAreRefusedNotCut) {

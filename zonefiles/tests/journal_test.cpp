@@ -1,6 +1,8 @@
 #include "zonefiles/journal.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "testkit/bytes.h"
 #include "testkit/procs.h"
 #include "testkit/testkit.h"
+#include "zonefiles/infofile.h"
 
 namespace {
 
@@ -332,6 +335,16 @@ TEST_F(Journal, DeletesAndReuse) {
     EXPECT_EQ(rec, 6);
 }
 
+TEST_F(Journal, DeleteAllAfterARecord) {
+    for (const char* t : {"1", "2", "3"}) set_line(0, t);
+    int rec = 1;
+    journal_delete_all_after(5, rec);
+    EXPECT_EQ(rec, 1);
+    std::string file = bytes();
+    EXPECT_EQ(std::string({file[160 + 20], file[264 + 20], file[368 + 20]}), " XX");
+    EXPECT_EQ(count_of(file), 3);
+}
+
 TEST_F(Journal, MissingFileLeavesNothingBehind) {
     int rec = 0;
     get_line(0, rec);
@@ -487,6 +500,97 @@ TEST_F(Journal, TwoProcessesAppendingLoseNoRecord) {
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kEach));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Journal, WhereNoLockCanBeMadeReadingStillWorks) {
+    set_line(41, "12.5");
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(inf(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+    if (::geteuid() != 0) fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+    int code = testkit::run_unprivileged([] {
+        char buffer[16];
+        int rec = 0;
+        journal_get(5, rec, 41, buffer, sizeof buffer);
+        if (rec != 1 || std::strcmp(buffer, "12.5") != 0) return 1;
+        rec = 0;
+        journal_set_c(5, rec, 41, "13");
+        return rec == -24 ? 0 : 2;
+    });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(exists("outil5.lck"));
+}
+
+TEST_F(Journal, AHolderThatLostItsLockKeepsTheRecordsOfTheOtherWriter) {
+    int err = 0;
+    journal_open(5, err);
+    ASSERT_EQ(set_line(0, "holder 1"), 1);
+    // The lock was taken over as stale; the other process appends and goes.
+    fs::remove(inf("outil5.lck"));
+    int code = testkit::run_in_child([] {
+        int rec = 0;
+        journal_set_c(5, rec, 0, "other");
+        tvk::journal_reset();
+        return rec == 2 ? 0 : 1;
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_FALSE(exists("outil5.lck"));
+    EXPECT_EQ(set_line(0, "holder 2"), 3);
+    journal_close_unit(err);
+    EXPECT_EQ(count_of(bytes()), 3);
+    int rec = 1;
+    EXPECT_EQ(get_line(0, rec), "other");
+}
+
+TEST_F(Journal, KeepingLocksAlive) {
+    int err = 0;
+    journal_open(5, err);
+    struct timespec old[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, inf("outil5.lck").c_str(), old, 0), 0);
+    tvk::info_keep_locks_alive();
+    struct stat st;
+    ::stat(inf("outil5.lck").c_str(), &st);
+    EXPECT_GT(st.st_mtime, 1000);
+    journal_close_unit(err);
+}
+
+TEST_F(Journal, ForeignJournalInFileAndMemoryMode) {
+    testkit::Bytes b(true);
+    b.raw("KVRT").i32(-1).i32(160 + 31).i32(160).i32(2).i32(0).zeros(128).u8(1).u8(1).u8(1).u8(1).u8(0).zeros(3);
+    b.i16(27).i16(0).raw("001C 002C 002I ").u8(0).raw(" CO").i32(2).i32(-1);
+    b.i16(39).i16(27).raw("003C 001I 004R ").u8(0).raw(" PP").i32(3).f32(1.5f).f32(2.5f).f32(10.f).f32(2.f);
+    testkit::write_file(inf(), b.str());
+    for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory);
+        int err = 0;
+        if (memory) journal_load(5, err);
+        int a = 0, c = 0, rec = 0;
+        journal_co_get(5, rec, a, c);
+        EXPECT_EQ(rec, 1);
+        EXPECT_EQ(a, 2);
+        EXPECT_EQ(c, -1);
+        float x, y, zmax, zmin;
+        int type = 0;
+        rec = 0;
+        journal_get_pp(5, rec, x, y, zmax, zmin, type);
+        EXPECT_EQ(rec, 2);
+        EXPECT_EQ(std::vector<float>({x, y, zmax, zmin}), std::vector<float>({1.5f, 2.5f, 10.f, 2.f}));
+        EXPECT_EQ(type, 3);
+        if (memory) {
+            journal_co_set(5, rec = 1, 4, 0);
+            journal_end_memory(err);
+            EXPECT_EQ(err, 0);
+        }
+    }
+    std::string file = bytes();
+    EXPECT_EQ(file.substr(0, 4), "KVRT");
+    EXPECT_EQ(testkit::hex(file.substr(160 + 23, 8)), testkit::hex(std::string("\0\0\0\4\0\0\0\0", 8)));
 }
 
 }  // namespace

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "foundation/environ.h"
+#include "foundation/lock.h"
+#include "foundation/recfile.h"
 #include "foundation/streams.h"
+#include "testkit/calcrun.h"
 #include "testkit/install.h"
 #include "testkit/parfile.h"
 #include "testkit/testkit.h"
+#include "zonefiles/journal.h"
 #include "zonefiles/litext.h"
+#include "zonefiles/liunite.h"
+#include "zonefiles/zone.h"
 
 namespace {
 
@@ -291,6 +297,74 @@ TEST(InstalledTexts, HoldACommentForEveryValueThatHasOne) {
         EXPECT_GT(tvk::textg_entry(message).length, 0) << "textg " << message;
     tvk::reset_language_texts();
     tvk::stream_table_reset();
+}
+
+}  // namespace
+
+namespace {
+
+class ScaledParFiles : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        tvk::reset_units();
+        tvk::reset_language_texts();
+        tvk::zone_reset();
+        tvk::journal_reset();
+        tvk::fb_reset();
+        tvk::lock_reset();
+    }
+    static void zone_scale_and_gap(float scale, float gap) {
+        int rec = 0;
+        zone_ec_set(rec, scale);
+        ASSERT_EQ(tvk::write_gap(gap), 0);
+    }
+    testkit::CalcZone zone;
+};
+
+TEST_F(ScaledParFiles, ScaleAndGapRoundTrip) {
+    zone_scale_and_gap(2.0f, 0.5f);
+    testkit::ParFile().value(10, 10.0f).value(3, 4.0f).value(2, 7.0f).value(21, 4.0f).write(zone.zone_file("outil7.par"));
+    tvk::ParArray par;
+    ASSERT_EQ(tvk::read_par_number_scaled(7, par), 0);
+    EXPECT_EQ(par.values[9], 21.0f);  // (10 + 0.5) x 2
+    EXPECT_EQ(par.values[2], 8.0f);
+    EXPECT_EQ(par.values[1], 7.0f);   // plain numbers stay
+    EXPECT_EQ(par.values[20], 4.0f);
+    ASSERT_EQ(tvk::write_par_number_unscaled(7, par), 0);
+    EXPECT_EQ(par.values[9], 10.0f);  // the caller keeps the unscaled values
+    std::vector<std::string> lines = crlf_lines(testkit::read_file(zone.zone_file("outil7.par")));
+    EXPECT_EQ(lines[9], "      10.00000   :  10 Stock allowance.");
+    EXPECT_EQ(lines[2], "       4.00000   :   3 Corner radius.");
+}
+
+TEST_F(ScaledParFiles, ScaleOneChangesOnlyTheGapValue) {
+    zone_scale_and_gap(1.0f, 0.25f);
+    testkit::ParFile().value(10, 1.0f).value(3, 4.0f).write_scratch(zone.tmp());
+    tvk::ParArray par;
+    ASSERT_EQ(tvk::read_par_scaled(par), 0);
+    EXPECT_EQ(par.values[9], 1.25f);
+    EXPECT_EQ(par.values[2], 4.0f);
+}
+
+TEST_F(ScaledParFiles, TheScratchWriteLeavesTheCallersArray) {
+    zone_scale_and_gap(2.0f, 0.0f);
+    tvk::ParArray par;
+    par.values[0] = 1.0f;
+    par.values[2] = 8.0f;
+    par.values[43] = 5.0f;
+    ASSERT_EQ(tvk::write_par_scratch(par), 0);
+    EXPECT_EQ(par.values[2], 8.0f);
+    EXPECT_EQ(par.values[43], 5.0f);
+    tvk::ParArray back;
+    ASSERT_EQ(tvk::read_par_number(0, back), 0);
+    EXPECT_EQ(back.values[2], 4.0f);
+    EXPECT_EQ(back.values[43], 3.0f);
+    // A missing scratch file: value 1 is 0.
+    std::filesystem::remove(zone.tmp_file("outil.par"));
+    EXPECT_EQ(tvk::read_par_scaled(back), tvk::kInvalidFilename);
+    EXPECT_EQ(back.values[0], 0.0f);
 }
 
 }  // namespace

@@ -46,3 +46,75 @@ TEST(PlungeReport, KindsGiveTheirSectionsTypesAndStar) {
 }
 
 }  // namespace
+
+#include "calc/lib/chtexg.h"
+#include "calc/zrough/plunge.h"
+#include "foundation/reperes.h"
+#include "foundation/unitio.h"
+#include "testkit/calcrun.h"
+#include "zonefiles/journal.h"
+
+namespace {
+
+struct PlungeFiles : ::testing::Test {
+    testkit::CalcZone zone;
+    void TearDown() override {
+        tvk::journal_reset();
+        calc::reset_text_tables();
+        tvk::reset_frames();
+    }
+    // Runs the report into a journal file and gives its lines.
+    std::string report(const std::string& list) {
+        zone_list(list);
+        tvk::unit_open_text(20, zone.tmp_file("journal.tmp"));
+        zrough::write_level_report(20, 1.0f, 7);
+        tvk::unit_close(20);
+        return testkit::read_file(zone.tmp_file("journal.tmp"));
+    }
+    void zone_list(const std::string& list) { testkit::write_file(zone.tmp_file("list.tmp"), list); }
+    std::vector<PlungeRecord> records() {
+        std::vector<PlungeRecord> out;
+        int err = 0;
+        ::journal_load(7, err);
+        for (int rec = 0;;) {
+            PlungeRecord r;
+            ::journal_get_pp(7, rec, r.x, r.y, r.zmax, r.zmin, r.type);
+            if (rec <= 0) break;
+            out.push_back(r);
+        }
+        ::journal_end_memory(err);
+        return out;
+    }
+};
+
+TEST_F(PlungeFiles, TheReportReplacesTheToolsEarlierPlungePoints) {
+    report("        10.00         5.00         3.00 0\n        10.00         5.00         1.00 0\n");
+    report("        20.00         5.00         2.00 1\n");
+    auto r = records();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].type, 2);
+    EXPECT_FLOAT_EQ(r[0].x, 20.0f);
+    char text[100] = {};
+    int rec = 0;
+    ::journal_get(7, rec, 0, text, sizeof text);
+    EXPECT_GT(rec, 0);
+    EXPECT_EQ(std::string(text), calc::textg_message(200));
+    ::journal_get(7, rec, 0, text, sizeof text);
+    EXPECT_LT(rec, 0);  // one text line left
+}
+
+TEST_F(PlungeFiles, TwoThousandPointsAreTheLimit) {
+    std::string list;
+    for (int i = 0; i < 2001; ++i) list += std::to_string(i) + ".0 0.0 1.0 1\n";
+    std::string journal = report(list);
+    EXPECT_EQ(journal.find(" Nombre de points ou nombre de niveaux trop grand ! \n"), 0u);
+    EXPECT_EQ(records().size(), 2000u);
+    // A missing list gives the two closing lines only.
+    std::remove(zone.tmp_file("list.tmp").c_str());
+    tvk::unit_open_text(20, zone.tmp_file("journal2.tmp"));
+    zrough::write_level_report(20, 1.0f, 7);
+    tvk::unit_close(20);
+    EXPECT_EQ(testkit::read_file(zone.tmp_file("journal2.tmp")), std::string(11, ' ') + "\n" + std::string(11, ' ') + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// outil<n>.zma: a text file of the work zone (outil.zma in TMP for 0) whose first free-form number is
+// the clearance. Journal text line 41: 40 characters, the value free-form then "   outil.zma".
+#include "calc/lib/zsecu.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "foundation/charfuns.h"
+#include "foundation/streams.h"
+#include "foundation/unitio.h"
+#include "zonefiles/journal.h"
+
+namespace calc {
+
+namespace {
+
+constexpr int kClearanceLine = 41;
+constexpr int kTextLength = 40;
+
+std::string clearance_path(int n) {
+    std::array<char, 200> path{};
+    tool_file_path_f(n, path.data(), static_cast<int>(path.size()), ".zma", 4);
+    return std::string(tvk::padded_view(path.data(), static_cast<int>(path.size())));
+}
+
+// The first free-form number of a text; none when it does not begin with one.
+bool first_number(std::string_view text, float& value) {
+    float v = 0.0f;
+    const tvk::ReadItem items[] = {&v};
+    if (tvk::read_values(text, items) != 0) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+int clearance_file_number(int tool_number) { return tool_number > 1000 ? tool_number % 10000 : tool_number; }
+
+void lizsecu(const int& stream, const int& tool_number, float& value, int& iconf) {
+    const int n = clearance_file_number(tool_number);
+    iconf = 0;
+    std::array<char, kTextLength> text{};
+    int rec = 0;
+    journal_get_f(n, rec, kClearanceLine, text.data(), kTextLength);
+    // A line that does not begin with a number counts as no line: the older file is tried.
+    if (rec >= 1 && first_number(tvk::padded_view(text.data(), kTextLength), value)) {
+        iconf = 1;
+        return;
+    }
+    const std::string path = clearance_path(n);
+    int status = 0;
+    tvk::opensq(stream, path, 1, status);
+    if (status != 0) return;
+    const tvk::WriteItem blank[] = {std::string_view("    ")};
+    const tvk::WriteItem warning[] = {std::string_view(" !!! attention vous utilisez outil.zma !!!"),
+                                      std::string_view(path)};
+    tvk::console_free(blank);
+    tvk::console_free(warning);
+    tvk::console_free(blank);
+    float v = 0.0f;
+    const tvk::ReadItem items[] = {&v};
+    const int read = tvk::unit_read_values(stream, items);
+    tvk::unit_close(stream);
+    if (read != 0) return;
+    value = v;
+    store_tool_clearance(n, value, iconf);
+}
+
+void store_tool_clearance(const int& n, const float& value, int& iconf) {
+    iconf = 0;
+    const int unit = tvk::free_unit();
+    int status = 0;
+    if (unit > 0) {
+        tvk::opensq(unit, clearance_path(n), 2, status);
+        if (status == 0) {
+            const tvk::WriteItem items[] = {value};
+            tvk::unit_write_free(unit, items);
+            tvk::unit_close(unit);
+        }
+    }
+    std::array<char, kTextLength> old{};
+    int rec = 0;
+    journal_get_f(n, rec, kClearanceLine, old.data(), kTextLength);
+    const tvk::WriteItem items[] = {value};
+    const std::string line = tvk::free_form_line(items) + "   outil.zma";
+    std::array<char, kTextLength> text;
+    text.fill(' ');
+    std::memcpy(text.data(), line.data(), std::min<std::size_t>(line.size(), kTextLength));
+    journal_set(n, rec, kClearanceLine, text.data(), kTextLength);
+    iconf = rec > 0 ? 1 : 0;
+}
+
+}  // namespace calc

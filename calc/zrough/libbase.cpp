@@ -1,0 +1,255 @@
+// base.dim: a direct-access record file of $TVKZONE, 15 reals per record ("15R"):
+//   record 1       real 1: count, the number of records (at least 2)
+//   record 2..     real 1 start code A, real 2 end code B, reals 3-8 the box (x min, x max, y min,
+//                  y max, z min, z max) in the part's coordinates, real 9 thickness, real 10 an
+//                  integer, real 11 the entry's record in basepart.bas, reals 12 and 13 second halves
+//                  of A and B, read only when A or B is negative (-h with l gives h * 1000 + l),
+//                  reals 14 and 15 unused
+// The end code of the last record is one more than the number of values in base.res.
+// base.res: a direct-access record file of $TVKZONE, one real per record ("1R"); value j is record j.
+// A face is n, its normal (3 values), then n points of 3 values; a point with x above 90000 is a
+// separator.
+#include "calc/zrough/libbase.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "foundation/recfile.h"
+#include "foundation/recitem.h"
+#include "foundation/tvkerr.h"
+#include "zonefiles/basepart.h"
+
+namespace calc {
+
+namespace {
+
+constexpr int kCachedEntries = 10000;
+constexpr int kCachedValues = 1500000;
+constexpr int kMostCrossings = 200;
+
+struct CachedEntry {
+    std::array<float, 7> reals{};  // reals 3 to 9 as stored
+    int start = 0, end = 0;        // codes
+    int tag = 0;                   // real 10
+    int basepart_record = 0;       // real 11
+};
+
+struct State {
+    bool loaded = false;                 // both files open and the caches filled
+    int dim = 0, res = 0;                // record-file handles
+    float scale = 1.0f;                  // zone scale
+    int count = 0;                       // records of base.dim
+    int value_count = 0;                 // values of base.res
+    std::vector<CachedEntry> entries;    // entries 2 .. min(count, 10000) at [k - 2]
+    std::vector<float> values;           // values 1 .. min(value_count, 1,500,000)
+    int last_record = -1;                // the base-part record last read at loading, and its flag
+    bool last_active = false;
+    int last_record_late = -1;           // the same for entries read later from the file
+    bool last_active_late = false;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+bool read_dim(int k, std::array<float, 15>& r) {
+    int status = tvk::kOk;
+    tvk::fb_read_record_at_f(st().dim, k, status);
+    if (status != tvk::kOk) return false;
+    tvk::fb_get_reals_f(r);
+    return true;
+}
+
+int code_of(float a, float half) { return tvk::base_entity_code(a, half); }
+
+CachedEntry build(const std::array<float, 15>& r) {
+    CachedEntry e;
+    std::copy(r.begin() + 2, r.begin() + 9, e.reals.begin());
+    e.tag = static_cast<int>(r[9]);
+    e.basepart_record = static_cast<int>(r[10]);
+    if (r[0] < 0.0f || r[1] < 0.0f) {
+        e.start = code_of(r[0], r[11]);
+        e.end = code_of(r[1], r[12]);
+    } else {
+        e.start = static_cast<int>(r[0]);
+        e.end = static_cast<int>(r[1]);
+    }
+    return e;
+}
+
+// Whether base-part record n marks its entity active (third value 1.0); a record that cannot be read
+// marks nothing active.
+bool active(int n, int& last, bool& last_active, bool force) {
+    if (force || n != last) {
+        float v[12] = {};
+        int status = 0;
+        tvk::base_part_read_record(n, v, status);
+        last = n;
+        last_active = status == 0 && v[2] == 1.0f;
+    }
+    return last_active;
+}
+
+BaseEntry entry_of(const CachedEntry& c) {
+    BaseEntry e;
+    e.start = c.start;
+    e.end = c.end;
+    e.xmin = c.reals[0];
+    e.xmax = c.reals[1];
+    e.ymin = c.reals[2];
+    e.ymax = c.reals[3];
+    e.zmin = c.reals[4];
+    e.zmax = c.reals[5];
+    e.thickness = c.reals[6] * st().scale;
+    e.tag = c.tag;
+    e.basepart_record = c.basepart_record;
+    return e;
+}
+
+void close_files() {
+    State& s = st();
+    int status = 0;
+    if (s.dim != 0 && tvk::fb_slot(s.dim) && (tvk::fb_slot(s.dim)->flags & tvk::kFbOpen)) tvk::fb_close_f(s.dim, status);
+    if (s.res != 0 && tvk::fb_slot(s.res) && (tvk::fb_slot(s.res)->flags & tvk::kFbOpen)) tvk::fb_close_f(s.res, status);
+}
+
+int fail() {
+    close_files();
+    const float scale = st().scale;
+    st() = State{};
+    st().scale = scale;
+    return 1;
+}
+
+}  // namespace
+
+int read_part_base(int handle1, int handle2, float zone_scale) {
+    reset_part_base();
+    State& s = st();
+    s.scale = zone_scale;
+    s.dim = handle1;
+    s.res = handle2;
+    int status = tvk::kOk;
+    tvk::fb_open_direct_f(s.dim, "$TVKZONE/base.dim", 1, "15R", status);
+    if (status != tvk::kOk) {
+        s.dim = 0;
+        return fail();
+    }
+    tvk::fb_open_direct_f(s.res, "$TVKZONE/base.res", 1, "1R", status);
+    if (status != tvk::kOk) {
+        s.res = 0;
+        return fail();
+    }
+    std::array<float, 15> r{};
+    if (!read_dim(1, r)) return fail();
+    s.count = static_cast<int>(r[0]);
+    if (s.count < 2) return fail();
+    for (int k = 2; k <= s.count && k <= kCachedEntries; ++k) {
+        if (!read_dim(k, r)) r.fill(0.0f);
+        CachedEntry e = build(r);
+        if (!active(e.basepart_record, s.last_record, s.last_active, false)) e.start = 0;
+        s.entries.push_back(e);
+    }
+    if (!read_dim(s.count, r)) return fail();
+    s.value_count = std::max(0, code_of(r[1], r[12]) - 1);
+    const int cached = std::min(s.value_count, kCachedValues);
+    s.values.reserve(static_cast<std::size_t>(cached));
+    for (int j = 1; j <= cached; ++j) {
+        tvk::fb_read_record_at_f(s.res, j, status);
+        if (status != tvk::kOk) break;
+        float v = 0.0f;
+        tvk::fb_get_real_f(v);
+        s.values.push_back(v);
+    }
+    s.loaded = true;
+    return 0;
+}
+
+int part_base_count() { return st().loaded ? st().count : 0; }
+float part_base_zone_scale() { return st().scale; }
+
+BaseEntry part_base_entry(int k) {
+    State& s = st();
+    if (!s.loaded || k < 2 || k > s.count) return {};
+    if (k <= kCachedEntries) return entry_of(s.entries[static_cast<std::size_t>(k - 2)]);
+    std::array<float, 15> r{};
+    if (!read_dim(k, r)) return {};
+    CachedEntry e = build(r);
+    if (!active(e.basepart_record, s.last_record_late, s.last_active_late, k == kCachedEntries + 1)) e.start = 0;
+    return entry_of(e);
+}
+
+std::span<const float> part_base_cache() { return st().values; }
+int part_base_res_handle() { return st().loaded ? st().res : 0; }
+
+void face_section_chords(std::span<Point> points, float xc, std::vector<Chord>& chords) {
+    struct Crossing {
+        float y, z;
+        bool kept;
+    };
+    // Crossings beyond the 200 a face was once allowed are kept too: the list grows.
+    std::vector<Crossing> cross;
+    cross.reserve(kMostCrossings);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        Point& a = points[i];
+        Point& b = points[i + 1];
+        if (a.x > 90000.0f || b.x > 90000.0f) continue;
+        if (std::fabs(a.x - xc) < 0.001f) a.x = xc + 0.001f;
+        if (std::fabs(b.x - xc) < 0.001f) b.x = xc + 0.001f;
+        if ((a.x > xc && b.x > xc) || (a.x < xc && b.x < xc) || std::fabs(b.x - a.x) < 0.0001f) continue;
+        const float t = (xc - a.x) / (b.x - a.x);
+        cross.push_back({a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), true});
+    }
+    // "the first later crossing whose y lies within 0.002 of it is dropped together with it"
+    for (std::size_t i = 0; i < cross.size(); ++i) {
+        if (!cross[i].kept) continue;
+        for (std::size_t j = i + 1; j < cross.size(); ++j)
+            if (cross[j].kept && std::fabs(cross[j].y - cross[i].y) <= 0.002f) {
+                cross[i].kept = cross[j].kept = false;
+                break;
+            }
+    }
+    std::erase_if(cross, [](const Crossing& c) { return !c.kept; });
+    if (cross.size() % 2 != 0) return;
+    std::stable_sort(cross.begin(), cross.end(), [](const Crossing& a, const Crossing& b) { return a.y < b.y; });
+    for (std::size_t i = 0; i + 1 < cross.size(); i += 2)
+        chords.push_back({cross[i].y, cross[i].z, cross[i + 1].y, cross[i + 1].z});
+}
+
+PlaneCoordinates face_plane_coordinates(const Point& n, std::span<const Point> points, const Point& p) {
+    Point r1, r2;
+    const float h = static_cast<float>(std::sqrt(static_cast<double>(n.x * n.x + n.y * n.y)));
+    if (h <= 0.0001f) {
+        r1 = {0.0f, n.z, 0.0f};
+        r2 = {-n.z * n.z, 0.0f, 0.0f};
+    } else {
+        r1 = {-n.y / h, n.x / h, 0.0f};
+        r2 = {-n.z * n.x / h, -n.z * n.y / h, h};
+    }
+    auto dot = [](const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    PlaneCoordinates out;
+    Point q = p;
+    for (const Point& c : points)
+        if (c.x < 99999.0f) {
+            q = c;
+            break;
+        }
+    const float nn = dot(n, n);
+    const float d = nn > 0.0f ? dot({q.x - p.x, q.y - p.y, q.z - p.z}, n) / nn : 0.0f;
+    out.projection = {p.x + d * n.x, p.y + d * n.y, p.z + d * n.z};
+    const Point v{out.projection.x - p.x, out.projection.y - p.y, out.projection.z - p.z};
+    out.distance = static_cast<float>(std::sqrt(static_cast<double>(dot(v, v))));
+    out.projection_2d = {dot(r1, out.projection), dot(r2, out.projection), 100.0f};
+    for (const Point& c : points)
+        out.points.push_back(c.x >= 99999.0f ? Point{99999.0f, 99999.0f, 99999.0f} : Point{dot(r1, c), dot(r2, c), 100.0f});
+    return out;
+}
+
+void reset_part_base() {
+    close_files();
+    st() = State{};
+}
+
+}  // namespace calc

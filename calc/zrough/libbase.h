@@ -1,0 +1,60 @@
+// The part base of the roughing run: the entries of base.dim and the values of base.res, read once
+// and cached, with the two record files kept open; faces cut by a vertical plane into chords, and a
+// face expressed in its own plane.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "calc/lib/points.h"
+
+namespace calc {
+
+// One entry of base.dim.
+struct BaseEntry {
+    int start = 0;                  // first value of its faces in base.res; 0: no geometry or not active
+    int end = 0;                    // the value after its last face
+    float xmin = 0.0f, xmax = 0.0f;  // box in the part's coordinates
+    float ymin = 0.0f, ymax = 0.0f;
+    float zmin = 0.0f, zmax = 0.0f;
+    float thickness = 0.0f;         // a length added round its geometry, times the zone scale
+    int tag = 0;                    // the integer carried with the entry
+    int basepart_record = 0;        // its record in basepart.bas
+};
+
+// A chord of a face cut by the plane x = xc, in (y, z).
+struct Chord {
+    float y1 = 0.0f, z1 = 0.0f;  // the end of smaller y
+    float y2 = 0.0f, z2 = 0.0f;  // the other end
+};
+
+// A point projected on a face's plane, and the face in 2-D coordinates of that plane.
+struct PlaneCoordinates {
+    float distance = 0.0f;  // |P' - P|
+    Point projection;       // P' in space
+    Point projection_2d;    // P' in the plane's coordinates (z 100.0)
+    Contour points;         // the face in the plane's coordinates; separators (99999, 99999, 99999)
+};
+
+// Opens $TVKZONE/base.dim and $TVKZONE/base.res on the two record-file handles and caches them; the
+// zone scale multiplies every entry's thickness. 0, or 1 when the part base cannot be used.
+int read_part_base(int handle1, int handle2, float zone_scale);
+// Number of records of base.dim (entries are 2 .. count); 0 without a part base.
+int part_base_count();
+float part_base_zone_scale();
+// Entry k (2 .. count).
+BaseEntry part_base_entry(int k);
+// The cached values of base.res (value j at [j - 1], at most 1,500,000) and the handle of the file,
+// through which the values above are read; 0 without a part base.
+std::span<const float> part_base_cache();
+int part_base_res_handle();
+
+// Chords of the face (points with x above 90000 are separators) cut by x = xc, appended. Ends within
+// 0.001 of the plane are first moved to xc + 0.001 in the list itself.
+void face_section_chords(std::span<Point> points, float xc, std::vector<Chord>& chords);
+PlaneCoordinates face_plane_coordinates(const Point& normal, std::span<const Point> points, const Point& p);
+
+// Closes the files and forgets everything (tests).
+void reset_part_base();
+
+}  // namespace calc

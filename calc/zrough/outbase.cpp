@@ -1,0 +1,373 @@
+#include "calc/zrough/outbase.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "calc/zrough/libbase.h"
+#include "calc/zrough/mathf.h"
+#include "foundation/charfuns.h"
+#include "foundation/reperef.h"
+#include "foundation/unitio.h"
+
+namespace calc {
+
+namespace {
+
+constexpr std::size_t kMostSpheres = 150000;
+constexpr float kNothing = -99999.0f;
+constexpr float kTolerance = 0.06f;
+
+float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
+
+struct Sphere {
+    float y, z;      // centre in the section's coordinates
+    float radius;    // its radius; with q2 = 0, the radius of its circle in the section
+    float dx2;       // squared distance of the centre from the section (q2 > 0)
+};
+
+// M turns the query segment onto the second axis.
+struct Rows {
+    std::array<float, 9> m{};  // row by row
+};
+
+struct State {
+    float r = 0.0f;                      // tube radius R
+    float q2 = 0.0f;                     // extra radius
+    std::optional<Rows> m;               // the view matrix, or none
+    std::vector<Chord> chords;           // of the last gathering
+    std::vector<Sphere> spheres;         // of the last gathering
+    std::vector<Point> face;             // the points of one face
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+Point apply(const Rows& r, const Point& p) {
+    return {r.m[0] * p.x + r.m[1] * p.y + r.m[2] * p.z, r.m[3] * p.x + r.m[4] * p.y + r.m[5] * p.z,
+            r.m[6] * p.x + r.m[7] * p.y + r.m[8] * p.z};
+}
+Point apply_transposed(const Rows& r, const Point& p) {
+    return {r.m[0] * p.x + r.m[3] * p.y + r.m[6] * p.z, r.m[1] * p.x + r.m[4] * p.y + r.m[7] * p.z,
+            r.m[2] * p.x + r.m[5] * p.y + r.m[8] * p.z};
+}
+
+// Part coordinates to the tool's: frame slot 1 into the calculation frame, then M.
+Point map_point(const Point& p) {
+    const float in[3] = {p.x, p.y, p.z};
+    float out[3];
+    int result = 0;
+    tvk::frame_point_direct_f(1, in, out, result);
+    Point q{out[0], out[1], out[2]};
+    return st().m ? apply(*st().m, q) : q;
+}
+Point map_vector(const Point& v) {
+    const float in[3] = {v.x, v.y, v.z};
+    float out[3];
+    int result = 0;
+    tvk::frame_vector_direct_f(1, in, out, result);
+    const float s = part_base_zone_scale();
+    Point q{out[0] / s, out[1] / s, out[2] / s};
+    return st().m ? apply(*st().m, q) : q;
+}
+
+struct Window {
+    float xlo, xhi, ylo, yhi;
+    bool holds(const Point& p) const { return p.x >= xlo && p.x <= xhi && p.y >= ylo && p.y <= yhi; }
+    bool meets_x(float a, float b) const { return std::max(a, b) >= xlo && std::min(a, b) <= xhi; }
+};
+
+// Spheres along the face's edges; false on overflow. met: an edge met the window's x range.
+bool sample_face_edges(const std::vector<Point>& pts, float e, float rt, float xc, const Window& w, bool& met) {
+    State& s = st();
+    const float rho = std::max(kTolerance + e + rt, 0.2f);
+    const float step = 2.0f * fsqrt(rho * rho - (e + rt) * (e + rt));
+    met = false;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const Point& a = pts[i];
+        const Point& b = pts[i + 1];
+        if (a.x > 90000.0f || b.x > 90000.0f || !w.meets_x(a.x, b.x)) continue;
+        met = true;
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        const int n = static_cast<int>(std::min(fsqrt(dx * dx + dy * dy + dz * dz) / step, 1e8f)) + 1;
+        for (int j = 0; j <= n; ++j) {
+            const float f = static_cast<float>(j) / static_cast<float>(n);
+            const Point p{a.x + f * dx, a.y + f * dy, a.z + f * dz};
+            if (!w.holds(p)) continue;
+            if (s.spheres.size() == kMostSpheres) {
+                tvk::console_line(" ncermax ");
+                return false;
+            }
+            const float ddx = p.x - xc;
+            if (s.q2 != 0.0f)
+                s.spheres.push_back({p.y, p.z, rho, ddx * ddx});
+            else
+                s.spheres.push_back({p.y, p.z, fsqrt(rho * rho - ddx * ddx), 0.0f});
+        }
+    }
+    return true;
+}
+
+void offset_face(std::vector<Point>& pts, Point n, float d, float q2) {
+    if (n.z < 0.0f) n = {-n.x, -n.y, -n.z};
+    float hx = 0.0f, hy = 0.0f;
+    const float hn = fsqrt(n.x * n.x + n.y * n.y);
+    if (q2 > 0.0f && hn > 0.001f) {
+        hx = n.x / hn;
+        hy = n.y / hn;
+    }
+    for (Point& p : pts)
+        if (p.x <= 90000.0f) p = {p.x + n.x * d + q2 * hx, p.y + n.y * d + q2 * hy, p.z + n.z * d};
+}
+
+// The box of an entry in the tool's coordinates.
+std::array<float, 4> tool_box(const BaseEntry& b) {
+    const Point corners[8] = {{b.xmin, b.ymin, b.zmax}, {b.xmax, b.ymin, b.zmin}, {b.xmax, b.ymax, b.zmax},
+                              {b.xmin, b.ymax, b.zmin}, {b.xmin, b.ymin, b.zmin}, {b.xmax, b.ymin, b.zmax},
+                              {b.xmax, b.ymax, b.zmin}, {b.xmin, b.ymax, b.zmax}};
+    std::array<float, 4> box{999999.0f, -999999.0f, 999999.0f, -999999.0f};
+    bool all = false;
+    for (int i = 0; i < 8; ++i) {
+        if (i == 4 && !all) break;
+        const Point q = map_point(corners[i]);
+        if (std::fabs(q.z - corners[i].z) > 0.001f) all = true;
+        box = {std::min(box[0], q.x), std::max(box[1], q.x), std::min(box[2], q.y), std::max(box[3], q.y)};
+    }
+    return box;
+}
+
+// Chords and spheres of every entry near the section x = xc between ylo and yhi; false on overflow.
+bool gather_base_geometry(float xc, float ylo, float yhi, float rt) {
+    State& s = st();
+    s.chords.clear();
+    s.spheres.clear();
+    const float lo = xc - rt - s.q2, hi = xc + rt + s.q2;
+    const int count = part_base_count();
+    for (int k = 2; k <= count; ++k) {
+        const BaseEntry b = part_base_entry(k);
+        if (b.start == 0) continue;
+        const std::array<float, 4> box = tool_box(b);
+        const float e = b.thickness;
+        if (!(box[1] + e >= lo && box[0] - e <= hi && box[3] + e >= ylo && box[2] - e <= yhi)) continue;
+        const Window w{lo - e, hi + e, ylo - e, yhi + e};
+        for (int pos = b.start; pos < b.end;) {
+            const int before = pos;
+            const BaseFace f = read_face(pos);
+            if (pos <= before) break;
+            s.face.clear();
+            for (const Point& p : f.points) s.face.push_back(p.x <= 90000.0f ? map_point(p) : p);
+            const Point n = map_vector(f.normal);
+            bool met = false;
+            if (!sample_face_edges(s.face, e, rt, xc, w, met)) return false;
+            if (!met) continue;
+            offset_face(s.face, n, e + rt, s.q2);
+            // The chord list grows as it needs to: no pause, no limit.
+            face_section_chords(s.face, xc, s.chords);
+        }
+    }
+    return true;
+}
+
+// The height on the section at y, over the chords and the first `spheres` spheres.
+float tool_height_at(float y, std::size_t spheres) {
+    const State& s = st();
+    float z = kNothing;
+    for (const Chord& c : s.chords) {
+        if (!(y >= std::min(c.y1, c.y2) && y <= std::max(c.y1, c.y2))) continue;
+        const float v = c.y2 - c.y1 >= 0.001f ? c.z1 + (y - c.y1) * (c.z2 - c.z1) / (c.y2 - c.y1) : std::max(c.z1, c.z2);
+        z = std::max(z, v);
+    }
+    const float q2 = s.q2;
+    for (std::size_t i = 0; i < spheres; ++i) {
+        const Sphere& sp = s.spheres[i];
+        if (q2 > 0.0f) {
+            if (!(sp.z + sp.radius > z)) continue;
+            const float o = std::fabs(sp.y - y);
+            const float g = sp.radius + q2 - 0.002f;
+            if (o > g) continue;
+            const float w = fsqrt(o * o + sp.dx2);
+            if (!(w < g)) continue;
+            const float v = w <= q2 ? sp.z + sp.radius : sp.z + fsqrt(sp.radius * sp.radius - (w - q2) * (w - q2));
+            z = std::max(z, v);
+        } else {
+            const float o = sp.y - y;
+            if (!(sp.radius > std::fabs(o) && sp.radius + sp.z > z)) continue;
+            z = std::max(z, sp.z + fsqrt(sp.radius * sp.radius - o * o + 0.000004f));
+        }
+    }
+    return z;
+}
+
+// Spheres wholly below the window are dropped for the rest of the piece; those meeting it go to the
+// front. Returns how many are in front.
+std::size_t select_spheres(float ylo, float yhi) {
+    State& s = st();
+    const float q2 = s.q2;
+    auto reach = [q2](const Sphere& sp) { return q2 != 0.0f ? sp.radius + q2 : sp.radius; };
+    std::erase_if(s.spheres, [&](const Sphere& sp) { return sp.y + reach(sp) < ylo; });
+    const auto mid = std::partition(s.spheres.begin(), s.spheres.end(),
+                                    [&](const Sphere& sp) { return sp.y - reach(sp) <= yhi; });
+    return static_cast<std::size_t>(mid - s.spheres.begin());
+}
+
+void replace_low(float default_height, Contour& profile) {
+    for (Point& p : profile)
+        if (p.z < -90000.0f) p.z = default_height;
+}
+
+bool above_all(float default_height, const Contour& profile) {
+    return std::all_of(profile.begin(), profile.end(), [&](const Point& p) { return default_height > p.z; });
+}
+
+// A step of more than 2 between neighbours, or a point more than 5 above the higher end.
+bool too_rough(const Contour& profile) {
+    const float top = std::max(profile.front().z, profile.back().z);
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+        if (i + 1 < profile.size() && std::fabs(profile[i + 1].z - profile[i].z) > 2.0f) return true;
+        if (profile[i].z > top + 5.0f) return true;
+    }
+    return false;
+}
+
+void exchange_xy(Contour& profile, int exchange) {
+    if (exchange == 1)
+        for (Point& p : profile) std::swap(p.x, p.y);
+}
+
+}  // namespace
+
+void part_heights_init(float r, float q2, int tool_number) {
+    State& s = st();
+    s.m.reset();
+    char path[200];
+    ::tool_file_path_f(tool_number, path, static_cast<int>(sizeof path), ".mul", 4);
+    int slot = 3, result = 0;
+    const float scale = part_base_zone_scale();
+    tvk::frame_get_scaled_f(slot, scale, path, static_cast<int>(sizeof path), result);
+    s.r = r;
+    s.q2 = q2;
+}
+
+std::optional<float> height_at_point(float x, float y, float offset) {
+    State& s = st();
+    const float rt = s.r + offset;
+    s.m.reset();
+    if (!gather_base_geometry(x, y - rt - s.q2, y + rt + s.q2, rt)) return std::nullopt;
+    return tool_height_at(y, s.spheres.size());
+}
+
+std::optional<Contour> height_profile_along_segment(const Point& p1, const Point& p2, float offset, float& step) {
+    State& s = st();
+    const float rt = s.r + offset;
+    if (step == 0.0f) step = 1.0f;
+    const float dx = p2.x - p1.x, dy = p2.y - p1.y;
+    const float len = fsqrt(dx * dx + dy * dy);
+    if (len < 0.01f) {
+        const auto h = height_at_point(p1.x, p1.y, offset);
+        if (!h) return std::nullopt;
+        return Contour{{p1.x, p1.y, *h}, {p2.x, p2.y, *h}};
+    }
+    const float ux = dx / len, uy = dy / len;
+    const Rows m{{uy, -ux, 0.0f, ux, uy, 0.0f, 0.0f, 0.0f, 1.0f}};
+    const Point a1 = apply(m, {p1.x, p1.y, 0.0f}), a2 = apply(m, {p2.x, p2.y, 0.0f});
+    const float xc = a1.x;
+    const int pieces = static_cast<int>(std::min((a2.y - a1.y) / 100.0f, 1e6f)) + 1;
+    const float piece = (a2.y - a1.y) / static_cast<float>(pieces);
+    Contour out;
+    for (int k = 0; k < pieces; ++k) {
+        const float a = a1.y + static_cast<float>(k) * piece;
+        const float b = k + 1 == pieces ? a2.y : a + piece;
+        s.m = m;
+        const bool ok = gather_base_geometry(xc, a - rt - s.q2, b + rt + s.q2, rt);
+        s.m.reset();
+        if (!ok) return std::nullopt;
+        const int samples = static_cast<int>(std::min((b - a) / step, 1e7f)) + 2;
+        float wlo = 1.0f, whi = 0.0f;  // no selection yet
+        std::size_t front = 0;
+        // The last sample of a piece is the first of the next.
+        const int taken = k + 1 == pieces ? samples : samples - 1;
+        for (int j = 0; j < taken; ++j) {
+            const float y = a + static_cast<float>(j) * (b - a) / static_cast<float>(samples - 1);
+            if (!(y >= wlo && y <= whi)) {
+                wlo = y;
+                whi = y + 10.0f * step;
+                front = select_spheres(wlo, whi);
+            }
+            out.push_back(apply_transposed(m, {xc, y, tool_height_at(y, front)}));
+        }
+    }
+    return out;
+}
+
+SegmentHeight max_height_along_segment(const Point& p1, const Point& p2, float default_height, float offset,
+                                       float& step) {
+    const auto profile = height_profile_along_segment(p1, p2, offset, step);
+    if (!profile || profile->empty()) return {default_height, profile.has_value()};
+    float best = -999999.0f;
+    for (const Point& p : *profile) best = std::max(best, p.z < -90000.0f ? default_height : p.z);
+    return {best, true};
+}
+
+bool raise_profile_to_end(float default_height, Contour& profile, int exchange) {
+    if (profile.empty()) return false;
+    const bool go_on = above_all(default_height, profile);
+    replace_low(default_height, profile);
+    if (!go_on) return false;
+    const float last = profile.back().z;
+    for (Point& p : profile) p.z = std::max(p.z, last);
+    if (too_rough(profile)) return false;
+    for (std::size_t i = 0; i < profile.size(); ++i)
+        profile[i].z += i == 0 || i + 1 == profile.size() ? 0.1f : 0.2f;
+    exchange_xy(profile, exchange);
+    return true;
+}
+
+bool raise_profile_to_lower_end(float default_height, Contour& profile, int exchange) {
+    if (profile.empty()) return false;
+    const bool go_on = above_all(default_height, profile);
+    replace_low(default_height, profile);
+    if (!go_on) return false;
+    if (too_rough(profile)) return false;
+    const float lower = std::min(profile.front().z, profile.back().z);
+    for (std::size_t i = 1; i + 1 < profile.size(); ++i) profile[i].z = std::max(profile[i].z, lower) + 0.1f;
+    exchange_xy(profile, exchange);
+    return true;
+}
+
+void dump_offset_faces(int stream, float r, float q2) {
+    std::remove("outil900.res");
+    if (tvk::unit_open_text(stream, "outil900.res") != 0) return;
+    auto line = [stream](std::string_view layout, std::initializer_list<tvk::WriteItem> items) {
+        tvk::unit_write_formatted(stream, layout, std::span<const tvk::WriteItem>(items.begin(), items.size()));
+    };
+    line("(f10.3,2i10,i6)", {2.0f, std::int32_t{0}, std::int32_t{0}, std::int32_t{0}});
+    for (int k = 2; k <= part_base_count(); ++k) {
+        const BaseEntry b = part_base_entry(k);
+        if (b.start == 0) continue;
+        const tvk::WriteItem shown[] = {b.xmin, b.xmax, b.ymin, b.ymax, std::int32_t{b.start}, std::int32_t{b.end},
+                                        std::int32_t{b.basepart_record}, std::int32_t{k}};
+        tvk::console_free(shown);
+        for (int pos = b.start; pos < b.end;) {
+            const int before = pos;
+            BaseFace f = read_face(pos);
+            if (pos <= before) break;
+            offset_face(f.points, f.normal, b.thickness + r, q2);
+            for (const Point& p : f.points) {
+                if (p.x > 90000.0f)
+                    line("(3F10.3,I6)", {99999.0f, 99999.0f, 99999.0f, std::int32_t{9999}});
+                else
+                    line("(3F10.3,I6)", {p.x, p.y, p.z, std::int32_t{-2}});
+            }
+            line("(3F10.3,I6)", {99999.0f, 99999.0f, 99999.0f, std::int32_t{9999}});
+        }
+    }
+    tvk::unit_close(stream);
+}
+
+void reset_part_heights() { st() = State{}; }
+
+}  // namespace calc

@@ -1,0 +1,44 @@
+// The settings a roughing run derives from its parameter array.
+
+#include <cmath>
+
+#include "calc/zrough/run_detail.h"
+
+namespace zrough::detail {
+
+DerivedSettings derive_settings(std::array<float, 140>& v, bool sorted_ordering) {
+    auto value = [&](int i) -> float& { return v[static_cast<std::size_t>(i - 1)]; };
+    DerivedSettings s;
+    // The test is made on the stored single-precision value: 205.005 is the variant, 205.02 is not.
+    s.variant_205 = std::fabs(value(28) - 205.0f) < 0.01f;
+    if (s.variant_205) {
+        s.min_closed_points = 2;
+        value(27) = 3.0f;
+    }
+    s.pocket_mode = value(27) == 3.0f;
+    s.collapse_step = s.variant_205 ? 9999.0f : value(7);
+    s.tool_number = static_cast<int>(std::trunc(value(2)));
+    s.tool_size = std::max(value(3) + value(10), 0.2f);
+    s.reach = value(10) + std::max(value(3), value(4));
+    s.radius_gap = std::fabs(value(4) - value(3));
+    s.small_size = value(4) == 0.0f ? s.radius_gap * 0.5f : s.radius_gap;
+    s.approach_height = value(20);
+    s.safe_base = std::max(value(18), 2.0f * value(3));
+    if (value(42) < 0.05f) value(42) = 90.0f;
+    s.ramp_angle = value(42);
+    if (s.ramp_angle > 45.0f && s.ramp_angle < 90.0f) s.ramp_angle = 45.0f;
+    s.ramp_rise = value(56);
+    s.skip_size = value(58);
+    s.entry_size = value(59) > 0.0f ? value(59) * 0.5f : value(58) * 0.5f;
+    if (s.variant_205) s.small_size = s.skip_size = s.entry_size = 0.01f;
+    s.direction_mode = static_cast<int>(std::fabs(value(34)));
+    s.stock_mode = !sorted_ordering && s.pocket_mode && !s.variant_205 && !(value(56) < 0.2f);
+    return s;
+}
+
+float pass_step_of(float option_step, float reach) {
+    float step = std::min(option_step, 1.9f * reach);
+    return step > 0.0f ? step : reach;
+}
+
+}  // namespace zrough::detail

@@ -1,0 +1,154 @@
+#include "calc/zrough/outbase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "partbase_fixture.h"
+
+namespace {
+
+using calc::Point;
+
+class ToolHeights : public PartBaseZone {};
+
+TEST_F(ToolHeights, OverAHorizontalFace) {
+    testkit::FacetBase base;
+    base.add().faces.push_back(testkit::horizontal_rectangle(0, 100, 0, 100, 10));
+    ASSERT_EQ(load(base), 0);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(50, 50, 0.0f), 12.0f);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(50, 50, 0.5f), 12.5f);  // the offset widens the tube
+    // Near an edge the spheres along it stand up to 0.06 above the offset face; past the edge the
+    // ball rolls over it, between the exact edge and that allowance.
+    EXPECT_FLOAT_EQ(*calc::height_at_point(99.9f, 50, 0.0f), 10.0f + std::sqrt(2.06f * 2.06f - 0.01f));
+    const float h = *calc::height_at_point(101, 50, 0.0f);
+    EXPECT_GE(h, 10.0f + std::sqrt(3.0f) - 1e-4f);
+    EXPECT_LE(h, 10.0f + std::sqrt(2.06f * 2.06f - 1.0f) + 1e-3f);
+    EXPECT_LT(*calc::height_at_point(102.5f, 50, 0.0f), -90000.0f);
+    // With an extra radius the flat part of the tool stays on the face over the edge.
+    calc::part_heights_init(2.0f, 3.0f, 1);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(50, 50, 0.0f), 12.0f);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(102, 50, 0.0f), 12.06f);
+    const float torus = *calc::height_at_point(104, 50, 0.0f);
+    EXPECT_GE(torus, 10.0f + std::sqrt(3.0f) - 1e-3f);
+    EXPECT_LE(torus, 10.0f + std::sqrt(2.06f * 2.06f - 1.0f) + 1e-3f);
+}
+
+TEST_F(ToolHeights, ThicknessWidensTheTube) {
+    testkit::FacetBase base;
+    auto& e = base.add();
+    e.faces.push_back(testkit::horizontal_rectangle(0, 100, 0, 100, 10));
+    e.thickness = 0.5f;
+    ASSERT_EQ(load(base), 0);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(50, 50, 0.0f), 12.5f);
+}
+
+TEST_F(ToolHeights, OverASphere) {
+    testkit::FacetBase base;
+    base.add().faces = testkit::upper_half_sphere({50, 50, 0}, 20.0f, 30, 120);
+    ASSERT_EQ(load(base), 0);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    for (const float r : {0.0f, 5.0f, 11.0f, 17.0f, 21.0f}) {
+        for (const float a : {0.0f, 1.0f, 2.5f}) {
+            const float x = 50.0f + r * std::cos(a), y = 50.0f + r * std::sin(a);
+            const float exact = std::sqrt(22.0f * 22.0f - r * r);
+            const float nz = exact / 22.0f;  // heights err by the normal's errors over its z
+            const auto h = calc::height_at_point(x, y, 0.0f);
+            ASSERT_TRUE(h.has_value());
+            EXPECT_GE(*h, exact - 0.02f / nz) << r << " " << a;
+            EXPECT_LE(*h, exact + 0.061f / nz) << r << " " << a;
+        }
+    }
+}
+
+TEST_F(ToolHeights, ProfilesOverACylinder) {
+    testkit::FacetBase base;
+    base.add().faces = testkit::upper_half_cylinder(-10, 300, 50, 0, 10.0f, 90);
+    ASSERT_EQ(load(base), 0);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    auto exact = [](float y) { return std::sqrt(144.0f - (y - 50.0f) * (y - 50.0f)); };
+    // Across the axis, slanted: the height depends on y alone.
+    float step = 0.5f;
+    const auto across = calc::height_profile_along_segment({40, 30, 0}, {60, 70, 0}, 0.0f, step);
+    ASSERT_TRUE(across.has_value());
+    ASSERT_GT(across->size(), 80u);
+    EXPECT_NEAR(across->front().x, 40.0f, 1e-3f);
+    EXPECT_NEAR(across->front().y, 30.0f, 1e-3f);
+    EXPECT_NEAR(across->back().x, 60.0f, 1e-3f);
+    EXPECT_NEAR(across->back().y, 70.0f, 1e-3f);
+    for (const Point& p : *across) {
+        EXPECT_NEAR(p.x, 40.0f + (p.y - 30.0f) / 2.0f, 1e-3f);
+        const float dy = std::fabs(p.y - 50.0f);
+        if (dy < 11.8f) {
+            const float nz = exact(p.y) / 12.0f;
+            EXPECT_GE(p.z, exact(p.y) - 0.02f / nz) << p.y;
+            EXPECT_LE(p.z, exact(p.y) + 0.061f / nz) << p.y;
+        } else if (dy > 12.1f) {
+            EXPECT_LT(p.z, -90000.0f) << p.y;
+        }
+    }
+    // Along the axis, 250 long: three pieces of 83.33, 85 samples each, sharing their ends.
+    step = 1.0f;
+    const auto along = calc::height_profile_along_segment({10, 50, 0}, {260, 50, 0}, 0.0f, step);
+    ASSERT_TRUE(along.has_value());
+    ASSERT_EQ(along->size(), 3u * 85u - 2u);
+    EXPECT_NEAR((*along)[84].x, 10.0f + 250.0f / 3.0f, 1e-3f);
+    for (const Point& p : *along) EXPECT_NEAR(p.z, 12.0f, 0.07f);
+    float zero = 0.0f;
+    const auto top = calc::max_height_along_segment({20, 30, 0}, {20, 70, 0}, 500.0f, 0.0f, zero);
+    EXPECT_EQ(zero, 1.0f);  // a step of 0 becomes 1 in the caller's variable
+    EXPECT_TRUE(top.known);
+    EXPECT_NEAR(top.height, 500.0f, 1e-3f);  // the ends find nothing: they count as the default
+    const auto inside = calc::max_height_along_segment({20, 45, 0}, {20, 55, 0}, -5.0f, 0.0f, step);
+    EXPECT_NEAR(inside.height, 12.0f, 0.07f);
+    // Shorter than 0.01: two points of the same height.
+    const auto dot = calc::height_profile_along_segment({30, 50, 0}, {30.005f, 50, 0}, 0.0f, step);
+    ASSERT_EQ(dot->size(), 2u);
+    EXPECT_EQ((*dot)[0].z, (*dot)[1].z);
+    EXPECT_EQ((*dot)[1].x, 30.005f);
+}
+
+TEST_F(ToolHeights, NoPartBase) {
+    EXPECT_EQ(calc::read_part_base(0, 0, 1.0f), 1);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    EXPECT_LT(*calc::height_at_point(0, 0, 0.0f), -90000.0f);
+    float step = 1.0f;
+    const auto m = calc::max_height_along_segment({0, 0, 0}, {30, 0, 0}, 25.0f, 0.0f, step);
+    EXPECT_TRUE(m.known);
+    EXPECT_EQ(m.height, 25.0f);
+}
+
+TEST_F(ToolHeights, AnOverflowIsUnknownNotEmpty) {
+    testkit::FacetBase base;
+    base.add().faces.push_back(testkit::horizontal_rectangle(-30000, 30000, 0, 1, 10));
+    ASSERT_EQ(load(base), 0);
+    calc::part_heights_init(0.0f, 40000.0f, 1);
+    EXPECT_FALSE(calc::height_at_point(0, 0, 0.0f).has_value());
+    float step = 1.0f;
+    const auto m = calc::max_height_along_segment({0, 0, 0}, {5, 0, 0}, 77.0f, 0.0f, step);
+    EXPECT_FALSE(m.known);
+    EXPECT_EQ(m.height, 77.0f);
+}
+
+TEST(ProfilePostProcessing, RaiseToTheEnds) {
+    calc::Contour p{{0, 0, 1}, {1, 0, 0.5f}, {2, 0, -99999}, {3, 0, 2}};
+    EXPECT_TRUE(calc::raise_profile_to_end(3.0f, p, 1));
+    // Raised to the last height 2 (the gap taken as the default 3), then +0.1 at the ends, +0.2 inside.
+    EXPECT_EQ(p[0], (Point{0, 0, 2.1f}));
+    EXPECT_EQ(p[1], (Point{0, 1, 2.2f}));
+    EXPECT_EQ(p[2], (Point{0, 2, 3.2f}));
+    calc::Contour low{{0, 0, 1}, {1, 0, 5}};
+    EXPECT_FALSE(calc::raise_profile_to_end(3.0f, low, 0));  // the default is not above every height
+    calc::Contour steep{{0, 0, 1}, {1, 0, 4}, {2, 0, 1}};
+    EXPECT_FALSE(calc::raise_profile_to_lower_end(9.0f, steep, 0));
+    EXPECT_EQ(steep[1].z, 4.0f);
+    calc::Contour dip{{0, 0, 2}, {1, 0, 0.5f}, {2, 0, 1.5f}, {3, 0, 3}};
+    EXPECT_TRUE(calc::raise_profile_to_lower_end(9.0f, dip, 0));
+    EXPECT_FLOAT_EQ(dip[1].z, 2.1f);
+    EXPECT_FLOAT_EQ(dip[2].z, 2.1f);
+    EXPECT_EQ(dip[3].z, 3.0f);
+}
+
+}  // namespace

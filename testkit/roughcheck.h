@@ -1,0 +1,59 @@
+// Checker of roughing results that knows nothing of how they were computed: it reads the result file
+// and the side files of a run on a generated part and replays the toolpath against the analytic part
+// and against its own simulation of the stock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testkit/roughgen.h"
+
+namespace testkit {
+
+// One record of a result file.
+struct ResRecord {
+    float x = 0.0f, y = 0.0f, z = 0.0f;  // position; 99999 for a separator
+    int code = 0;                         // -1001 rapid, -1002 approach, -1003 cut, -1004 separator
+};
+
+// A result file read back.
+struct ResFile {
+    float tool_size = 0.0f;          // header real
+    std::vector<int> header_ints;    // the three header integers
+    std::vector<ResRecord> records;  // every line after the header
+    std::vector<std::string> faults; // lines that do not read as a result file
+};
+ResFile read_res_file(const std::string& path);
+
+// What the check knows of the run besides the fixture.
+struct RoughRun {
+    std::string res;              // path of the result file
+    bool stock_mode = false;      // zones assembled over the stock: no separators, reordered passes
+    float safe_z = 0.0f;          // safe height of the run
+    float tolerance = 0.002f;     // geometric tolerance, on top of the print rounding
+    float cell = 0.25f;           // cell of the stock simulation
+};
+
+// Figures of a toolpath, for the benchmark and the demo.
+struct RoughSummary {
+    int records = 0;      // lines after the header
+    int links = 0;        // runs of rapids
+    int levels = 0;       // distinct cut heights
+    double cut_length = 0;  // length of the cut and approach moves
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;  // bounds of the positions
+};
+
+struct RoughCheck {
+    std::vector<std::string> faults;  // empty when the result passes
+    RoughSummary summary;
+    double cleared = 0.0;             // share of the cells cleared to their ideal height
+};
+
+// Format, move grammar, bounds, levels, gouges and the stock simulation of the result.
+RoughCheck check_rough_result(const RoughFixture& fixture, const RoughRun& run);
+// Side files of a run: piece files consumed, sections kept, no marker, no zone work file, the
+// journal's level heights; the error report as it was before the run.
+std::vector<std::string> check_rough_side_files(const RoughFixture& fixture, const RoughRun& run,
+                                                const std::string& error_report_before);
+
+}  // namespace testkit

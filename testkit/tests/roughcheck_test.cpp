@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "testkit/roughcheck.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+using testkit::ResRecord;
+
+constexpr int kRapid = -1001, kApproach = -1002, kCut = -1003, kSeparator = -1004;
+
+std::string line(float x, float y, float z, int code) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, z >= 90000 ? "%10.2f%10.2f%10.2f%6d\n" : "%10.3f%10.3f%10.3f%6d\n", x, y, z, code);
+    return buf;
+}
+
+// A plain toolpath for a generated part: every ring of every level, entered straight down.
+std::vector<ResRecord> ring_path(const testkit::RoughFixture& fx, float safe_z) {
+    std::vector<ResRecord> out;
+    for (const auto& level : fx.levels)
+        for (const auto& piece : level.pieces)
+            for (const auto& c : piece.contours) {
+                out.push_back({c.points[0].x, c.points[0].y, safe_z, kRapid});
+                out.push_back({c.points[0].x, c.points[0].y, level.z, kApproach});
+                for (const auto& p : c.points) out.push_back({p.x, p.y, level.z, kCut});
+                out.push_back({c.points.back().x, c.points.back().y, safe_z, kRapid});
+            }
+    out.push_back({99999, 99999, 99999, kSeparator});
+    return out;
+}
+
+struct CheckerFixture : ::testing::Test {
+    testkit::TempDir dir;
+    testkit::RoughFixture fx;
+    float safe_z = 40.0f;
+    void SetUp() override {
+        testkit::RoughScene s;
+        s.x1 = 40, s.y1 = 30, s.top = 30, s.floor = 26, s.ramp_angle = 90;
+        fx = testkit::write_rough_fixture(s, dir.file("tmp"), dir.file("zone"), dir.file("expected"));
+    }
+    testkit::RoughCheck check(const std::vector<ResRecord>& records) {
+        std::string text = "      0.50         0         0     0\n";
+        for (const auto& r : records) text += line(r.x, r.y, r.z, r.code);
+        dir.write("outil7.res", text);
+        testkit::RoughRun run;
+        run.res = dir.file("outil7.res");
+        run.safe_z = safe_z;
+        return testkit::check_rough_result(fx, run);
+    }
+    static bool has(const testkit::RoughCheck& c, const std::string& fragment) {
+        for (const auto& f : c.faults)
+            if (f.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(CheckerFixture, APlainRingPathPasses) {
+    auto path = ring_path(fx, safe_z);
+    auto c = check(path);
+    EXPECT_TRUE(c.faults.empty()) << c.faults.front();
+    EXPECT_GE(c.cleared, 0.99);
+    EXPECT_EQ(c.summary.levels, static_cast<int>(fx.levels.size()));
+    EXPECT_GT(c.summary.cut_length, 0.0);
+}
+
+TEST_F(CheckerFixture, FaultsOfEachKindAreFound) {
+    const auto good = ring_path(fx, safe_z);
+    struct Case {
+        const char* fault;
+        std::function<void(std::vector<ResRecord>&)> spoil;
+    } cases[] = {
+        {"a cut straight after a rapid", [](auto& r) { r.erase(r.begin() + 1); }},
+        {"gouge", [&](auto& r) { r[3].x = fx.scene.x0 + 1, r[3].y = fx.scene.y0 + 1; }},
+        {"rapid into material", [&](auto& r) { r.insert(r.begin() + 1, {r[0].x, r[0].y, fx.levels.back().z, kRapid}); }},
+        {"deep where a level step", [&](auto& r) {
+             // Skip the first level: the second cuts two steps deep.
+             std::size_t n = 0;
+             while (n < r.size() && r[n].z != fx.levels[1].z) ++n;
+             r.erase(r.begin(), r.begin() + static_cast<long>(n) - 1);
+         }},
+        {"at no level", [](auto& r) { r[2].z -= 0.01f; }},
+        {"final retract", [](auto& r) { r.pop_back(); }},
+        {"only", [&](auto& r) {
+             // The last level is left out: its stock stays.
+             std::size_t n = r.size() - 1;
+             while (n > 0 && r[n - 1].z != fx.levels[fx.levels.size() - 2].z) --n;
+             r.erase(r.begin() + static_cast<long>(n), r.end() - 1);
+         }},
+    };
+    for (const Case& k : cases) {
+        auto path = good;
+        k.spoil(path);
+        EXPECT_TRUE(has(check(path), k.fault)) << k.fault;
+    }
+}
+
+}  // namespace
