@@ -27,7 +27,7 @@ class Links : public PartBaseZone {
 protected:
     // The records one link writes, and its answer.
     std::vector<Rec> run(LinkState& state, const LinkMove& mv, int& answer, const float* floor = nullptr) {
-        const std::string file = zone.file("link.res");
+        const std::string file = zone_file("link.res");
         calc::crfres(30, file, 0, 0.0f);
         answer = floor ? calc::write_link_zone(30, state, mv, *floor) : calc::write_link(30, state, mv);
         tvk::unit_close(30);
