@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pass_driver.h"
+#include "testkit/passcheck.h"
 
 namespace {
 
@@ -207,6 +208,56 @@ TEST_F(OpenPasses, StockModeLeadInAndLeadOutArcs) {
     EXPECT_NEAR(got.moves.back().x, 80 + r, 0.002f);
     EXPECT_NEAR(got.moves.back().y, r, 0.002f);
     EXPECT_EQ(got.state.last_x, got.moves.back().x);
+}
+
+}  // namespace
+
+namespace {
+
+// Outside pocket mode the first contour, closed, is entered by a ramp down along it and cut whole.
+TEST_F(OpenPasses, FirstContourOutsidePocketModeByRamp) {
+    std::vector<testkit::XYZ> piece;
+    add_polyline(piece, {{10, 10, 0}, {90, 10, 0}, {90, 90, 0}, {10, 90, 0}, {10, 10, 0}});
+    drive.settings.pocket_mode = false;
+    drive.rules.pocket_mode = false;
+    const auto got = run(piece);
+    ASSERT_EQ(got.status, zrough::PieceStatus::ready);
+    EXPECT_EQ(got.piece.c(1).done, 1);
+    EXPECT_EQ(got.state.has_closed, 1);
+    const auto i = first_cut(got.moves);
+    ASSERT_LT(i, got.moves.size());
+    ASSERT_GT(i, 1u);
+    EXPECT_EQ(got.moves[i - 1].code, -1002);
+    EXPECT_GT(got.moves[i - 2].z, got.moves[i - 1].z);  // descending along the contour
+    for (std::size_t k = i; k < got.moves.size(); ++k) {
+        EXPECT_EQ(got.moves[k].z, kZ);
+        EXPECT_EQ(got.moves[k].code, -1003);
+        EXPECT_FALSE(got.moves[k].x == got.moves[k - 1].x && got.moves[k].y == got.moves[k - 1].y) << k;
+    }
+    EXPECT_EQ(got.moves.back().x, 10.0f);
+    EXPECT_EQ(got.moves.back().y, 10.0f);
+    EXPECT_EQ(got.state.last_x, 10.0f);
+    testkit::RoughScene scene;
+    for (const auto& f : testkit::check_ramp_angles(got.moves, drive.settings.ramp_angle)) ADD_FAILURE() << f;
+}
+
+TEST_F(OpenPasses, VariantKeepsOnlyTheLastOpenContourBesideAClosedFirst) {
+    std::vector<testkit::XYZ> piece;
+    add_polyline(piece, {{10, 10, 0}, {90, 10, 0}, {90, 90, 0}, {10, 90, 0}, {10, 10, 0}});
+    add_polyline(piece, {{20, 40, 0}, {30, 40, 0}, {40, 40, 0}, {50, 40, 0}, {60, 40, 0}, {70, 40, 0}});
+    add_polyline(piece, {{20, 60, 0}, {30, 60, 0}, {40, 60, 0}, {50, 60, 0}, {60, 60, 0}, {70, 60, 0}});
+    drive.settings.variant_205 = true;
+    drive.rules.variant_205 = true;
+    drive.rules.min_closed_points = 2;
+    const auto got = run(piece);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(got.piece.c(k).done, 1) << k;
+    EXPECT_EQ(got.piece.p(got.piece.first(2)).x, 99999.0f);  // blanked
+    int kept = 0;
+    for (const auto& m : got.moves) {
+        EXPECT_NE(m.y, 40.0f);
+        kept += m.code == -1003 && m.y == 60.0f;
+    }
+    EXPECT_EQ(kept, 8);  // the kept line, and the ring's nearest point N where its loop starts and ends
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "calc/zrough/passes_detail.h"
 #include "calc/zrough/pocket_entry.h"
+#include "foundation/unitio.h"
 #include "pass_driver.h"
 #include "testkit/recstream.h"
 #include "testkit/passcheck.h"
@@ -276,6 +278,8 @@ TEST_F(PocketRings, IslandsDomesAndBowlsStayInsideTheRegion) {
     cut.cy = 15;
     testkit::RoughScene split = boss;
     split.y0 = 20, split.y1 = 60, split.radius = 12;
+    testkit::RoughScene corners = boss;
+    corners.x0 = 30, corners.x1 = 70, corners.y0 = 20, corners.y1 = 60, corners.radius = 12;
     testkit::RoughScene dome;
     dome.part = RoughPart::dome;
     dome.radius = 15;
@@ -284,7 +288,7 @@ TEST_F(PocketRings, IslandsDomesAndBowlsStayInsideTheRegion) {
     bowl.radius = 30;
     bowl.level_step = 4;
     for (const auto& [name, scene] : {std::pair{"boss", boss}, {"boss cutting a side", cut}, {"boss splitting", split},
-                                      {"dome", dome}, {"bowl", bowl}}) {
+                                      {"boss leaving four corners", corners}, {"dome", dome}, {"bowl", bowl}}) {
         SCOPED_TRACE(name);
         const auto fx = make(scene);
         for (const auto& level : fx.levels) {
@@ -303,6 +307,19 @@ TEST_F(PocketRings, IslandsDomesAndBowlsStayInsideTheRegion) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pass file is the run's own scratch file: one that cannot be read back stops the run with a
+// reported error instead of leaving the ring uncut without a word.
+TEST_F(PocketRings, UnreadablePassFileStopsTheRun) {
+    std::filesystem::remove(zone.tmp_file("first.tmp"));
+    EXPECT_THROW(zrough::detail::read_pass_file(), tvk::ProgramStop);
+    EXPECT_NE(zone.console.text().find("first.tmp ???"), std::string::npos);
+    EXPECT_NE(testkit::read_file(zone.tmp_file("tvkerror.prg")).find("first.tmp ???"), std::string::npos);
 }
 
 }  // namespace
