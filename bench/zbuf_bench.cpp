@@ -81,7 +81,6 @@ void BM_CutSegment(benchmark::State& state) {
     const double cells = std::max(1.0, static_cast<double>(std::floor(len / cell))) * std::pow(2.0 * radius / cell + 1.0, 2.0);
     state.counters["mm/s"] = benchmark::Counter(moves * len, benchmark::Counter::kIsRate);
     state.counters["cells/s"] = benchmark::Counter(moves * cells, benchmark::Counter::kIsRate);
-    state.counters["ns/cell"] = benchmark::Counter(moves * cells * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(kShapeNames[shape]);
     zbuf_reset();
 }
