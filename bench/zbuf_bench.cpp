@@ -22,13 +22,15 @@ std::atomic<long> allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Every allocation is counted. All three stay out of line, so that the compiler does not pair the
+// malloc and free it would see inside them.
+[[gnu::noinline]] void* operator new(std::size_t n) {
     ++allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -79,7 +81,6 @@ void BM_CutSegment(benchmark::State& state) {
     const double cells = std::max(1.0, static_cast<double>(std::floor(len / cell))) * std::pow(2.0 * radius / cell + 1.0, 2.0);
     state.counters["mm/s"] = benchmark::Counter(moves * len, benchmark::Counter::kIsRate);
     state.counters["cells/s"] = benchmark::Counter(moves * cells, benchmark::Counter::kIsRate);
-    state.counters["ns/cell"] = benchmark::Counter(moves * cells * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(kShapeNames[shape]);
     zbuf_reset();
 }

@@ -123,9 +123,18 @@ void for_cells(int i0, int i1, int j0, int j1, F&& f) {
     const int cj0 = std::max(j0, 0), cj1 = std::min(j1, s.ny - 1);
     if (ci0 > ci1 || cj0 > cj1) return;
     float cx0 = s.x0 + static_cast<float>(i0) * s.cell;
-    for (int i = i0; i < ci0; ++i) cx0 += s.cell;
     float cy = s.y0 + static_cast<float>(j0) * s.cell;
-    for (int j = j0; j < cj0; ++j) cy += s.cell;
+    // Far outside the grid the skipped steps would cost more than the cells: start from the first
+    // cell inside.
+    constexpr int kMostSkipped = 1 << 20;
+    if (ci0 - i0 > kMostSkipped)
+        cx0 = s.x0 + static_cast<float>(ci0) * s.cell;
+    else
+        for (int i = i0; i < ci0; ++i) cx0 += s.cell;
+    if (cj0 - j0 > kMostSkipped)
+        cy = s.y0 + static_cast<float>(cj0) * s.cell;
+    else
+        for (int j = j0; j < cj0; ++j) cy += s.cell;
     for (int j = cj0; j <= cj1; ++j) {
         float* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
         float cx = cx0;
@@ -552,15 +561,29 @@ float zbuf_max_along_segment(float x1, float y1, float x2, float y2, float r) {
     // Samples one cell apart along a slanted segment fall between some cells, and a cell that no sample
     // lands in is missed however high it is; half a cell apart, every cell of the swept disc is met.
     const float step = s.cell / 2.0f;
-    for (float f = 0.0f; f <= rho; f += step) {
+    // A running coordinate that the step no longer moves ends its loop.
+    auto next = [step](float& v) {
+        const float w = v + step;
+        if (w == v) return false;
+        v = w;
+        return true;
+    };
+    for (float f = 0.0f; f <= rho;) {
         const float h = fsqrt(rho * rho - f * f);
-        for (float t = -h; t <= h; t += step) {
+        for (float t = -h; t <= h;) {
             sample(x1 - f * ux + t * nx, y1 - f * uy + t * ny);
             sample(x2 + f * ux + t * nx, y2 + f * uy + t * ny);
+            if (!next(t)) break;
         }
+        if (!next(f)) break;
     }
-    for (float gg = 0.0f; gg <= len; gg += step)
-        for (float t = -rho; t <= rho; t += step) sample(x1 + gg * ux + t * nx, y1 + gg * uy + t * ny);
+    for (float gg = 0.0f; gg <= len;) {
+        for (float t = -rho; t <= rho;) {
+            sample(x1 + gg * ux + t * nx, y1 + gg * uy + t * ny);
+            if (!next(t)) break;
+        }
+        if (!next(gg)) break;
+    }
     return best;
 }
 
