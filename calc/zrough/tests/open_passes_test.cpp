@@ -261,3 +261,25 @@ TEST_F(OpenPasses, VariantKeepsOnlyTheLastOpenContourBesideAClosedFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ramp that would leave the section, with its short fallback outside too, is dropped: the pass is
+// entered by a plain link and left where it ends.
+TEST_F(OpenPasses, StockModeRampsOutsideTheSectionAreDropped) {
+    std::vector<testkit::XYZ> piece;
+    add_polyline(piece, {{80, 0, 0}, {20, 0, 0}});  // on the section, its left side outside it
+    drive.settings.stock_mode = true;
+    drive.last = {50, 50, 0};
+    const auto got = run(piece);
+    ASSERT_EQ(got.piece.c(1).contact, 1);
+    const auto i = first_cut(got.moves);
+    ASSERT_GT(i, 0u);
+    EXPECT_EQ(got.moves[i].x, 80.0f);
+    EXPECT_EQ(got.moves[i - 1].x, 80.0f);  // straight down onto the start
+    EXPECT_EQ(got.moves[i - 1].y, 0.0f);
+    EXPECT_EQ(got.moves.back().x, 20.0f);
+    EXPECT_EQ(got.moves.back().code, -1003);
+}
+
+}  // namespace

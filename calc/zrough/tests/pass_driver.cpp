@@ -1,45 +1,59 @@
 #include "pass_driver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "calc/lib/outilres.h"
 #include "calc/zrough/open_passes.h"
 #include "calc/zrough/pocket_entry.h"
+#include "calc/zrough/run_detail.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
 
 namespace passdrive {
 
+namespace {
+
+// The run's own derivation from the scene's parameter values.
+zrough::detail::DerivedSettings derived(const testkit::RoughScene& scene, std::array<float, 140>& values) {
+    values.fill(0.0f);
+    for (const auto& [i, v] : testkit::scene_parameters(scene)) values[static_cast<std::size_t>(i - 1)] = v;
+    return zrough::detail::derive_settings(values, false);
+}
+
+}  // namespace
+
 zrough::PassSettings settings_for(const testkit::RoughScene& scene) {
-    auto v = testkit::scene_parameters(scene);
-    auto val = [&](int i) { return v.count(i) ? v[i] : 0.0f; };
+    std::array<float, 140> v{};
+    const auto d = derived(scene, v);
     zrough::PassSettings s;
-    const float reach = val(10) + std::max(val(3), val(4));
-    s.pass_step = std::min(scene.step, 1.9f * reach);
-    if (!(s.pass_step > 0)) s.pass_step = reach;
-    s.approach_height = val(20);
-    s.safe_z = std::max(val(18), 2 * val(3));
-    s.ramp_angle = val(42) < 0.05f ? 90.0f : val(42);
-    if (s.ramp_angle > 45.0f && s.ramp_angle < 90.0f) s.ramp_angle = 45.0f;
-    s.ramp_rise = val(56);
-    s.entry_size = val(59) > 0 ? val(59) / 2 : val(58) / 2;
-    s.value_19 = val(19);
-    s.direction_mode = static_cast<int>(std::abs(val(34)));
-    s.pocket_mode = val(27) == 3.0f;
+    s.pass_step = zrough::detail::pass_step_of(scene.step, d.reach);
+    s.approach_height = d.approach_height;
+    s.safe_z = d.safe_base;  // no clearance value for the fixtures' tools
+    s.ramp_angle = d.ramp_angle;
+    s.ramp_rise = d.ramp_rise;
+    s.entry_size = d.entry_size;
+    s.value_19 = v[18];
+    s.direction_mode = d.direction_mode;
+    s.pocket_mode = d.pocket_mode;
+    s.stock_mode = d.stock_mode;
+    s.variant_205 = d.variant_205;
     return s;
 }
 
-zrough::PieceRules rules_for(const testkit::RoughScene& scene, const zrough::PassSettings& s) {
-    auto v = testkit::scene_parameters(scene);
-    auto val = [&](int i) { return v.count(i) ? v[i] : 0.0f; };
+zrough::PieceRules rules_for(const testkit::RoughScene& scene, const zrough::PassSettings&) {
+    std::array<float, 140> v{};
+    const auto d = derived(scene, v);
     zrough::PieceRules r;
-    r.pocket_mode = s.pocket_mode;
-    r.reach = val(10) + std::max(val(3), val(4));
-    r.radius_gap = std::abs(val(4) - val(3));
-    r.small_size = val(4) == 0.0f ? r.radius_gap / 2 : r.radius_gap;
-    r.ring_step = val(7);
-    r.skip_size = val(58);
+    r.pocket_mode = d.pocket_mode;
+    r.variant_205 = d.variant_205;
+    r.min_closed_points = d.min_closed_points;
+    r.reach = d.reach;
+    r.radius_gap = d.radius_gap;
+    r.small_size = d.small_size;
+    r.ring_step = d.collapse_step;
+    r.skip_size = d.skip_size;
     return r;
 }
 
