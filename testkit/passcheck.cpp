@@ -24,6 +24,12 @@ std::vector<std::string> check_cut_heights(std::span<const ResultPosition> moves
 }
 
 std::vector<std::string> check_tool_centre(const RoughScene& scene, std::span<const ResultPosition> moves, float tol) {
+    return check_tool_centre([&](float z, float x, float y) { return centre_clearance(scene, z, x, y); }, scene.top,
+                             moves, tol);
+}
+
+std::vector<std::string> check_tool_centre(const CentreClearance& clearance, float top,
+                                           std::span<const ResultPosition> moves, float tol) {
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const ResultPosition& b = moves[i];
@@ -31,13 +37,13 @@ std::vector<std::string> check_tool_centre(const RoughScene& scene, std::span<co
         const bool from_known = i > 0 && !separator(moves[i - 1]);
         const ResultPosition& a = from_known ? moves[i - 1] : b;
         const float z = std::min(a.z, b.z);
-        if (z >= scene.top) continue;
+        if (z >= top) continue;
         const float len = std::hypot(b.x - a.x, b.y - a.y);
         const int n = std::max(1, static_cast<int>(std::ceil(len / 0.25f)));
         for (int j = 0; j <= n; ++j) {
             const float t = static_cast<float>(j) / static_cast<float>(n);
             const float x = a.x + t * (b.x - a.x), y = a.y + t * (b.y - a.y);
-            const float c = centre_clearance(scene, z, x, y);
+            const float c = clearance(z, x, y);
             if (c < -tol) {
                 faults.push_back(at(i, b) + ": tool centre outside the region by " + std::to_string(-c) + " at (" +
                                  std::to_string(x) + ", " + std::to_string(y) + ")");

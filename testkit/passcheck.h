@@ -3,6 +3,7 @@
 // be, ramps no steeper than their angle, rapid moves across the part only above it.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ std::vector<std::string> check_cut_heights(std::span<const ResultPosition> moves
 // generator's chords of arcs (0.005) and the rounding of printed positions.
 std::vector<std::string> check_tool_centre(const RoughScene& scene, std::span<const ResultPosition> moves,
                                            float tol = 0.0075f);
+// The same with the clearance of the tool centre at (x, y) for a tool at height z given by the caller;
+// moves at or above the top are not checked.
+using CentreClearance = std::function<float(float z, float x, float y)>;
+std::vector<std::string> check_tool_centre(const CentreClearance& clearance, float top,
+                                           std::span<const ResultPosition> moves, float tol);
 // Approach moves that travel sideways descend or climb no steeper than the angle (degrees).
 std::vector<std::string> check_ramp_angles(std::span<const ResultPosition> moves, float angle);
 // Rapid moves that travel sideways stay at or above the stock top.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pass_driver.h"
+#include "testkit/fieldgen.h"
 #include "testkit/passcheck.h"
 
 namespace {
@@ -280,6 +281,54 @@ TEST_F(OpenPasses, StockModeRampsOutsideTheSectionAreDropped) {
     EXPECT_EQ(got.moves[i - 1].y, 0.0f);
     EXPECT_EQ(got.moves.back().x, 20.0f);
     EXPECT_EQ(got.moves.back().code, -1003);
+}
+
+}  // namespace
+
+namespace {
+
+// A boss standing free in open stock: outside pocket mode the first contour and the open contours
+// round it, cut open at the stock's edge, are machined at the level inside the region where the tool
+// centre may be.
+TEST(OpenPassesGenerated, FreeBossInOpenStock) {
+    testkit::CalcZone zone;
+    testkit::FieldScene scene;
+    scene.open = true;
+    scene.x0 = 0, scene.x1 = 60, scene.y0 = 0, scene.y1 = 50;
+    scene.height = [](float x, float y) { return std::hypot(x - 30.0f, y - 25.0f) <= 8.0f ? 30.0f : 10.0f; };
+    scene.max_levels = 1;
+    scene.cell = 0.1f;
+    const auto fx = testkit::write_field_fixture(scene, zone.tmp(), zone.zone(), zone.tmp_file("expected"));
+    ASSERT_FALSE(fx.chain.levels.empty());
+    const auto& level = fx.chain.levels.front();
+    testkit::FieldMap map(scene, level.z);
+    auto drive = passdrive::drive_for(fx.chain);
+    ASSERT_FALSE(drive.settings.pocket_mode);
+    for (const auto& piece : level.pieces) {
+        SCOPED_TRACE(piece.number);
+        drive.piece = piece.number;
+        const auto got = passdrive::drive_piece(zone, fx.chain, drive);
+        ASSERT_EQ(got.status, zrough::PieceStatus::ready);
+        int open = 0;
+        for (int k = 1; k <= got.piece.count(); ++k) {
+            open += got.piece.c(k).closed == 0;
+            EXPECT_EQ(got.piece.c(k).done, 1) << k;
+        }
+        EXPECT_GT(open, 0);
+        EXPECT_EQ(got.state.open_done, 1);
+        for (const auto& f : testkit::check_cut_heights(got.moves, level.z)) ADD_FAILURE() << f;
+        const auto inside = [&](float, float x, float y) {
+            // Nothing stands outside the stock's box.
+            if (x <= scene.x0 || x >= scene.x1 || y <= scene.y0 || y >= scene.y1) return 1.0f;
+            return map.clearance(x, y);
+        };
+        for (const auto& f : testkit::check_tool_centre(inside, scene.top, got.moves, 0.06f)) ADD_FAILURE() << f;
+        for (const auto& f : testkit::check_ramp_angles(got.moves, drive.settings.ramp_angle)) ADD_FAILURE() << f;
+        for (const auto& f : testkit::check_links_above(fx.chain.scene, got.moves)) ADD_FAILURE() << f;
+        std::size_t cut_moves = 0;
+        for (const auto& m : got.moves) cut_moves += m.code == -1003;
+        EXPECT_GT(cut_moves, 20u);
+    }
 }
 
 }  // namespace
