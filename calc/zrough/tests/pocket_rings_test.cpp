@@ -323,3 +323,36 @@ TEST_F(PocketRings, UnreadablePassFileStopsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A piece of one ring after earlier pieces of the level is entered by a ramp down along the ring from
+// its point nearest to where the tool is, at the ramp angle.
+TEST_F(PocketRings, SingleRingAfterEarlierPiecesRampsFromTheNearestPoint) {
+    testkit::RoughScene scene;
+    scene.max_levels = 1;
+    scene.step = 40.0f;  // one ring: the section itself
+    scene.small_last_ring = false;
+    const auto fx = make(scene);
+    ASSERT_EQ(fx.levels[0].pieces[0].contours.size(), 1u);
+    auto drive = passdrive::drive_for(fx);
+    drive.links.separator_counter = 2;
+    drive.last = {50, -20, 0};  // below the lower side at x 50
+    const auto got = passdrive::drive_piece(zone, fx, drive);
+    ASSERT_EQ(got.status, zrough::PieceStatus::ready);
+    std::size_t i = 0;
+    while (i < got.moves.size() && got.moves[i].code != -1002) ++i;
+    ASSERT_LT(i + 1, got.moves.size());
+    // The ramp's first approach point lies over (50, 5.5), the ring's nearest point.
+    std::size_t top = i;
+    while (top + 1 < got.moves.size() && got.moves[top + 1].code == -1002 &&
+           std::hypot(got.moves[top + 1].x - got.moves[top].x, got.moves[top + 1].y - got.moves[top].y) < 0.002f) {
+        ++top;
+    }
+    EXPECT_NEAR(got.moves[top].x, 50.0f, 0.002f);
+    EXPECT_NEAR(got.moves[top].y, 5.5f, 0.002f);
+    expect_sound(scene, got.moves, fx.levels[0].z);
+    EXPECT_EQ(got.moves.back().z, fx.levels[0].z);
+}
+
+}  // namespace
