@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "calc/zrough/links.h"
+
 namespace zrough {
 
 // Box of a zone over its pocket points, and the height of the level at which it was opened.
@@ -30,7 +32,8 @@ struct ZoneAssembly {
 };
 
 // Builds outil<n>.res from $TMP/zone<k>.tmp, deleting each zone work file it reads; nothing outside
-// stock mode.
-void assemble_zones(const ZoneAssembly& args);
+// stock mode. The links' stock mode is cleared and their level separator set, so that the links of
+// the assembly write no level separators.
+void assemble_zones(const ZoneAssembly& args, calc::LinkState& links);
 
 }  // namespace zrough
