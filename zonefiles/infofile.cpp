@@ -134,7 +134,7 @@ int info_value_size(InfoShape shape) {
 class InfoEngine::Session {
 public:
     Session(InfoEngine& e, const InfoName& name, bool for_write, bool create)
-        : e_(e), rc(e.open_file(name, for_write, create, e.kept_open_)) {}
+        : rc(e.open_file(name, for_write, create, e.kept_open_)), e_(e) {}
     // The operation's result merged with the close's.
     int finish(int result) {
         if (rc != kOk) return result;
@@ -146,11 +146,10 @@ public:
         return result < 0 ? result : (closed < 0 ? closed : result);
     }
 
+    const int rc;  // the open's result
+
 private:
     InfoEngine& e_;
-
-public:
-    int rc;  // the open's result
 };
 
 InfoEngine::InfoEngine(const InfoKind& kind) : kind_(kind) {
@@ -716,7 +715,6 @@ int InfoEngine::read_image() {
         std::string descriptor = body.substr(0, d);
         const auto* p = reinterpret_cast<const unsigned char*>(body.data()) + d + 1;
         std::size_t data_size = body.size() - d - 1;
-        e.raw = body;
         if (d != kDescriptorLength || data_size < 3) {
             e.opaque = true;
         } else if (p[0] == 'X' || p[0] == 'x') {
@@ -756,7 +754,6 @@ int InfoEngine::read_image() {
                         for (std::size_t i = 0; i < size / 4; ++i) e.value += word(i);
                 }
                 e.has_value = true;
-                e.raw.clear();
             }
         }
         image_.push_back(std::move(e));
@@ -833,7 +830,6 @@ void InfoEngine::mem_set(int& rec, const InfoTarget& t, std::string_view value) 
     InfoEntry& e = image_[index];
     e.code = code;
     e.opaque = false;
-    e.raw.clear();
     // A rewritten record keeps the room it has in the file.
     e.capacity = std::max(e.capacity, s);
     if (e.pending != -2) e.pending = code;

@@ -54,12 +54,11 @@ int info_value_size(InfoShape shape);
 // One record of a memory image.
 struct InfoEntry {
     int code = -1;          // key code: 100 + position for a typed key, the line for a text; -1 deleted
-    bool opaque = false;    // a record of a key this module does not know: kept as it stands
+    bool opaque = false;    // a record of a key or shape this module does not know: never touched
     int capacity = 0;       // payload bytes the record holds
     int pending = -1;       // -1 unchanged since loading, -2 to be appended, else the code to rewrite or delete
     bool has_value = false; // value holds the record's value
     std::string value;      // text, or typed payload in the callers' order and native byte order
-    std::string raw;        // opaque records: descriptor, NUL and data as stored
 };
 
 class InfoEngine {

@@ -3,6 +3,7 @@
 // read here).
 #include "calc/lib/chtexg.h"
 
+#include <algorithm>
 #include <array>
 
 #include "foundation/charfuns.h"
@@ -94,7 +95,7 @@ int read_text_lines(std::string_view name, int line_length, int max, std::vector
 }
 
 int read_config_text_lines(std::string_view name, int line_length, int max, std::vector<std::string>& lines) {
-    return read_text_lines("CFG?" + trim_right(name), line_length, max, lines);
+    return read_text_lines("?CFG/" + trim_right(name), line_length, max, lines);
 }
 
 std::string chtext(std::string_view name, int n) {

@@ -22,7 +22,7 @@ std::string chtext(std::string_view name, int n);
 // a line is read up to 128 characters. 0 when read; 1 when the file is missing; the open's error
 // when it cannot be opened; -1 when it has more than max lines (lines then holds the first max).
 int read_text_lines(std::string_view name, int line_length, int max, std::vector<std::string>& lines);
-// read_text_lines on the name "CFG?" followed by the given name.
+// read_text_lines on the name found along the CFG path list.
 int read_config_text_lines(std::string_view name, int line_length, int max, std::vector<std::string>& lines);
 
 // Empties the table and forgets the files and the two searched names (tests).

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "foundation/recfile.h"
 #include "foundation/streams.h"

@@ -66,6 +66,14 @@ int trunc_int(float v) {
     return static_cast<int>(v);
 }
 
+// rnd of a squared distance times 1000 (never negative), the index into a profile table; a value past
+// any table gives 2e9.
+inline int table_index(float v) {
+    if (!(v < 2e9f)) return 2000000000;
+    const int t = static_cast<int>(v);
+    return t + (v - static_cast<float>(t) >= 0.5f ? 1 : 0);
+}
+
 int table_length(float radius, float cell) {
     const float w = radius * kSqrt2 + cell;
     return rnd(w * w * 1000.0f);
@@ -488,7 +496,7 @@ void zbuf_cut_point(float x, float y, float z, int k) {
     const int len = static_cast<int>(p->table.size());
     for_cells(ix_of(x - r), ix_of(x + r), iy_of(y - r), iy_of(y + r), [=](float& h, float cx, float cy) {
         const float ddx = cx - x, ddy = cy - y;
-        const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+        const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
         if (i >= len) return;
         const float v = z - t[i];
         if (v < h) h = v;
@@ -565,7 +573,7 @@ float zbuf_drop_cutter(float x, float y, int k) {
     const int len = static_cast<int>(p->table.size());
     for_cells(ix_of(x - r), ix_of(x + r), iy_of(y - r), iy_of(y + r), [&](float& h, float cx, float cy) {
         const float ddx = cx - x, ddy = cy - y;
-        const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+        const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
         if (i >= len) return;
         const float v = t[i] + h;
         if (v > best) best = v;
@@ -589,7 +597,7 @@ bool holder_cells(float x, float y, int k, F&& f) {
     for_cells(ix_of(std::max(s.xmin, x - r)), ix_of(std::min(s.xmax, x + r)), iy_of(std::max(s.ymin, y - r)),
               iy_of(std::min(s.ymax, y + r)), [&](float& h, float cx, float cy) {
                   const float ddx = cx - x, ddy = cy - y;
-                  const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+                  const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
                   f(h, i < len ? t[i] : kOutsideHolder);
               });
     return true;
@@ -624,7 +632,10 @@ int zbuf_save_grid(const std::string& file) {
     const bool cells = have_grid();
     put_le(out, static_cast<std::int32_t>(cells ? s.nx : 0));
     put_le(out, static_cast<std::int32_t>(cells ? s.ny : 0));
-    for (float v : s.cells) put_le(out, v);
+    if constexpr (std::endian::native == std::endian::little)
+        out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
+    else
+        for (float v : s.cells) put_le(out, v);
     if (std::fwrite(out.data(), 1, out.size(), f.get()) != out.size()) return -1;
     return std::fclose(f.release()) == 0 ? 0 : -1;
 }
@@ -650,7 +661,10 @@ int zbuf_load_grid(const std::string& file) {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(4 * count));
         if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return -1;
         cells.resize(static_cast<std::size_t>(count));
-        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = get_le<float>(bytes.data() + 4 * i);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(cells.data(), bytes.data(), bytes.size());
+        else
+            for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = get_le<float>(bytes.data() + 4 * i);
     } catch (const std::bad_alloc&) {
         return -1;
     }

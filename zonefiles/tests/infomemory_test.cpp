@@ -36,6 +36,10 @@ protected:
         journal_set_c(n, rec, code, text.c_str());
         return rec;
     }
+    static int del(int code, int rec, int n = 5) {
+        journal_delete(n, rec, code);
+        return rec;
+    }
     static std::string get(int code, int& rec, int n = 5) {
         char buffer[256];
         journal_get(n, rec, code, buffer, sizeof buffer);
@@ -190,18 +194,10 @@ TEST_F(InfoMemory, AppendedDeletedAndSetAgainReachesTheFileOnce) {
     initial_records();
     load();
     EXPECT_EQ(set(8, "one"), 5);
-    int rec = 5;
-    journal_delete(5, rec, 8);
-    EXPECT_EQ(rec, 5);
-    rec = 5;
-    journal_delete(5, rec, 8);
-    EXPECT_EQ(rec, 0);  // already deleted
-    rec = 9;
-    journal_delete(5, rec, 8);
-    EXPECT_EQ(rec, -25);
-    rec = 1;
-    journal_delete(5, rec, 8);
-    EXPECT_EQ(rec, -33);
+    EXPECT_EQ(del(8, 5), 5);
+    EXPECT_EQ(del(8, 5), 0);  // already deleted
+    EXPECT_EQ(del(8, 9), -25);
+    EXPECT_EQ(del(8, 1), -33);
     EXPECT_EQ(set(8, "two", -1), 5);
     EXPECT_EQ(set(8, std::string(90, 'l'), 5), -32);
     EXPECT_EQ(end(), 0);
@@ -209,7 +205,7 @@ TEST_F(InfoMemory, AppendedDeletedAndSetAgainReachesTheFileOnce) {
     std::int32_t count;
     std::memcpy(&count, f.data() + 16, 4);
     EXPECT_EQ(count, 5);
-    rec = 0;
+    int rec = 0;
     EXPECT_EQ(get(8, rec), "two");
     EXPECT_EQ(rec, 5);
 }
@@ -292,6 +288,35 @@ TEST_F(InfoMemory, AWriteBackStoppedMidwayLeavesTheOldFileOrTheNew) {
     EXPECT_EQ(file().size(), 160u + 104u);
     rec = 0;
     EXPECT_EQ(get(0, rec), "new");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InfoMemory, RecordsOfUnknownKeysAreLeftAsTheyAre) {
+    initial_records();
+    // Record 4 gets a key no module knows.
+    std::string f = file();
+    std::size_t at = 160 + 104 + 104 + 31;
+    ASSERT_EQ(f.substr(at + 21, 2), "29");
+    f[at + 21] = 'Z';
+    f[at + 22] = 'Z';
+    testkit::write_file(dir.file("outil5.inf"), f);
+    load();
+    EXPECT_EQ(del(0, 0), 0);
+    int rec = 0;
+    journal_find(5, rec, 29);
+    EXPECT_EQ(rec, -23);
+    EXPECT_EQ(del(0, 4), -33);
+    EXPECT_EQ(set(0, "reused", -1), 1);
+    testing::internal::CaptureStdout();
+    journal_dump();
+    std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(dump.find("[  4] '?\?' (-1)\n"), std::string::npos) << dump;
+    EXPECT_EQ(end(), 0);
+    std::string after = file();
+    EXPECT_EQ(after.substr(at, 180), f.substr(at, 180));
 }
 
 }  // namespace

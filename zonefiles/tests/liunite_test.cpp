@@ -6,11 +6,9 @@
 #include <string>
 
 #include "foundation/environ.h"
-#include "foundation/lock.h"
-#include "foundation/recfile.h"
 #include "testkit/calcrun.h"
 #include "testkit/install.h"
-#include "zonefiles/journal.h"
+#include "zonefiles/tests/zone_state.h"
 #include "zonefiles/zone.h"
 
 namespace {
@@ -18,15 +16,8 @@ namespace {
 // A work zone whose zone.inf the tests write; units and scale forgotten around each test.
 class ZoneUnits : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        tvk::reset_units();
-        tvk::zone_reset();
-        tvk::journal_reset();
-        tvk::fb_reset();
-        tvk::lock_reset();
-    }
+    void SetUp() override { reset_zone_state(); }
+    void TearDown() override { reset_zone_state(); }
     static void set_scale(float scale) {
         int rec = 0;
         zone_ec_delete(rec);
@@ -75,7 +66,7 @@ TEST_F(ZoneUnits, TheScaleIsTheZonesWhenAboveZero) {
         float scale;
     } cases[] = {{0.0f, 1.0f}, {2.5f, 2.5f}, {-2.0f, 1.0f}};
     for (const Case& c : cases) {
-        reset();
+        reset_zone_state();
         int rec = 0;
         zone_delete(rec, -1);
         if (c.ec != 0.0f) set_scale(c.ec);

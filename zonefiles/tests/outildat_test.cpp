@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "foundation/environ.h"
-#include "foundation/lock.h"
-#include "foundation/recfile.h"
 #include "foundation/streams.h"
 #include "testkit/calcrun.h"
 #include "testkit/install.h"
 #include "testkit/parfile.h"
 #include "testkit/testkit.h"
-#include "zonefiles/journal.h"
 #include "zonefiles/litext.h"
 #include "zonefiles/liunite.h"
+#include "zonefiles/tests/zone_state.h"
 #include "zonefiles/zone.h"
 
 namespace {
@@ -305,16 +303,8 @@ namespace {
 
 class ScaledParFiles : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        tvk::reset_units();
-        tvk::reset_language_texts();
-        tvk::zone_reset();
-        tvk::journal_reset();
-        tvk::fb_reset();
-        tvk::lock_reset();
-    }
+    void SetUp() override { reset_zone_state(); }
+    void TearDown() override { reset_zone_state(); }
     static void zone_scale_and_gap(float scale, float gap) {
         int rec = 0;
         zone_ec_set(rec, scale);

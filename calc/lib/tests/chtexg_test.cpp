@@ -104,6 +104,12 @@ TEST_F(MessageTexts, ReadTextLines) {
     EXPECT_EQ(got.size(), 2u);
     EXPECT_EQ(calc::read_text_lines("none.txt", 8, 2, got), 1);
     EXPECT_TRUE(got.empty());
+
+    testkit::TempDir config;
+    config.write("menu.cfg", "key\n");
+    testkit::ScopedEnv cfg("CFGPATH", config.str().c_str());
+    EXPECT_EQ(calc::read_config_text_lines("menu.cfg  ", 4, 5, got), 0);
+    EXPECT_EQ(got, std::vector<std::string>{"key "});
 }
 
 }  // namespace
