@@ -282,13 +282,17 @@ float FieldMap::clearance(float x, float y) const {
 }
 
 std::vector<GenLoop> FieldMap::iso_lines(float c, bool cut_at_box) const {
+    return iso_line_sets({c}, cut_at_box).front();
+}
+
+std::vector<std::vector<GenLoop>> FieldMap::iso_line_sets(const std::vector<float>& cs, bool cut_at_box) const {
     const Raster& r = *raster_;
     const int nx = r.nx, ny = r.ny;
     auto value = [&](int i, int j) {
         return dist_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i)];
     };
     // Edges: 2 (j nx + i) from sample (i, j) to (i + 1, j), and + 1 to (i, j + 1).
-    auto edge_point = [&](long e) {
+    auto edge_point = [&](long e, float c) {
         const int base = static_cast<int>(e / 2);
         const int i = base % nx, j = base / nx;
         const bool vertical = e % 2 == 1;
@@ -300,82 +304,107 @@ std::vector<GenLoop> FieldMap::iso_lines(float c, bool cut_at_box) const {
     struct Seg {
         long from, to;
     };
-    std::vector<Seg> segs;
+    // One pass over the squares for all the levels (ascending). A sample's band is the number of levels
+    // at or below its value; a square crosses the levels from its lowest band to below its highest.
+    std::vector<std::vector<Seg>> segs(cs.size());
+    const float* d = dist_.data();
+    std::vector<int> band(dist_.size());
+    for (std::size_t k = 0; k < dist_.size(); ++k) {
+        int b = 0;
+        while (b < static_cast<int>(cs.size()) && cs[static_cast<std::size_t>(b)] <= d[k])
+            ++b;
+        band[k] = b;
+    }
+    const int* bd = band.data();
     for (int j = 0; j + 1 < ny; ++j) {
+        const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx);
         for (int i = 0; i + 1 < nx; ++i) {
-            const float v[4] = {value(i, j), value(i + 1, j), value(i + 1, j + 1), value(i, j + 1)};
-            const bool in[4] = {v[0] >= c, v[1] >= c, v[2] >= c, v[3] >= c};
-            if (in[0] == in[1] && in[1] == in[2] && in[2] == in[3])
+            const std::size_t a = row + static_cast<std::size_t>(i);
+            const std::size_t up = a + static_cast<std::size_t>(nx);
+            const int b[4] = {bd[a], bd[a + 1], bd[up + 1], bd[up]};
+            const int lo = std::min(std::min(b[0], b[1]), std::min(b[2], b[3]));
+            const int hi = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
+            if (lo == hi)
                 continue;
+            const float v[4] = {d[a], d[a + 1], d[up + 1], d[up]};
             const long base = 2L * (static_cast<long>(j) * nx + i);
             // The square's edges counter-clockwise: bottom, right, top, left.
-            const long edges[4] = {base, 2L * (static_cast<long>(j) * nx + i + 1) + 1, 2L * (static_cast<long>(j + 1) * nx + i),
-                                   base + 1};
-            struct Crossing {
-                long edge;
-                bool exit;  // from inside to outside, going round
-            };
-            std::vector<Crossing> xs;
-            for (int k = 0; k < 4; ++k)
-                if (in[k] != in[(k + 1) % 4])
-                    xs.push_back({edges[k], in[k]});
-            // The region on the left: from where it is left to where it is entered. A saddle joins the
-            // inside corners when its middle is inside.
-            const bool middle_in = (v[0] + v[1] + v[2] + v[3]) / 4.0f >= c;
-            const std::size_t n = xs.size();
-            for (std::size_t k = 0; k < n; ++k) {
-                if (!xs[k].exit)
-                    continue;
-                const Crossing& to = n == 2 || middle_in ? xs[(k + 1) % n] : xs[(k + n - 1) % n];
-                segs.push_back({xs[k].edge, to.edge});
+            const long edges[4] = {base, 2L * (static_cast<long>(j) * nx + i + 1) + 1,
+                                   2L * (static_cast<long>(j + 1) * nx + i), base + 1};
+            for (int level = lo; level < hi; ++level) {
+                const float c = cs[static_cast<std::size_t>(level)];
+                const bool in[4] = {v[0] >= c, v[1] >= c, v[2] >= c, v[3] >= c};
+                long edge[4];
+                bool exit[4];  // from inside to outside, going round
+                std::size_t n = 0;
+                for (int k = 0; k < 4; ++k) {
+                    if (in[k] != in[(k + 1) % 4]) {
+                        edge[n] = edges[k];
+                        exit[n++] = in[k];
+                    }
+                }
+                // The region on the left: from where it is left to where it is entered. A saddle joins
+                // the inside corners when its middle is inside.
+                const bool middle_in = (v[0] + v[1] + v[2] + v[3]) / 4.0f >= c;
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (exit[k])
+                        segs[static_cast<std::size_t>(level)].push_back(
+                            {edge[k], n == 2 || middle_in ? edge[(k + 1) % n] : edge[(k + n - 1) % n]});
+                }
             }
         }
     }
-    std::unordered_map<long, std::size_t> starting;
-    std::unordered_map<long, bool> ending;
-    for (std::size_t k = 0; k < segs.size(); ++k) {
-        starting[segs[k].from] = k;
-        ending[segs[k].to] = true;
-    }
-    std::vector<bool> used(segs.size(), false);
-    std::vector<GenLoop> lines;
-    auto follow = [&](std::size_t k) {
-        GenLoop line{edge_point(segs[k].from)};
-        while (!used[k]) {
-            used[k] = true;
-            const GenPoint p = edge_point(segs[k].to);
-            if (p.x != line.back().x || p.y != line.back().y)
-                line.push_back(p);
-            const auto next = starting.find(segs[k].to);
-            if (next == starting.end())
-                break;
-            k = next->second;
-        }
-        return line;
-    };
-    // Lines that leave the raster first, then the loops.
-    for (std::size_t k = 0; k < segs.size(); ++k)
-        if (!used[k] && !ending.count(segs[k].from))
-            lines.push_back(follow(k));
-    for (std::size_t k = 0; k < segs.size(); ++k)
-        if (!used[k])
-            lines.push_back(follow(k));
 
-    std::vector<GenLoop> out;
-    for (const GenLoop& line : lines) {
-        const GenLoop simple = simplify(line, tolerance_);
-        if (simple.size() < 2 || (closed(line) && simple.size() < 4))
-            continue;
-        if (!open_ || !cut_at_box) {
-            out.push_back(simple);
-            continue;
+    std::vector<std::vector<GenLoop>> out(cs.size());
+    for (std::size_t l = 0; l < cs.size(); ++l) {
+        const std::vector<Seg>& ss = segs[l];
+        const float c = cs[l];
+        std::unordered_map<long, std::size_t> starting;
+        std::unordered_map<long, bool> ending;
+        for (std::size_t k = 0; k < ss.size(); ++k) {
+            starting[ss[k].from] = k;
+            ending[ss[k].to] = true;
         }
-        for (GenLoop& part : clip_to_box(simple, x0_, x1_, y0_, y1_))
-            if (part.size() >= 2)
-                out.push_back(std::move(part));
+        std::vector<bool> used(ss.size(), false);
+        std::vector<GenLoop> lines;
+        auto follow = [&](std::size_t k) {
+            GenLoop line{edge_point(ss[k].from, c)};
+            while (!used[k]) {
+                used[k] = true;
+                const GenPoint p = edge_point(ss[k].to, c);
+                if (p.x != line.back().x || p.y != line.back().y)
+                    line.push_back(p);
+                const auto next = starting.find(ss[k].to);
+                if (next == starting.end())
+                    break;
+                k = next->second;
+            }
+            return line;
+        };
+        // Lines that leave the raster first, then the loops.
+        for (std::size_t k = 0; k < ss.size(); ++k)
+            if (!used[k] && !ending.count(ss[k].from))
+                lines.push_back(follow(k));
+        for (std::size_t k = 0; k < ss.size(); ++k)
+            if (!used[k])
+                lines.push_back(follow(k));
+        for (const GenLoop& line : lines) {
+            const GenLoop simple = simplify(line, tolerance_);
+            if (simple.size() < 2 || (closed(line) && simple.size() < 4))
+                continue;
+            if (!open_ || !cut_at_box) {
+                out[l].push_back(simple);
+                continue;
+            }
+            for (GenLoop& part : clip_to_box(simple, x0_, x1_, y0_, y1_))
+                if (part.size() >= 2)
+                    out[l].push_back(std::move(part));
+        }
     }
     return out;
 }
+
+float FieldMap::highest() const { return *std::max_element(dist_.begin(), dist_.end()); }
 
 namespace {
 
@@ -465,9 +494,14 @@ std::vector<GenLevel> generate_field_levels(const FieldScene& s) {
                 return open_piece;
             return best;
         };
-        for (int k = 0; k <= 1000; ++k) {
-            const float offset = static_cast<float>(k) * s.step;
-            const std::vector<GenLoop> lines = k == 0 ? edge : map.iso_lines(offset);
+        // Rings at whole steps as far as the field reaches.
+        std::vector<float> offsets;
+        for (int k = 0; k <= 1000 && static_cast<float>(k) * s.step <= map.highest(); ++k)
+            offsets.push_back(static_cast<float>(k) * s.step);
+        const std::vector<std::vector<GenLoop>> rings = map.iso_line_sets(offsets, true);
+        for (int k = 0; k < static_cast<int>(rings.size()); ++k) {
+            const float offset = offsets[static_cast<std::size_t>(k)];
+            const std::vector<GenLoop>& lines = rings[static_cast<std::size_t>(k)];
             if (lines.empty())
                 break;
             // Outer loops of ring 0 come first in their pieces.

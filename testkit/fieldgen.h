@@ -47,6 +47,10 @@ public:
     // closed loops repeat their first point; in an open scene they are cut at the box's edge unless
     // cut_at_box is false.
     std::vector<GenLoop> iso_lines(float c, bool cut_at_box = true) const;
+    // The iso-lines at each of the ascending clearances, in one pass.
+    std::vector<std::vector<GenLoop>> iso_line_sets(const std::vector<float>& cs, bool cut_at_box = true) const;
+    // The largest clearance of the raster (1e9 without any part).
+    float highest() const;
 
     // The part's heights at the samples, shared by the levels of a scene.
     struct Raster;
