@@ -96,9 +96,12 @@ TEST(KitEventManager, TimerTicksReachTheirTargetAndWaitingMovesTheClock) {
     while (events.Get(e, Q_NO_WAIT) == 0) ++ticks;
     EXPECT_EQ(ticks, 2);
 
-    timer.Event(UI_EVENT(D_OFF));
+    // Device states as the windows send them: -1000 off, -1001 on.
+    timer.Event(UI_EVENT(-1000));
+    EXPECT_EQ(timer.state, D_OFF);
     clock.advance_ms(5000);
     EXPECT_EQ(events.Get(e, Q_NO_WAIT), E_NONE);
+    EXPECT_EQ(UI_TIMER(2000).state, -1000) << "a timer is built off";
     EXPECT_EQ(events.GetDevice(DEVICE_TIMER), &timer);
     events.Subtract(&timer);
     EXPECT_EQ(events.GetDevice(DEVICE_TIMER), nullptr);
