@@ -189,6 +189,33 @@ TEST(KitWindowManager, ModalWindowKeepsTheFrontAndCloseEndsIt) {
     EXPECT_EQ(env.windows.Current(), &main);
 }
 
+TEST(KitWindowManager, InputAimedBelowAModalWindowIsNotDelivered) {
+    Env env;
+    TestWindow main("MAIN"), modal("MODAL");
+    auto* button = main.Add(std::make_unique<TestWindow>("BTN_RUN"));
+    modal.woAdvancedFlags |= WOAF_MODAL;
+    env.windows.Add(&main);
+    env.windows.Add(&modal);
+    env.input.Click(*button);
+    UI_EVENT tick(E_TIMER);
+    tick.target = &main;
+    env.input.Post(tick);
+    for (int i = 0; i < 4; ++i) {
+        UI_EVENT e;
+        env.events.Get(e, Q_WAIT);
+        env.windows.Event(e);
+    }
+    EXPECT_EQ(button->Count(E_MOUSE), 0) << "a click on a disabled window";
+    EXPECT_EQ(main.Count(E_TIMER), 1) << "ticks still reach their target";
+
+    env.windows.Subtract(&modal);
+    env.input.Click(*button);
+    UI_EVENT e;
+    env.events.Get(e, Q_WAIT);
+    env.windows.Event(e);
+    EXPECT_EQ(button->Count(E_MOUSE), 1) << "enabled again once the modal window is gone";
+}
+
 TEST(KitWindowManager, CloseOfTheScreenWindowAsksTheExitFunction) {
     Env env;
     TestWindow main("MAIN");
