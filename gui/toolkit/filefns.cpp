@@ -40,6 +40,13 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// True when both paths name one existing file (also through another name or a link).
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 // The hook's answer as an operation result: true when the operation must stop with `result`.
 bool hook_decides(int code, const char* path, const char* path2, int& result) {
     const int answer = file_op_hook_call(code, path, path2);
@@ -129,6 +136,8 @@ int file_copy(const char* source, const char* destination) {
     int result = 0;
     if (hook_decides(FFDO_FILE_COPY, source, destination, result)) return result;
     if (!source || file_missing_or_dir(source) != 0) return 15;
+    // Opening the destination empties it: onto the source itself that would lose the file.
+    if (destination && same_file(to_slashes(source), to_slashes(destination))) return 16;
     FILE* in = std::fopen(to_slashes(source).c_str(), "rb");
     if (!in) return 15;
     FILE* out = destination ? std::fopen(to_slashes(destination).c_str(), "w+b") : nullptr;

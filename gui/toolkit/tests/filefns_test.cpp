@@ -82,6 +82,10 @@ TEST(FileHelpers, CopyMoveAndTheirErrors) {
     EXPECT_EQ(file_copy(dir.file("none").c_str(), dir.file("x").c_str()), 15);
     EXPECT_EQ(file_copy(dir.str().c_str(), dir.file("x").c_str()), 15) << "a directory is no source";
     EXPECT_EQ(file_copy(source.c_str(), dir.file("missing/x").c_str()), 16);
+    EXPECT_EQ(file_copy(source.c_str(), dir.file("./src.bin").c_str()), 16);
+    fs::create_hard_link(source, dir.file("link.bin"));
+    EXPECT_EQ(file_copy(dir.file("link.bin").c_str(), source.c_str()), 16);
+    EXPECT_EQ(fs::file_size(source), 5003u) << "a copy onto the file itself keeps it whole";
     ASSERT_EQ(file_copy(source.c_str(), dir.file("copy.bin").c_str()), 0);
     EXPECT_EQ(testkit::read_file(dir.file("copy.bin")), testkit::read_file(source));
 
