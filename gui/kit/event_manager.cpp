@@ -43,18 +43,15 @@ int UI_TIMER::Event(const UI_EVENT& event) {
 }
 
 void UI_TIMER::Poll(UI_EVENT_MANAGER& events, std::int64_t now) {
-    if (state != D_ON) return;
+    if (state != D_ON || now < next_) return;
     const int period = std::max(1, interval);
-    while (now >= next_) {
-        UI_EVENT tick(E_TIMER);
-        tick.target = target;
-        if (events.Put(tick, Q_END) != 0) {
-            // The queue is full: start the period again rather than flood it later.
-            next_ = now + period;
-            return;
-        }
-        next_ += period;
-    }
+    UI_EVENT tick(E_TIMER);
+    tick.target = target;
+    events.Put(tick, Q_END);
+    // Periods missed while no loop took events (a long handler) are not made up: one tick for
+    // them all, so that a stall never floods the queue with ticks.
+    next_ += period;
+    if (next_ <= now) next_ = now + period;
 }
 
 std::int64_t UI_TIMER::NextDeadline() const { return state == D_ON ? next_ : -1; }

@@ -52,7 +52,8 @@ public:
     UI_EVENT_MANAGER* manager = nullptr;  // the manager that holds the device, not owned
 };
 
-// A periodic timer: while on, it queues E_TIMER for its target every `interval` ms.
+// A periodic timer: while on, it queues E_TIMER for its target every `interval` ms; periods missed
+// while nobody took events give one tick, not one each.
 class UI_TIMER final : public UI_DEVICE {
 public:
     explicit UI_TIMER(int intervalMs) : UI_DEVICE(DEVICE_TIMER), interval(intervalMs) {}

@@ -91,10 +91,23 @@ TEST(KitEventManager, TimerTicksReachTheirTargetAndWaitingMovesTheClock) {
     EXPECT_EQ(e.type, E_TIMER);
     EXPECT_EQ(e.target, &target);
     EXPECT_EQ(clock.now_ms() - start, 500) << "a wait sleeps until the next tick, no longer";
-    clock.advance_ms(1000);
-    int ticks = 0;
-    while (events.Get(e, Q_NO_WAIT) == 0) ++ticks;
-    EXPECT_EQ(ticks, 2);
+    clock.advance_ms(499);
+    EXPECT_EQ(events.Get(e, Q_NO_WAIT), E_NONE);
+    clock.advance_ms(1);
+    EXPECT_EQ(events.Get(e, Q_NO_WAIT), 0);
+    {
+        // A handler that kept the loop away for an hour: one tick, no flood, no overflow report.
+        testkit::CaptureReports reports;
+        clock.advance_ms(3600 * 1000);
+        int ticks = 0;
+        while (events.Get(e, Q_NO_WAIT) == 0) ++ticks;
+        EXPECT_EQ(ticks, 1);
+        EXPECT_TRUE(reports.errors.empty());
+        clock.advance_ms(499);
+        EXPECT_EQ(events.Get(e, Q_NO_WAIT), E_NONE) << "the period goes on from the late tick";
+        clock.advance_ms(1);
+        EXPECT_EQ(events.Get(e, Q_NO_WAIT), 0);
+    }
 
     // Device states as the windows send them: -1000 off, -1001 on.
     timer.Event(UI_EVENT(-1000));
