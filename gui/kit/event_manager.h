@@ -81,6 +81,8 @@ public:
     // Holds a device (not owned; a device that goes takes itself out).
     void Add(UI_DEVICE* device);
     void Subtract(UI_DEVICE* device);
+    // True while the device is held here.
+    bool Holds(const UI_DEVICE* device) const;
     // The first device of a type, or null.
     UI_DEVICE* GetDevice(int type) const;
     // Sends a state event (D_ON, D_OFF, D_WAIT_CURSOR, ...) to every device of a type.

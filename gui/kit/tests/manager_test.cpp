@@ -161,6 +161,25 @@ TEST(KitEventManager, ObjectsThatGoAreForgotten) {
     EXPECT_EQ(env.events.GetDevice(DEVICE_TIMER), &timer) << "a device that goes takes itself out";
 }
 
+// A device whose polling deletes another one, as a nested loop run from a report can.
+struct Deleter : UI_DEVICE {
+    Deleter() : UI_DEVICE(99) {}
+    void Poll(UI_EVENT_MANAGER&, std::int64_t) override { victim.reset(); }
+    std::unique_ptr<UI_TIMER> victim;
+};
+
+TEST(KitEventManager, ADeviceDeletedWhileOthersArePolledIsNotTouched) {
+    testkit::FakeClock clock;
+    UI_EVENT_MANAGER events(nullptr, 100);
+    Deleter deleter;
+    deleter.victim = std::make_unique<UI_TIMER>(10);
+    events.Add(&deleter);
+    events.Add(deleter.victim.get());
+    UI_EVENT e;
+    EXPECT_EQ(events.Get(e, Q_NO_WAIT), E_NONE);
+    EXPECT_EQ(events.GetDevice(DEVICE_TIMER), nullptr);
+}
+
 TEST(KitWindowManager, AddSubtractAndFocus) {
     Env env;
     TestWindow main("MAIN"), dialog("DLG");
