@@ -159,7 +159,9 @@ int file_move(const char* source, const char* destination) {
     if (errno != EXDEV) return 16;
     // Across devices: copy, and drop the source only once the copy is whole.
     if (file_copy(source, destination) != 0) return 16;
-    file_delete(source);
+    // The source is one file, whatever its name holds: a "?" or "*" in it is no pattern here.
+    if (!hook_decides(FFDO_FILE_DELETE, source, nullptr, result))
+        ::unlink(tvk::normalise_separators(source).c_str());
     return 0;
 }
 

@@ -111,6 +111,13 @@ TEST(FileHelpers, MoveAcrossDevicesLeavesTheFileOnlyAtTheDestination) {
     EXPECT_EQ(file_move(source.c_str(), dir.file("b.txt").c_str()), 0);
     EXPECT_FALSE(fs::exists(source));
     EXPECT_EQ(testkit::read_file(dir.file("b.txt")), "data");
+    // A name that reads like a pattern moves that one file and deletes no other.
+    const std::string odd = dir.write("a?.txt", "odd");
+    dir.write("ab.txt", "neighbour");
+    EXPECT_EQ(file_move(odd.c_str(), dir.file("moved.txt").c_str()), 0);
+    EXPECT_FALSE(fs::exists(odd));
+    EXPECT_EQ(testkit::read_file(dir.file("ab.txt")), "neighbour");
+    EXPECT_EQ(testkit::read_file(dir.file("moved.txt")), "odd");
     // A copy that fails keeps the source.
     const std::string kept = dir.write("c.txt", "keep");
     EXPECT_EQ(file_move(kept.c_str(), dir.file("no/dir/c.txt").c_str()), 16);
