@@ -47,6 +47,15 @@ bool hook_decides(int code, const char* path, const char* path2, int& result) {
     return true;
 }
 
+// Deletes one file whatever its name holds (a "?" or "*" in it is no pattern), asking the hook
+// first as file_delete does: the hook's error code, else 0.
+int delete_one(const char* path) {
+    int result = 0;
+    if (hook_decides(FFDO_FILE_DELETE, path, nullptr, result)) return result;
+    if (path) ::unlink(tvk::normalise_separators(path).c_str());
+    return 0;
+}
+
 int copy_blocks(FILE* in, FILE* out, long limit) {
     std::vector<char> buffer(kBlock);
     long left = limit;
@@ -108,7 +117,7 @@ void file_rename_function_set(int (*function)(const char*, const char*)) {
 
 FILE* file_fopen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
-    if (std::strcmp(mode, "w") == 0 && file_missing_or_dir(path) != 0 && file_delete(path) != 0) return nullptr;
+    if (std::strcmp(mode, "w") == 0 && file_missing_or_dir(path) != 0 && delete_one(path) != 0) return nullptr;
     return std::fopen(tvk::normalise_separators(path).c_str(), mode);
 }
 
@@ -159,9 +168,7 @@ int file_move(const char* source, const char* destination) {
     if (errno != EXDEV) return 16;
     // Across devices: copy, and drop the source only once the copy is whole.
     if (file_copy(source, destination) != 0) return 16;
-    // The source is one file, whatever its name holds: a "?" or "*" in it is no pattern here.
-    if (!hook_decides(FFDO_FILE_DELETE, source, nullptr, result))
-        ::unlink(tvk::normalise_separators(source).c_str());
+    delete_one(source);
     return 0;
 }
 
@@ -181,14 +188,10 @@ int path_is_dot(const char* path) {
 }
 
 int file_delete(const char* path) {
+    // Failures to remove are not errors here.
+    if (!path || !std::strpbrk(path, "?*")) return delete_one(path);
     int result = 0;
     if (hook_decides(FFDO_FILE_DELETE, path, nullptr, result)) return result;
-    if (!path) return 0;
-    // Failures to remove are not errors here.
-    if (!std::strpbrk(path, "?*")) {
-        ::unlink(tvk::normalise_separators(path).c_str());
-        return 0;
-    }
     DIR_LIST* list = dir_list_open(path);
     while (const char* name = dir_list_next(list))
         if (!path_is_dot(name)) ::unlink(name);

@@ -235,6 +235,13 @@ TEST(FileHelpers, LinesInAndOut) {
     EXPECT_STREQ(file_read_line(in), "second") << "CR LF is read like LF";
     EXPECT_STREQ(file_read_line(in), "");
     std::fclose(in);
+
+    // Opening a new file whose name reads like a pattern removes no other file.
+    dir.write("ab.txt", "neighbour");
+    out = file_fopen(dir.file("a?.txt").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fclose(out);
+    EXPECT_EQ(testkit::read_file(dir.file("ab.txt")), "neighbour");
 }
 
 }  // namespace
