@@ -119,7 +119,9 @@ std::pair<float, float> circle_axis_line_intersection(int mode, float r, const P
 Point circle_centre(const Point& a, const Point& b, float r) {
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
-    float g = 4.0f * r * r / (dx * dx + dy * dy) - 1.0f;
+    const float q = dx * dx + dy * dy;
+    // A = B gives the point itself, as a chord no longer than the diameter does.
+    float g = q > 0.0f ? 4.0f * r * r / q - 1.0f : 0.0f;
     if (g < 0.0f)
         g = 0.0f;
     float h = fsqrt(g);

@@ -49,7 +49,7 @@ float chord_length(float r, float h);
 // other mode: abscissae x +- t); 99999.0 twice when the line misses the circle.
 std::pair<float, float> circle_axis_line_intersection(int mode, float r, const Point& centre, float c);
 // Centre of a circle of radius |r| through a and b: to the left of a->b for r >= 0, to the right for
-// r < 0; the midpoint when ab is longer than 2|r|.
+// r < 0; the midpoint when ab is longer than 2|r| (a itself when a = b).
 Point circle_centre(const Point& a, const Point& b, float r);
 // The crossings of two circles: with r1 >= 0 the first lies to the right of centre 1 -> centre 2;
 // 99999.0 for all four coordinates when the circles do not meet.

@@ -95,6 +95,9 @@ TEST(CircleCentre, SidesAndMidpoint) {
         EXPECT_NEAR(p.x, c.centre.x, 1e-5f) << c.r;
         EXPECT_NEAR(p.y, c.centre.y, 1e-3f) << c.r;
     }
+    // A and B the same point: |AB| = 2R with R = 0, so the midpoint, which is the point; no radius changes it.
+    for (float r : {0.0f, 2.0f, -2.0f})
+        EXPECT_EQ(calc::circle_centre({1, 3}, {1, 3}, r), (Point{1, 3})) << r;
 }
 
 TEST(CircleIntersection, TangentCrossingAndDisjoint) {
