@@ -136,10 +136,14 @@ std::pair<Point, Point> circle_intersection(const Point& c1, float r1, const Poi
     const float d = fsqrt(dx * dx + dy * dy);
     const float a1 = std::fabs(r1);
     const float a2 = std::fabs(r2);
-    if (d - (a1 + a2) >= 0.00001f || std::fabs(a1 - a2) - d > 0.00001f) {
+    // Coinciding centres give no crossing points to name (and a division by zero below).
+    if (d - (a1 + a2) >= 0.00001f || std::fabs(a1 - a2) - d > 0.00001f || d == 0.0f) {
         const Point none{kNoValue, kNoValue, 0.0f};
         return {none, none};
     }
+    // A first circle of radius 0 that lies on the second one meets it at its centre.
+    if (a1 == 0.0f)
+        return {flat(c1), flat(c1)};
     const float cs = (r1 * r1 + d * d - r2 * r2) / (2.0f * a1 * d);
     float sn = fsqrt(std::fabs(1.0f - cs * cs));
     if (r1 >= 0.0f)

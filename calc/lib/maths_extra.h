@@ -52,7 +52,7 @@ std::pair<float, float> circle_axis_line_intersection(int mode, float r, const P
 // r < 0; the midpoint when ab is longer than 2|r| (a itself when a = b).
 Point circle_centre(const Point& a, const Point& b, float r);
 // The crossings of two circles: with r1 >= 0 the first lies to the right of centre 1 -> centre 2;
-// 99999.0 for all four coordinates when the circles do not meet.
+// 99999.0 for all four coordinates when the circles do not meet or share their centre.
 std::pair<Point, Point> circle_intersection(const Point& c1, float r1, const Point& c2, float r2);
 TangentArc tangent_arc_points(const Point& p1, const Point& p2, const Point& p3);
 // Crossings of the axis-parallel segment s with the band of half-width r round segment e (at most 8,

@@ -115,7 +115,13 @@ TEST(CircleIntersection, TangentCrossingAndDisjoint) {
     const auto [q1, q2] = calc::circle_intersection({0, 0}, -1.0f, {1, 0}, 1.0f);
     EXPECT_NEAR(q1.y, std::sqrt(0.75f), 1e-5f);
     EXPECT_NEAR(q2.y, -std::sqrt(0.75f), 1e-5f);
-    for (const auto& [c2, r2] : {std::pair{Point{3, 0}, 1.0f}, std::pair{Point{0.2f, 0}, 0.5f}}) {
+    // A first circle shrunk to a point on the second: the point, twice.
+    const auto [z1, z2] = calc::circle_intersection({2, 1}, 0.0f, {2, 3}, 2.0f);
+    EXPECT_EQ(z1, (Point{2, 1}));
+    EXPECT_EQ(z2, (Point{2, 1}));
+    // Disjoint, one inside the other, and the same circle twice: no value.
+    for (const auto& [c2, r2] : {std::pair{Point{3, 0}, 1.0f}, std::pair{Point{0.2f, 0}, 0.5f},
+                                 std::pair{Point{0, 0}, 1.0f}}) {
         const auto [d1, d2] = calc::circle_intersection({0, 0}, 1.0f, c2, r2);
         EXPECT_EQ(d1.x, 99999.0f);
         EXPECT_EQ(d1.y, 99999.0f);
