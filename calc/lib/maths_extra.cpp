@@ -189,7 +189,8 @@ TangentArc tangent_arc_points(const Point& p1, const Point& p2, const Point& p3)
     const int count = step == 0.0f ? 1 : truncate_to_int(1.1f * a / step, 1000);
     float x = a;
     for (int i = 0; i < count; ++i, x -= step) {
-        const float h = fsqrt(out.radius * out.radius - x * x);
+        // The radius is at least |a|; where it equals it, rounding must not make the root's argument negative.
+        const float h = fsqrt(std::max(out.radius * out.radius - x * x, 0.0f));
         const float y = b > 0.0f ? out.radius - h : out.radius + h;
         out.points.push_back({p1.x + x * u.x + y * v.x, p1.y + x * u.y + y * v.y, p1.z + x * u.z + y * v.z});
     }

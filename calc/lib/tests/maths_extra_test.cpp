@@ -143,6 +143,19 @@ TEST(TangentArcPoints, EnlargedRadiusAndFailures) {
     for (const Point& p : arc.points)
         EXPECT_NEAR(std::hypot(p.x, p.y - 1.5f), 1.5f, 1e-5f);
 
+    // p3 behind p1 at 45 degrees: the circle's radius is |a| = b, and the arc runs from p3 itself back
+    // to p1 with no value that is not a number on the way.
+    const calc::TangentArc back = calc::tangent_arc_points({0, 0, 0}, {1, 0, 0}, {-0.3562f, 0.3562f, 0});
+    EXPECT_FALSE(back.failed);
+    EXPECT_NEAR(back.radius, 0.3562f, 1e-6f);
+    ASSERT_EQ(back.points.size(), 11u);
+    EXPECT_NEAR(back.points.front().x, -0.3562f, 1e-6f);
+    EXPECT_NEAR(back.points.front().y, 0.3562f, 1e-6f);
+    for (const Point& p : back.points)
+        EXPECT_NEAR(std::hypot(p.x, p.y - back.radius), back.radius, 1e-5f);
+    EXPECT_NEAR(back.points.back().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(back.points.back().y, 0.0f, 1e-5f);
+
     struct Case {
         const char* what;
         Point p1, p2, p3;
