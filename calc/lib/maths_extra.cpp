@@ -103,7 +103,8 @@ float chord_length(float r, float h) {
     if (r <= 0.0f)
         return 0.0f;
     const float e = 1.0f - h / r;
-    return 2.0f * r * fsqrt(1.0f - e * e);
+    // A depth outside 0 .. 2r cuts no chord.
+    return 2.0f * r * fsqrt(std::max(1.0f - e * e, 0.0f));
 }
 
 std::pair<float, float> circle_axis_line_intersection(int mode, float r, const Point& centre, float c) {

@@ -43,7 +43,7 @@ Point matrix_vector_product(const Point& p, const Point& r1, const Point& r2, co
 
 // Sign of the plane cross product (b - a) x (d - c), 0 when its magnitude is below 0.0001.
 int direction_turn_sign(const Point& a, const Point& b, const Point& c, const Point& d);
-// Chord of a circle of radius r at depth h (0 <= h <= 2r); 0 for r <= 0.
+// Chord of a circle of radius r at depth h (0 <= h <= 2r); 0 for r <= 0 and for a depth outside.
 float chord_length(float r, float h);
 // Crossings of the circle round centre with the line x = c (mode 1: ordinates y +- t) or y = c (any
 // other mode: abscissae x +- t); 99999.0 twice when the line misses the circle.

@@ -74,6 +74,8 @@ TEST(PlaneRoutines, HandWorkedValues) {
     EXPECT_FLOAT_EQ(calc::chord_length(1.0f, 1.0f), 2.0f);
     EXPECT_FLOAT_EQ(calc::chord_length(5.0f, 1.0f), 6.0f);
     EXPECT_EQ(calc::chord_length(0.0f, 1.0f), 0.0f);
+    for (float h : {-0.5f, 2.0f, 3.0f})  // at the bottom of the circle, and outside it
+        EXPECT_EQ(calc::chord_length(1.0f, h), 0.0f) << h;
     EXPECT_EQ(calc::circle_axis_line_intersection(1, 5.0f, {0, 0}, 3.0f), std::make_pair(4.0f, -4.0f));
     EXPECT_EQ(calc::circle_axis_line_intersection(2, 5.0f, {1, 2}, -1.0f), std::make_pair(5.0f, -3.0f));
     EXPECT_EQ(calc::circle_axis_line_intersection(1, 1.0f, {0, 0}, 3.0f), std::make_pair(99999.0f, 99999.0f));
