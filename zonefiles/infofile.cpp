@@ -375,6 +375,20 @@ int InfoEngine::reusable(int position, int capacity, int after) {
     }
 }
 
+// Marks record n deleted whatever its key; a record already deleted is left as it is.
+int InfoEngine::delete_record(int n) {
+    FB_SLOT* slot = fb_slot(unit_);
+    if (!slot) return kBadUnit;
+    std::int64_t offset = 0;
+    int length = 0;
+    int rc = seq_locate(unit_, n, offset, length);
+    if (rc != kOk) return rc == kEndOfFile ? kReadError : rc;
+    unsigned char status = 0;
+    if (length < kStatusOffset - 1 || seq_read_bytes(unit_, offset + kStatusOffset, &status, 1) != kOk) return kReadError;
+    if (status != ' ') return kOk;
+    return fb_write_byte_at(*slot, offset + kStatusOffset, 'X') == kOk ? kOk : kWriteError;
+}
+
 int InfoEngine::do_get(int& rec, const InfoTarget& t, std::string& value) {
     value.clear();
     InfoShape shape = shape_of(t);
@@ -948,7 +962,8 @@ int InfoEngine::write_image_back() {
         int rc;
         if (!e.has_value || e.code == -1) {
             if (!in_file) continue;
-            rc = do_remove(rec, t);
+            // The record is deleted whatever key it carries now: the image says what it is.
+            rc = delete_record(rec);
         } else {
             rc = do_set(rec, t, e.value);
         }

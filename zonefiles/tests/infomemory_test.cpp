@@ -320,3 +320,25 @@ TEST_F(InfoMemory, RecordsOfUnknownKeysAreLeftAsTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoMemory, ARecordReusedForAnotherLineAndDeletedAgainStaysDeleted) {
+    initial_records();
+    load();
+    int rec = 0;
+    journal_delete(5, rec = 0, 4);                    // record 2, line 04
+    EXPECT_EQ(set(8, "x", -1), 2);                    // takes its room
+    journal_delete(5, rec = 0, 8);
+    EXPECT_EQ(end(), 0);
+    rec = 0;
+    get(4, rec);
+    EXPECT_EQ(rec, -23);  // not back from the dead
+    rec = 0;
+    get(8, rec);
+    EXPECT_EQ(rec, -23);
+    rec = 0;
+    EXPECT_EQ(get(0, rec), "a");
+}
+
+}  // namespace
