@@ -342,3 +342,33 @@ TEST_F(InfoMemory, ARecordReusedForAnotherLineAndDeletedAgainStaysDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoMemory, RecordNumbersHandedOutInMemoryHoldInTheFile) {
+    initial_records();
+    load();
+    EXPECT_EQ(set(8, "kept for a moment"), 5);
+    EXPECT_EQ(set(9, "holder"), 6);
+    EXPECT_EQ(del(8, 5), 5);
+    EXPECT_EQ(end(), 0);
+    int rec = 0;
+    EXPECT_EQ(get(9, rec), "holder");
+    EXPECT_EQ(rec, 6);
+
+    // Likewise in a file written anew after the whole file was deleted.
+    load();
+    journal_delete(5, rec = 0, -1);
+    EXPECT_EQ(set(8, "a"), 1);
+    EXPECT_EQ(set(9, "b"), 2);
+    EXPECT_EQ(del(8, 1), 1);
+    EXPECT_EQ(end(), 0);
+    rec = 0;
+    EXPECT_EQ(get(9, rec), "b");
+    EXPECT_EQ(rec, 2);
+    rec = 0;
+    get(8, rec);
+    EXPECT_EQ(rec, -23);
+}
+
+}  // namespace
