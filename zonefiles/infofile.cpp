@@ -912,9 +912,10 @@ int InfoEngine::write_image_back() {
     }
     struct stat st;
     bool exists = ::stat(name.file.c_str(), &st) == 0;
-    if (exists && (st.st_size != image_size_ ||
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != image_mtime_))
-        return kBusy;
+    bool unchanged = exists && st.st_size == image_size_ &&
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == image_mtime_;
+    // A file removed meanwhile has changed too, unless the image is to remove it anyway.
+    if (!unchanged && (exists || !recreate_ || !image_.empty())) return kBusy;
     if (read_only_) return kBusy;
 
     // The original stays untouched until the rename.

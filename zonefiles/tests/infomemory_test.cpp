@@ -341,10 +341,6 @@ TEST_F(InfoMemory, ARecordReusedForAnotherLineAndDeletedAgainStaysDeleted) {
     EXPECT_EQ(get(0, rec), "a");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(InfoMemory, RecordNumbersHandedOutInMemoryHoldInTheFile) {
     initial_records();
     load();
@@ -369,6 +365,18 @@ TEST_F(InfoMemory, RecordNumbersHandedOutInMemoryHoldInTheFile) {
     rec = 0;
     get(8, rec);
     EXPECT_EQ(rec, -23);
+}
+
+TEST_F(InfoMemory, NothingIsWrittenBackWhereTheFileWentMeanwhile) {
+    initial_records();
+    load();
+    set(0, "from memory");
+    // The lock was taken for stale and another process deleted the journal.
+    fs::remove(dir.file("outil5.lck"));
+    fs::remove(dir.file("outil5.inf"));
+    EXPECT_EQ(end(), -24);
+    EXPECT_FALSE(exists("outil5.inf"));
+    EXPECT_FALSE(exists("outil5.lck"));
 }
 
 }  // namespace
