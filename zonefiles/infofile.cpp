@@ -72,6 +72,13 @@ int needed_capacity(InfoShape shape, std::size_t text_length) {
     return shape == InfoShape::kText ? static_cast<int>(text_room(text_length)) + 1 : info_value_size(shape);
 }
 
+// A value of the shape that fills a record of the capacity (texts: 0x01 bytes, read as the empty text).
+std::string filler(InfoShape shape, int capacity) {
+    if (shape != InfoShape::kText) return std::string(static_cast<std::size_t>(info_value_size(shape)), '\0');
+    int room = std::clamp(capacity - 1, 80, 240);
+    return std::string(static_cast<std::size_t>(room - 80), '\x01');
+}
+
 bool exists_exactly(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -375,6 +382,20 @@ int InfoEngine::reusable(int position, int capacity, int after) {
     }
 }
 
+// Marks record n deleted whatever its key; a record already deleted is left as it is.
+int InfoEngine::delete_record(int n) {
+    FB_SLOT* slot = fb_slot(unit_);
+    if (!slot) return kBadUnit;
+    std::int64_t offset = 0;
+    int length = 0;
+    int rc = seq_locate(unit_, n, offset, length);
+    if (rc != kOk) return rc == kEndOfFile ? kReadError : rc;
+    unsigned char status = 0;
+    if (length < kStatusOffset - 1 || seq_read_bytes(unit_, offset + kStatusOffset, &status, 1) != kOk) return kReadError;
+    if (status != ' ') return kOk;
+    return fb_write_byte_at(*slot, offset + kStatusOffset, 'X') == kOk ? kOk : kWriteError;
+}
+
 int InfoEngine::do_get(int& rec, const InfoTarget& t, std::string& value) {
     value.clear();
     InfoShape shape = shape_of(t);
@@ -594,15 +615,8 @@ void InfoEngine::remove_after(const InfoName& name, int& rec) {
     if (rec < 0) return void(rec = kEndOfFile);
     if (image_loaded()) {
         if (!use_image(name, rec)) return;
-        for (std::size_t i = static_cast<std::size_t>(rec); i < image_.size(); ++i) {
-            InfoEntry& e = image_[i];
-            if (e.opaque || e.code == -1) continue;
-            if (e.pending != -2) e.pending = e.code;
-            e.code = -1;
-            e.has_value = false;
-            e.value.clear();
-            modified_ = true;
-        }
+        for (std::size_t i = static_cast<std::size_t>(rec); i < image_.size(); ++i)
+            if (!image_[i].opaque && image_[i].code != -1) drop(image_[i]);
         return;
     }
     Session s(*this, name, true, false);
@@ -839,15 +853,17 @@ void InfoEngine::mem_set(int& rec, const InfoTarget& t, std::string_view value) 
     rec = static_cast<int>(index) + 1;
 }
 
+// A deleted entry keeps in pending the code it held, so that write-back knows the record's key.
+void InfoEngine::drop(InfoEntry& e) {
+    e.pending = e.code;
+    e.code = -1;
+    e.has_value = false;
+    e.value.clear();
+    modified_ = true;
+}
+
 void InfoEngine::mem_remove(int& rec, const InfoTarget& t) {
     int code = memory_code(t);
-    auto drop = [&](InfoEntry& e) {
-        if (e.pending != -2) e.pending = e.code;
-        e.code = -1;
-        e.has_value = false;
-        e.value.clear();
-        modified_ = true;
-    };
     if (rec == 0) {
         for (InfoEntry& e : image_)
             if (!e.opaque && e.code == code && e.code != -1) drop(e);
@@ -896,9 +912,10 @@ int InfoEngine::write_image_back() {
     }
     struct stat st;
     bool exists = ::stat(name.file.c_str(), &st) == 0;
-    if (exists && (st.st_size != image_size_ ||
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != image_mtime_))
-        return kBusy;
+    bool unchanged = exists && st.st_size == image_size_ &&
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == image_mtime_;
+    // A file removed meanwhile has changed too, unless the image is to remove it anyway.
+    if (!unchanged && (exists || !recreate_ || !image_.empty())) return kBusy;
     if (read_only_) return kBusy;
 
     // The original stays untouched until the rename.
@@ -934,23 +951,25 @@ int InfoEngine::write_image_back() {
     unit_ = unit;
     read_only_ = false;
     int first = kOk;
+    // Entry i is record i + 1, in the file and in the image alike: the numbers handed out in memory hold.
     for (std::size_t i = 0; i < image_.size(); ++i) {
         InfoEntry& e = image_[i];
-        bool in_file = !recreate_ && static_cast<int>(i) < image_count_;
-        if (recreate_) {
-            if (!e.has_value || e.code == -1) continue;
-        } else if (e.pending == -1) {
-            continue;
-        }
-        int code = e.has_value ? e.code : e.pending;
-        InfoTarget t = code >= 100 ? InfoTarget{code - 100, -1} : InfoTarget{text_slot(), code};
+        const bool in_file = !recreate_ && static_cast<int>(i) < image_count_;
+        if (in_file && e.pending == -1) continue;
+        const bool live = e.has_value && e.code != -1;
+        const int code = live ? e.code : std::max(e.pending, 0);
+        const InfoTarget t = code >= 100 ? InfoTarget{code - 100, -1} : InfoTarget{text_slot(), code};
         int rec = in_file ? static_cast<int>(i) + 1 : 0;
         int rc;
-        if (!e.has_value || e.code == -1) {
-            if (!in_file) continue;
-            rc = do_remove(rec, t);
-        } else {
+        if (live) {
             rc = do_set(rec, t, e.value);
+        } else if (in_file) {
+            // The record is deleted whatever key it carries now: the image says what it is.
+            rc = delete_record(rec);
+        } else {
+            // Added and deleted again before it reached the file: it goes there deleted, as in file mode.
+            rc = do_set(rec, t, filler(shape_of(t), e.capacity));
+            if (rc == kOk) rc = delete_record(rec);
         }
         if (rc != kOk && first == kOk) first = rc;
     }

@@ -56,7 +56,7 @@ struct InfoEntry {
     int code = -1;          // key code: 100 + position for a typed key, the line for a text; -1 deleted
     bool opaque = false;    // a record of a key or shape this module does not know: never touched
     int capacity = 0;       // payload bytes the record holds
-    int pending = -1;       // -1 unchanged since loading, -2 to be appended, else the code to rewrite or delete
+    int pending = -1;       // -1 unchanged since loading, -2 added and live, else the code to rewrite, or that a deleted entry held
     bool has_value = false; // value holds the record's value
     std::string value;      // text, or typed payload in the callers' order and native byte order
 };
@@ -123,6 +123,7 @@ private:
     int do_remove(int& rec, const InfoTarget& t);
     int search(int position, int after, int& found);
     int reusable(int position, int capacity, int after);
+    int delete_record(int n);
 
     // Memory mode.
     bool use_image(const InfoName& name, int& rec);
@@ -132,6 +133,7 @@ private:
     void mem_remove(int& rec, const InfoTarget& t);
     void mem_find(int& rec, const InfoTarget& t) const;
     void mem_record_size(int& rec, int& size) const;
+    void drop(InfoEntry& e);
     void free_image();
 
     const InfoKind& kind_;

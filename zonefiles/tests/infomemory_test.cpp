@@ -320,3 +320,63 @@ TEST_F(InfoMemory, RecordsOfUnknownKeysAreLeftAsTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoMemory, ARecordReusedForAnotherLineAndDeletedAgainStaysDeleted) {
+    initial_records();
+    load();
+    int rec = 0;
+    journal_delete(5, rec = 0, 4);                    // record 2, line 04
+    EXPECT_EQ(set(8, "x", -1), 2);                    // takes its room
+    journal_delete(5, rec = 0, 8);
+    EXPECT_EQ(end(), 0);
+    rec = 0;
+    get(4, rec);
+    EXPECT_EQ(rec, -23);  // not back from the dead
+    rec = 0;
+    get(8, rec);
+    EXPECT_EQ(rec, -23);
+    rec = 0;
+    EXPECT_EQ(get(0, rec), "a");
+}
+
+TEST_F(InfoMemory, RecordNumbersHandedOutInMemoryHoldInTheFile) {
+    initial_records();
+    load();
+    EXPECT_EQ(set(8, "kept for a moment"), 5);
+    EXPECT_EQ(set(9, "holder"), 6);
+    EXPECT_EQ(del(8, 5), 5);
+    EXPECT_EQ(end(), 0);
+    int rec = 0;
+    EXPECT_EQ(get(9, rec), "holder");
+    EXPECT_EQ(rec, 6);
+
+    // Likewise in a file written anew after the whole file was deleted.
+    load();
+    journal_delete(5, rec = 0, -1);
+    EXPECT_EQ(set(8, "a"), 1);
+    EXPECT_EQ(set(9, "b"), 2);
+    EXPECT_EQ(del(8, 1), 1);
+    EXPECT_EQ(end(), 0);
+    rec = 0;
+    EXPECT_EQ(get(9, rec), "b");
+    EXPECT_EQ(rec, 2);
+    rec = 0;
+    get(8, rec);
+    EXPECT_EQ(rec, -23);
+}
+
+TEST_F(InfoMemory, NothingIsWrittenBackWhereTheFileWentMeanwhile) {
+    initial_records();
+    load();
+    set(0, "from memory");
+    // The lock was taken for stale and another process deleted the journal.
+    fs::remove(dir.file("outil5.lck"));
+    fs::remove(dir.file("outil5.inf"));
+    EXPECT_EQ(end(), -24);
+    EXPECT_FALSE(exists("outil5.inf"));
+    EXPECT_FALSE(exists("outil5.lck"));
+}
+
+}  // namespace
