@@ -114,7 +114,8 @@ LevelTable read_level_table() {
 std::vector<calc::Point> read_zone_plunge_points() {
     int unit = open_stream("$TMP/percage.tmp");
     if (!unit) stop_run("percage.tmp ???");
-    std::vector<calc::Point> points(1000, calc::Point{});
+    // A zone without a record has no plunge point (99999), not one at the origin.
+    std::vector<calc::Point> points(1000, calc::Point{99999.0f, 99999.0f, 0.0f});
     for (;;) {
         std::int32_t n = 0;
         float a = 0.0f, b = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
