@@ -382,18 +382,23 @@ int InfoEngine::reusable(int position, int capacity, int after) {
     }
 }
 
-// Marks record n deleted whatever its key; a record already deleted is left as it is.
-int InfoEngine::delete_record(int n) {
+// Marks the record at offset (of length L) deleted when it is live, whatever its key.
+int InfoEngine::mark_deleted(std::int64_t offset, int length) {
     FB_SLOT* slot = fb_slot(unit_);
     if (!slot) return kBadUnit;
-    std::int64_t offset = 0;
-    int length = 0;
-    int rc = seq_locate(unit_, n, offset, length);
-    if (rc != kOk) return rc == kEndOfFile ? kReadError : rc;
     unsigned char status = 0;
     if (length < kStatusOffset - 1 || seq_read_bytes(unit_, offset + kStatusOffset, &status, 1) != kOk) return kReadError;
     if (status != ' ') return kOk;
     return fb_write_byte_at(*slot, offset + kStatusOffset, 'X') == kOk ? kOk : kWriteError;
+}
+
+// Marks record n deleted whatever its key; a record already deleted is left as it is.
+int InfoEngine::delete_record(int n) {
+    std::int64_t offset = 0;
+    int length = 0;
+    int rc = seq_locate(unit_, n, offset, length);
+    if (rc != kOk) return rc == kEndOfFile ? kReadError : rc;
+    return mark_deleted(offset, length);
 }
 
 int InfoEngine::do_get(int& rec, const InfoTarget& t, std::string& value) {
@@ -623,15 +628,12 @@ void InfoEngine::remove_after(const InfoName& name, int& rec) {
     if (s.rc == kMissing) return void(rec = kEndOfFile);
     if (s.rc != kOk) return void(rec = s.rc);
     int rc = read_only_ ? kBusy : kOk;
-    FB_SLOT* slot = fb_slot(unit_);
     std::int64_t offset = 0;
     int length = 0;
     // Record by record, until the first that cannot be reached.
-    if (rc == kOk && slot && seq_locate(unit_, rec + 1, offset, length) == kOk) {
+    if (rc == kOk && seq_locate(unit_, rec + 1, offset, length) == kOk) {
         do {
-            unsigned char status = 'X';
-            if (length >= kStatusOffset - 1 && seq_read_bytes(unit_, offset + kStatusOffset, &status, 1) == kOk &&
-                status == ' ' && fb_write_byte_at(*slot, offset + kStatusOffset, 'X') != kOk) {
+            if (mark_deleted(offset, length) == kWriteError) {
                 rc = kWriteError;
                 break;
             }

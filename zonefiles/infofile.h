@@ -123,6 +123,7 @@ private:
     int do_remove(int& rec, const InfoTarget& t);
     int search(int position, int after, int& found);
     int reusable(int position, int capacity, int after);
+    int mark_deleted(std::int64_t offset, int length);
     int delete_record(int n);
 
     // Memory mode.
