@@ -564,7 +564,7 @@ void InfoEngine::get(const InfoName& name, int& rec, const InfoTarget& t, std::s
 
 void InfoEngine::set(const InfoName& name, int& rec, const InfoTarget& t, std::string_view value) {
     if (image_loaded()) {
-        if (use_image(name, rec)) mem_set(rec, t, value);
+        if (use_image_for_change(name, rec)) mem_set(rec, t, value);
         return;
     }
     InfoShape shape = shape_of(t);
@@ -580,7 +580,7 @@ void InfoEngine::set(const InfoName& name, int& rec, const InfoTarget& t, std::s
 
 void InfoEngine::remove(const InfoName& name, int& rec, const InfoTarget& t) {
     if (image_loaded()) {
-        if (use_image(name, rec)) mem_remove(rec, t);
+        if (use_image_for_change(name, rec)) mem_remove(rec, t);
         return;
     }
     Session s(*this, name, true, false);
@@ -594,7 +594,7 @@ void InfoEngine::remove(const InfoName& name, int& rec, const InfoTarget& t) {
 
 void InfoEngine::remove_file(const InfoName& name, int& rec) {
     if (image_loaded()) {
-        if (!use_image(name, rec)) return;
+        if (!use_image_for_change(name, rec)) return;
         free_image();
         image_file_ = name.file;
         image_name_ = name;
@@ -619,7 +619,7 @@ void InfoEngine::remove_file(const InfoName& name, int& rec) {
 void InfoEngine::remove_after(const InfoName& name, int& rec) {
     if (rec < 0) return void(rec = kEndOfFile);
     if (image_loaded()) {
-        if (!use_image(name, rec)) return;
+        if (!use_image_for_change(name, rec)) return;
         for (std::size_t i = static_cast<std::size_t>(rec); i < image_.size(); ++i)
             if (!image_[i].opaque && image_[i].code != -1) drop(image_[i]);
         return;
@@ -789,6 +789,14 @@ bool InfoEngine::use_image(const InfoName& name, int& rec) {
         return false;
     }
     return true;
+}
+
+// An image read where no lock could be made is for reading only.
+bool InfoEngine::use_image_for_change(const InfoName& name, int& rec) {
+    if (!use_image(name, rec)) return false;
+    if (!read_only_) return true;
+    rec = kBusy;
+    return false;
 }
 
 void InfoEngine::mem_get(int& rec, const InfoTarget& t, std::string& value) const {

@@ -128,6 +128,7 @@ private:
 
     // Memory mode.
     bool use_image(const InfoName& name, int& rec);
+    bool use_image_for_change(const InfoName& name, int& rec);
     int read_image();
     int write_image_back();
     void mem_set(int& rec, const InfoTarget& t, std::string_view value);
