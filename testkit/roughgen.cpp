@@ -380,7 +380,7 @@ std::map<int, float> scene_parameters(const RoughScene& s) {
                            {4, s.tool.radius},
                            {7, s.step},
                            {10, s.tool.allowance},
-                           {18, 10.0f},
+                           {18, s.top + 10.0f},  // a clearance height above the stock
                            {20, s.approach},
                            {27, 3.0f},
                            {42, s.ramp_angle}};

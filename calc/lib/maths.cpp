@@ -187,7 +187,7 @@ Contour segment_subdivide(const Point& a, const Point& b, float step) {
 }
 
 std::optional<Point> segment_intersection(const Point& a, const Point& b, const Point& c, const Point& d) {
-    // The segment that starts further left is the second one; on a tie cd comes first.
+    // The segment that starts further left is the first one; on a tie cd comes first.
     const bool ab_first = std::min(c.x, d.x) > std::min(a.x, b.x);
     const Point& p = ab_first ? a : c;
     const Point& q = ab_first ? b : d;

@@ -103,7 +103,8 @@ float chord_length(float r, float h) {
     if (r <= 0.0f)
         return 0.0f;
     const float e = 1.0f - h / r;
-    return 2.0f * r * fsqrt(1.0f - e * e);
+    // A depth outside 0 .. 2r cuts no chord.
+    return 2.0f * r * fsqrt(std::max(1.0f - e * e, 0.0f));
 }
 
 std::pair<float, float> circle_axis_line_intersection(int mode, float r, const Point& centre, float c) {
@@ -119,7 +120,9 @@ std::pair<float, float> circle_axis_line_intersection(int mode, float r, const P
 Point circle_centre(const Point& a, const Point& b, float r) {
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
-    float g = 4.0f * r * r / (dx * dx + dy * dy) - 1.0f;
+    const float q = dx * dx + dy * dy;
+    // A = B gives the point itself, as a chord no longer than the diameter does.
+    float g = q > 0.0f ? 4.0f * r * r / q - 1.0f : 0.0f;
     if (g < 0.0f)
         g = 0.0f;
     float h = fsqrt(g);
@@ -134,10 +137,14 @@ std::pair<Point, Point> circle_intersection(const Point& c1, float r1, const Poi
     const float d = fsqrt(dx * dx + dy * dy);
     const float a1 = std::fabs(r1);
     const float a2 = std::fabs(r2);
-    if (d - (a1 + a2) >= 0.00001f || std::fabs(a1 - a2) - d > 0.00001f) {
+    // Coinciding centres give no crossing points to name (and a division by zero below).
+    if (d - (a1 + a2) >= 0.00001f || std::fabs(a1 - a2) - d > 0.00001f || d == 0.0f) {
         const Point none{kNoValue, kNoValue, 0.0f};
         return {none, none};
     }
+    // A first circle of radius 0 that lies on the second one meets it at its centre.
+    if (a1 == 0.0f)
+        return {flat(c1), flat(c1)};
     const float cs = (r1 * r1 + d * d - r2 * r2) / (2.0f * a1 * d);
     float sn = fsqrt(std::fabs(1.0f - cs * cs));
     if (r1 >= 0.0f)
@@ -183,7 +190,8 @@ TangentArc tangent_arc_points(const Point& p1, const Point& p2, const Point& p3)
     const int count = step == 0.0f ? 1 : truncate_to_int(1.1f * a / step, 1000);
     float x = a;
     for (int i = 0; i < count; ++i, x -= step) {
-        const float h = fsqrt(out.radius * out.radius - x * x);
+        // The radius is at least |a|; where it equals it, rounding must not make the root's argument negative.
+        const float h = fsqrt(std::max(out.radius * out.radius - x * x, 0.0f));
         const float y = b > 0.0f ? out.radius - h : out.radius + h;
         out.points.push_back({p1.x + x * u.x + y * v.x, p1.y + x * u.y + y * v.y, p1.z + x * u.z + y * v.z});
     }

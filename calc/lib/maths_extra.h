@@ -43,16 +43,16 @@ Point matrix_vector_product(const Point& p, const Point& r1, const Point& r2, co
 
 // Sign of the plane cross product (b - a) x (d - c), 0 when its magnitude is below 0.0001.
 int direction_turn_sign(const Point& a, const Point& b, const Point& c, const Point& d);
-// Chord of a circle of radius r at depth h (0 <= h <= 2r); 0 for r <= 0.
+// Chord of a circle of radius r at depth h (0 <= h <= 2r); 0 for r <= 0 and for a depth outside.
 float chord_length(float r, float h);
 // Crossings of the circle round centre with the line x = c (mode 1: ordinates y +- t) or y = c (any
 // other mode: abscissae x +- t); 99999.0 twice when the line misses the circle.
 std::pair<float, float> circle_axis_line_intersection(int mode, float r, const Point& centre, float c);
 // Centre of a circle of radius |r| through a and b: to the left of a->b for r >= 0, to the right for
-// r < 0; the midpoint when ab is longer than 2|r|.
+// r < 0; the midpoint when ab is longer than 2|r| (a itself when a = b).
 Point circle_centre(const Point& a, const Point& b, float r);
 // The crossings of two circles: with r1 >= 0 the first lies to the right of centre 1 -> centre 2;
-// 99999.0 for all four coordinates when the circles do not meet.
+// 99999.0 for all four coordinates when the circles do not meet or share their centre.
 std::pair<Point, Point> circle_intersection(const Point& c1, float r1, const Point& c2, float r2);
 TangentArc tangent_arc_points(const Point& p1, const Point& p2, const Point& p3);
 // Crossings of the axis-parallel segment s with the band of half-width r round segment e (at most 8,

@@ -66,6 +66,14 @@ int trunc_int(float v) {
     return static_cast<int>(v);
 }
 
+// rnd of a squared distance times 1000 (never negative), the index into a profile table; a value past
+// any table gives 2e9.
+inline int table_index(float v) {
+    if (!(v < 2e9f)) return 2000000000;
+    const int t = static_cast<int>(v);
+    return t + (v - static_cast<float>(t) >= 0.5f ? 1 : 0);
+}
+
 int table_length(float radius, float cell) {
     const float w = radius * kSqrt2 + cell;
     return rnd(w * w * 1000.0f);
@@ -115,9 +123,18 @@ void for_cells(int i0, int i1, int j0, int j1, F&& f) {
     const int cj0 = std::max(j0, 0), cj1 = std::min(j1, s.ny - 1);
     if (ci0 > ci1 || cj0 > cj1) return;
     float cx0 = s.x0 + static_cast<float>(i0) * s.cell;
-    for (int i = i0; i < ci0; ++i) cx0 += s.cell;
     float cy = s.y0 + static_cast<float>(j0) * s.cell;
-    for (int j = j0; j < cj0; ++j) cy += s.cell;
+    // Far outside the grid the skipped steps would cost more than the cells: start from the first
+    // cell inside.
+    constexpr int kMostSkipped = 1 << 20;
+    if (ci0 - i0 > kMostSkipped)
+        cx0 = s.x0 + static_cast<float>(ci0) * s.cell;
+    else
+        for (int i = i0; i < ci0; ++i) cx0 += s.cell;
+    if (cj0 - j0 > kMostSkipped)
+        cy = s.y0 + static_cast<float>(cj0) * s.cell;
+    else
+        for (int j = j0; j < cj0; ++j) cy += s.cell;
     for (int j = cj0; j <= cj1; ++j) {
         float* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
         float cx = cx0;
@@ -488,7 +505,7 @@ void zbuf_cut_point(float x, float y, float z, int k) {
     const int len = static_cast<int>(p->table.size());
     for_cells(ix_of(x - r), ix_of(x + r), iy_of(y - r), iy_of(y + r), [=](float& h, float cx, float cy) {
         const float ddx = cx - x, ddy = cy - y;
-        const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+        const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
         if (i >= len) return;
         const float v = z - t[i];
         if (v < h) h = v;
@@ -544,15 +561,29 @@ float zbuf_max_along_segment(float x1, float y1, float x2, float y2, float r) {
     // Samples one cell apart along a slanted segment fall between some cells, and a cell that no sample
     // lands in is missed however high it is; half a cell apart, every cell of the swept disc is met.
     const float step = s.cell / 2.0f;
-    for (float f = 0.0f; f <= rho; f += step) {
+    // A running coordinate that the step no longer moves ends its loop.
+    auto next = [step](float& v) {
+        const float w = v + step;
+        if (w == v) return false;
+        v = w;
+        return true;
+    };
+    for (float f = 0.0f; f <= rho;) {
         const float h = fsqrt(rho * rho - f * f);
-        for (float t = -h; t <= h; t += step) {
+        for (float t = -h; t <= h;) {
             sample(x1 - f * ux + t * nx, y1 - f * uy + t * ny);
             sample(x2 + f * ux + t * nx, y2 + f * uy + t * ny);
+            if (!next(t)) break;
         }
+        if (!next(f)) break;
     }
-    for (float gg = 0.0f; gg <= len; gg += step)
-        for (float t = -rho; t <= rho; t += step) sample(x1 + gg * ux + t * nx, y1 + gg * uy + t * ny);
+    for (float gg = 0.0f; gg <= len;) {
+        for (float t = -rho; t <= rho;) {
+            sample(x1 + gg * ux + t * nx, y1 + gg * uy + t * ny);
+            if (!next(t)) break;
+        }
+        if (!next(gg)) break;
+    }
     return best;
 }
 
@@ -565,7 +596,7 @@ float zbuf_drop_cutter(float x, float y, int k) {
     const int len = static_cast<int>(p->table.size());
     for_cells(ix_of(x - r), ix_of(x + r), iy_of(y - r), iy_of(y + r), [&](float& h, float cx, float cy) {
         const float ddx = cx - x, ddy = cy - y;
-        const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+        const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
         if (i >= len) return;
         const float v = t[i] + h;
         if (v > best) best = v;
@@ -589,7 +620,7 @@ bool holder_cells(float x, float y, int k, F&& f) {
     for_cells(ix_of(std::max(s.xmin, x - r)), ix_of(std::min(s.xmax, x + r)), iy_of(std::max(s.ymin, y - r)),
               iy_of(std::min(s.ymax, y + r)), [&](float& h, float cx, float cy) {
                   const float ddx = cx - x, ddy = cy - y;
-                  const int i = rnd((ddx * ddx + ddy * ddy) * 1000.0f);
+                  const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
                   f(h, i < len ? t[i] : kOutsideHolder);
               });
     return true;
@@ -624,7 +655,10 @@ int zbuf_save_grid(const std::string& file) {
     const bool cells = have_grid();
     put_le(out, static_cast<std::int32_t>(cells ? s.nx : 0));
     put_le(out, static_cast<std::int32_t>(cells ? s.ny : 0));
-    for (float v : s.cells) put_le(out, v);
+    if constexpr (std::endian::native == std::endian::little)
+        out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
+    else
+        for (float v : s.cells) put_le(out, v);
     if (std::fwrite(out.data(), 1, out.size(), f.get()) != out.size()) return -1;
     return std::fclose(f.release()) == 0 ? 0 : -1;
 }
@@ -650,7 +684,10 @@ int zbuf_load_grid(const std::string& file) {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(4 * count));
         if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return -1;
         cells.resize(static_cast<std::size_t>(count));
-        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = get_le<float>(bytes.data() + 4 * i);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(cells.data(), bytes.data(), bytes.size());
+        else
+            for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = get_le<float>(bytes.data() + 4 * i);
     } catch (const std::bad_alloc&) {
         return -1;
     }

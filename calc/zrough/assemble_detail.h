@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/zrough/assemble.h"
+
 namespace zrough::detail {
 
 // One position of a zone work file or of the result.
@@ -16,12 +18,7 @@ struct ZonePoint {
     friend bool operator==(const ZonePoint&, const ZonePoint&) = default;
 };
 
-// Box of a zone over its pocket points and the height of the level at which it was opened.
-struct ZoneBox {
-    float xmin = 1.0e7f, xmax = -1.0e7f;  // x range
-    float ymin = 1.0e7f, ymax = -1.0e7f;  // y range
-    float z = 0.0f;                        // opening level height
-};
+using zrough::ZoneBox;
 
 // One link from the current position to the start of a pass.
 struct LinkRequest {

@@ -19,6 +19,7 @@
 #include "foundation/recitem.h"
 #include "foundation/tvkerr.h"
 #include "zonefiles/basepart.h"
+#include "zonefiles/liunite.h"
 
 namespace calc {
 
@@ -124,6 +125,12 @@ int fail() {
 }
 
 }  // namespace
+
+int read_part_base(int handle1, int handle2) {
+    float scale = 1.0f;
+    tvk::zone_scale(scale);
+    return read_part_base(handle1, handle2, scale);
+}
 
 int read_part_base(int handle1, int handle2, float zone_scale) {
     reset_part_base();

@@ -37,7 +37,9 @@ struct PlaneCoordinates {
 };
 
 // Opens $TVKZONE/base.dim and $TVKZONE/base.res on the two record-file handles and caches them; the
-// zone scale multiplies every entry's thickness. 0, or 1 when the part base cannot be used.
+// work zone's scale multiplies every entry's thickness. 0, or 1 when the part base cannot be used.
+int read_part_base(int handle1, int handle2);
+// The same with the zone scale given.
 int read_part_base(int handle1, int handle2, float zone_scale);
 // Number of records of base.dim (entries are 2 .. count); 0 without a part base.
 int part_base_count();

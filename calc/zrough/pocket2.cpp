@@ -26,6 +26,8 @@
 #include <string>
 
 #include "calc/lib/maths_extra.h"
+#include "calc/zrough/libbase.h"
+#include "calc/zrough/mathf.h"
 #include "foundation/recfile.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
@@ -658,14 +660,9 @@ Contour enclosing_rectangle(std::span<const Point> list) {
 
 void nearest_point_on_face(std::span<const Point> face, const SearchBox& box, const Point& p, float& distance,
                            Point& nearest) {
-    const std::size_t n = face.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        // The face's polygon closes from its last point to its first.
-        const std::size_t j = (i + 1) % n;
-        if (n < 2 || (j == 0 && n < 3))
-            break;
+    for (std::size_t i = 0; i + 1 < face.size(); ++i) {
         const Point& a = face[i];
-        const Point& b = face[j];
+        const Point& b = face[i + 1];
         if (!(a.x < 90000.0f && b.x < 90000.0f))
             continue;
         if (std::max(a.x, b.x) < box.xmin || std::min(a.x, b.x) > box.xmax || std::max(a.y, b.y) < box.ymin ||
@@ -682,6 +679,29 @@ void nearest_point_on_face(std::span<const Point> face, const SearchBox& box, co
             nearest = foot;
         }
     }
+}
+
+BasePoint nearest_base_point(const Point& p, float radius) {
+    BasePoint out;
+    const SearchBox box{p.x - radius - 10.0f, p.x + radius + 10.0f, p.y - radius - 10.0f, p.y + radius + 10.0f};
+    for (int k = 2; k <= calc::part_base_count(); ++k) {
+        const calc::BaseEntry e = calc::part_base_entry(k);
+        if (e.start == 0 || p.x < e.xmin - radius || p.x > e.xmax + radius || p.y < e.ymin - radius ||
+            p.y > e.ymax + radius || p.z < e.zmin - radius || p.z > e.zmax + radius)
+            continue;
+        for (int position = e.start; position < e.end;) {
+            const int before = position;
+            const calc::BaseFace face = calc::read_face(position);
+            const float previous = out.distance;
+            nearest_point_on_face(face.points, box, p, out.distance, out.point);
+            if (out.distance < previous)
+                out.entry = k;
+            // A face that does not advance would be read for ever.
+            if (position <= before)
+                break;
+        }
+    }
+    return out;
 }
 
 float distance_3d(const Point& a, const Point& b) { return calc::point_distance(a, b); }

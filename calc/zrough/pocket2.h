@@ -40,6 +40,13 @@ struct ProfileSegment {
     float z2 = 0.0f;  // its height
 };
 
+// The nearest point of the part base.
+struct BasePoint {
+    float distance = 999999.0f;  // its distance; 999999.0 when no entry came within the radius
+    int entry = 0;               // its entry of base.dim; 0 when none
+    calc::Point point;           // the point, in the part's coordinates
+};
+
 // Zigzag scan of the pocket contours of $TMP/pk.tmp (deleted) into $TMP/intsec.tmp, then
 // order_zigzag_runs into $TMP/pm.tmp. widen: widen the contours' box by the margin. axis 1 scans
 // lines of constant x upwards, 2 lines of constant y downwards. Modes 2 and 4 alternate the run
@@ -66,6 +73,8 @@ calc::Contour chain_piece_midpoints(std::span<const calc::Segment> x_pieces, std
 calc::Contour enclosing_rectangle(std::span<const calc::Point> list);
 // Whether value lies within 5 margins of one of the intervals (start, end).
 bool near_interval(std::span<const std::pair<float, float>> intervals, float value, float margin);
+// The nearest point of the faces of the part-base entries whose box comes within the radius of p.
+BasePoint nearest_base_point(const calc::Point& p, float radius);
 // The nearest point of the face's segments that meet the box, when nearer than distance (updated).
 void nearest_point_on_face(std::span<const calc::Point> face, const SearchBox& box, const calc::Point& p,
                            float& distance, calc::Point& nearest);

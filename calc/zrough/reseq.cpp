@@ -8,7 +8,11 @@
 #include <cmath>
 #include <memory>
 
+#include "calc/zrough/ordfile.h"
+#include "calc/zrough/piece.h"
 #include "calc/zrough/reseq_detail.h"
+#include "foundation/streams.h"
+#include "foundation/unitio.h"
 
 namespace zrough {
 namespace detail {
@@ -154,5 +158,39 @@ std::optional<std::vector<OrderRecord>> resequence_records(std::span<const Order
 }
 
 }  // namespace detail
+
+namespace {
+
+// Widens the box by every point of the piece file; a missing file leaves it as it is. The file stays.
+void read_piece_box(int level, int piece, detail::PieceBox& box) {
+    std::optional<std::string> name = piece_file_name(level, piece);
+    int exists = 0;
+    if (name) tvk::path_file_exists_f(*name, exists);
+    int unit = tvk::free_unit();
+    if (!exists || unit < 0) return;
+    int status = 0;
+    tvk::open_unformatted_f(unit, *name, 1, status);
+    if (status != 0 || !tvk::unit_in_use(unit)) return;
+    for (;;) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        tvk::ReadItem items[] = {&x, &y, &z};
+        if (tvk::unit_read_record(unit, items) != 0) break;
+        if (x >= 99990.0f) continue;
+        box.xmin = std::min(box.xmin, x);
+        box.xmax = std::max(box.xmax, x);
+        box.ymin = std::min(box.ymin, y);
+        box.ymax = std::max(box.ymax, y);
+    }
+    tvk::unit_close(unit);
+}
+
+}  // namespace
+
+void resequence_levels_by_boxes(std::string_view path, float step, std::span<const float> level_z) {
+    std::optional<std::vector<OrderRecord>> records = read_order_file(path);
+    if (!records) return;
+    std::optional<std::vector<OrderRecord>> chains = detail::resequence_records(*records, read_piece_box, step, level_z);
+    if (chains) write_order_file(path, *chains);
+}
 
 }  // namespace zrough

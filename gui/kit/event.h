@@ -23,8 +23,8 @@ enum : int {
     S_SHOW_CURRENT = -304,   // make the current row visible
     S_ADD_OBJECT = -400,     // add the object in data, or make the window in data current
     S_SUBTRACT_OBJECT = -401,// take the object in data out
+    D_OFF = -1000,           // device off
     D_ON = -1001,            // device on
-    D_OFF = -1002,           // device off
     D_WAIT_CURSOR = -1202,   // cursor image: busy
     D_NORMAL_CURSOR = -1200, // cursor image: normal
     E_SYSTEM = 1,            // raw system message; rawCode holds the message

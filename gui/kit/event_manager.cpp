@@ -43,18 +43,15 @@ int UI_TIMER::Event(const UI_EVENT& event) {
 }
 
 void UI_TIMER::Poll(UI_EVENT_MANAGER& events, std::int64_t now) {
-    if (state != D_ON) return;
+    if (state != D_ON || now < next_) return;
     const int period = std::max(1, interval);
-    while (now >= next_) {
-        UI_EVENT tick(E_TIMER);
-        tick.target = target;
-        if (events.Put(tick, Q_END) != 0) {
-            // The queue is full: start the period again rather than flood it later.
-            next_ = now + period;
-            return;
-        }
-        next_ += period;
-    }
+    UI_EVENT tick(E_TIMER);
+    tick.target = target;
+    events.Put(tick, Q_END);
+    // Periods missed while no loop took events (a long handler) are not made up: one tick for
+    // them all, so that a stall never floods the queue with ticks.
+    next_ += period;
+    if (next_ <= now) next_ = now + period;
 }
 
 std::int64_t UI_TIMER::NextDeadline() const { return state == D_ON ? next_ : -1; }
@@ -89,6 +86,10 @@ void UI_EVENT_MANAGER::Add(UI_DEVICE* device) {
     device->manager = this;
 }
 
+bool UI_EVENT_MANAGER::Holds(const UI_DEVICE* device) const {
+    return std::find(devices_.begin(), devices_.end(), device) != devices_.end();
+}
+
 void UI_EVENT_MANAGER::Subtract(UI_DEVICE* device) {
     if (!device || device->manager != this) return;
     std::erase(devices_, device);
@@ -104,7 +105,7 @@ UI_DEVICE* UI_EVENT_MANAGER::GetDevice(int type) const {
 void UI_EVENT_MANAGER::DeviceState(int type, int state) {
     const auto held = devices_;
     for (UI_DEVICE* device : held)
-        if (device->type == type) device->Event(UI_EVENT(state));
+        if (Holds(device) && device->type == type) device->Event(UI_EVENT(state));
 }
 
 int UI_EVENT_MANAGER::Put(const UI_EVENT& event, int place) {
@@ -123,9 +124,11 @@ int UI_EVENT_MANAGER::Put(const UI_EVENT& event, int place) {
 
 void UI_EVENT_MANAGER::PollDevices() {
     const std::int64_t now = kit_now_ms();
-    const auto held = devices_;  // a device may take itself out while polled
+    // A copy: what a device does may take devices out, or delete them (a report run as a
+    // message box runs a loop of its own), so each is looked up again before it is used.
+    const auto held = devices_;
     for (UI_DEVICE* device : held)
-        if (device->manager == this) device->Poll(*this, now);
+        if (Holds(device)) device->Poll(*this, now);
 }
 
 int UI_EVENT_MANAGER::Get(UI_EVENT& event, int flags) {
@@ -146,7 +149,7 @@ int UI_EVENT_MANAGER::Get(UI_EVENT& event, int flags) {
         bool waited = false;
         const auto held = devices_;
         for (UI_DEVICE* device : held)
-            if (device->manager == this && device->Wait(*this, deadline)) {
+            if (Holds(device) && device->Wait(*this, deadline)) {
                 waited = true;
                 break;
             }

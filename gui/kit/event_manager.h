@@ -52,7 +52,8 @@ public:
     UI_EVENT_MANAGER* manager = nullptr;  // the manager that holds the device, not owned
 };
 
-// A periodic timer: while on, it queues E_TIMER for its target every `interval` ms.
+// A periodic timer: while on, it queues E_TIMER for its target every `interval` ms; periods missed
+// while nobody took events give one tick, not one each.
 class UI_TIMER final : public UI_DEVICE {
 public:
     explicit UI_TIMER(int intervalMs) : UI_DEVICE(DEVICE_TIMER), interval(intervalMs) {}
@@ -80,6 +81,8 @@ public:
     // Holds a device (not owned; a device that goes takes itself out).
     void Add(UI_DEVICE* device);
     void Subtract(UI_DEVICE* device);
+    // True while the device is held here.
+    bool Holds(const UI_DEVICE* device) const;
     // The first device of a type, or null.
     UI_DEVICE* GetDevice(int type) const;
     // Sends a state event (D_ON, D_OFF, D_WAIT_CURSOR, ...) to every device of a type.

@@ -5,6 +5,10 @@
 
 namespace zkit {
 
+UI_ELEMENT::~UI_ELEMENT() {
+    if (list_) list_->Unlink(this);
+}
+
 int UI_ELEMENT::ListIndex() const {
     if (!list_) return -1;
     int index = 0;

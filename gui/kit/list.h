@@ -12,7 +12,8 @@ class UI_LIST;
 class UI_ELEMENT {
 public:
     UI_ELEMENT() = default;
-    virtual ~UI_ELEMENT() = default;
+    // An element deleted while held takes itself out of its list first.
+    virtual ~UI_ELEMENT();
     UI_ELEMENT(const UI_ELEMENT&) = delete;
     UI_ELEMENT& operator=(const UI_ELEMENT&) = delete;
 
@@ -76,6 +77,7 @@ protected:
     virtual void Subtracted(UI_ELEMENT*) {}
 
 private:
+    friend class UI_ELEMENT;
     void Unlink(UI_ELEMENT* element);
 
     UI_ELEMENT* first_ = nullptr;    // head, owned

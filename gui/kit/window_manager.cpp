@@ -84,8 +84,21 @@ void UI_WINDOW_MANAGER::Center(UIW_WINDOW* window) {
     window->region.bottom = window->region.top + height - 1;
 }
 
+bool UI_WINDOW_MANAGER::Disabled(const UI_WINDOW_OBJECT* object) const {
+    while (object->parent) object = object->parent;
+    const auto at = std::find(windows_.begin(), windows_.end(), object);
+    return at != windows_.end() &&
+           std::any_of(windows_.begin(), at, [](const UIW_WINDOW* w) { return w->woAdvancedFlags & WOAF_MODAL; });
+}
+
 int UI_WINDOW_MANAGER::Event(const UI_EVENT& event) {
-    if (event.target) return event.target->Event(event);
+    if (event.target) {
+        // The windows below a modal one are disabled: input aimed at them goes nowhere. Other
+        // targeted events (timer ticks) still reach their target.
+        const bool input = event.type == E_KEY || event.type == E_MOUSE || event.type == E_SYSTEM;
+        if (input && Disabled(event.target)) return E_NONE;
+        return event.target->Event(event);
+    }
     if (event.type == L_EXIT) return L_EXIT;
     if (windows_.empty()) return S_NO_WINDOW;
 

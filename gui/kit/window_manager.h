@@ -18,7 +18,8 @@ public:
     ~UI_WINDOW_MANAGER() override;
 
     const char* ClassName() const override { return "UIW_WINDOW"; }
-    // Delivery: a targeted event to its target; S_ADD_OBJECT makes the window in data current
+    // Delivery: a targeted event to its target (input only while no modal window lies above the
+    // target's window); S_ADD_OBJECT makes the window in data current
     // (adds it when not held); S_SUBTRACT_OBJECT takes it off; S_CLOSE closes the current window
     // (for the screen window: an exit request); L_EXIT ends; S_NO_WINDOW when no window is held;
     // anything else goes to the current window.
@@ -53,6 +54,8 @@ public:
 
 private:
     static void Forget(void* self, UI_WINDOW_OBJECT* object);
+    // True when the object's window is held here below a modal window.
+    bool Disabled(const UI_WINDOW_OBJECT* object) const;
     // Brings a held window to the front unless a modal window lies above it.
     bool MakeCurrent(UIW_WINDOW* window);
     void FocusMoved(UIW_WINDOW* previous);

@@ -22,14 +22,6 @@ int (*rename_function)(const char*, const char*) = &std::rename;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-// A typed or stored path with '\' read as '/'.
-std::string to_slashes(std::string_view path) {
-    std::string out(path);
-    for (char& c : out)
-        if (c == '\\') c = '/';
-    return out;
-}
-
 // One trailing separator goes, unless the path is that separator alone.
 void drop_trailing_separator(std::string& path) {
     if (path.size() > 1 && is_separator(path.back())) path.pop_back();
@@ -40,12 +32,28 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// True when both paths name one existing file (also through another name or a link).
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 // The hook's answer as an operation result: true when the operation must stop with `result`.
 bool hook_decides(int code, const char* path, const char* path2, int& result) {
     const int answer = file_op_hook_call(code, path, path2);
     if (answer == 0) return false;
     result = answer > 0 ? answer : 0;
     return true;
+}
+
+// Deletes one file whatever its name holds (a "?" or "*" in it is no pattern), asking the hook
+// first as file_delete does: the hook's error code, else 0.
+int delete_one(const char* path) {
+    int result = 0;
+    if (hook_decides(FFDO_FILE_DELETE, path, nullptr, result)) return result;
+    if (path) ::unlink(tvk::normalise_separators(path).c_str());
+    return 0;
 }
 
 int copy_blocks(FILE* in, FILE* out, long limit) {
@@ -109,29 +117,31 @@ void file_rename_function_set(int (*function)(const char*, const char*)) {
 
 FILE* file_fopen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
-    if (std::strcmp(mode, "w") == 0 && file_missing_or_dir(path) != 0 && file_delete(path) != 0) return nullptr;
-    return std::fopen(to_slashes(path).c_str(), mode);
+    if (std::strcmp(mode, "w") == 0 && file_missing_or_dir(path) != 0 && delete_one(path) != 0) return nullptr;
+    return std::fopen(tvk::normalise_separators(path).c_str(), mode);
 }
 
 int file_missing_or_dir(const char* path) {
     if (!path) return 23;
     struct stat st {};
-    if (::stat(to_slashes(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 23;
+    if (::stat(tvk::normalise_separators(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 23;
     return 0;
 }
 
 int file_access(const char* path, int mode) {
     if (!path) return 23;
-    return ::access(to_slashes(path).c_str(), mode) == 0 ? 0 : file_errno_code(errno);
+    return ::access(tvk::normalise_separators(path).c_str(), mode) == 0 ? 0 : file_errno_code(errno);
 }
 
 int file_copy(const char* source, const char* destination) {
     int result = 0;
     if (hook_decides(FFDO_FILE_COPY, source, destination, result)) return result;
     if (!source || file_missing_or_dir(source) != 0) return 15;
-    FILE* in = std::fopen(to_slashes(source).c_str(), "rb");
+    // Opening the destination empties it: onto the source itself that would lose the file.
+    if (destination && same_file(tvk::normalise_separators(source), tvk::normalise_separators(destination))) return 16;
+    FILE* in = std::fopen(tvk::normalise_separators(source).c_str(), "rb");
     if (!in) return 15;
-    FILE* out = destination ? std::fopen(to_slashes(destination).c_str(), "w+b") : nullptr;
+    FILE* out = destination ? std::fopen(tvk::normalise_separators(destination).c_str(), "w+b") : nullptr;
     if (!out) {
         std::fclose(in);
         return 16;
@@ -154,11 +164,11 @@ int file_move(const char* source, const char* destination) {
     int result = 0;
     if (hook_decides(FFDO_FILE_MOVE, source, destination, result)) return result;
     if (!source || !destination) return 16;
-    if (rename_function(to_slashes(source).c_str(), to_slashes(destination).c_str()) == 0) return 0;
+    if (rename_function(tvk::normalise_separators(source).c_str(), tvk::normalise_separators(destination).c_str()) == 0) return 0;
     if (errno != EXDEV) return 16;
     // Across devices: copy, and drop the source only once the copy is whole.
     if (file_copy(source, destination) != 0) return 16;
-    file_delete(source);
+    delete_one(source);
     return 0;
 }
 
@@ -178,14 +188,10 @@ int path_is_dot(const char* path) {
 }
 
 int file_delete(const char* path) {
+    // Failures to remove are not errors here.
+    if (!path || !std::strpbrk(path, "?*")) return delete_one(path);
     int result = 0;
     if (hook_decides(FFDO_FILE_DELETE, path, nullptr, result)) return result;
-    if (!path) return 0;
-    // Failures to remove are not errors here.
-    if (!std::strpbrk(path, "?*")) {
-        ::unlink(to_slashes(path).c_str());
-        return 0;
-    }
     DIR_LIST* list = dir_list_open(path);
     while (const char* name = dir_list_next(list))
         if (!path_is_dot(name)) ::unlink(name);
@@ -196,7 +202,7 @@ int file_delete(const char* path) {
 int dir_exists(const char* path) {
     if (!path || !*path) return 23;
     if (std::strlen(path) > kPathLimit) return 5;
-    std::string p = to_slashes(path);
+    std::string p = tvk::normalise_separators(path);
     drop_trailing_separator(p);
     if (p.size() == 2 && p[1] == ':') p += '/';  // a drive letter and its colon mean its root
     return is_directory(p) ? 0 : 23;
@@ -204,7 +210,7 @@ int dir_exists(const char* path) {
 
 int dir_not_empty(const char* path) {
     if (path && std::strlen(path) > kPathLimit) return 5;
-    const std::string p = path && *path ? to_slashes(path) : std::string(".");
+    const std::string p = path && *path ? tvk::normalise_separators(path) : std::string(".");
     if (const int code = dir_exists(p.c_str())) return code;
     DIR* dir = ::opendir(p.c_str());
     if (!dir) return 23;
@@ -224,7 +230,7 @@ int dir_create(const char* path) {
     if (hook_decides(FFDO_DIR_CREATE, path, nullptr, result)) return result;
     if (!path || !*path) return 23;
     if (std::strlen(path) > kPathLimit) return 5;
-    std::string p = to_slashes(path);
+    std::string p = tvk::normalise_separators(path);
     drop_trailing_separator(p);
     return ::mkdir(p.c_str(), 0777) == 0 ? 0 : 13;
 }
@@ -261,7 +267,7 @@ char* dir_current(char* buffer, std::size_t size) {
 int dir_change(const char* path) {
     if (!path || !*path) return 23;
     if (std::strlen(path) > kPathLimit) return 5;
-    std::string p = to_slashes(path);
+    std::string p = tvk::normalise_separators(path);
     drop_trailing_separator(p);
     return ::chdir(p.c_str()) == 0 ? 0 : file_errno_code(errno);
 }
@@ -270,7 +276,7 @@ int dir_delete(const char* path) {
     int result = 0;
     if (hook_decides(FFDO_DIR_DELETE, path, nullptr, result)) return result;
     if (path && std::strlen(path) > kPathLimit) return 5;
-    std::string p = path && *path ? to_slashes(path) : std::string(".");
+    std::string p = path && *path ? tvk::normalise_separators(path) : std::string(".");
     drop_trailing_separator(p);
     if (const int code = dir_exists(p.c_str())) return code;
     file_delete((p + "/*").c_str());
@@ -281,7 +287,7 @@ int path_split(PATH_PARTS* parts) {
     if (!parts) return 23;
     const std::size_t length = strnlen(parts->path, sizeof parts->path);
     if (length >= sizeof parts->path) return 5;
-    std::string rest = to_slashes(std::string_view(parts->path, length));
+    std::string rest = tvk::normalise_separators(std::string_view(parts->path, length));
     parts->drive[0] = parts->directory[0] = parts->name[0] = parts->extension[0] = '\0';
 
     // A drive can only begin a path: a colon after a separator belongs to a name.

@@ -10,21 +10,31 @@ namespace {
 bool is_flag(char c) { return std::strchr("-+ #0'", c) != nullptr; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads a width or precision: digits, or '*' taking an integer argument. False when malformed.
+constexpr long long kWidthLimit = 9999;  // a width or precision beyond this is not a sensible message
+
+// Reads a width or precision: digits, or '*' taking an integer argument. False when malformed or
+// beyond reason. A negative precision from '*' counts as none, as printf has it.
 bool read_number(std::string_view f, std::size_t& at, std::span<const FormatArg> args, std::size_t& next,
-                 std::string& directive) {
+                 std::string& directive, bool precision) {
     if (at < f.size() && f[at] == '*') {
         ++at;
         if (next >= args.size()) return false;
         const FormatArg& a = args[next++];
         if (a.kind != FormatArg::Kind::Signed && a.kind != FormatArg::Kind::Unsigned) return false;
-        directive += std::to_string(a.kind == FormatArg::Kind::Signed ? a.i : static_cast<long long>(a.u));
+        if (a.kind == FormatArg::Kind::Unsigned && a.u > static_cast<unsigned long long>(kWidthLimit)) return false;
+        const long long value = a.kind == FormatArg::Kind::Signed ? a.i : static_cast<long long>(a.u);
+        if (precision && value < 0) {
+            directive.pop_back();  // the '.'
+            return true;
+        }
+        if (value > kWidthLimit || value < -kWidthLimit) return false;
+        directive += std::to_string(value);
         return true;
     }
     std::size_t digits = 0;
     while (at < f.size() && is_digit(f[at])) {
         directive += f[at++];
-        if (++digits > 4) return false;  // a width beyond 9999 is not a sensible message
+        if (++digits > 4) return false;
     }
     return true;
 }
@@ -54,10 +64,10 @@ bool format_into(std::string_view f, std::span<const FormatArg> args, std::strin
         }
         std::string directive = "%";
         while (at < f.size() && is_flag(f[at])) directive += f[at++];
-        if (!read_number(f, at, args, next, directive)) return false;
+        if (!read_number(f, at, args, next, directive, false)) return false;
         if (at < f.size() && f[at] == '.') {
             directive += f[at++];
-            if (!read_number(f, at, args, next, directive)) return false;
+            if (!read_number(f, at, args, next, directive, true)) return false;
         }
         // Length modifiers only say how big the caller's value was; ours are already widened.
         while (at < f.size() && std::strchr("hljztLq", f[at])) ++at;

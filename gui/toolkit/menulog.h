@@ -16,8 +16,8 @@ enum : int {
 
 // The threshold, read once: TVK_MENU_LOG_LEVEL as an integer; 0 when unset or negative.
 int menu_log_level();
-// Writes one message when 0 < level <= threshold. A message that does not end a line is
-// continued by the next one without a new prefix.
+// Writes one message when the threshold is above 0 and level is at most the threshold. A message
+// that does not end a line is continued by the next one without a new prefix.
 void menu_log(int level, std::string_view text);
 
 // Checked printf-style forms; menu_debugf writes at DEBUG.

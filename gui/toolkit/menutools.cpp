@@ -13,7 +13,14 @@ namespace {
 
 constexpr std::size_t kStackDepth = 10;
 
-std::vector<std::string> zone_stack;  // saved values, last pushed at the back
+// A saved value of TVKZONE; unset is kept apart from empty, since an empty process variable
+// would hide the value of the configuration chain.
+struct SavedZone {
+    bool set = false;   // TVKZONE was set in the process environment
+    std::string value;  // its value then
+};
+
+std::vector<SavedZone> zone_stack;    // saved values, last pushed at the back
 int refused_pushes = 0;               // pushes refused on a full stack, not yet popped
 std::string popped;                   // the text that tvkzone_pop answers
 
@@ -22,7 +29,16 @@ std::string zone_now() {
     return value ? value : "";
 }
 
+SavedZone zone_saved() {
+    const char* value = std::getenv("TVKZONE");
+    return value ? SavedZone{true, value} : SavedZone{};
+}
+
 void set_zone(const std::string& value) { ::setenv("TVKZONE", value.c_str(), 1); }
+
+void restore_zone(const SavedZone& saved) {
+    if (saved.set) set_zone(saved.value); else ::unsetenv("TVKZONE");
+}
 
 }  // namespace
 
@@ -58,7 +74,7 @@ const char* tvkzone_push(const char* directory) {
         tvk::report_error("TVKZONE stack full: work-zone directory not changed");
         return nullptr;
     }
-    zone_stack.push_back(zone_now());
+    zone_stack.push_back(zone_saved());
     if (directory) set_zone(directory);
     const char* after = std::getenv("TVKZONE");
     menu_debugf("%d %s(%s) -> (%s)\n", static_cast<int>(zone_stack.size()), "Push", was.c_str(),
@@ -75,10 +91,12 @@ const char* tvkzone_pop() {
     if (zone_stack.empty()) return nullptr;
     const char* before = std::getenv("TVKZONE");
     const std::string was = before ? before : "<NULL>";
-    popped = zone_stack.back();
+    const SavedZone saved = zone_stack.back();
     zone_stack.pop_back();
-    set_zone(popped);
-    menu_debugf("%d %s(%s) -> (%s)\n", static_cast<int>(zone_stack.size()), "Pop ", was.c_str(), popped.c_str());
+    restore_zone(saved);
+    popped = saved.value;
+    menu_debugf("%d %s(%s) -> (%s)\n", static_cast<int>(zone_stack.size()), "Pop ", was.c_str(),
+                saved.set ? popped.c_str() : "<NULL>");
     return popped.c_str();
 }
 

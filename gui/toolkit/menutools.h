@@ -15,7 +15,8 @@ std::string path_join3(const std::string& directory, const std::string& name);
 // the directory. Null when the stack (10 entries) is full: TVKZONE is then left alone, and the
 // matching pop leaves it alone too.
 const char* tvkzone_push(const char* directory);
-// Restores the value saved last and answers it; null when the stack is empty (no change).
+// Restores the value saved last and answers it (an unset TVKZONE is unset again and answers "");
+// null when the stack is empty (no change).
 const char* tvkzone_pop();
 // Empties the stack (tests).
 void tvkzone_reset();

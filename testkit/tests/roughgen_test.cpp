@@ -85,10 +85,13 @@ TEST(RoughGenerator, RingsLieAtTheirOffsetInsideTheRegion) {
     cut.cy = 15;  // the island cuts the pocket's lower side at the lower levels
     RoughScene split = scene_of(RoughPart::boss);
     split.y0 = 20, split.y1 = 60, split.radius = 12;  // the island splits the pocket in two
+    RoughScene corners = scene_of(RoughPart::boss);
+    corners.x0 = 30, corners.x1 = 70, corners.y0 = 20, corners.y1 = 60, corners.radius = 12;  // four corners
     const SceneCase cases[] = {{"box", scene_of(RoughPart::box), 1},
                                {"boss", scene_of(RoughPart::boss), 1},
                                {"boss cutting a side", cut, 1},
                                {"boss splitting", split, 2},
+                               {"boss leaving four corners", corners, 4},
                                {"dome", scene_of(RoughPart::dome), 1},
                                {"bowl", scene_of(RoughPart::bowl), 1}};
     for (const auto& c : cases) {

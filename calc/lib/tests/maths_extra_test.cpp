@@ -74,6 +74,8 @@ TEST(PlaneRoutines, HandWorkedValues) {
     EXPECT_FLOAT_EQ(calc::chord_length(1.0f, 1.0f), 2.0f);
     EXPECT_FLOAT_EQ(calc::chord_length(5.0f, 1.0f), 6.0f);
     EXPECT_EQ(calc::chord_length(0.0f, 1.0f), 0.0f);
+    for (float h : {-0.5f, 2.0f, 3.0f})  // at the bottom of the circle, and outside it
+        EXPECT_EQ(calc::chord_length(1.0f, h), 0.0f) << h;
     EXPECT_EQ(calc::circle_axis_line_intersection(1, 5.0f, {0, 0}, 3.0f), std::make_pair(4.0f, -4.0f));
     EXPECT_EQ(calc::circle_axis_line_intersection(2, 5.0f, {1, 2}, -1.0f), std::make_pair(5.0f, -3.0f));
     EXPECT_EQ(calc::circle_axis_line_intersection(1, 1.0f, {0, 0}, 3.0f), std::make_pair(99999.0f, 99999.0f));
@@ -95,6 +97,9 @@ TEST(CircleCentre, SidesAndMidpoint) {
         EXPECT_NEAR(p.x, c.centre.x, 1e-5f) << c.r;
         EXPECT_NEAR(p.y, c.centre.y, 1e-3f) << c.r;
     }
+    // A and B the same point: |AB| = 2R with R = 0, so the midpoint, which is the point; no radius changes it.
+    for (float r : {0.0f, 2.0f, -2.0f})
+        EXPECT_EQ(calc::circle_centre({1, 3}, {1, 3}, r), (Point{1, 3})) << r;
 }
 
 TEST(CircleIntersection, TangentCrossingAndDisjoint) {
@@ -112,7 +117,13 @@ TEST(CircleIntersection, TangentCrossingAndDisjoint) {
     const auto [q1, q2] = calc::circle_intersection({0, 0}, -1.0f, {1, 0}, 1.0f);
     EXPECT_NEAR(q1.y, std::sqrt(0.75f), 1e-5f);
     EXPECT_NEAR(q2.y, -std::sqrt(0.75f), 1e-5f);
-    for (const auto& [c2, r2] : {std::pair{Point{3, 0}, 1.0f}, std::pair{Point{0.2f, 0}, 0.5f}}) {
+    // A first circle shrunk to a point on the second: the point, twice.
+    const auto [z1, z2] = calc::circle_intersection({2, 1}, 0.0f, {2, 3}, 2.0f);
+    EXPECT_EQ(z1, (Point{2, 1}));
+    EXPECT_EQ(z2, (Point{2, 1}));
+    // Disjoint, one inside the other, and the same circle twice: no value.
+    for (const auto& [c2, r2] : {std::pair{Point{3, 0}, 1.0f}, std::pair{Point{0.2f, 0}, 0.5f},
+                                 std::pair{Point{0, 0}, 1.0f}}) {
         const auto [d1, d2] = calc::circle_intersection({0, 0}, 1.0f, c2, r2);
         EXPECT_EQ(d1.x, 99999.0f);
         EXPECT_EQ(d1.y, 99999.0f);
@@ -133,6 +144,19 @@ TEST(TangentArcPoints, EnlargedRadiusAndFailures) {
     EXPECT_NEAR(arc.points.back().y, 0.0f, 1e-5f);
     for (const Point& p : arc.points)
         EXPECT_NEAR(std::hypot(p.x, p.y - 1.5f), 1.5f, 1e-5f);
+
+    // p3 behind p1 at 45 degrees: the circle's radius is |a| = b, and the arc runs from p3 itself back
+    // to p1 with no value that is not a number on the way.
+    const calc::TangentArc back = calc::tangent_arc_points({0, 0, 0}, {1, 0, 0}, {-0.3562f, 0.3562f, 0});
+    EXPECT_FALSE(back.failed);
+    EXPECT_NEAR(back.radius, 0.3562f, 1e-6f);
+    ASSERT_EQ(back.points.size(), 11u);
+    EXPECT_NEAR(back.points.front().x, -0.3562f, 1e-6f);
+    EXPECT_NEAR(back.points.front().y, 0.3562f, 1e-6f);
+    for (const Point& p : back.points)
+        EXPECT_NEAR(std::hypot(p.x, p.y - back.radius), back.radius, 1e-5f);
+    EXPECT_NEAR(back.points.back().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(back.points.back().y, 0.0f, 1e-5f);
 
     struct Case {
         const char* what;

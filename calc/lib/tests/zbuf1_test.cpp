@@ -291,6 +291,44 @@ TEST_F(Zbuf, ASecondGridRebuildsTheProfilesForItsCell) {
     EXPECT_EQ(zbuf_drop_cutter(20.0f, 20.0f, flat), -1.0f);
 }
 
+TEST_F(Zbuf, ByReferenceFormsAndTheStep) {
+    testkit::TempDir dir;
+    int status = -7;
+    wf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 2.0f, 0.0f, status);
+    EXPECT_EQ(status, 0);
+    int k = -7;
+    wf_add_cutter(0.0f, 2.0f, k);
+    EXPECT_EQ(k, 0);
+    wf_cut_point(5.0f, 5.0f, -1.0f, k);
+    float h = 0.0f;
+    wf_drop_cutter(5.0f, 5.0f, k, h);
+    EXPECT_EQ(h, -1.0f);
+    wf_max_in_disc(5.0f, 5.0f, 0.5f, h);
+    EXPECT_EQ(h, -1.0f);
+    // Names come blank-padded.
+    const std::string holder = dir.write("h.hld", "#2 3 4\n");
+    std::string padded = holder + "      ";
+    int hk = -7;
+    wf_add_holder(padded.data(), static_cast<int>(padded.size()), 0.0f, 0.0f, hk);
+    EXPECT_EQ(hk, 0);
+    padded = dir.file("g.bin") + "    ";
+    wf_save_grid(padded.data(), static_cast<int>(padded.size()), status);
+    EXPECT_EQ(status, 0);
+    wf_load_grid(padded.data(), static_cast<int>(padded.size()), status);
+    EXPECT_EQ(status, 0);
+    float cell = 0.0f;
+    wf_get_step(cell);
+    EXPECT_EQ(cell, 1.0f);
+    // A new step rebuilds the tables for it.
+    wf_set_step(0.5f);
+    const float w = 2.0f * 1.4142135f + 0.5f;
+    EXPECT_EQ(zbuf_cutter_table_length(k), static_cast<int>(std::lround(w * w * 1000.0f)));
+    wf_free_grid();
+    wf_drop_cutter(5.0f, 5.0f, k, h);
+    EXPECT_EQ(h, kZbufNone);
+    EXPECT_EQ(zbuf_add_cutter(0.0f, 1.0f), 1);  // the cell size stays: profiles may still be registered
+}
+
 TEST_F(Zbuf, SectionAndMeshFiles) {
     testkit::TempDir dir;
     ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -123456.0f), 0);  // 4 x 4 cells
@@ -352,7 +390,8 @@ TEST_F(Zbuf, HolderProfileIsCutAfterItsWidestPointAndMitred) {
     // The corner (4, 3) is mitred onto (5, 3 - tan(22.5 deg)); the slope 1 runs from there.
     const float corner_z = 3.0f - std::tan(3.14159265f / 8.0f);
     EXPECT_NEAR(zbuf_holder_entry(k, 49000), corner_z + (7.0f - 5.0f) - 1.0f, 2e-3f);
-    // A profile that folds back on itself gives no offset.
+    // A profile whose widest point is its first, or that folds back on itself, gives no offset.
+    EXPECT_EQ(zbuf_add_holder(dir.write("first.hld", "#1 2\n0 0\n-1 5\n"), 0.0f, 0.0f), -1);
     EXPECT_EQ(zbuf_add_holder(dir.write("bad.hld", "#1 3\n0 0\n5 0\n5 0\n"), 0.0f, 0.0f), -1);
 }
 

@@ -19,19 +19,19 @@ TEST_F(PartBaseZone, StatusOfTheFiles) {
     EXPECT_EQ(calc::read_part_base(0, 0, 1.0f), 1);  // no files
     EXPECT_EQ(calc::part_base_count(), 0);
     // base.dim whose first record holds 1.
-    testkit::write_file(zone.file("base.dim"),
+    testkit::write_file(zone_file("base.dim"),
                         testkit::direct_file_bytes("015R ", {testkit::real_record(std::vector<float>(15, 0.0f))}));
-    testkit::write_file(zone.file("base.res"), testkit::direct_file_bytes("001R ", {testkit::real_record({1.0f})}));
+    testkit::write_file(zone_file("base.res"), testkit::direct_file_bytes("001R ", {testkit::real_record({1.0f})}));
     EXPECT_EQ(calc::read_part_base(0, 0, 1.0f), 1);
     std::vector<float> one(15, 0.0f);
     one[0] = 1.0f;
-    testkit::write_file(zone.file("base.dim"), testkit::direct_file_bytes("015R ", {testkit::real_record(one)}));
+    testkit::write_file(zone_file("base.dim"), testkit::direct_file_bytes("015R ", {testkit::real_record(one)}));
     EXPECT_EQ(calc::read_part_base(0, 0, 1.0f), 1);
     // A base.res of the wrong record format.
     testkit::FacetBase base;
     base.add().faces.push_back(testkit::horizontal_rectangle(0, 10, 0, 10, 5));
-    base.write(zone.str());
-    testkit::write_file(zone.file("base.res"), testkit::direct_file_bytes("003R ", {testkit::real_record({1, 2, 3})}));
+    base.write(czone.zone());
+    testkit::write_file(zone_file("base.res"), testkit::direct_file_bytes("003R ", {testkit::real_record({1, 2, 3})}));
     EXPECT_EQ(calc::read_part_base(0, 0, 1.0f), 1);
 }
 
@@ -66,6 +66,9 @@ TEST_F(PartBaseZone, EntriesAndValues) {
     EXPECT_EQ(f.points[4], f.points[0]);
     EXPECT_EQ(calc::base_value_int(1), 5);
     EXPECT_EQ(calc::base_value(4), 1.0f);
+    // Read with the work zone's own scale: 1 without a zone description.
+    ASSERT_EQ(calc::read_part_base(0, 0), 0);
+    EXPECT_EQ(calc::part_base_entry(2).thickness, 0.5f);
 }
 
 TEST_F(PartBaseZone, CodePairsAndMissingBasePart) {
@@ -85,7 +88,7 @@ TEST_F(PartBaseZone, CodePairsAndMissingBasePart) {
     // Without basepart.bas no entry is active.
     calc::reset_part_base();
     tvk::base_reset();
-    std::remove(zone.file("basepart.bas").c_str());
+    std::remove(zone_file("basepart.bas").c_str());
     ASSERT_EQ(calc::read_part_base(0, 0, 1.0f), 0);
     EXPECT_EQ(calc::part_base_entry(2).start, 0);
 }
@@ -159,14 +162,14 @@ TEST_F(PartBaseZone, ValuesPastTheCacheComeFromTheFile) {
     const std::int32_t end_offset = static_cast<std::int32_t>(res.size()), count = kValues;
     std::memcpy(&res[8], &end_offset, 4);
     std::memcpy(&res[16], &count, 4);
-    testkit::write_file(zone.file("base.res"), res);
+    testkit::write_file(zone_file("base.res"), res);
     std::vector<float> r1(15, 0.0f), r2(15, 0.0f);
     r1[0] = 2;
     r2[0] = 1;
     r2[1] = -1500;  // end code 1,500,003 in the pair form
     r2[12] = 3;
     r2[10] = 10;
-    testkit::write_file(zone.file("base.dim"),
+    testkit::write_file(zone_file("base.dim"),
                         testkit::direct_file_bytes("015R ", {testkit::real_record(r1), testkit::real_record(r2)}));
     ASSERT_EQ(calc::read_part_base(0, 0, 1.0f), 0);
     EXPECT_EQ(calc::part_base_cache().size(), 1500000u);

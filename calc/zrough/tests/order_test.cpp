@@ -143,3 +143,24 @@ TEST(Resequence, OutOfTableRecordsLeaveTheFileAndBoxlessPiecesAreNeverTaken) {
 }
 
 }  // namespace
+
+#include "calc/zrough/reseq.h"
+#include "testkit/recstream.h"
+
+namespace {
+
+TEST_F(OrderFile, ResequencingReadsThePocketFilesAndKeepsThem) {
+    // Level 1 has two pockets; level 2 one, under the second.
+    testkit::write_point_stream(tmp.file("pm1.1"), {{0, 0, 0}, {10, 10, 0}, {99999, 99999, 99999}});
+    testkit::write_point_stream(tmp.file("pm1.2"), {{50, 0, 0}, {60, 10, 0}, {99999, 99999, 99999}});
+    testkit::write_point_stream(tmp.file("pm2.1"), {{51, 1, 0}, {59, 9, 0}, {99999, 99999, 99999}});
+    ASSERT_TRUE(zrough::write_order_file(zrough::kOrderFile, std::vector<OrderRecord>{{1, 1, 1}, {1, 2, 1}, {2, 1, 1}}));
+    std::vector<float> levels = {10, 8};
+    zrough::resequence_levels_by_boxes(zrough::kOrderFile, 2.0f, levels);
+    auto out = zrough::read_order_file(zrough::kOrderFile);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, (std::vector<OrderRecord>{{1, 1, 1}, zrough::kZoneEnd, {1, 2, 1}, {2, 1, 1}, zrough::kZoneEnd}));
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("pm2.1")));
+}
+
+}  // namespace

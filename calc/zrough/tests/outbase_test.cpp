@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "partbase_fixture.h"
+#include "testkit/calcrun.h"
 
 namespace {
 
@@ -130,6 +131,22 @@ TEST_F(ToolHeights, AnOverflowIsUnknownNotEmpty) {
     const auto m = calc::max_height_along_segment({0, 0, 0}, {5, 0, 0}, 77.0f, 0.0f, step);
     EXPECT_FALSE(m.known);
     EXPECT_EQ(m.height, 77.0f);
+}
+
+TEST_F(ToolHeights, DumpOfTheOffsetFaces) {
+    testkit::FacetBase base;
+    base.add().faces.push_back(testkit::horizontal_rectangle(0, 10, 0, 20, 5));
+    base.add().active = false;
+    base.entries[1].faces.push_back(testkit::horizontal_rectangle(0, 1, 0, 1, 1));
+    ASSERT_EQ(load(base), 0);
+    testkit::TempDir here(true);
+    calc::dump_offset_faces(40, 2.0f, 0.0f);
+    const std::string text = testkit::read_file("outil900.res");
+    EXPECT_EQ(text.substr(0, 37), "     2.000         0         0     0\n");
+    EXPECT_NE(text.find("     0.000     0.000     7.000    -2\n"), std::string::npos);
+    EXPECT_NE(text.find("    10.000    20.000     7.000    -2\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 37), " 99999.000 99999.000 99999.000  9999\n");
+    ASSERT_EQ(czone.console.lines().size(), 1u);  // the active entry only
 }
 
 TEST(ProfilePostProcessing, RaiseToTheEnds) {

@@ -3,38 +3,37 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <string>
 
 #include "calc/zrough/libbase.h"
 #include "calc/zrough/outbase.h"
 #include "foundation/recfile.h"
 #include "foundation/reperes.h"
 #include "foundation/unitio.h"
+#include "testkit/calcrun.h"
 #include "testkit/facetbase.h"
 #include "testkit/testkit.h"
 #include "zonefiles/basepart.h"
+#include "zonefiles/liunite.h"
 
 class PartBaseZone : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("TVKZONE", zone.str().c_str(), 1);
-        forget();
-    }
-    void TearDown() override {
-        forget();
-        unsetenv("TVKZONE");
-    }
+    void SetUp() override { forget(); }
+    void TearDown() override { forget(); }
     static void forget() {
         calc::reset_part_base();
         calc::reset_part_heights();
         tvk::base_reset();
+        tvk::reset_units();
         tvk::reset_frames();
         tvk::unit_close_all();
     }
     // Writes the base and reads it, with the zone scale.
     int load(const testkit::FacetBase& base, float scale = 1.0f) {
-        base.write(zone.str());
+        base.write(czone.zone());
         return calc::read_part_base(0, 0, scale);
     }
-    testkit::TempDir zone;
+    // The zone's file of the name.
+    std::string zone_file(const std::string& name) const { return czone.zone_file(name); }
+    testkit::CalcZone czone;  // TVKHOME, TVKZONE and TMP, with the console captured
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/unitio.h"
+#include "partbase_fixture.h"
 #include "testkit/install.h"
 #include "testkit/recstream.h"
 #include "testkit/testkit.h"
@@ -264,6 +265,28 @@ TEST(PocketGeometry, RectangleIntervalsFacesProfiles) {
     EXPECT_FLOAT_EQ(zrough::highest_profile_height(profiles, 2.5f, 0.0f), 1.5f);
     EXPECT_FLOAT_EQ(zrough::highest_profile_height(profiles, 5.0f, 0.0f), 7.0f);  // too steep: the higher end
     EXPECT_FLOAT_EQ(zrough::highest_profile_height(profiles, 15.0f, 4.0f), 4.0f);
+}
+
+using NearestBasePoint = PartBaseZone;
+
+TEST_F(NearestBasePoint, NearestEdgeOfTheEntriesWithinTheRadius) {
+    testkit::FacetBase base;
+    base.add().faces = {testkit::horizontal_rectangle(0, 10, 0, 10, 5)};
+    base.add().faces = {testkit::horizontal_rectangle(20, 30, 0, 10, 5)};
+    base.add().faces = {testkit::horizontal_rectangle(19, 19.5f, 4, 6, 5)};
+    base.entries.back().active = false;
+    ASSERT_EQ(load(base), 0);
+    zrough::BasePoint b = zrough::nearest_base_point({5, -2, 5}, 3.0f);
+    EXPECT_FLOAT_EQ(b.distance, 2.0f);
+    EXPECT_EQ(b.entry, 2);
+    EXPECT_EQ(b.point, (Point{5, 0, 5}));
+    // Only the entries whose box comes within the radius; inactive entries never.
+    b = zrough::nearest_base_point({19, 5, 5}, 2.0f);
+    EXPECT_FLOAT_EQ(b.distance, 1.0f);
+    EXPECT_EQ(b.entry, 3);
+    b = zrough::nearest_base_point({15, 5, 5}, 0.5f);
+    EXPECT_EQ(b.distance, 999999.0f);
+    EXPECT_EQ(b.entry, 0);
 }
 
 }  // namespace

@@ -26,6 +26,22 @@ std::string names(const UI_LIST& list) {
     return out;
 }
 
+TEST(KitList, AnElementDeletedWhileHeldLeavesItsList) {
+    UI_LIST list;
+    list.Add(std::make_unique<Item>("a"));
+    auto* b = list.Add(std::make_unique<Item>("b"));
+    list.Add(std::make_unique<Item>("c"));
+    list.SetCurrent(b);
+    delete b;
+    EXPECT_EQ(names(list), "ac");
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Current(), nullptr);
+    delete list.First();
+    delete list.Last();
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(KitList, AddInsertSubtractAndIndex) {
     UI_LIST list;
     auto* a = list.Add(std::make_unique<Item>("a"));

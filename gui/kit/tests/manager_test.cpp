@@ -91,14 +91,30 @@ TEST(KitEventManager, TimerTicksReachTheirTargetAndWaitingMovesTheClock) {
     EXPECT_EQ(e.type, E_TIMER);
     EXPECT_EQ(e.target, &target);
     EXPECT_EQ(clock.now_ms() - start, 500) << "a wait sleeps until the next tick, no longer";
-    clock.advance_ms(1000);
-    int ticks = 0;
-    while (events.Get(e, Q_NO_WAIT) == 0) ++ticks;
-    EXPECT_EQ(ticks, 2);
+    clock.advance_ms(499);
+    EXPECT_EQ(events.Get(e, Q_NO_WAIT), E_NONE);
+    clock.advance_ms(1);
+    EXPECT_EQ(events.Get(e, Q_NO_WAIT), 0);
+    {
+        // A handler that kept the loop away for an hour: one tick, no flood, no overflow report.
+        testkit::CaptureReports reports;
+        clock.advance_ms(3600 * 1000);
+        int ticks = 0;
+        while (events.Get(e, Q_NO_WAIT) == 0) ++ticks;
+        EXPECT_EQ(ticks, 1);
+        EXPECT_TRUE(reports.errors.empty());
+        clock.advance_ms(499);
+        EXPECT_EQ(events.Get(e, Q_NO_WAIT), E_NONE) << "the period goes on from the late tick";
+        clock.advance_ms(1);
+        EXPECT_EQ(events.Get(e, Q_NO_WAIT), 0);
+    }
 
-    timer.Event(UI_EVENT(D_OFF));
+    // Device states as the windows send them: -1000 off, -1001 on.
+    timer.Event(UI_EVENT(-1000));
+    EXPECT_EQ(timer.state, D_OFF);
     clock.advance_ms(5000);
     EXPECT_EQ(events.Get(e, Q_NO_WAIT), E_NONE);
+    EXPECT_EQ(UI_TIMER(2000).state, -1000) << "a timer is built off";
     EXPECT_EQ(events.GetDevice(DEVICE_TIMER), &timer);
     events.Subtract(&timer);
     EXPECT_EQ(events.GetDevice(DEVICE_TIMER), nullptr);
@@ -145,6 +161,25 @@ TEST(KitEventManager, ObjectsThatGoAreForgotten) {
     EXPECT_EQ(env.events.GetDevice(DEVICE_TIMER), &timer) << "a device that goes takes itself out";
 }
 
+// A device whose polling deletes another one, as a nested loop run from a report can.
+struct Deleter : UI_DEVICE {
+    Deleter() : UI_DEVICE(99) {}
+    void Poll(UI_EVENT_MANAGER&, std::int64_t) override { victim.reset(); }
+    std::unique_ptr<UI_TIMER> victim;
+};
+
+TEST(KitEventManager, ADeviceDeletedWhileOthersArePolledIsNotTouched) {
+    testkit::FakeClock clock;
+    UI_EVENT_MANAGER events(nullptr, 100);
+    Deleter deleter;
+    deleter.victim = std::make_unique<UI_TIMER>(10);
+    events.Add(&deleter);
+    events.Add(deleter.victim.get());
+    UI_EVENT e;
+    EXPECT_EQ(events.Get(e, Q_NO_WAIT), E_NONE);
+    EXPECT_EQ(events.GetDevice(DEVICE_TIMER), nullptr);
+}
+
 TEST(KitWindowManager, AddSubtractAndFocus) {
     Env env;
     TestWindow main("MAIN"), dialog("DLG");
@@ -184,6 +219,33 @@ TEST(KitWindowManager, ModalWindowKeepsTheFrontAndCloseEndsIt) {
     EXPECT_EQ(env.windows.Event(UI_EVENT(S_CLOSE)), S_CLOSE);
     EXPECT_EQ(modal.screenID, 0);
     EXPECT_EQ(env.windows.Current(), &main);
+}
+
+TEST(KitWindowManager, InputAimedBelowAModalWindowIsNotDelivered) {
+    Env env;
+    TestWindow main("MAIN"), modal("MODAL");
+    auto* button = main.Add(std::make_unique<TestWindow>("BTN_RUN"));
+    modal.woAdvancedFlags |= WOAF_MODAL;
+    env.windows.Add(&main);
+    env.windows.Add(&modal);
+    env.input.Click(*button);
+    UI_EVENT tick(E_TIMER);
+    tick.target = &main;
+    env.input.Post(tick);
+    for (int i = 0; i < 4; ++i) {
+        UI_EVENT e;
+        env.events.Get(e, Q_WAIT);
+        env.windows.Event(e);
+    }
+    EXPECT_EQ(button->Count(E_MOUSE), 0) << "a click on a disabled window";
+    EXPECT_EQ(main.Count(E_TIMER), 1) << "ticks still reach their target";
+
+    env.windows.Subtract(&modal);
+    env.input.Click(*button);
+    UI_EVENT e;
+    env.events.Get(e, Q_WAIT);
+    env.windows.Event(e);
+    EXPECT_EQ(button->Count(E_MOUSE), 1) << "enabled again once the modal window is gone";
 }
 
 TEST(KitWindowManager, CloseOfTheScreenWindowAsksTheExitFunction) {

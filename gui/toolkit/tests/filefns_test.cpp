@@ -82,6 +82,10 @@ TEST(FileHelpers, CopyMoveAndTheirErrors) {
     EXPECT_EQ(file_copy(dir.file("none").c_str(), dir.file("x").c_str()), 15);
     EXPECT_EQ(file_copy(dir.str().c_str(), dir.file("x").c_str()), 15) << "a directory is no source";
     EXPECT_EQ(file_copy(source.c_str(), dir.file("missing/x").c_str()), 16);
+    EXPECT_EQ(file_copy(source.c_str(), dir.file("./src.bin").c_str()), 16);
+    fs::create_hard_link(source, dir.file("link.bin"));
+    EXPECT_EQ(file_copy(dir.file("link.bin").c_str(), source.c_str()), 16);
+    EXPECT_EQ(fs::file_size(source), 5003u) << "a copy onto the file itself keeps it whole";
     ASSERT_EQ(file_copy(source.c_str(), dir.file("copy.bin").c_str()), 0);
     EXPECT_EQ(testkit::read_file(dir.file("copy.bin")), testkit::read_file(source));
 
@@ -107,6 +111,13 @@ TEST(FileHelpers, MoveAcrossDevicesLeavesTheFileOnlyAtTheDestination) {
     EXPECT_EQ(file_move(source.c_str(), dir.file("b.txt").c_str()), 0);
     EXPECT_FALSE(fs::exists(source));
     EXPECT_EQ(testkit::read_file(dir.file("b.txt")), "data");
+    // A name that reads like a pattern moves that one file and deletes no other.
+    const std::string odd = dir.write("a?.txt", "odd");
+    dir.write("ab.txt", "neighbour");
+    EXPECT_EQ(file_move(odd.c_str(), dir.file("moved.txt").c_str()), 0);
+    EXPECT_FALSE(fs::exists(odd));
+    EXPECT_EQ(testkit::read_file(dir.file("ab.txt")), "neighbour");
+    EXPECT_EQ(testkit::read_file(dir.file("moved.txt")), "odd");
     // A copy that fails keeps the source.
     const std::string kept = dir.write("c.txt", "keep");
     EXPECT_EQ(file_move(kept.c_str(), dir.file("no/dir/c.txt").c_str()), 16);
@@ -224,6 +235,13 @@ TEST(FileHelpers, LinesInAndOut) {
     EXPECT_STREQ(file_read_line(in), "second") << "CR LF is read like LF";
     EXPECT_STREQ(file_read_line(in), "");
     std::fclose(in);
+
+    // Opening a new file whose name reads like a pattern removes no other file.
+    dir.write("ab.txt", "neighbour");
+    out = file_fopen(dir.file("a?.txt").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fclose(out);
+    EXPECT_EQ(testkit::read_file(dir.file("ab.txt")), "neighbour");
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ TEST(CheckedFormat, MalformedTextsArePrintedPlainly) {
     EXPECT_EQ(format_text("Size %d", "big"), "Size %d") << "a text for %d";
     EXPECT_EQ(format_text("Size %f", 3), "Size %f") << "an integer for %f";
     EXPECT_EQ(format_text("%*d", "w", 1), "%*d") << "a width that is not an integer";
+    EXPECT_EQ(format_text("%*s", 1000000000, "x"), "%*s") << "a width from an argument, beyond reason";
+    EXPECT_EQ(format_text("%.*s|%*d", -1, "abc", -3, 7), "abc|7  ") << "negative precision: none; width: left";
 }
 
 TEST(CheckedFormat, MessagesAreCutAtTheLimit) {

@@ -77,7 +77,7 @@ TEST_F(ZoneStack, PushesAndPopsRestoreTheFirstValue) {
     EXPECT_STREQ(tvkzone_pop(), "/first");
 }
 
-TEST_F(ZoneStack, UnsetValueIsRestoredEmptyAndLongValuesAreKeptWhole) {
+TEST_F(ZoneStack, UnsetValueIsRestoredUnsetAndLongValuesAreKeptWhole) {
     unsetenv("TVKZONE");
     const std::string deep = "/" + std::string(700, 'z');
     tvkzone_push(deep.c_str());
@@ -85,7 +85,11 @@ TEST_F(ZoneStack, UnsetValueIsRestoredEmptyAndLongValuesAreKeptWhole) {
     tvkzone_push("/x");
     EXPECT_EQ(std::string(tvkzone_pop()), deep) << "no cut at 610 characters";
     EXPECT_STREQ(tvkzone_pop(), "");
-    EXPECT_EQ(zone(), "");
+    EXPECT_EQ(zone(), "<unset>") << "an empty variable would hide the configuration's TVKZONE";
+    setenv("TVKZONE", "", 1);
+    tvkzone_push("/y");
+    EXPECT_STREQ(tvkzone_pop(), "");
+    EXPECT_EQ(zone(), "") << "an empty one stays empty";
 }
 
 TEST_F(ZoneStack, FullStackRefusesWithoutLosingTheSavedValues) {

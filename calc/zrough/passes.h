@@ -1,0 +1,52 @@
+// The settings and the run state that the passes of one piece share with the roughing run: where the
+// tool is, the level, and the output the positions go to.
+#pragma once
+
+#include <span>
+
+#include "calc/zrough/links.h"
+#include "calc/zrough/piece.h"
+
+namespace zrough {
+
+// Move codes of the result file.
+inline constexpr int kRapid = -1001;
+inline constexpr int kApproach = -1002;
+inline constexpr int kCut = -1003;
+
+struct PassSettings {
+    float pass_step = 1.0f;        // distance between rings
+    float approach_height = 2.0f;  // height of the approach above a level
+    float safe_z = 10.0f;          // safe height; also the height where the part base has nothing
+    float ramp_angle = 90.0f;      // degrees
+    float ramp_rise = 0.0f;        // rise of the stock-mode ramps
+    float entry_size = 0.0f;       // ring size of the entry tests
+    float value_19 = 0.0f;         // variant 205: raised start height of the ramps
+    int direction_mode = 0;        // 1 forward, 2 backward, else the nearer end
+    bool pocket_mode = false;
+    bool stock_mode = false;
+    bool variant_205 = false;
+};
+
+struct PassState {
+    int output = 0;                   // stream of the current output
+    float last_x = 99999.0f;          // last written position; 99999 when nothing was written
+    float last_y = 99999.0f;
+    float start_height = 0.0f;        // where the tool comes down to the level from
+    int level = 1;                    // level number of the record
+    float z = 0.0f;                   // its height
+    float previous_z = 0.0f;          // height of the level before (levels above 1)
+    int open_done = 0;                // an open contour of this piece has been machined
+    int has_closed = 0;               // a closed contour was met while looking for open ones
+};
+
+// What the passes of one piece work on.
+struct PieceRun {
+    const PassSettings& settings;
+    PassState& state;
+    PieceData& piece;
+    std::span<const Point> section;  // section points of the level
+    calc::LinkState& links;          // the run's separator counter and level-separator flag
+};
+
+}  // namespace zrough
