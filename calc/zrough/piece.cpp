@@ -153,7 +153,9 @@ PieceStatus read_piece(int level, int piece, const PieceRules& rules, std::span<
             d.c(k).end = static_cast<int>(d.points.size());
             continue;
         }
-        if (d.c(k).end == 0) continue;  // consecutive end records make no empty contours
+        // Consecutive end records make no empty contours; past the last table entry there is no
+        // current contour to end.
+        if (k > kMaxContours || d.c(k).end == 0) continue;
         if (classify_contour(d, k, z, rules, section, refs)) {
             d.points.resize(static_cast<std::size_t>(k == 1 ? 0 : d.c(k - 1).end));
             d.c(k) = ContourEntry{};

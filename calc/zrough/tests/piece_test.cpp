@@ -223,4 +223,21 @@ TEST_F(PieceFiles, TableLimitsStopTheRun) {
     EXPECT_EQ(stop_of(long2), " control n>5000");
 }
 
+// The contour table ends at 1000: end records after the last contour are passed over, a point of a
+// 1001st contour stops the run.
+TEST_F(PieceFiles, ContourTableEndsAtOneThousand) {
+    rules.pocket_mode = false;
+    std::vector<XYZ> recs;
+    for (int i = 0; i < 1000; ++i) {
+        const float y = static_cast<float>(i);
+        for (XYZ p : {XYZ{0, y, 0}, XYZ{20, y, 0}, XYZ{E, E, E}, XYZ{E, E, E}}) recs.push_back(p);
+    }
+    for (int i = 0; i < 3; ++i) recs.push_back({E, E, E});
+    ASSERT_EQ(read(recs), PieceStatus::ready);
+    EXPECT_EQ(data.count(), 1000);
+    EXPECT_EQ(data.c(1000).end, 2000);
+    recs.push_back({0, 2000, 0});
+    EXPECT_EQ(stop_of(recs), "ncont > 1000");
+}
+
 }  // namespace
