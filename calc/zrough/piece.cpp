@@ -191,9 +191,9 @@ PieceStatus read_piece(int level, int piece, const PieceRules& rules, std::span<
     for (int j = 1; j <= count; ++j) {
         const int s = d.first(j), e = d.last(j);
         ContourEntry& c = d.c(j);
-        if (e == s) {
-            c.done = 1;
-        } else if (!rules.variant_205 && c.closed == 0 && c.contact == 0 && e - s < 5) {
+        if (e == s) c.done = 1;
+        // Both rules hold for a contour of one point: off the section it is still visited as a point.
+        if (!rules.variant_205 && c.closed == 0 && c.contact == 0 && e - s < 5) {
             c.done = is_short_contour(d.points, s, e, rules.radius_gap);
             if (c.done == 1) d.add_single(d.p(e).x, d.p(e).y);
         }
