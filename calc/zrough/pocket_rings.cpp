@@ -110,7 +110,7 @@ private:
                 float best = 1.0e30f;
                 for (int k = 1; k <= pc_.count(); ++k) {
                     if (pc_.c(k).done != 0) {
-                        any_done = true;
+                        any_done = any_done || pc_.c(k).closed == 1;
                         continue;
                     }
                     const float d = write_ring_file(false, 0, pc_, k, rs_.entry).distance;
@@ -149,9 +149,11 @@ private:
                     }
                 }
                 if (ring != 0) {
+                    // Only rings machined before count: an open contour marked done may never have
+                    // been cut (a short one kept as a single point).
                     float nearest = 1.0e30f;
                     for (int k = 1; k <= pc_.count(); ++k) {
-                        if (pc_.c(k).done == 0) continue;
+                        if (pc_.c(k).done == 0 || pc_.c(k).closed != 1) continue;
                         const Nearest n = nearest_on(pc_, pc_.first(k), pc_.last(k), q);
                         if (n.distance <= nearest) nearest = n.distance, rs_.entry = n.point, rs_.entry_ring = k;
                     }

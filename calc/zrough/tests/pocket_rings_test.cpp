@@ -356,3 +356,40 @@ TEST_F(PocketRings, SingleRingAfterEarlierPiecesRampsFromTheNearestPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The next ring is entered from the rings machined before it: a short open contour kept as a single
+// point is done but was never cut, so the way to the ring is not taken from it.
+TEST_F(PocketRings, NextRingIsEnteredFromTheRingsMachinedBefore) {
+    std::vector<testkit::XYZ> section, piece;
+    passdrive::add_polyline(section, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
+    passdrive::add_polyline(piece, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
+    passdrive::add_polyline(piece, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}, {0, 0, 0}});
+    passdrive::add_polyline(piece, {{5, 5, 0}, {35, 5, 0}, {35, 35, 0}, {5, 35, 0}, {5, 5, 0}});
+    passdrive::add_polyline(piece, {{20, 7.1f, 0}, {20, 7, 0}});     // single points
+    passdrive::add_polyline(piece, {{21, 2.6f, 0}, {21, 2.5f, 0}});
+    testkit::RoughScene scene;
+    passdrive::Drive drive;
+    drive.settings = passdrive::settings_for(scene);  // pass step 5
+    drive.rules = passdrive::rules_for(scene, drive.settings);
+    const auto got = passdrive::drive_records(zone, section, piece, 20.0f, drive);
+    ASSERT_EQ(got.status, zrough::PieceStatus::ready);
+    ASSERT_EQ(got.piece.singles.size(), 2u);
+    for (const auto& s : got.piece.singles) EXPECT_EQ(s.visited, 1);
+    // After the ramp down onto the inner ring every ring follows straight from the one before.
+    const std::size_t i = first_cut(got.moves);
+    ASSERT_LT(i, got.moves.size());
+    for (std::size_t k = i; k < got.moves.size(); ++k) {
+        EXPECT_EQ(got.moves[k].code, -1003) << k;
+        EXPECT_EQ(got.moves[k].z, 20.0f) << k;
+    }
+    // The middle ring starts at its point nearest to where the tool left the inner one, (20, 5).
+    std::size_t at = i;
+    while (at < got.moves.size() && !(got.moves[at].x == 20.0f && got.moves[at].y == 0.0f)) ++at;
+    ASSERT_LT(at, got.moves.size());
+    EXPECT_EQ(got.moves[at - 1].x, 20.0f);
+    EXPECT_EQ(got.moves[at - 1].y, 5.0f);
+}
+
+}  // namespace
