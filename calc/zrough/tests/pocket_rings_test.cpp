@@ -393,3 +393,41 @@ TEST_F(PocketRings, NextRingIsEnteredFromTheRingsMachinedBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A single point nearest to the way in from the entry point to the next ring is visited on that way,
+// from the entry point where the tool stands.
+TEST_F(PocketRings, SinglePointBesideTheWayInIsVisitedFromTheEntryPoint) {
+    std::vector<testkit::XYZ> section, piece;
+    passdrive::add_polyline(section, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
+    passdrive::add_polyline(piece, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
+    passdrive::add_polyline(piece, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}, {0, 0, 0}});
+    passdrive::add_polyline(piece, {{5, 5, 0}, {35, 5, 0}, {35, 35, 0}, {5, 35, 0}, {5, 5, 0}});
+    passdrive::add_polyline(piece, {{33, 7.1f, 0}, {33, 7, 0}});       // visited from the inner ring
+    passdrive::add_polyline(piece, {{2.5f, 4.6f, 0}, {2.5f, 4.5f, 0}});  // beside the way (5, 5)-(0, 5)
+    testkit::RoughScene scene;
+    passdrive::Drive drive;
+    drive.settings = passdrive::settings_for(scene);  // pass step 5
+    drive.rules = passdrive::rules_for(scene, drive.settings);
+    const auto got = passdrive::drive_records(zone, section, piece, 20.0f, drive);
+    ASSERT_EQ(got.status, zrough::PieceStatus::ready);
+    ASSERT_EQ(got.piece.singles.size(), 2u);
+    for (const auto& s : got.piece.singles) {
+        EXPECT_EQ(s.visited, 1);
+        int visits = 0;
+        for (std::size_t i = 0; i < got.moves.size(); ++i) {
+            const auto& m = got.moves[i];
+            if (m.x != s.x || m.y != s.y) continue;
+            ++visits;
+            ASSERT_GT(i, 0u);
+            ASSERT_LT(i + 1, got.moves.size());
+            EXPECT_EQ(m.code, -1003);
+            EXPECT_EQ(got.moves[i - 1].x, got.moves[i + 1].x);  // back to the leaving point
+            EXPECT_EQ(got.moves[i - 1].y, got.moves[i + 1].y);
+        }
+        EXPECT_EQ(visits, 1) << s.x << " " << s.y;
+    }
+}
+
+}  // namespace
