@@ -359,21 +359,26 @@ TEST_F(PocketRings, SingleRingAfterEarlierPiecesRampsFromTheNearestPoint) {
 
 namespace {
 
-// The next ring is entered from the rings machined before it: a short open contour kept as a single
-// point is done but was never cut, so the way to the ring is not taken from it.
-TEST_F(PocketRings, NextRingIsEnteredFromTheRingsMachinedBefore) {
+// Three square rings 50, 40 and 30 wide round (20, 20) on a section of the outer one, and two short
+// open contours that become single points at a and b; machined at level 20 with a pass step of 5.
+passdrive::Driven three_rings(const testkit::CalcZone& zone, zrough::Point a, zrough::Point b) {
     std::vector<testkit::XYZ> section, piece;
     passdrive::add_polyline(section, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
     passdrive::add_polyline(piece, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
     passdrive::add_polyline(piece, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}, {0, 0, 0}});
     passdrive::add_polyline(piece, {{5, 5, 0}, {35, 5, 0}, {35, 35, 0}, {5, 35, 0}, {5, 5, 0}});
-    passdrive::add_polyline(piece, {{20, 7.1f, 0}, {20, 7, 0}});     // single points
-    passdrive::add_polyline(piece, {{21, 2.6f, 0}, {21, 2.5f, 0}});
+    for (const auto& p : {a, b}) passdrive::add_polyline(piece, {{p.x, p.y + 0.1f, 0}, {p.x, p.y, 0}});
     testkit::RoughScene scene;
     passdrive::Drive drive;
-    drive.settings = passdrive::settings_for(scene);  // pass step 5
+    drive.settings = passdrive::settings_for(scene);
     drive.rules = passdrive::rules_for(scene, drive.settings);
-    const auto got = passdrive::drive_records(zone, section, piece, 20.0f, drive);
+    return passdrive::drive_records(zone, section, piece, 20.0f, drive);
+}
+
+// The next ring is entered from the rings machined before it: a short open contour kept as a single
+// point is done but was never cut, so the way to the ring is not taken from it.
+TEST_F(PocketRings, NextRingIsEnteredFromTheRingsMachinedBefore) {
+    const auto got = three_rings(zone, {20, 7}, {21, 2.5f});
     ASSERT_EQ(got.status, zrough::PieceStatus::ready);
     ASSERT_EQ(got.piece.singles.size(), 2u);
     for (const auto& s : got.piece.singles) EXPECT_EQ(s.visited, 1);
@@ -399,18 +404,8 @@ namespace {
 // A single point nearest to the way in from the entry point to the next ring is visited on that way,
 // from the entry point where the tool stands.
 TEST_F(PocketRings, SinglePointBesideTheWayInIsVisitedFromTheEntryPoint) {
-    std::vector<testkit::XYZ> section, piece;
-    passdrive::add_polyline(section, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
-    passdrive::add_polyline(piece, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
-    passdrive::add_polyline(piece, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}, {0, 0, 0}});
-    passdrive::add_polyline(piece, {{5, 5, 0}, {35, 5, 0}, {35, 35, 0}, {5, 35, 0}, {5, 5, 0}});
-    passdrive::add_polyline(piece, {{33, 7.1f, 0}, {33, 7, 0}});       // visited from the inner ring
-    passdrive::add_polyline(piece, {{2.5f, 4.6f, 0}, {2.5f, 4.5f, 0}});  // beside the way (5, 5)-(0, 5)
-    testkit::RoughScene scene;
-    passdrive::Drive drive;
-    drive.settings = passdrive::settings_for(scene);  // pass step 5
-    drive.rules = passdrive::rules_for(scene, drive.settings);
-    const auto got = passdrive::drive_records(zone, section, piece, 20.0f, drive);
+    // The first point is visited from the inner ring, the second lies beside the way (5, 5)-(0, 5).
+    const auto got = three_rings(zone, {33, 7}, {2.5f, 4.5f});
     ASSERT_EQ(got.status, zrough::PieceStatus::ready);
     ASSERT_EQ(got.piece.singles.size(), 2u);
     for (const auto& s : got.piece.singles) {
