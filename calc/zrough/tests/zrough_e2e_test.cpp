@@ -20,6 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Runs the program on <dir>/zone with its temporary directory <dir>/tmp and the installation
+// <dir>/install; nothing else of the test's environment reaches it.
+testkit::ProgramResult run_zrough(const testkit::TempDir& dir) {
+    return testkit::run_program(testkit::built_program("calc/zrough/zrough"), {}, dir.file("zone"),
+                                {{"TVKHOME", dir.file("install")}, {"TVKZONE", dir.file("zone")},
+                                 {"TVKTMPDIR", dir.file("tmp")}, {"TVKTMP", std::nullopt},
+                                 {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt},
+                                 {"TVKLANG", std::nullopt}, {"TXTPATH", std::nullopt},
+                                 {"TVKUNITS", std::nullopt}, {"TVKNULL", std::nullopt}});
+}
+
 // A work zone with its temporary directory and a copy of the installation, for one run.
 struct ZroughZone {
     testkit::TempDir dir;
@@ -35,14 +46,7 @@ struct ZroughZone {
     }
     std::string tmp(const std::string& name) const { return dir.file("tmp/" + name); }
     std::string zone(const std::string& name) const { return dir.file("zone/" + name); }
-    testkit::ProgramResult run() const {
-        return testkit::run_program(testkit::built_program("calc/zrough/zrough"), {}, dir.file("zone"),
-                                    {{"TVKHOME", dir.file("install")}, {"TVKZONE", dir.file("zone")},
-                                     {"TVKTMPDIR", dir.file("tmp")}, {"TVKTMP", std::nullopt},
-                                     {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt},
-                                     {"TVKLANG", std::nullopt}, {"TXTPATH", std::nullopt},
-                                     {"TVKUNITS", std::nullopt}, {"TVKNULL", std::nullopt}});
-    }
+    testkit::ProgramResult run() const { return run_zrough(dir); }
     testkit::RoughRun checked(bool stock_mode) const {
         testkit::RoughRun r;
         r.res = zone("outil7.res");
@@ -247,6 +251,24 @@ TEST(ZroughRun, JournalAndPlungePoints) {
     journal_get_pp(7, rec, x, y, zmax, zmin, type);
     EXPECT_LT(rec, 0);
     tvk::journal_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A rectangle pocket of two levels and two rings each, its toolpath reviewed by hand: the ramp along
+// the inner ring at the ramp angle, the inner ring, across at the level to the outer ring, the retract,
+// a level separator before the second level's link and none before the first.
+TEST(ZroughGolden, RectanglePocket) {
+    testkit::TempDir dir;
+    const fs::path golden = fs::path(testkit::source_dir()) / "calc/zrough/tests/golden/pocket";
+    fs::copy(fs::path(testkit::source_dir()) / "install", dir.path() / "install", fs::copy_options::recursive);
+    fs::copy(golden / "tmp", dir.path() / "tmp", fs::copy_options::recursive);
+    fs::copy(golden / "zone", dir.path() / "zone", fs::copy_options::recursive);
+    auto r = run_zrough(dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(testkit::read_file(dir.file("zone/outil7.res")), testkit::read_file((golden / "expected.res").string()));
 }
 
 }  // namespace
