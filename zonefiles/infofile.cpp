@@ -25,7 +25,9 @@
 // The lock is held from the open to the close of the file, and for as long as the file is kept
 // open or in memory mode; every access touches it, and an access that finds it lost waits for it
 // again before it touches the file. A memory image is written back to a copy of the file that is
-// renamed over it, after a check that the file did not change since the image was read.
+// renamed over it, after a check that the file did not change since the image was read. Entry i of
+// the image is record i + 1 of the file written back, so the numbers handed out in memory mode
+// hold: an entry added and deleted again goes to the file as a deleted record.
 
 #include "zonefiles/infofile.h"
 
