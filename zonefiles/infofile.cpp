@@ -301,7 +301,8 @@ int InfoEngine::close_file() {
     int status = 0;
     fb_close_f(unit_, status);
     // A file that this open created and that holds nothing goes again: looking leaves nothing behind.
-    if (created_ && count == 0) std::remove(open_name_.file.c_str());
+    // Not when the lock was lost meanwhile: whoever took it over may have written there.
+    if (created_ && count == 0 && still_locked()) std::remove(open_name_.file.c_str());
     release_lock();
     unit_ = 0;
     open_name_ = InfoName{};
