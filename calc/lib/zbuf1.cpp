@@ -48,9 +48,11 @@ constexpr int kHeaderSize = 36;
 
 float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
 
-// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9).
+// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9); a value
+// that is no number gives -2e9, outside every grid and table.
 int rnd(float v) {
-    if (!(v < 2e9f)) return v > 0.0f ? 2000000000 : 0;
+    if (std::isnan(v)) return -2000000000;
+    if (!(v < 2e9f)) return 2000000000;
     if (!(v > -2e9f)) return -2000000000;
     const int t = static_cast<int>(v);
     const float frac = v - static_cast<float>(t);

@@ -219,6 +219,21 @@ TEST_F(Zbuf, SegmentQueryCoversTheSweptDisc) {
     }
 }
 
+// A position that is no number names no cell: nothing is raised, cut or found there.
+TEST_F(Zbuf, NoNumberNamesNoCell) {
+    ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 0.0f), 0);
+    const int flat = zbuf_add_cutter(0.0f, 2.0f);
+    const float nan = std::nanf("");
+    zbuf_raise_segment(nan, 5.0f, 9.0f, nan, 5.0f, 9.0f);
+    zbuf_raise_segment(5.0f, nan, 9.0f, 5.0f, nan, 9.0f);
+    zbuf_cut_point(nan, 5.0f, -9.0f, flat);
+    const ZbufView v = zbuf_view();
+    for (int j = 0; j < v.ny; ++j)
+        for (int i = 0; i < v.nx; ++i) ASSERT_EQ(at(i, j), 0.0f) << i << "," << j;
+    EXPECT_EQ(zbuf_max_in_disc(nan, 5.0f, 1.0f), kZbufNone);
+    EXPECT_EQ(zbuf_drop_cutter(5.0f, nan, flat), kZbufNone);
+}
+
 TEST_F(Zbuf, DiscQuery) {
     ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 0.0f), 0);  // x0 = -1
     zbuf_raise_segment(8.0f, 5.0f, 4.0f, 8.0f, 5.0f, 4.0f);
