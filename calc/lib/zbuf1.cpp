@@ -48,9 +48,11 @@ constexpr int kHeaderSize = 36;
 
 float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
 
-// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9).
+// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9); a value
+// that is no number gives -2e9, outside every grid and table.
 int rnd(float v) {
-    if (!(v < 2e9f)) return v > 0.0f ? 2000000000 : 0;
+    if (std::isnan(v)) return -2000000000;
+    if (!(v < 2e9f)) return 2000000000;
     if (!(v > -2e9f)) return -2000000000;
     const int t = static_cast<int>(v);
     const float frac = v - static_cast<float>(t);
@@ -212,7 +214,8 @@ std::vector<RZ> offset_profile(const std::vector<tvk::HolderPoint>& pts, float d
     out[n - 1] = {pts[n - 1].r + d * nor[n - 2].r, pts[n - 1].z + d * nor[n - 2].z};
     for (std::size_t i = 1; i + 1 < n; ++i) {
         const RZ ub = dir[i - 1], nb = nor[i - 1], ua = dir[i];
-        const float c = ua.r * ub.r + ua.z * ub.z;
+        // Unit directions in line can give a cosine a little above 1: it is 1, no corner.
+        const float c = std::min(ua.r * ub.r + ua.z * ub.z, 1.0f);
         if (!(1.0f + c > 1e-6f)) return {};
         float t = fsqrt((1.0f - c) / (1.0f + c));
         if (ua.z * ub.r - ua.r * ub.z < 0.0f) t = -t;

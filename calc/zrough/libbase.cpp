@@ -190,6 +190,7 @@ BaseEntry part_base_entry(int k) {
 
 std::span<const float> part_base_cache() { return st().values; }
 int part_base_res_handle() { return st().loaded ? st().res : 0; }
+int part_base_value_count() { return st().loaded ? st().value_count : 0; }
 
 void face_section_chords(std::span<Point> points, float xc, std::vector<Chord>& chords) {
     struct Crossing {

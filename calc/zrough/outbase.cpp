@@ -255,6 +255,8 @@ void part_heights_init(float r, float q2, int tool_number) {
 std::optional<float> height_at_point(float x, float y, float offset) {
     State& s = st();
     const float rt = s.r + offset;
+    // A position or tube that is no number has no answer: unknown, not "nothing under the tool".
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rt)) return std::nullopt;
     s.m.reset();
     if (!gather_base_geometry(x, y - rt - s.q2, y + rt + s.q2, rt)) return std::nullopt;
     return tool_height_at(y, s.spheres.size());
@@ -264,6 +266,9 @@ std::optional<Contour> height_profile_along_segment(const Point& p1, const Point
     State& s = st();
     const float rt = s.r + offset;
     if (step == 0.0f) step = 1.0f;
+    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y) ||
+        !std::isfinite(rt) || !(step > 0.0f))
+        return std::nullopt;
     const float dx = p2.x - p1.x, dy = p2.y - p1.y;
     const float len = fsqrt(dx * dx + dy * dy);
     if (len < 0.01f) {

@@ -133,6 +133,22 @@ TEST_F(ToolHeights, AnOverflowIsUnknownNotEmpty) {
     EXPECT_EQ(m.height, 77.0f);
 }
 
+TEST_F(ToolHeights, AQueryThatIsNoNumberIsUnknown) {
+    testkit::FacetBase base;
+    base.add().faces.push_back(testkit::horizontal_rectangle(0, 100, 0, 100, 10));
+    ASSERT_EQ(load(base), 0);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    const float nan = std::nanf("");
+    EXPECT_FALSE(calc::height_at_point(nan, 50, 0.0f).has_value());
+    EXPECT_FALSE(calc::height_at_point(50, 50, nan).has_value());
+    float step = 1.0f;
+    const auto m = calc::max_height_along_segment({50, 50, 0}, {nan, 60, 0}, 77.0f, 0.0f, step);
+    EXPECT_FALSE(m.known);
+    EXPECT_EQ(m.height, 77.0f);
+    step = nan;
+    EXPECT_FALSE(calc::max_height_along_segment({50, 50, 0}, {60, 60, 0}, 77.0f, 0.0f, step).known);
+}
+
 TEST_F(ToolHeights, DumpOfTheOffsetFaces) {
     testkit::FacetBase base;
     base.add().faces.push_back(testkit::horizontal_rectangle(0, 10, 0, 20, 5));
