@@ -191,16 +191,7 @@ void assemble_zones(const ZoneAssembly& a, calc::LinkState& links) {
     tvk::console_line(" " + calc::textg_message(42));
     tvk::console_line(std::string(7, ' '));
 
-    detail::AssemblyInput in;
-    in.level_z = a.level_z;
-    in.cut_code = a.cut_code, in.approach_code = a.approach_code, in.rapid_code = a.rapid_code;
-    in.approach_height = a.approach_height;
-    in.safe_z = a.safe_z;
-    in.pass_step = a.pass_step;
-    in.reach = a.reach;
-    in.tool_radius = radius;
-    in.direction_mode = a.direction_mode;
-    in.zones = a.zones;
+    detail::AssemblyInput in{a, radius};
     FileSink sink(a, links, result, stock, radius);
     detail::assemble(in, sink);
     tvk::unit_close(result);
