@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{testkit::RoughPart::dome, false, 5}, Case{testkit::RoughPart::bowl, false, 5},
                       Case{testkit::RoughPart::box, true, 5}, Case{testkit::RoughPart::boss, true, 5},
                       Case{testkit::RoughPart::dome, true, 5}, Case{testkit::RoughPart::bowl, true, 5},
+                      Case{testkit::RoughPart::box, false, 90}, Case{testkit::RoughPart::box, true, 90},
                       Case{testkit::RoughPart::boss, false, 90}, Case{testkit::RoughPart::bowl, true, 90}),
     [](const ::testing::TestParamInfo<Case>& i) { return name_of(i.param); });
 
