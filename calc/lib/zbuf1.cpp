@@ -111,7 +111,8 @@ Grid& g() {
     return grid;
 }
 
-bool have_grid() { return !g().cells.empty(); }
+// A cell size below 0 means no grid, whatever cells are held.
+bool have_grid() { return !g().cells.empty() && g().cell > 0.0f; }
 
 int ix_of(float x) { return rnd((x - g().x0) / g().cell); }
 int iy_of(float y) { return rnd((y - g().y0) / g().cell); }
@@ -658,10 +659,12 @@ int zbuf_save_grid(const std::string& file) {
     const bool cells = have_grid();
     put_le(out, static_cast<std::int32_t>(cells ? s.nx : 0));
     put_le(out, static_cast<std::int32_t>(cells ? s.ny : 0));
-    if constexpr (std::endian::native == std::endian::little)
-        out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
-    else
-        for (float v : s.cells) put_le(out, v);
+    if (cells) {
+        if constexpr (std::endian::native == std::endian::little)
+            out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
+        else
+            for (float v : s.cells) put_le(out, v);
+    }
     if (std::fwrite(out.data(), 1, out.size(), f.get()) != out.size()) return -1;
     return std::fclose(f.release()) == 0 ? 0 : -1;
 }

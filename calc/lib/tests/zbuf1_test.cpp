@@ -344,6 +344,24 @@ TEST_F(Zbuf, ByReferenceFormsAndTheStep) {
     EXPECT_EQ(zbuf_add_cutter(0.0f, 1.0f), 1);  // the cell size stays: profiles may still be registered
 }
 
+// A step set below 0 leaves no grid: nothing is raised or found, and the swept-disc query does not
+// walk backwards for ever.
+TEST_F(Zbuf, AStepBelowZeroIsNoGrid) {
+    testkit::TempDir dir;
+    ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 2.0f), 0);
+    zbuf_set_step(-1.0f);
+    EXPECT_EQ(zbuf_max_along_segment(1.0f, 1.0f, 9.0f, 9.0f, 1.0f), kZbufNone);
+    EXPECT_EQ(zbuf_max_in_disc(5.0f, 5.0f, 3.0f), kZbufNone);
+    zbuf_raise_segment(5.0f, 5.0f, 9.0f, 5.0f, 5.0f, 9.0f);
+    zbuf_set_step(1.0f);
+    EXPECT_EQ(zbuf_max_in_disc(5.0f, 5.0f, 3.0f), 2.0f);
+    // Saved without a grid, the file holds the header alone, and loads as nothing.
+    zbuf_set_step(-1.0f);
+    ASSERT_EQ(zbuf_save_grid(dir.file("none.bin")), 0);
+    EXPECT_EQ(testkit::read_file(dir.file("none.bin")).size(), 36u);
+    EXPECT_EQ(zbuf_load_grid(dir.file("none.bin")), -1);
+}
+
 TEST_F(Zbuf, SectionAndMeshFiles) {
     testkit::TempDir dir;
     ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -123456.0f), 0);  // 4 x 4 cells
