@@ -35,6 +35,8 @@ constexpr double kInf = 1e20;
 constexpr float kFarAway = 1e9f;
 
 std::shared_ptr<const Raster> make_raster(const FieldScene& s) {
+    if (!s.height || !(s.cell > 0.0f) || !(s.x1 > s.x0) || !(s.y1 > s.y0) || !(s.step > 0.0f) || !(s.level_step > 0.0f))
+        throw std::invalid_argument("fieldgen: a scene needs a height field, a box, a cell and steps above 0");
     auto r = std::make_shared<Raster>();
     r->cell = s.cell;
     // In an open scene the reach round a part at the box's edge must stay on the raster.

@@ -273,7 +273,7 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
             const float x = static_cast<float>(a.x + t * (b.x - a.x)), y = static_cast<float>(a.y + t * (b.y - a.y));
             const float tip = static_cast<float>(a.z + t * (b.z - a.z) - rc);
             const float c = centre_clearance(s, tip, x, y);
-            if (c < -tol) {
+            if (c < -(tol + run.chord)) {
                 faults.add(fmt("record %.0f: gouge by %.3f", i + 1, -c) + fmt(" at (%.3f, %.3f, %.3f)", x, y, tip + rc));
                 break;
             }
@@ -292,8 +292,11 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
                 faults.add(fmt("record %.0f: cut %.3f deep where a level step is %.3f", i + 1, depth, allowed) +
                            fmt(" at (%.3f, %.3f)", b.x, b.y));
         } else if (b.code != kRapid && b.z < a.z && depth > step && ramp < 90.0) {
-            const double angle = std::atan2(static_cast<double>(a.z - b.z), len) * 180.0 / kPi;
-            if (angle > ramp + 0.5) faults.add(fmt("record %.0f: entry at %.1f degrees into material", i + 1, angle));
+            // The two heights are printed to 0.0005 each: short moves need that room.
+            const double drop = static_cast<double>(a.z - b.z);
+            if (drop - 0.001 > std::tan((ramp + 0.5) * kPi / 180.0) * len)
+                faults.add(fmt("record %.0f: entry at %.1f degrees into material", i + 1,
+                               std::atan2(drop, len) * 180.0 / kPi));
         }
         stock.sweep(a.x, a.y, a.z - rc, b.x, b.y, b.z - rc, cutter,
                     [](double& h, double bottom) { h = std::min(h, bottom); });
@@ -347,6 +350,29 @@ std::vector<std::string> check_rough_side_files(const RoughFixture& fx, const Ro
         const std::string name = e.path().filename().string();
         if (name.rfind("zone", 0) == 0 && name.size() > 8 && name.substr(name.size() - 4) == ".tmp")
             faults.push_back("zone work file " + name + " left");
+    }
+    // Plunged pockets: one zone plunge point (kind 0) listed per piece with rings, at its level.
+    if (effective_ramp_angle(fx.scene.ramp_angle) == 90.0f && fx.scene.drill_points.empty()) {
+        std::size_t expected = 0;
+        for (const GenLevel& l : fx.levels)
+            for (const GenPiece& p : l.pieces)
+                if (!p.contours.empty()) ++expected;
+        std::size_t listed = 0;
+        if (std::ifstream in{fx.tmp + "/list.tmp", std::ios::binary}) {
+            for (std::string line; std::getline(in, line); ++listed) {
+                std::istringstream words(line);
+                float x = 0, y = 0, z = 0;
+                int kind = -1;
+                words >> x >> y >> z >> kind;
+                if (kind != 0 || std::none_of(fx.levels.begin(), fx.levels.end(),
+                                              [&](const GenLevel& l) { return std::fabs(l.z - z) <= 0.006f; }))
+                    faults.push_back("list.tmp: '" + line + "'");
+            }
+        } else {
+            faults.push_back("no list.tmp");
+        }
+        if (listed != expected)
+            faults.push_back("list.tmp holds " + std::to_string(listed) + " plunge points, not " + std::to_string(expected));
     }
     // Journal lines 6 to 8: top level less 0.05, bottom level, safe height.
     std::vector<std::string> lines;

@@ -31,6 +31,7 @@ struct RoughRun {
     bool stock_mode = false;      // zones assembled over the stock: no separators, reordered passes
     float safe_z = 0.0f;          // safe height of the run
     float tolerance = 0.002f;     // geometric tolerance, on top of the print rounding
+    float chord = 0.005f;         // how far the generator's sampled arcs lie inside the true ones
     float cell = 0.25f;           // cell of the stock simulation
 };
 

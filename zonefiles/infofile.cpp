@@ -25,7 +25,9 @@
 // The lock is held from the open to the close of the file, and for as long as the file is kept
 // open or in memory mode; every access touches it, and an access that finds it lost waits for it
 // again before it touches the file. A memory image is written back to a copy of the file that is
-// renamed over it, after a check that the file did not change since the image was read.
+// renamed over it, after a check that the file did not change since the image was read. Entry i of
+// the image is record i + 1 of the file written back, so the numbers handed out in memory mode
+// hold: an entry added and deleted again goes to the file as a deleted record.
 
 #include "zonefiles/infofile.h"
 
@@ -299,7 +301,8 @@ int InfoEngine::close_file() {
     int status = 0;
     fb_close_f(unit_, status);
     // A file that this open created and that holds nothing goes again: looking leaves nothing behind.
-    if (created_ && count == 0) std::remove(open_name_.file.c_str());
+    // Not when the lock was lost meanwhile: whoever took it over may have written there.
+    if (created_ && count == 0 && still_locked()) std::remove(open_name_.file.c_str());
     release_lock();
     unit_ = 0;
     open_name_ = InfoName{};
@@ -382,18 +385,23 @@ int InfoEngine::reusable(int position, int capacity, int after) {
     }
 }
 
-// Marks record n deleted whatever its key; a record already deleted is left as it is.
-int InfoEngine::delete_record(int n) {
+// Marks the record at offset (of length L) deleted when it is live, whatever its key.
+int InfoEngine::mark_deleted(std::int64_t offset, int length) {
     FB_SLOT* slot = fb_slot(unit_);
     if (!slot) return kBadUnit;
-    std::int64_t offset = 0;
-    int length = 0;
-    int rc = seq_locate(unit_, n, offset, length);
-    if (rc != kOk) return rc == kEndOfFile ? kReadError : rc;
     unsigned char status = 0;
     if (length < kStatusOffset - 1 || seq_read_bytes(unit_, offset + kStatusOffset, &status, 1) != kOk) return kReadError;
     if (status != ' ') return kOk;
     return fb_write_byte_at(*slot, offset + kStatusOffset, 'X') == kOk ? kOk : kWriteError;
+}
+
+// Marks record n deleted whatever its key; a record already deleted is left as it is.
+int InfoEngine::delete_record(int n) {
+    std::int64_t offset = 0;
+    int length = 0;
+    int rc = seq_locate(unit_, n, offset, length);
+    if (rc != kOk) return rc == kEndOfFile ? kReadError : rc;
+    return mark_deleted(offset, length);
 }
 
 int InfoEngine::do_get(int& rec, const InfoTarget& t, std::string& value) {
@@ -559,7 +567,7 @@ void InfoEngine::get(const InfoName& name, int& rec, const InfoTarget& t, std::s
 
 void InfoEngine::set(const InfoName& name, int& rec, const InfoTarget& t, std::string_view value) {
     if (image_loaded()) {
-        if (use_image(name, rec)) mem_set(rec, t, value);
+        if (use_image_for_change(name, rec)) mem_set(rec, t, value);
         return;
     }
     InfoShape shape = shape_of(t);
@@ -575,7 +583,7 @@ void InfoEngine::set(const InfoName& name, int& rec, const InfoTarget& t, std::s
 
 void InfoEngine::remove(const InfoName& name, int& rec, const InfoTarget& t) {
     if (image_loaded()) {
-        if (use_image(name, rec)) mem_remove(rec, t);
+        if (use_image_for_change(name, rec)) mem_remove(rec, t);
         return;
     }
     Session s(*this, name, true, false);
@@ -589,7 +597,7 @@ void InfoEngine::remove(const InfoName& name, int& rec, const InfoTarget& t) {
 
 void InfoEngine::remove_file(const InfoName& name, int& rec) {
     if (image_loaded()) {
-        if (!use_image(name, rec)) return;
+        if (!use_image_for_change(name, rec)) return;
         free_image();
         image_file_ = name.file;
         image_name_ = name;
@@ -614,7 +622,7 @@ void InfoEngine::remove_file(const InfoName& name, int& rec) {
 void InfoEngine::remove_after(const InfoName& name, int& rec) {
     if (rec < 0) return void(rec = kEndOfFile);
     if (image_loaded()) {
-        if (!use_image(name, rec)) return;
+        if (!use_image_for_change(name, rec)) return;
         for (std::size_t i = static_cast<std::size_t>(rec); i < image_.size(); ++i)
             if (!image_[i].opaque && image_[i].code != -1) drop(image_[i]);
         return;
@@ -623,15 +631,12 @@ void InfoEngine::remove_after(const InfoName& name, int& rec) {
     if (s.rc == kMissing) return void(rec = kEndOfFile);
     if (s.rc != kOk) return void(rec = s.rc);
     int rc = read_only_ ? kBusy : kOk;
-    FB_SLOT* slot = fb_slot(unit_);
     std::int64_t offset = 0;
     int length = 0;
     // Record by record, until the first that cannot be reached.
-    if (rc == kOk && slot && seq_locate(unit_, rec + 1, offset, length) == kOk) {
+    if (rc == kOk && seq_locate(unit_, rec + 1, offset, length) == kOk) {
         do {
-            unsigned char status = 'X';
-            if (length >= kStatusOffset - 1 && seq_read_bytes(unit_, offset + kStatusOffset, &status, 1) == kOk &&
-                status == ' ' && fb_write_byte_at(*slot, offset + kStatusOffset, 'X') != kOk) {
+            if (mark_deleted(offset, length) == kWriteError) {
                 rc = kWriteError;
                 break;
             }
@@ -787,6 +792,14 @@ bool InfoEngine::use_image(const InfoName& name, int& rec) {
         return false;
     }
     return true;
+}
+
+// An image read where no lock could be made is for reading only.
+bool InfoEngine::use_image_for_change(const InfoName& name, int& rec) {
+    if (!use_image(name, rec)) return false;
+    if (!read_only_) return true;
+    rec = kBusy;
+    return false;
 }
 
 void InfoEngine::mem_get(int& rec, const InfoTarget& t, std::string& value) const {

@@ -123,10 +123,12 @@ private:
     int do_remove(int& rec, const InfoTarget& t);
     int search(int position, int after, int& found);
     int reusable(int position, int capacity, int after);
+    int mark_deleted(std::int64_t offset, int length);
     int delete_record(int n);
 
     // Memory mode.
     bool use_image(const InfoName& name, int& rec);
+    bool use_image_for_change(const InfoName& name, int& rec);
     int read_image();
     int write_image_back();
     void mem_set(int& rec, const InfoTarget& t, std::string_view value);

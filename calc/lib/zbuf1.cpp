@@ -48,9 +48,11 @@ constexpr int kHeaderSize = 36;
 
 float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
 
-// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9).
+// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9); a value
+// that is no number gives -2e9, outside every grid and table.
 int rnd(float v) {
-    if (!(v < 2e9f)) return v > 0.0f ? 2000000000 : 0;
+    if (std::isnan(v)) return -2000000000;
+    if (!(v < 2e9f)) return 2000000000;
     if (!(v > -2e9f)) return -2000000000;
     const int t = static_cast<int>(v);
     const float frac = v - static_cast<float>(t);
@@ -109,7 +111,8 @@ Grid& g() {
     return grid;
 }
 
-bool have_grid() { return !g().cells.empty(); }
+// A cell size below 0 means no grid, whatever cells are held.
+bool have_grid() { return !g().cells.empty() && g().cell > 0.0f; }
 
 int ix_of(float x) { return rnd((x - g().x0) / g().cell); }
 int iy_of(float y) { return rnd((y - g().y0) / g().cell); }
@@ -212,7 +215,8 @@ std::vector<RZ> offset_profile(const std::vector<tvk::HolderPoint>& pts, float d
     out[n - 1] = {pts[n - 1].r + d * nor[n - 2].r, pts[n - 1].z + d * nor[n - 2].z};
     for (std::size_t i = 1; i + 1 < n; ++i) {
         const RZ ub = dir[i - 1], nb = nor[i - 1], ua = dir[i];
-        const float c = ua.r * ub.r + ua.z * ub.z;
+        // Unit directions in line can give a cosine a little above 1: it is 1, no corner.
+        const float c = std::min(ua.r * ub.r + ua.z * ub.z, 1.0f);
         if (!(1.0f + c > 1e-6f)) return {};
         float t = fsqrt((1.0f - c) / (1.0f + c));
         if (ua.z * ub.r - ua.r * ub.z < 0.0f) t = -t;
@@ -655,10 +659,12 @@ int zbuf_save_grid(const std::string& file) {
     const bool cells = have_grid();
     put_le(out, static_cast<std::int32_t>(cells ? s.nx : 0));
     put_le(out, static_cast<std::int32_t>(cells ? s.ny : 0));
-    if constexpr (std::endian::native == std::endian::little)
-        out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
-    else
-        for (float v : s.cells) put_le(out, v);
+    if (cells) {
+        if constexpr (std::endian::native == std::endian::little)
+            out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
+        else
+            for (float v : s.cells) put_le(out, v);
+    }
     if (std::fwrite(out.data(), 1, out.size(), f.get()) != out.size()) return -1;
     return std::fclose(f.release()) == 0 ? 0 : -1;
 }

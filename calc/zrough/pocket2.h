@@ -3,7 +3,6 @@
 // point of the part base.
 #pragma once
 
-#include <array>
 #include <span>
 #include <utility>
 #include <vector>

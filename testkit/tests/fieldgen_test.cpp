@@ -165,6 +165,10 @@ TEST(FieldGenerator, RefusesWhatTheRunCannotHold) {
     const auto levels = testkit::generate_field_levels(s);
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0].pieces.size(), 90u);
+
+    s.cell = 0.0f;
+    EXPECT_THROW(testkit::generate_field_levels(s), std::invalid_argument);
+    EXPECT_THROW(testkit::generate_field_levels(FieldScene{}), std::invalid_argument);  // no height field
 }
 
 }  // namespace

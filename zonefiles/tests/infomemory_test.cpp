@@ -380,3 +380,35 @@ TEST_F(InfoMemory, NothingIsWrittenBackWhereTheFileWentMeanwhile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoMemory, WhereNoLockCanBeMadeTheImageIsReadOnly) {
+    initial_records();
+    const std::string before = file();
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.file("outil5.inf"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                fs::perms::others_read);
+    if (::geteuid() != 0) fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+    int code = testkit::run_unprivileged([] {
+        int err = 0;
+        journal_load(5, err);
+        if (err != 0) return 1;
+        int rec = 0;
+        if (get(4, rec) != "state") return 2;
+        // Changes are refused at once, not taken in memory and lost at the end.
+        if (set(0, "not kept") != -24 || del(0, 0) != -24) return 3;
+        journal_delete(5, rec = 0, -1);
+        if (rec != -24) return 4;
+        rec = 0;
+        if (get(0, rec) != "a") return 5;
+        journal_end_memory(err);
+        return err == 0 ? 0 : 6;
+    });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(file(), before);
+}
+
+}  // namespace

@@ -219,6 +219,19 @@ TEST(OffsetContours, NarrowSlotIsPassedOver) {
     EXPECT_NEAR(lowest, 0.866f, 0.011f);
 }
 
+TEST(OffsetContours, AChainThatCannotCloseIsRetriedALittleFarther) {
+    // A four-armed star: at 2.2 a joint of the moved arms runs just inside the band of the contour, so
+    // the chaining fails; the retry at 2.25 closes.
+    const Contour star = polygon({{13, 0}, {3, 3}, {0, 10}, {-2, 2}, {-9, 0}, {-3, -3}, {0, -7}, {1, -1}});
+    const calc::OffsetResult r = calc::offset_contours(2.2f, star);
+    expect_sound_offset(star, r, 2.25f);
+    for (const Point& p : r.points) {
+        if (!calc::is_separator(p)) {
+            EXPECT_LE(distance_to(star, p), 2.2501f);
+        }
+    }
+}
+
 TEST(OffsetContours, InputChecks) {
     // Open by 0.2 or more: status 2 and no points; open by less: closed and offset.
     Contour open = ccw_square(0, 0, 10);

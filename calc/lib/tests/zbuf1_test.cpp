@@ -219,6 +219,21 @@ TEST_F(Zbuf, SegmentQueryCoversTheSweptDisc) {
     }
 }
 
+// A position that is no number names no cell: nothing is raised, cut or found there.
+TEST_F(Zbuf, NoNumberNamesNoCell) {
+    ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 0.0f), 0);
+    const int flat = zbuf_add_cutter(0.0f, 2.0f);
+    const float nan = std::nanf("");
+    zbuf_raise_segment(nan, 5.0f, 9.0f, nan, 5.0f, 9.0f);
+    zbuf_raise_segment(5.0f, nan, 9.0f, 5.0f, nan, 9.0f);
+    zbuf_cut_point(nan, 5.0f, -9.0f, flat);
+    const ZbufView v = zbuf_view();
+    for (int j = 0; j < v.ny; ++j)
+        for (int i = 0; i < v.nx; ++i) ASSERT_EQ(at(i, j), 0.0f) << i << "," << j;
+    EXPECT_EQ(zbuf_max_in_disc(nan, 5.0f, 1.0f), kZbufNone);
+    EXPECT_EQ(zbuf_drop_cutter(5.0f, nan, flat), kZbufNone);
+}
+
 TEST_F(Zbuf, DiscQuery) {
     ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 0.0f), 0);  // x0 = -1
     zbuf_raise_segment(8.0f, 5.0f, 4.0f, 8.0f, 5.0f, 4.0f);
@@ -329,6 +344,24 @@ TEST_F(Zbuf, ByReferenceFormsAndTheStep) {
     EXPECT_EQ(zbuf_add_cutter(0.0f, 1.0f), 1);  // the cell size stays: profiles may still be registered
 }
 
+// A step set below 0 leaves no grid: nothing is raised or found, and the swept-disc query does not
+// walk backwards for ever.
+TEST_F(Zbuf, AStepBelowZeroIsNoGrid) {
+    testkit::TempDir dir;
+    ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 2.0f), 0);
+    zbuf_set_step(-1.0f);
+    EXPECT_EQ(zbuf_max_along_segment(1.0f, 1.0f, 9.0f, 9.0f, 1.0f), kZbufNone);
+    EXPECT_EQ(zbuf_max_in_disc(5.0f, 5.0f, 3.0f), kZbufNone);
+    zbuf_raise_segment(5.0f, 5.0f, 9.0f, 5.0f, 5.0f, 9.0f);
+    zbuf_set_step(1.0f);
+    EXPECT_EQ(zbuf_max_in_disc(5.0f, 5.0f, 3.0f), 2.0f);
+    // Saved without a grid, the file holds the header alone, and loads as nothing.
+    zbuf_set_step(-1.0f);
+    ASSERT_EQ(zbuf_save_grid(dir.file("none.bin")), 0);
+    EXPECT_EQ(testkit::read_file(dir.file("none.bin")).size(), 36u);
+    EXPECT_EQ(zbuf_load_grid(dir.file("none.bin")), -1);
+}
+
 TEST_F(Zbuf, SectionAndMeshFiles) {
     testkit::TempDir dir;
     ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -123456.0f), 0);  // 4 x 4 cells
@@ -393,6 +426,25 @@ TEST_F(Zbuf, HolderProfileIsCutAfterItsWidestPointAndMitred) {
     // A profile whose widest point is its first, or that folds back on itself, gives no offset.
     EXPECT_EQ(zbuf_add_holder(dir.write("first.hld", "#1 2\n0 0\n-1 5\n"), 0.0f, 0.0f), -1);
     EXPECT_EQ(zbuf_add_holder(dir.write("bad.hld", "#1 3\n0 0\n5 0\n5 0\n"), 0.0f, 0.0f), -1);
+}
+
+// Two segments in line make no corner: the point between them moves along their common normal,
+// however the unit directions round.
+TEST_F(Zbuf, HolderPointsInLineOnASlope) {
+    testkit::TempDir dir;
+    ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 40.0f, 0.0f, 40.0f, 0.0f, 0.0f), 0);
+    // (0,0) (1,4) (2,8) lie on z = 4r; d = 1 moves that line to z = 4r - sqrt(17), and the table
+    // stands d lower again.
+    const int k = zbuf_add_holder(dir.write("slope.hld", "#1 4\n0 0\n1 4\n2 8\n2 20\n"), 0.0f, 0.0f);
+    ASSERT_EQ(k, 0);
+    const float sqrt17 = std::sqrt(17.0f);
+    for (const int i : {1000, 2250, 4000, 6250, 8000}) {
+        const float r = std::sqrt(static_cast<float>(i) / 1000.0f);
+        EXPECT_NEAR(zbuf_holder_entry(k, i), 4.0f * r - sqrt17 - 1.0f, 1e-4f) << i;
+    }
+    // A cell at 10, 2 from the axis, meets the underside where it stands 4 x 2 - sqrt(17) - 1.
+    zbuf_raise_segment(22.0f, 20.0f, 10.0f, 22.0f, 20.0f, 10.0f);
+    EXPECT_NEAR(zbuf_drop_holder(20.0f, 20.0f, k), 10.0f - (4.0f * 2.0f - sqrt17 - 1.0f), 1e-4f);
 }
 
 }  // namespace
