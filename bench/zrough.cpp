@@ -1,17 +1,19 @@
 // The roughing program run as a process on generated parts of growing size: wall time of the run and
-// peak memory of the process, against the levels and the ring points it machines.
+// peak memory of the process, against the levels, the ring points it machines and the facets of the
+// part base its links clear.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
 
+#include "testkit/facetbase.h"
 #include "testkit/roughgen.h"
 #include "testkit/runprog.h"
 #include "testkit/testkit.h"
 
 namespace {
 
-// A boss in a pocket: range(0) levels, the pocket range(1) mm long with rings 2 mm apart.
+// A boss in a pocket: levels, the pocket `length` mm long with rings 2 mm apart.
 testkit::RoughScene scene(int levels, int length) {
     testkit::RoughScene s;
     s.part = testkit::RoughPart::boss;
@@ -39,6 +41,15 @@ void run_zrough(benchmark::State& state) {
         auto fx = testkit::write_rough_fixture(scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))),
                                                dir.file("tmp"), dir.file("zone"), dir.file("expected"));
         testkit::write_file(dir.file("zone/outil7.zma"), " 5.0\n");
+        // The part base: the pocket floor and the boss as a faceted dome of about range(2) facets.
+        if (const int facets = static_cast<int>(state.range(2)); facets > 0) {
+            const auto& s = fx.scene;
+            testkit::FacetBase base;
+            base.add().faces.push_back(testkit::horizontal_rectangle(s.x0, s.x1, s.y0, s.y1, s.floor));
+            const int n = std::max(2, static_cast<int>(std::sqrt(facets / 2.0)));
+            base.add().faces = testkit::upper_half_sphere({s.cx, s.cy, s.floor}, s.radius, n, 2 * n);
+            base.write(dir.file("zone"));
+        }
         ring_points = 0;
         for (const auto& l : fx.levels)
             for (const auto& p : l.pieces)
@@ -64,13 +75,17 @@ void run_zrough(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(run_zrough)
-    ->ArgNames({"levels", "length"})
-    ->Args({8, 50})
-    ->Args({16, 50})
-    ->Args({32, 50})
-    ->Args({64, 50})
-    ->Args({16, 100})
-    ->Args({16, 200})
-    ->Args({16, 400})
+    ->ArgNames({"levels", "length", "facets"})
+    ->Args({8, 50, 0})
+    ->Args({16, 50, 0})
+    ->Args({32, 50, 0})
+    ->Args({64, 50, 0})
+    ->Args({16, 100, 0})
+    ->Args({16, 200, 0})
+    ->Args({16, 400, 0})
+    ->Args({16, 100, 128})
+    ->Args({16, 100, 512})
+    ->Args({16, 100, 2048})
+    ->Args({16, 100, 8192})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

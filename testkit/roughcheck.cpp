@@ -351,6 +351,29 @@ std::vector<std::string> check_rough_side_files(const RoughFixture& fx, const Ro
         if (name.rfind("zone", 0) == 0 && name.size() > 8 && name.substr(name.size() - 4) == ".tmp")
             faults.push_back("zone work file " + name + " left");
     }
+    // Plunged pockets: one zone plunge point (kind 0) listed per piece with rings, at its level.
+    if (effective_ramp_angle(fx.scene.ramp_angle) == 90.0f && fx.scene.drill_points.empty()) {
+        std::size_t expected = 0;
+        for (const GenLevel& l : fx.levels)
+            for (const GenPiece& p : l.pieces)
+                if (!p.contours.empty()) ++expected;
+        std::size_t listed = 0;
+        if (std::ifstream in{fx.tmp + "/list.tmp", std::ios::binary}) {
+            for (std::string line; std::getline(in, line); ++listed) {
+                std::istringstream words(line);
+                float x = 0, y = 0, z = 0;
+                int kind = -1;
+                words >> x >> y >> z >> kind;
+                if (kind != 0 || std::none_of(fx.levels.begin(), fx.levels.end(),
+                                              [&](const GenLevel& l) { return std::fabs(l.z - z) <= 0.006f; }))
+                    faults.push_back("list.tmp: '" + line + "'");
+            }
+        } else {
+            faults.push_back("no list.tmp");
+        }
+        if (listed != expected)
+            faults.push_back("list.tmp holds " + std::to_string(listed) + " plunge points, not " + std::to_string(expected));
+    }
     // Journal lines 6 to 8: top level less 0.05, bottom level, safe height.
     std::vector<std::string> lines;
     if (std::ifstream in{fx.tmp + "/journal.tmp", std::ios::binary}) {

@@ -93,6 +93,18 @@ void CaptureReports::clear() {
     fatals.clear();
 }
 
+std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
 FakeClock::FakeClock(std::time_t start) : ms_(static_cast<std::int64_t>(start) * 1000) {
     tvk::set_clock(this);
 }

@@ -64,6 +64,9 @@ public:
     void clear();
 };
 
+// The calendar time of a local date and time (month 1..12), for clocks that must show a given date.
+std::time_t local_time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
 // A clock that moves only when told to, or when something sleeps on it.
 class FakeClock final : public tvk::Clock {
 public:

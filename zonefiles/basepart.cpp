@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -508,7 +509,9 @@ void base_header_get(const int& k, int& value, int& status) {
 
 int base_entity_code(const float& a, const float& b) {
     if (a >= 0.0f) return whole(a);
-    return whole(-a) * 1000 + whole(b);
+    // A damaged pair whose code does not fit an int reads as 0, like any other stored real that does not.
+    const long long code = static_cast<long long>(whole(-a)) * 1000 + whole(b);
+    return code <= std::numeric_limits<int>::max() ? static_cast<int>(code) : 0;
 }
 
 void base_data_append(const int& kind, const float* values, int& status) {

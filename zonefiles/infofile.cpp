@@ -25,7 +25,9 @@
 // The lock is held from the open to the close of the file, and for as long as the file is kept
 // open or in memory mode; every access touches it, and an access that finds it lost waits for it
 // again before it touches the file. A memory image is written back to a copy of the file that is
-// renamed over it, after a check that the file did not change since the image was read.
+// renamed over it, after a check that the file did not change since the image was read. Entry i of
+// the image is record i + 1 of the file written back, so the numbers handed out in memory mode
+// hold: an entry added and deleted again goes to the file as a deleted record.
 
 #include "zonefiles/infofile.h"
 
@@ -299,7 +301,8 @@ int InfoEngine::close_file() {
     int status = 0;
     fb_close_f(unit_, status);
     // A file that this open created and that holds nothing goes again: looking leaves nothing behind.
-    if (created_ && count == 0) std::remove(open_name_.file.c_str());
+    // Not when the lock was lost meanwhile: whoever took it over may have written there.
+    if (created_ && count == 0 && still_locked()) std::remove(open_name_.file.c_str());
     release_lock();
     unit_ = 0;
     open_name_ = InfoName{};

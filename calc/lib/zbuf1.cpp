@@ -48,9 +48,11 @@ constexpr int kHeaderSize = 36;
 
 float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
 
-// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9).
+// The nearest integer, halves away from zero, of a single-precision value (held to +-2e9); a value
+// that is no number gives -2e9, outside every grid and table.
 int rnd(float v) {
-    if (!(v < 2e9f)) return v > 0.0f ? 2000000000 : 0;
+    if (std::isnan(v)) return -2000000000;
+    if (!(v < 2e9f)) return 2000000000;
     if (!(v > -2e9f)) return -2000000000;
     const int t = static_cast<int>(v);
     const float frac = v - static_cast<float>(t);
@@ -109,7 +111,8 @@ Grid& g() {
     return grid;
 }
 
-bool have_grid() { return !g().cells.empty(); }
+// A cell size below 0 means no grid, whatever cells are held.
+bool have_grid() { return !g().cells.empty() && g().cell > 0.0f; }
 
 int ix_of(float x) { return rnd((x - g().x0) / g().cell); }
 int iy_of(float y) { return rnd((y - g().y0) / g().cell); }
@@ -656,10 +659,12 @@ int zbuf_save_grid(const std::string& file) {
     const bool cells = have_grid();
     put_le(out, static_cast<std::int32_t>(cells ? s.nx : 0));
     put_le(out, static_cast<std::int32_t>(cells ? s.ny : 0));
-    if constexpr (std::endian::native == std::endian::little)
-        out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
-    else
-        for (float v : s.cells) put_le(out, v);
+    if (cells) {
+        if constexpr (std::endian::native == std::endian::little)
+            out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
+        else
+            for (float v : s.cells) put_le(out, v);
+    }
     if (std::fwrite(out.data(), 1, out.size(), f.get()) != out.size()) return -1;
     return std::fclose(f.release()) == 0 ? 0 : -1;
 }

@@ -28,6 +28,7 @@
 #include "calc/lib/zbuf1.h"
 #include "calc/zrough/assemble_detail.h"
 #include "calc/zrough/links.h"
+#include "calc/zrough/ordfile.h"
 #include "calc/zrough/piece.h"
 #include "foundation/crenom.h"
 #include "foundation/reperef.h"
@@ -52,13 +53,8 @@ struct StockModel {
 
 // Raises the grid along the sections of one stock section file; fixed_x for brutx.bin.
 void raise_sections(const std::string& name, bool fixed_x) {
-    int exists = 0;
-    tvk::path_file_exists_f(name, exists);
-    int unit = tvk::free_unit();
-    if (!exists || unit < 0) return;
-    int status = 0;
-    tvk::open_unformatted_f(unit, name, 1, status);
-    if (status != 0 || !tvk::unit_in_use(unit)) return;
+    int unit = open_record_stream(name);
+    if (!unit) return;
     float header_real = 0.0f;
     std::int32_t header_int = 0;
     tvk::ReadItem header[] = {&header_real, &header_int};
@@ -92,9 +88,7 @@ void raise_sections(const std::string& name, bool fixed_x) {
 
 StockModel build_stock_model(const ZoneAssembly& a, float corner, float radius) {
     StockModel m;
-    int exists = 0;
-    tvk::path_file_exists_f("$TVKZONE/brutx.bin", exists);
-    if (!exists) return m;
+    if (!file_exists("$TVKZONE/brutx.bin")) return m;
     float scale = 1.0f;
     tvk::zone_scale(scale);
     calc::load_frame_by_name_scaled(3, scale, tool_file_path(a.tool_number, ".mul"));
@@ -135,10 +129,8 @@ public:
     }
     std::optional<std::vector<ZonePoint>> read_zone(int zone) override {
         std::optional<std::string> name = zone_file_name(zone);
-        int exists = 0;
-        if (name) tvk::path_file_exists_f(*name, exists);
         int unit = tvk::free_unit();
-        if (!exists || unit < 0) return std::nullopt;
+        if (!name || !file_exists(*name) || unit < 0) return std::nullopt;
         int status = 0;
         tvk::opensq2(unit, *name, 1, status);
         if (status != 0) return std::nullopt;
@@ -199,16 +191,7 @@ void assemble_zones(const ZoneAssembly& a, calc::LinkState& links) {
     tvk::console_line(" " + calc::textg_message(42));
     tvk::console_line(std::string(7, ' '));
 
-    detail::AssemblyInput in;
-    in.level_z = a.level_z;
-    in.cut_code = a.cut_code, in.approach_code = a.approach_code, in.rapid_code = a.rapid_code;
-    in.approach_height = a.approach_height;
-    in.safe_z = a.safe_z;
-    in.pass_step = a.pass_step;
-    in.reach = a.reach;
-    in.tool_radius = radius;
-    in.direction_mode = a.direction_mode;
-    in.zones = a.zones;
+    detail::AssemblyInput in{a, radius};
     FileSink sink(a, links, result, stock, radius);
     detail::assemble(in, sink);
     tvk::unit_close(result);

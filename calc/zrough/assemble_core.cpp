@@ -43,12 +43,12 @@ bool boxes_overlap(const Pass& a, const Pass& b, float margin) {
 class Assembler {
 public:
     Assembler(const AssemblyInput& in, AssemblySink& sink)
-        : in_(in), sink_(sink), half_step_(0.5f * in.pass_step) {}
+        : in_(in), sink_(sink), half_step_(0.5f * in.args.pass_step) {}
 
     void run() {
-        const int zone_count = static_cast<int>(in_.zones.size());
-        std::vector<bool> written(in_.zones.size() + 1, false);
-        std::vector<int> waits_for(in_.zones.size() + 1, 1);
+        const int zone_count = static_cast<int>(in_.args.zones.size());
+        std::vector<bool> written(in_.args.zones.size() + 1, false);
+        std::vector<int> waits_for(in_.args.zones.size() + 1, 1);
         int done = 0;
         sink_.progress(zone_count, 0);
         for (;;) {
@@ -62,15 +62,15 @@ public:
             if (!assemble_zone(*records)) return;
             sink_.progress(zone_count, ++done);
         }
-        sink_.write({pos_.x, pos_.y, in_.safe_z, in_.rapid_code});
+        sink_.write({pos_.x, pos_.y, in_.args.safe_z, in_.args.rapid_code});
         sink_.progress(zone_count, zone_count);
     }
 
 private:
     int zone_above_overlapping(int k, const std::vector<bool>& written) const {
-        const ZoneBox& a = in_.zones[k - 1];
-        for (int i = 1; i <= static_cast<int>(in_.zones.size()); ++i) {
-            const ZoneBox& b = in_.zones[i - 1];
+        const ZoneBox& a = in_.args.zones[k - 1];
+        for (int i = 1; i <= static_cast<int>(in_.args.zones.size()); ++i) {
+            const ZoneBox& b = in_.args.zones[i - 1];
             if (i == k || written[i] || !(b.z > a.z)) continue;
             if (a.xmax >= b.xmin && a.xmin <= b.xmax && a.ymax >= b.ymin && b.ymax >= a.ymin) return i;
         }
@@ -80,9 +80,9 @@ private:
     int nearest_free_zone(const std::vector<bool>& written, const std::vector<int>& waits_for) const {
         int best = 0;
         float best_d = 1e10f;
-        for (int k = 1; k <= static_cast<int>(in_.zones.size()); ++k) {
+        for (int k = 1; k <= static_cast<int>(in_.args.zones.size()); ++k) {
             if (written[k] || waits_for[k] != 0) continue;
-            const ZoneBox& b = in_.zones[k - 1];
+            const ZoneBox& b = in_.args.zones[k - 1];
             float d = plane_distance(pos_.x, pos_.y, (b.xmin + b.xmax) * 0.5f, (b.ymin + b.ymax) * 0.5f);
             // "of equal distances the higher zone index wins"
             if (d <= best_d) {
@@ -91,7 +91,7 @@ private:
             }
         }
         if (best) return best;
-        for (int k = 1; k <= static_cast<int>(in_.zones.size()); ++k)
+        for (int k = 1; k <= static_cast<int>(in_.args.zones.size()); ++k)
             if (!written[k]) return k;
         return 0;
     }
@@ -105,14 +105,14 @@ private:
         auto close_pass = [&] {
             if (!open) return;
             std::size_t n = current.end - current.first + 1;
-            current.approach_bounded = n >= 2 && points_[current.first + 1].code == in_.approach_code &&
-                                       points_[current.end - 1].code == in_.approach_code;
+            current.approach_bounded = n >= 2 && points_[current.first + 1].code == in_.args.approach_code &&
+                                       points_[current.end - 1].code == in_.args.approach_code;
             passes_.push_back(current);
             current = Pass{};
             open = false;
         };
         for (const ZonePoint& r : records) {
-            if (r.x >= 99990.0f || r.code == in_.rapid_code) {
+            if (r.x >= 99990.0f || r.code == in_.args.rapid_code) {
                 close_pass();
                 continue;
             }
@@ -127,7 +127,7 @@ private:
             current.xmax = std::max(current.xmax, r.x);
             current.ymin = std::min(current.ymin, r.y);
             current.ymax = std::max(current.ymax, r.y);
-            if (current.first_cut_z == 10000000.0f && r.code == in_.cut_code) current.first_cut_z = r.z;
+            if (current.first_cut_z == 10000000.0f && r.code == in_.args.cut_code) current.first_cut_z = r.z;
         }
         close_pass();
         return true;
@@ -150,9 +150,9 @@ private:
 
     bool cut_segments_near(const Pass& a, const Pass& b, float limit) const {
         for (std::size_t i = a.first; i < a.end; ++i) {
-            if (points_[i].code != in_.cut_code || points_[i + 1].code != in_.cut_code) continue;
+            if (points_[i].code != in_.args.cut_code || points_[i + 1].code != in_.args.cut_code) continue;
             for (std::size_t k = b.first; k < b.end; ++k) {
-                if (points_[k].code != in_.cut_code || points_[k + 1].code != in_.cut_code) continue;
+                if (points_[k].code != in_.args.cut_code || points_[k + 1].code != in_.args.cut_code) continue;
                 if (calc::segments_near(flat(points_[i]), flat(points_[i + 1]), flat(points_[k]),
                                         flat(points_[k + 1]), limit))
                     return true;
@@ -165,7 +165,7 @@ private:
     void contour_blocker(std::size_t j) {
         Pass& J = passes_[j];
         J.side_minus = J.side_plus = 0;
-        const float reach = in_.reach;
+        const float reach = in_.args.reach;
         const float tol_box = std::max(half_step_, reach);
         const float tol_same = std::max(2.0f * reach, 4.0f * half_step_);
         for (std::size_t i = 0; i < passes_.size(); ++i) {
@@ -230,7 +230,7 @@ private:
         const Pass& p = passes_[n - 1];
         std::size_t s = p.first, e = p.end;
         bool reverse = false;
-        if (in_.direction_mode >= 3 && !p.closed && points_[s].z == points_[e].z &&
+        if (in_.args.direction_mode >= 3 && !p.closed && points_[s].z == points_[e].z &&
             plane_distance(pos_.x, pos_.y, points_[s].x, points_[s].y) >
                 plane_distance(pos_.x, pos_.y, points_[e].x, points_[e].y)) {
             std::swap(s, e);
@@ -238,15 +238,15 @@ private:
         }
         const ZonePoint& start = points_[s];
         LinkRequest link{pos_.x, pos_.y, start.x, start.y, start.z, 0.0f, -99999.0f};
-        link.top = in_.approach_height + (pos_.z >= 99990.0f ? start.z : std::max(pos_.z, start.z));
+        link.top = in_.args.approach_height + (pos_.z >= 99990.0f ? start.z : std::max(pos_.z, start.z));
         if (sink_.has_stock() && !(pos_.x > 90000.0f) && !(start.x > 90000.0f)) {
             std::optional<float> h = sink_.stock_max(pos_.x, pos_.y, start.x, start.y);
-            link.stock_floor = in_.approach_height + in_.tool_radius + (h ? *h : -90000.0f);
+            link.stock_floor = in_.args.approach_height + in_.tool_radius + (h ? *h : -90000.0f);
         }
         if (sink_.link(link) && pos_.z < 99990.0f) {
             float z = std::max(pos_.z, start.z);
-            sink_.write({start.x, start.y, z, in_.approach_code});
-            if (z != start.z) sink_.write({start.x, start.y, start.z, in_.approach_code});
+            sink_.write({start.x, start.y, z, in_.args.approach_code});
+            if (z != start.z) sink_.write({start.x, start.y, start.z, in_.args.approach_code});
         }
         pos_ = {start.x, start.y, 9999.0f};
         float lowest = 10000000.0f;
@@ -288,12 +288,12 @@ private:
         for (Pass& p : passes_) p.closed = is_closed(p);
         for (std::size_t j = 0; j < passes_.size(); ++j)
             if (!passes_[j].closed) contour_blocker(j);
-        const int level_count = static_cast<int>(in_.level_z.size());
+        const int level_count = static_cast<int>(in_.args.level_z.size());
         for (int n = nearest_free_contour(); n != 0;) {
             passes_[n - 1].written = true;
             reexamine_blockers();
             float lowest = write_pass(n);
-            int i0 = level_index_of_z(in_.level_z, lowest);
+            int i0 = level_index_of_z(in_.args.level_z, lowest);
             if (i0 == 0) {
                 sink_.stop("i0 = 0");
                 return false;
@@ -304,7 +304,7 @@ private:
                 const Pass& w = passes_[n - 1];
                 if (!w.closed) {
                     next = chain_candidate(w, w.first_cut_z);
-                    if (!next) next = chain_candidate(w, in_.level_z[i0]);
+                    if (!next) next = chain_candidate(w, in_.args.level_z[i0]);
                 }
             }
             n = next ? next : nearest_free_contour();
@@ -317,8 +317,8 @@ private:
         bool placed = !(pos_.x > 90000.0f);
         for (const ZonePoint& r : records) {
             if (placed && r.code == -1001 && r.x < 90000.0f) {
-                sink_.write({pos_.x, pos_.y, in_.safe_z, in_.rapid_code});
-                sink_.write({r.x, r.y, in_.safe_z, in_.rapid_code});
+                sink_.write({pos_.x, pos_.y, in_.args.safe_z, in_.args.rapid_code});
+                sink_.write({r.x, r.y, in_.args.safe_z, in_.args.rapid_code});
                 placed = false;
             } else {
                 sink_.write(r);

@@ -53,19 +53,12 @@ public:
     virtual void stop(const std::string& message) = 0;
 };
 
-// Everything the assembly needs to know.
+// Everything the assembly needs to know: the run's arguments, the tool radius and the table limits.
 struct AssemblyInput {
-    std::span<const float> level_z;                       // level heights, level i at i - 1
-    std::int32_t cut_code = -1003, approach_code = -1002, rapid_code = -1001;  // move codes
-    float approach_height = 0.0f;                         // added above the higher end of a link
-    float safe_z = 0.0f;                                  // final retract height
-    float pass_step = 0.0f;                               // radial step between passes
-    float reach = 0.0f;                                   // allowance plus tool radius, times 0.75
-    float tool_radius = 0.0f;                             // R, of the stock floor
-    int direction_mode = 0;                               // 3 or more: open passes either way
-    std::span<const ZoneBox> zones;                       // zone k at k - 1
-    std::size_t point_limit = 399999;                     // larger zones are copied unchanged
-    std::size_t pass_limit = 9999;                        // as is a zone of more passes
+    ZoneAssembly args;                  // what the run hands over
+    float tool_radius = 0.0f;           // R, of the stock floor
+    std::size_t point_limit = 399999;   // larger zones are copied unchanged
+    std::size_t pass_limit = 9999;      // as is a zone of more passes
 };
 
 // Assembles zones 1 to zones.size() into the sink. A pass at no level stops the program ("i0 = 0").

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "calc/lib/chtexg.h"
+#include "calc/zrough/ordfile.h"
 #include "calc/zrough/rough_detail.h"
 #include "calc/zrough/run_detail.h"
 #include "foundation/crenom.h"
@@ -20,21 +21,6 @@
 
 namespace zrough::detail {
 namespace {
-
-bool exists(std::string_view name) {
-    int result = 0;
-    tvk::path_file_exists_f(name, result);
-    return result != 0;
-}
-
-// Opens a binary record stream for reading on a free unit; 0 when it does not exist.
-int open_stream(std::string_view name) {
-    int unit = tvk::free_unit();
-    if (unit < 0 || !exists(name)) return 0;
-    int status = 0;
-    tvk::open_unformatted_f(unit, name, 1, status);
-    return status == 0 && tvk::unit_in_use(unit) ? unit : 0;
-}
 
 int open_text(std::string_view name) {
     int unit = tvk::free_unit();
@@ -48,7 +34,7 @@ int open_text(std::string_view name) {
 
 std::vector<calc::Point> read_reference_points() {
     std::vector<calc::Point> points;
-    int unit = open_stream("$TMP/usict.tmp");
+    int unit = open_record_stream("$TMP/usict.tmp");
     if (!unit) return {{99999.0f, 99999.0f, 0.0f}};
     while (points.size() < 20000) {
         float a = 0.0f, b = 0.0f, c = 0.0f;
@@ -61,7 +47,7 @@ std::vector<calc::Point> read_reference_points() {
 }
 
 float read_option_step() {
-    if (!exists("$TMP/opt02")) stop_run("opt02 ???");
+    if (!file_exists("$TMP/opt02")) stop_run("opt02 ???");
     int unit = open_text("$TMP/opt02");
     if (!unit) stop_run("opt02 ???");
     float first = 0.0f, step = 0.0f;
@@ -112,7 +98,7 @@ LevelTable read_level_table() {
 }
 
 std::vector<calc::Point> read_zone_plunge_points() {
-    int unit = open_stream("$TMP/percage.tmp");
+    int unit = open_record_stream("$TMP/percage.tmp");
     if (!unit) stop_run("percage.tmp ???");
     // A zone without a record has no plunge point (99999), not one at the origin.
     std::vector<calc::Point> points(1000, calc::Point{99999.0f, 99999.0f, 0.0f});

@@ -65,17 +65,20 @@ bool read_dim(int k, std::array<float, 15>& r) {
 
 int code_of(float a, float half) { return tvk::base_entity_code(a, half); }
 
+// The integer part of a stored real; 0 for one that is no number or does not fit.
+int whole(float v) { return v > -2e9f && v < 2e9f ? static_cast<int>(v) : 0; }
+
 CachedEntry build(const std::array<float, 15>& r) {
     CachedEntry e;
     std::copy(r.begin() + 2, r.begin() + 9, e.reals.begin());
-    e.tag = static_cast<int>(r[9]);
-    e.basepart_record = static_cast<int>(r[10]);
+    e.tag = whole(r[9]);
+    e.basepart_record = whole(r[10]);
     if (r[0] < 0.0f || r[1] < 0.0f) {
         e.start = code_of(r[0], r[11]);
         e.end = code_of(r[1], r[12]);
     } else {
-        e.start = static_cast<int>(r[0]);
-        e.end = static_cast<int>(r[1]);
+        e.start = whole(r[0]);
+        e.end = whole(r[1]);
     }
     return e;
 }
@@ -151,7 +154,7 @@ int read_part_base(int handle1, int handle2, float zone_scale) {
     }
     std::array<float, 15> r{};
     if (!read_dim(1, r)) return fail();
-    s.count = static_cast<int>(r[0]);
+    s.count = whole(r[0]);
     if (s.count < 2) return fail();
     for (int k = 2; k <= s.count && k <= kCachedEntries; ++k) {
         if (!read_dim(k, r)) r.fill(0.0f);
@@ -170,6 +173,8 @@ int read_part_base(int handle1, int handle2, float zone_scale) {
         tvk::fb_get_real_f(v);
         s.values.push_back(v);
     }
+    // A base.res shorter than its index says holds only the values read.
+    if (static_cast<int>(s.values.size()) < cached) s.value_count = static_cast<int>(s.values.size());
     s.loaded = true;
     return 0;
 }
@@ -190,6 +195,7 @@ BaseEntry part_base_entry(int k) {
 
 std::span<const float> part_base_cache() { return st().values; }
 int part_base_res_handle() { return st().loaded ? st().res : 0; }
+int part_base_value_count() { return st().loaded ? st().value_count : 0; }
 
 void face_section_chords(std::span<Point> points, float xc, std::vector<Chord>& chords) {
     struct Crossing {

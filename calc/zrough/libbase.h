@@ -50,6 +50,8 @@ BaseEntry part_base_entry(int k);
 // through which the values above are read; 0 without a part base.
 std::span<const float> part_base_cache();
 int part_base_res_handle();
+// Number of values of base.res, from the end code of the last entry; 0 without a part base.
+int part_base_value_count();
 
 // Chords of the face (points with x above 90000 are separators) cut by x = xc, appended. Ends within
 // 0.001 of the plane are first moved to xc + 0.001 in the list itself.

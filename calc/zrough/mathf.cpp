@@ -157,9 +157,9 @@ BaseFace read_face(int& position) {
     int n = base_value_int(position);
     f.normal = {base_value(position + 1), base_value(position + 2), base_value(position + 3)};
     // A damaged count cannot make the face run past the part base's values.
-    const int room = (static_cast<int>(part_base_cache().size()) - position - 3) / 3;
+    const int room = (part_base_value_count() - position - 3) / 3;
     if (n < 0) n = 0;
-    if (position <= 1500000 && n > room && part_base_cache().size() < 1500000) n = std::max(room, 0);
+    if (n > room) n = std::max(room, 0);
     f.points.reserve(static_cast<std::size_t>(std::min(n, 100000)));
     int p = position + 4;
     for (int i = 0; i < n; ++i, p += 3) f.points.push_back({base_value(p), base_value(p + 1), base_value(p + 2)});

@@ -12,14 +12,23 @@
 
 namespace zrough {
 
-std::optional<std::vector<OrderRecord>> read_order_file(std::string_view name) {
+bool file_exists(std::string_view name) {
+    int result = 0;
+    tvk::path_file_exists_f(name, result);
+    return result != 0;
+}
+
+int open_record_stream(std::string_view name) {
     int unit = tvk::free_unit();
+    if (unit < 0 || !file_exists(name)) return 0;
     int status = 0;
-    int exists = 0;
-    tvk::path_file_exists_f(name, exists);
-    if (unit < 0 || !exists) return std::nullopt;
     tvk::open_unformatted_f(unit, name, 1, status);
-    if (status != 0 || !tvk::unit_in_use(unit)) return std::nullopt;
+    return status == 0 && tvk::unit_in_use(unit) ? unit : 0;
+}
+
+std::optional<std::vector<OrderRecord>> read_order_file(std::string_view name) {
+    int unit = open_record_stream(name);
+    if (!unit) return std::nullopt;
     std::vector<OrderRecord> records;
     for (;;) {
         OrderRecord r;

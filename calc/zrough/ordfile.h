@@ -23,6 +23,11 @@ inline constexpr std::string_view kOrderFile = "$TMP/optimiz.tmp";
 // The record that closes a zone or a chain.
 inline constexpr OrderRecord kZoneEnd{9999, 9999, 9999};
 
+// Whether the file (name expanded and searched) exists.
+bool file_exists(std::string_view name);
+// An existing binary record stream opened for reading on a free unit; 0 when it is missing.
+int open_record_stream(std::string_view name);
+
 // Every record of a binary record stream of (level, piece, zone); no value when the file cannot be
 // opened or a record is unreadable.
 std::optional<std::vector<OrderRecord>> read_order_file(std::string_view name);

@@ -149,12 +149,14 @@ bool gather_base_geometry(float xc, float ylo, float yhi, float rt) {
     const int count = part_base_count();
     for (int k = 2; k <= count; ++k) {
         const BaseEntry b = part_base_entry(k);
-        if (b.start == 0) continue;
+        if (b.start < 1) continue;
         const std::array<float, 4> box = tool_box(b);
         const float e = b.thickness;
         if (!(box[1] + e >= lo && box[0] - e <= hi && box[3] + e >= ylo && box[2] - e <= yhi)) continue;
         const Window w{lo - e, hi + e, ylo - e, yhi + e};
-        for (int pos = b.start; pos < b.end;) {
+        // Faces lie within the values of base.res, whatever a damaged end code says.
+        const int end = std::min(b.end, part_base_value_count() + 1);
+        for (int pos = b.start; pos < end;) {
             const int before = pos;
             const BaseFace f = read_face(pos);
             if (pos <= before) break;
@@ -255,6 +257,8 @@ void part_heights_init(float r, float q2, int tool_number) {
 std::optional<float> height_at_point(float x, float y, float offset) {
     State& s = st();
     const float rt = s.r + offset;
+    // A position or tube that is no number has no answer: unknown, not "nothing under the tool".
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rt)) return std::nullopt;
     s.m.reset();
     if (!gather_base_geometry(x, y - rt - s.q2, y + rt + s.q2, rt)) return std::nullopt;
     return tool_height_at(y, s.spheres.size());
@@ -264,6 +268,9 @@ std::optional<Contour> height_profile_along_segment(const Point& p1, const Point
     State& s = st();
     const float rt = s.r + offset;
     if (step == 0.0f) step = 1.0f;
+    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y) ||
+        !std::isfinite(rt) || !(step > 0.0f))
+        return std::nullopt;
     const float dx = p2.x - p1.x, dy = p2.y - p1.y;
     const float len = fsqrt(dx * dx + dy * dy);
     if (len < 0.01f) {
@@ -347,11 +354,12 @@ void dump_offset_faces(int stream, float r, float q2) {
     line("(f10.3,2i10,i6)", {2.0f, std::int32_t{0}, std::int32_t{0}, std::int32_t{0}});
     for (int k = 2; k <= part_base_count(); ++k) {
         const BaseEntry b = part_base_entry(k);
-        if (b.start == 0) continue;
+        if (b.start < 1) continue;
         const tvk::WriteItem shown[] = {b.xmin, b.xmax, b.ymin, b.ymax, std::int32_t{b.start}, std::int32_t{b.end},
                                         std::int32_t{b.basepart_record}, std::int32_t{k}};
         tvk::console_free(shown);
-        for (int pos = b.start; pos < b.end;) {
+        const int end = std::min(b.end, part_base_value_count() + 1);
+        for (int pos = b.start; pos < end;) {
             const int before = pos;
             BaseFace f = read_face(pos);
             if (pos <= before) break;

@@ -162,7 +162,9 @@ PieceStatus read_piece(int level, int piece, const PieceRules& rules, std::span<
             d.c(k).end = static_cast<int>(d.points.size());
             continue;
         }
-        if (d.c(k).end == 0) continue;  // consecutive end records make no empty contours
+        // Consecutive end records make no empty contours; past the last table entry there is no
+        // current contour to end.
+        if (k > kMaxContours || d.c(k).end == 0) continue;
         if (classify_contour(d, k, z, rules, section, refs, contact_index ? &*contact_index : nullptr)) {
             d.points.resize(static_cast<std::size_t>(k == 1 ? 0 : d.c(k - 1).end));
             d.c(k) = ContourEntry{};
@@ -198,9 +200,9 @@ PieceStatus read_piece(int level, int piece, const PieceRules& rules, std::span<
     for (int j = 1; j <= count; ++j) {
         const int s = d.first(j), e = d.last(j);
         ContourEntry& c = d.c(j);
-        if (e == s) {
-            c.done = 1;
-        } else if (!rules.variant_205 && c.closed == 0 && c.contact == 0 && e - s < 5) {
+        if (e == s) c.done = 1;
+        // Both rules hold for a contour of one point: off the section it is still visited as a point.
+        if (!rules.variant_205 && c.closed == 0 && c.contact == 0 && e - s < 5) {
             c.done = is_short_contour(d.points, s, e, rules.radius_gap);
             if (c.done == 1) d.add_single(d.p(e).x, d.p(e).y);
         }

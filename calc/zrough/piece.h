@@ -53,11 +53,12 @@ struct PieceData {
     float xmin = 1.0e7f, ymin = 1.0e7f;   // box of every point read (grows the zone box in stock mode)
     float xmax = -1.0e7f, ymax = -1.0e7f;
 
+    // Numbers from 1, checked: a number past the tables throws rather than reading past them.
     int count() const { return static_cast<int>(contours.size()); }
-    const Point& p(int i) const { return points[static_cast<std::size_t>(i - 1)]; }
-    Point& p(int i) { return points[static_cast<std::size_t>(i - 1)]; }
-    ContourEntry& c(int k) { return contours[static_cast<std::size_t>(k - 1)]; }
-    const ContourEntry& c(int k) const { return contours[static_cast<std::size_t>(k - 1)]; }
+    const Point& p(int i) const { return points.at(static_cast<std::size_t>(i - 1)); }
+    Point& p(int i) { return points.at(static_cast<std::size_t>(i - 1)); }
+    ContourEntry& c(int k) { return contours.at(static_cast<std::size_t>(k - 1)); }
+    const ContourEntry& c(int k) const { return contours.at(static_cast<std::size_t>(k - 1)); }
     int first(int k) const { return k == 1 ? 1 : c(k - 1).end + 1; }  // first point of contour k
     int last(int k) const { return c(k).end; }
     void add_single(float x, float y);  // stops the run on the 501st

@@ -164,13 +164,8 @@ namespace {
 // Widens the box by every point of the piece file; a missing file leaves it as it is. The file stays.
 void read_piece_box(int level, int piece, detail::PieceBox& box) {
     std::optional<std::string> name = piece_file_name(level, piece);
-    int exists = 0;
-    if (name) tvk::path_file_exists_f(*name, exists);
-    int unit = tvk::free_unit();
-    if (!exists || unit < 0) return;
-    int status = 0;
-    tvk::open_unformatted_f(unit, *name, 1, status);
-    if (status != 0 || !tvk::unit_in_use(unit)) return;
+    int unit = name ? open_record_stream(*name) : 0;
+    if (!unit) return;
     for (;;) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         tvk::ReadItem items[] = {&x, &y, &z};

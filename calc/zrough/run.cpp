@@ -39,12 +39,6 @@ namespace {
 using detail::stop_run;
 
 
-bool exists(std::string_view name) {
-    int result = 0;
-    tvk::path_file_exists_f(name, result);
-    return result != 0;
-}
-
 void console_blanks(int n) { tvk::console_line(std::string(static_cast<std::size_t>(n), ' ')); }
 
 // Zone work files of stock mode.
@@ -100,7 +94,7 @@ void Run::start() {
     console_blanks(3);
     bool v205 = std::fabs(par_.values[27] - 205.0f) < 0.01f;
     if (!v205) {
-        stock_opt_ = exists("$TVKZONE/stock.opt");
+        stock_opt_ = file_exists("$TVKZONE/stock.opt");
         if (stock_opt_) console_blanks(5);
     }
     const bool sorted = par_.values[45] == 2.0f;
@@ -159,7 +153,7 @@ void Run::start() {
     passes_.pocket_mode = s_.pocket_mode;
     passes_.stock_mode = s_.stock_mode;
     passes_.variant_205 = s_.variant_205;
-    if (!exists(kOrderFile)) stop_run("optimiz.tmp ???");
+    if (!file_exists(kOrderFile)) stop_run("optimiz.tmp ???");
     if (s_.variant_205 && !sorted) {
         float step = par_.values[18] < 0.001f ? 5.0f : par_.values[18];
         resequence_levels_by_boxes(kOrderFile, step, levels_.z);
@@ -281,7 +275,7 @@ void Run::write_journal() {
     f.bottom = levels_.last_z;
     f.safe_z = safe_z_;
     f.level_step = std::fabs(level(2) - level(1)) - 0.05f;
-    f.with_step = !exists(tool_file_path(s_.tool_number, ".niv"));
+    f.with_step = !file_exists(tool_file_path(s_.tool_number, ".niv"));
     for (const std::string& line : detail::journal_summary(f)) tvk::unit_write_line(unit, line);
     if (!drill_points_.empty() || (s_.ramp_angle == 90.0f && list_unit_)) {
         if (list_unit_) tvk::unit_close(list_unit_);

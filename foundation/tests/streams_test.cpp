@@ -99,15 +99,7 @@ TEST_F(StreamTable, ReadingLines) {
 }
 
 TEST(Dates, LocalDateAndTimeComeFromTheClock) {
-    std::tm t{};
-    t.tm_year = 2001 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 14;
-    t.tm_min = 7;
-    t.tm_sec = 9;
-    t.tm_isdst = -1;
-    testkit::FakeClock clock(std::mktime(&t));
+    testkit::FakeClock clock(testkit::local_time(2001, 3, 5, 14, 7, 9));
     std::int32_t date[3], time[3];
     tvk::current_date_f(date);
     tvk::current_time_f(time);

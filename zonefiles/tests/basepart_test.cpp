@@ -193,6 +193,8 @@ TEST_F(BasePart, PairFormRoundTrips) {
         EXPECT_EQ(back, c.n);
         EXPECT_EQ(tvk::base_entity_code(c.a, c.b), c.n);
     }
+    // A damaged pair whose code would not fit an int reads as 0.
+    EXPECT_EQ(tvk::base_entity_code(-3.0e6f, 5.0f), 0);
 }
 
 TEST_F(BasePart, EntityValuesRoundToTheNearestInteger) {

@@ -594,3 +594,26 @@ TEST_F(Journal, ForeignJournalInFileAndMemoryMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Journal, AHolderThatLostItsLockLeavesTheFileItCreatedToTheOtherWriter) {
+    int err = 0;
+    journal_open(5, err);  // creates the empty journal
+    ASSERT_EQ(err, 0);
+    // The lock was taken over as stale; the other process writes into the new file and goes.
+    fs::remove(inf("outil5.lck"));
+    int code = testkit::run_in_child([] {
+        int rec = 0;
+        journal_set_c(5, rec, 0, "other");
+        tvk::journal_reset();
+        return rec == 1 ? 0 : 1;
+    });
+    ASSERT_EQ(code, 0);
+    journal_close_unit(err);
+    ASSERT_TRUE(exists("outil5.inf"));
+    int rec = 0;
+    EXPECT_EQ(get_line(0, rec), "other");
+}
+
+}  // namespace

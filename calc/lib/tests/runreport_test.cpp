@@ -101,15 +101,7 @@ TEST_F(RunReport, ASecondStartDoesNothing) {
 }
 
 TEST_F(RunReport, NumberedErrorsAddThreeLinesAndStop) {
-    struct std::tm t {};
-    t.tm_year = 2001 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 14;
-    t.tm_min = 7;
-    t.tm_sec = 9;
-    t.tm_isdst = -1;
-    testkit::FakeClock clock(std::mktime(&t));
+    testkit::FakeClock clock(testkit::local_time(2001, 3, 5, 14, 7, 9));
     testkit::write_file(report(), " earlier\n");
     EXPECT_FALSE(run([] { calc::report_error_number(42, "nb > 1000  "); }));
     EXPECT_FALSE(run([] { calc::report_error_number(12345, "too wide"); }));

@@ -219,6 +219,21 @@ TEST_F(Zbuf, SegmentQueryCoversTheSweptDisc) {
     }
 }
 
+// A position that is no number names no cell: nothing is raised, cut or found there.
+TEST_F(Zbuf, NoNumberNamesNoCell) {
+    ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 0.0f), 0);
+    const int flat = zbuf_add_cutter(0.0f, 2.0f);
+    const float nan = std::nanf("");
+    zbuf_raise_segment(nan, 5.0f, 9.0f, nan, 5.0f, 9.0f);
+    zbuf_raise_segment(5.0f, nan, 9.0f, 5.0f, nan, 9.0f);
+    zbuf_cut_point(nan, 5.0f, -9.0f, flat);
+    const ZbufView v = zbuf_view();
+    for (int j = 0; j < v.ny; ++j)
+        for (int i = 0; i < v.nx; ++i) ASSERT_EQ(at(i, j), 0.0f) << i << "," << j;
+    EXPECT_EQ(zbuf_max_in_disc(nan, 5.0f, 1.0f), kZbufNone);
+    EXPECT_EQ(zbuf_drop_cutter(5.0f, nan, flat), kZbufNone);
+}
+
 TEST_F(Zbuf, DiscQuery) {
     ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 0.0f), 0);  // x0 = -1
     zbuf_raise_segment(8.0f, 5.0f, 4.0f, 8.0f, 5.0f, 4.0f);
@@ -327,6 +342,24 @@ TEST_F(Zbuf, ByReferenceFormsAndTheStep) {
     wf_drop_cutter(5.0f, 5.0f, k, h);
     EXPECT_EQ(h, kZbufNone);
     EXPECT_EQ(zbuf_add_cutter(0.0f, 1.0f), 1);  // the cell size stays: profiles may still be registered
+}
+
+// A step set below 0 leaves no grid: nothing is raised or found, and the swept-disc query does not
+// walk backwards for ever.
+TEST_F(Zbuf, AStepBelowZeroIsNoGrid) {
+    testkit::TempDir dir;
+    ASSERT_EQ(zbuf_create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f, 2.0f), 0);
+    zbuf_set_step(-1.0f);
+    EXPECT_EQ(zbuf_max_along_segment(1.0f, 1.0f, 9.0f, 9.0f, 1.0f), kZbufNone);
+    EXPECT_EQ(zbuf_max_in_disc(5.0f, 5.0f, 3.0f), kZbufNone);
+    zbuf_raise_segment(5.0f, 5.0f, 9.0f, 5.0f, 5.0f, 9.0f);
+    zbuf_set_step(1.0f);
+    EXPECT_EQ(zbuf_max_in_disc(5.0f, 5.0f, 3.0f), 2.0f);
+    // Saved without a grid, the file holds the header alone, and loads as nothing.
+    zbuf_set_step(-1.0f);
+    ASSERT_EQ(zbuf_save_grid(dir.file("none.bin")), 0);
+    EXPECT_EQ(testkit::read_file(dir.file("none.bin")).size(), 36u);
+    EXPECT_EQ(zbuf_load_grid(dir.file("none.bin")), -1);
 }
 
 TEST_F(Zbuf, SectionAndMeshFiles) {

@@ -65,15 +65,15 @@ struct Assembly {
     FakeSink sink;
     AssemblyInput in;
     Assembly() {
-        in.approach_height = 1.0f;
-        in.safe_z = 50.0f;
-        in.pass_step = 4.0f;
-        in.reach = 0.5f;
+        in.args.approach_height = 1.0f;
+        in.args.safe_z = 50.0f;
+        in.args.pass_step = 4.0f;
+        in.args.reach = 0.5f;
         in.tool_radius = 2.0f;
     }
     void run() {
-        in.level_z = levels;
-        in.zones = boxes;
+        in.args.level_z = levels;
+        in.args.zones = boxes;
         zrough::detail::assemble(in, sink);
     }
 };

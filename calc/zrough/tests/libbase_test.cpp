@@ -156,7 +156,8 @@ TEST_F(PartBaseZone, ValuesPastTheCacheComeFromTheFile) {
     const std::size_t first = res.size();
     res.resize(first + 4u * kValues);
     for (int j = 1; j <= kValues; ++j) {
-        const float v = static_cast<float>(j % 1000);
+        // Position 1,499,990 holds a damaged point count.
+        const float v = j == 1499990 ? 1.0e9f : static_cast<float>(j % 1000);
         std::memcpy(&res[first + 4u * static_cast<std::size_t>(j - 1)], &v, 4);
     }
     const std::int32_t end_offset = static_cast<std::int32_t>(res.size()), count = kValues;
@@ -177,6 +178,12 @@ TEST_F(PartBaseZone, ValuesPastTheCacheComeFromTheFile) {
     EXPECT_EQ(calc::base_value(1500001), 1.0f);  // read from the file
     EXPECT_EQ(calc::base_value(1500002), 2.0f);
     EXPECT_EQ(calc::base_value_int(999), 999);
+    // A face cannot run past the last value, in the cache or in the file.
+    int pos = 1499990;
+    const calc::BaseFace f = calc::read_face(pos);
+    EXPECT_EQ(f.points.size(), 3u);
+    EXPECT_EQ(f.points[2].z, 2.0f);  // value 1,500,002
+    EXPECT_EQ(pos, 1500003);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "partbase_fixture.h"
 #include "testkit/calcrun.h"
+#include "testkit/partbase.h"
 
 namespace {
 
@@ -34,6 +36,26 @@ TEST_F(ToolHeights, OverAHorizontalFace) {
     const float torus = *calc::height_at_point(104, 50, 0.0f);
     EXPECT_GE(torus, 10.0f + std::sqrt(3.0f) - 1e-3f);
     EXPECT_LE(torus, 10.0f + std::sqrt(2.06f * 2.06f - 1.0f) + 1e-3f);
+}
+
+// An index whose codes run far past base.res, or that holds no numbers, costs no more than the
+// values the file holds.
+TEST_F(ToolHeights, DamagedCodesStayWithinTheValues) {
+    testkit::FacetBase base;
+    base.add().faces.push_back(testkit::horizontal_rectangle(0, 100, 0, 100, 10));
+    base.write(czone.zone());
+    std::vector<float> r1(15, 0.0f), r2(15, 0.0f), r3(15, 0.0f);
+    r1[0] = 3;
+    r2 = {1, 1.9e9f, 0, 100, 0, 100, 10, 10, 0, 0, 10, 0, 0, 0, 0};
+    r3 = {std::nanf(""), 1.9e9f, 0, 100, 0, 100, 10, 10, 0, std::nanf(""), 10, 0, 0, 0, 0};
+    testkit::write_file(zone_file("base.dim"),
+                        testkit::direct_file_bytes("015R ", {testkit::real_record(r1), testkit::real_record(r2),
+                                                             testkit::real_record(r3)}));
+    ASSERT_EQ(calc::read_part_base(0, 0, 1.0f), 0);
+    EXPECT_EQ(calc::part_base_value_count(), 19);
+    EXPECT_EQ(calc::part_base_entry(3).start, 0);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(50, 50, 0.0f), 12.0f);
 }
 
 TEST_F(ToolHeights, ThicknessWidensTheTube) {
@@ -131,6 +153,22 @@ TEST_F(ToolHeights, AnOverflowIsUnknownNotEmpty) {
     const auto m = calc::max_height_along_segment({0, 0, 0}, {5, 0, 0}, 77.0f, 0.0f, step);
     EXPECT_FALSE(m.known);
     EXPECT_EQ(m.height, 77.0f);
+}
+
+TEST_F(ToolHeights, AQueryThatIsNoNumberIsUnknown) {
+    testkit::FacetBase base;
+    base.add().faces.push_back(testkit::horizontal_rectangle(0, 100, 0, 100, 10));
+    ASSERT_EQ(load(base), 0);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    const float nan = std::nanf("");
+    EXPECT_FALSE(calc::height_at_point(nan, 50, 0.0f).has_value());
+    EXPECT_FALSE(calc::height_at_point(50, 50, nan).has_value());
+    float step = 1.0f;
+    const auto m = calc::max_height_along_segment({50, 50, 0}, {nan, 60, 0}, 77.0f, 0.0f, step);
+    EXPECT_FALSE(m.known);
+    EXPECT_EQ(m.height, 77.0f);
+    step = nan;
+    EXPECT_FALSE(calc::max_height_along_segment({50, 50, 0}, {60, 60, 0}, 77.0f, 0.0f, step).known);
 }
 
 TEST_F(ToolHeights, DumpOfTheOffsetFaces) {

@@ -101,7 +101,8 @@ TEST_F(PieceFiles, MissingEmptyAndShortPieces) {
     EXPECT_EQ(zrough::read_piece(1, 2, rules, section, refs, data), PieceStatus::missing);
     EXPECT_EQ(read({{E, E, E}, {E, E, E}}), PieceStatus::empty);
     // An open contour of a few points shorter than the radius gap becomes a single point; a lone
-    // point needs no pass.
+    // point needs no pass of its own and is visited as a single point too, unless it lies on the
+    // section.
     rules.pocket_mode = false;
     std::vector<XYZ> recs;
     square(recs, 0, 0, 50);
@@ -112,9 +113,25 @@ TEST_F(PieceFiles, MissingEmptyAndShortPieces) {
     ASSERT_EQ(data.count(), 3);
     EXPECT_EQ(data.c(2).done, 1);
     EXPECT_EQ(data.c(3).done, 1);
-    ASSERT_EQ(data.singles.size(), 1u);
+    ASSERT_EQ(data.singles.size(), 2u);
     EXPECT_EQ(data.singles[0].x, 21.0f);
     EXPECT_EQ(data.singles[0].y, 21.0f);
+    EXPECT_EQ(data.singles[1].x, 30.0f);
+    EXPECT_EQ(data.singles[1].y, 30.0f);
+
+    // In pocket mode a lone point on the section is done without a single point.
+    rules.pocket_mode = true;
+    section = {{0, 0, 0}, {50, 0, 0}, {50, 50, 0}, {0, 50, 0}, {0, 0, 0}, {E, E, E}};
+    recs.clear();
+    square(recs, 0, 0, 50);
+    for (XYZ p : {XYZ{30, 30, 0}, XYZ{E, E, E}, XYZ{30, 0, 0}, XYZ{E, E, E}}) recs.push_back(p);
+    ASSERT_EQ(read(recs), PieceStatus::ready);
+    ASSERT_EQ(data.count(), 3);
+    EXPECT_EQ(data.c(3).contact, 1);
+    EXPECT_EQ(data.c(3).done, 1);
+    ASSERT_EQ(data.singles.size(), 1u);
+    EXPECT_EQ(data.singles[0].x, 30.0f);
+    EXPECT_EQ(data.singles[0].y, 30.0f);
 }
 
 // A generated pocket: rings at whole multiples of the step stay, the small last ring off the multiples
@@ -221,6 +238,23 @@ TEST_F(PieceFiles, TableLimitsStopTheRun) {
     std::vector<XYZ> long2{{0, 0, 0}, {1, 1, 0}, {E, E, E}};
     long2.insert(long2.end(), long1.begin(), long1.end());
     EXPECT_EQ(stop_of(long2), " control n>5000");
+}
+
+// The contour table ends at 1000: end records after the last contour are passed over, a point of a
+// 1001st contour stops the run.
+TEST_F(PieceFiles, ContourTableEndsAtOneThousand) {
+    rules.pocket_mode = false;
+    std::vector<XYZ> recs;
+    for (int i = 0; i < 1000; ++i) {
+        const float y = static_cast<float>(i);
+        for (XYZ p : {XYZ{0, y, 0}, XYZ{20, y, 0}, XYZ{E, E, E}, XYZ{E, E, E}}) recs.push_back(p);
+    }
+    for (int i = 0; i < 3; ++i) recs.push_back({E, E, E});
+    ASSERT_EQ(read(recs), PieceStatus::ready);
+    EXPECT_EQ(data.count(), 1000);
+    EXPECT_EQ(data.c(1000).end, 2000);
+    recs.push_back({0, 2000, 0});
+    EXPECT_EQ(stop_of(recs), "ncont > 1000");
 }
 
 }  // namespace

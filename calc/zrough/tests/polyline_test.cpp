@@ -59,6 +59,9 @@ TEST(ContourRevisitsPoint, Cases) {
     Contour c = line(8);
     c[5] = c[2];
     EXPECT_TRUE(calc::contour_revisits_point(c, 0, 7));
+    // A stretch given past either end of the list is held to it.
+    EXPECT_TRUE(calc::contour_revisits_point(c, -4, 20));
+    EXPECT_FALSE(calc::contour_revisits_point(line(8), -4, 20));
     Contour seven = line(7);
     seven[4] = seven[2];  // only 2 apart
     EXPECT_FALSE(calc::contour_revisits_point(seven, 0, 6));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -11,10 +14,22 @@
 #include "testkit/roughgen.h"
 #include "testkit/runprog.h"
 #include "testkit/testkit.h"
+#include "zonefiles/journal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs the program on <dir>/zone with its temporary directory <dir>/tmp and the installation
+// <dir>/install; nothing else of the test's environment reaches it.
+testkit::ProgramResult run_zrough(const testkit::TempDir& dir) {
+    return testkit::run_program(testkit::built_program("calc/zrough/zrough"), {}, dir.file("zone"),
+                                {{"TVKHOME", dir.file("install")}, {"TVKZONE", dir.file("zone")},
+                                 {"TVKTMPDIR", dir.file("tmp")}, {"TVKTMP", std::nullopt},
+                                 {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt},
+                                 {"TVKLANG", std::nullopt}, {"TXTPATH", std::nullopt},
+                                 {"TVKUNITS", std::nullopt}, {"TVKNULL", std::nullopt}});
+}
 
 // A work zone with its temporary directory and a copy of the installation, for one run.
 struct ZroughZone {
@@ -31,14 +46,7 @@ struct ZroughZone {
     }
     std::string tmp(const std::string& name) const { return dir.file("tmp/" + name); }
     std::string zone(const std::string& name) const { return dir.file("zone/" + name); }
-    testkit::ProgramResult run() const {
-        return testkit::run_program(testkit::built_program("calc/zrough/zrough"), {}, dir.file("zone"),
-                                    {{"TVKHOME", dir.file("install")}, {"TVKZONE", dir.file("zone")},
-                                     {"TVKTMPDIR", dir.file("tmp")}, {"TVKTMP", std::nullopt},
-                                     {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt},
-                                     {"TVKLANG", std::nullopt}, {"TXTPATH", std::nullopt},
-                                     {"TVKUNITS", std::nullopt}, {"TVKNULL", std::nullopt}});
-    }
+    testkit::ProgramResult run() const { return run_zrough(dir); }
     testkit::RoughRun checked(bool stock_mode) const {
         testkit::RoughRun r;
         r.res = zone("outil7.res");
@@ -100,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{testkit::RoughPart::dome, false, 5}, Case{testkit::RoughPart::bowl, false, 5},
                       Case{testkit::RoughPart::box, true, 5}, Case{testkit::RoughPart::boss, true, 5},
                       Case{testkit::RoughPart::dome, true, 5}, Case{testkit::RoughPart::bowl, true, 5},
+                      Case{testkit::RoughPart::box, false, 90}, Case{testkit::RoughPart::box, true, 90},
                       Case{testkit::RoughPart::boss, false, 90}, Case{testkit::RoughPart::bowl, true, 90}),
     [](const ::testing::TestParamInfo<Case>& i) { return name_of(i.param); });
 
@@ -152,6 +161,115 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
     // A second run on the consumed directory finds no piece file: an error, not an empty toolpath.
     z.run();
     EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp")));
+}
+
+}  // namespace
+
+namespace {
+
+// The distinct cut heights of a result, highest first.
+std::vector<float> cut_levels(const std::string& res) {
+    std::vector<float> z;
+    for (const auto& r : testkit::read_res_file(res).records)
+        if (r.code == -1003 && std::find(z.begin(), z.end(), std::round(r.z * 1000.0f) / 1000.0f) == z.end())
+            z.push_back(std::round(r.z * 1000.0f) / 1000.0f);
+    std::sort(z.rbegin(), z.rend());
+    return z;
+}
+
+void write_order(const ZroughZone& z, const std::vector<std::array<int, 3>>& records) {
+    std::vector<testkit::StreamRecord> out;
+    for (const auto& r : records) out.push_back(testkit::StreamRecord().i32(r[0]).i32(r[1]).i32(r[2]));
+    testkit::write_file(z.tmp("optimiz.tmp"), testkit::record_stream_bytes(out));
+}
+
+TEST(ZroughStockMode, ZoneFilesKeepEveryPassWhateverTheOrderOfTheirZones) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 3>> order;
+        bool stock_opt;
+    } cases[] = {
+        {"a zone that comes back", {{1, 1, 1}, {9999, 0, 0}, {2, 1, 2}, {9999, 0, 0}, {3, 1, 1}, {9999, 0, 0}}, false},
+        {"the highest zone first", {{1, 1, 2}, {9999, 0, 0}, {2, 1, 1}, {3, 1, 1}, {9999, 0, 0}}, false},
+        {"no closing zone end", {{1, 1, 1}, {9999, 0, 0}, {2, 1, 1}, {3, 1, 1}}, false},
+        {"stock.opt with another first zone", {{1, 1, 5}, {9999, 0, 0}, {2, 1, 7}, {3, 1, 5}}, true},
+    };
+    for (const Case& c : cases) {
+        auto scene = scene_of(testkit::RoughPart::box, true, 5);
+        scene.level_step = 3;
+        ZroughZone z(scene);
+        ASSERT_EQ(z.fx.levels.size(), 3u);
+        write_order(z, c.order);
+        if (c.stock_opt) testkit::write_file(z.zone("stock.opt"), "");
+        auto r = z.run();
+        ASSERT_EQ(r.exit_code, 0) << c.what;
+        ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp"))) << c.what << r.output;
+        std::vector<float> all;
+        for (const auto& l : z.fx.levels) all.push_back(std::round(l.z * 1000.0f) / 1000.0f);
+        EXPECT_EQ(cut_levels(z.zone("outil7.res")), all) << c.what;
+        for (const auto& e : fs::directory_iterator(z.dir.file("tmp")))
+            EXPECT_NE(e.path().filename().string().rfind("zone", 0), 0u) << c.what << ": " << e.path();
+        auto res = testkit::read_res_file(z.zone("outil7.res"));
+        ASSERT_FALSE(res.records.empty());
+        EXPECT_EQ(res.records.back().code, -1001) << c.what;
+    }
+}
+
+TEST(ZroughRun, AnOrderingFileOfZoneEndsGivesTheRetractOnly) {
+    ZroughZone z(scene_of(testkit::RoughPart::box, false, 5));
+    write_order(z, {{9999, 0, 0}, {9999, 0, 0}});
+    ASSERT_EQ(z.run().exit_code, 0);
+    auto res = testkit::read_res_file(z.zone("outil7.res"));
+    ASSERT_EQ(res.records.size(), 2u);
+    EXPECT_EQ(res.records[0].code, -1001);
+    EXPECT_FLOAT_EQ(res.records[0].x, 99999.0f);
+    EXPECT_FLOAT_EQ(res.records[0].z, z.safe_z);
+    EXPECT_EQ(res.records[1].code, -1004);
+}
+
+TEST(ZroughRun, JournalAndPlungePoints) {
+    ZroughZone z(scene_of(testkit::RoughPart::box, false, 90));
+    testkit::write_file(z.zone("outil7.niv"), "");
+    ASSERT_EQ(z.run().exit_code, 0);
+    std::string journal = testkit::read_file(z.tmp("journal.tmp"));
+    EXPECT_EQ(journal.find("Level step"), std::string::npos);  // line 9 left out with a level file
+    // One zone plunge point, used by every level: one starred group from the top to the bottom level.
+    std::string list = testkit::read_file(z.tmp("list.tmp"));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')), z.fx.levels.size());
+    char top[16], bottom[16];
+    std::snprintf(top, sizeof top, "%.2f", z.fx.levels.front().z);
+    std::snprintf(bottom, sizeof bottom, "%.2f", z.fx.levels.back().z);
+    EXPECT_NE(journal.find(std::string(top) + "    " + bottom + "    *"), std::string::npos) << journal;
+    // The tool's information file holds the same group as one plunge-point record of type 1.
+    journal_set_dir(z.dir.file("zone").c_str());
+    int rec = 0, type = 0;
+    float x = 0, y = 0, zmax = 0, zmin = 0;
+    journal_get_pp(7, rec, x, y, zmax, zmin, type);
+    EXPECT_GT(rec, 0);
+    EXPECT_EQ(type, 1);
+    EXPECT_NEAR(zmax, z.fx.levels.front().z, 0.006);  // list.tmp holds two decimals
+    EXPECT_NEAR(zmin, z.fx.levels.back().z, 0.006);
+    journal_get_pp(7, rec, x, y, zmax, zmin, type);
+    EXPECT_LT(rec, 0);
+    tvk::journal_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A rectangle pocket of two levels and two rings each, its toolpath reviewed by hand: the ramp along
+// the inner ring at the ramp angle, the inner ring, across at the level to the outer ring, the retract,
+// a level separator before the second level's link and none before the first.
+TEST(ZroughGolden, RectanglePocket) {
+    testkit::TempDir dir;
+    const fs::path golden = fs::path(testkit::source_dir()) / "calc/zrough/tests/golden/pocket";
+    fs::copy(fs::path(testkit::source_dir()) / "install", dir.path() / "install", fs::copy_options::recursive);
+    fs::copy(golden / "tmp", dir.path() / "tmp", fs::copy_options::recursive);
+    fs::copy(golden / "zone", dir.path() / "zone", fs::copy_options::recursive);
+    auto r = run_zrough(dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(testkit::read_file(dir.file("zone/outil7.res")), testkit::read_file((golden / "expected.res").string()));
 }
 
 }  // namespace
