@@ -357,6 +357,8 @@ std::vector<GenLevel> generate_levels(const RoughScene& s) {
                 }
             }
         }
+        if (s.levels_per_zone > 0)
+            for (auto& p : pieces) p.zone = 1 + (level.number - 1) / s.levels_per_zone;
         level.pieces = std::move(pieces);
         levels.push_back(std::move(level));
     }
@@ -422,6 +424,7 @@ RoughFixture write_rough_fixture(const RoughScene& s, const std::string& tmp, co
 
     std::string levels_text, scene_text;
     std::vector<StreamRecord> order;
+    int zone_written = 0;  // zone of the last ordering record
     auto kind = [&] {
         switch (s.part) {
             case RoughPart::box: return "box";
@@ -448,6 +451,9 @@ RoughFixture write_rough_fixture(const RoughScene& s, const std::string& tmp, co
             const std::string bytes = point_stream_bytes(piece_records(piece));
             write_file(tmp + "/" + name, bytes);
             write_file(expected + "/" + name, bytes);
+            // A zone end record between zones.
+            if (zone_written != 0 && piece.zone != zone_written) order.push_back(StreamRecord().i32(9999).i32(0).i32(0));
+            zone_written = piece.zone;
             order.push_back(StreamRecord().i32(level.number).i32(piece.number).i32(piece.zone));
             scene_text += "piece " + std::to_string(level.number) + " " + std::to_string(piece.number) + " = " +
                           std::to_string(piece.contours.size()) + "\n";

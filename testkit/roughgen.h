@@ -51,6 +51,7 @@ struct RoughScene {
     int max_levels = 1000;       // levels kept from the top
     bool small_last_ring = true; // a small ring where the middle lies beyond half the radius
     float arc_spacing = 0.0f;    // length between points of arcs (large parts); 0: by a chord tolerance of 0.005
+    int levels_per_zone = 0;     // a new zone every so many levels; 0: every piece in zone 1
     float approach = 2.0f;       // parameter value 20
     float ramp_angle = 5.0f;     // parameter value 42
     int tool_number = 7;         // parameter value 2

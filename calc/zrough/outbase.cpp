@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "calc/zrough/baseindex.h"
 #include "calc/zrough/libbase.h"
+#include "calc/zrough/loops.h"
 #include "calc/zrough/mathf.h"
 #include "foundation/charfuns.h"
 #include "foundation/reperef.h"
@@ -40,6 +42,7 @@ struct State {
     std::vector<Chord> chords;           // of the last gathering
     std::vector<Sphere> spheres;         // of the last gathering
     std::vector<Point> face;             // the points of one face
+    std::vector<int> found;              // the faces an indexed gathering looks at
 };
 
 State& st() {
@@ -140,11 +143,29 @@ std::array<float, 4> tool_box(const BaseEntry& b) {
     return box;
 }
 
+// The spheres and chords of one face of an entry of thickness e; false on overflow.
+bool gather_face(const BaseFace& f, float e, float rt, float xc, const Window& w) {
+    State& s = st();
+    s.face.clear();
+    for (const Point& p : f.points) s.face.push_back(p.x <= 90000.0f ? map_point(p) : p);
+    const Point n = map_vector(f.normal);
+    bool met = false;
+    if (!sample_face_edges(s.face, e, rt, xc, w, met)) return false;
+    if (!met) return true;
+    offset_face(s.face, n, e + rt, s.q2);
+    // The chord list grows as it needs to: no pause, no limit.
+    face_section_chords(s.face, xc, s.chords);
+    return true;
+}
+
+bool gather_indexed_faces(float xc, float ylo, float yhi, float rt);
+
 // Chords and spheres of every entry near the section x = xc between ylo and yhi; false on overflow.
 bool gather_base_geometry(float xc, float ylo, float yhi, float rt) {
     State& s = st();
     s.chords.clear();
     s.spheres.clear();
+    if (!zrough::reference_loops()) return gather_indexed_faces(xc, ylo, yhi, rt);
     const float lo = xc - rt - s.q2, hi = xc + rt + s.q2;
     const int count = part_base_count();
     for (int k = 2; k <= count; ++k) {
@@ -160,16 +181,38 @@ bool gather_base_geometry(float xc, float ylo, float yhi, float rt) {
             const int before = pos;
             const BaseFace f = read_face(pos);
             if (pos <= before) break;
-            s.face.clear();
-            for (const Point& p : f.points) s.face.push_back(p.x <= 90000.0f ? map_point(p) : p);
-            const Point n = map_vector(f.normal);
-            bool met = false;
-            if (!sample_face_edges(s.face, e, rt, xc, w, met)) return false;
-            if (!met) continue;
-            offset_face(s.face, n, e + rt, s.q2);
-            // The chord list grows as it needs to: no pause, no limit.
-            face_section_chords(s.face, xc, s.chords);
+            if (!gather_face(f, e, rt, xc, w)) return false;
         }
+    }
+    return true;
+}
+
+// The same over the faces that the index gives, in the same order: the faces it leaves out add no
+// sphere and no chord that holds a sample.
+bool gather_indexed_faces(float xc, float ylo, float yhi, float rt) {
+    State& s = st();
+    const float lo = xc - rt - s.q2, hi = xc + rt + s.q2;
+    const BaseFaceIndex& index = BaseFaceIndex::current();
+    std::optional<std::array<float, 9>> rows;
+    if (s.m) rows = s.m->m;
+    index.candidates(xc, ylo, yhi, rt, s.q2, rows, s.found);
+    int entry = 0;
+    bool inside = false;
+    float e = 0.0f;
+    Window w{};
+    for (int i : s.found) {
+        const IndexedFace& face = index.face(i);
+        if (face.entry != entry) {
+            entry = face.entry;
+            const BaseEntry b = part_base_entry(entry);
+            const std::array<float, 4> box = tool_box(b);
+            e = b.thickness;
+            inside = box[1] + e >= lo && box[0] - e <= hi && box[3] + e >= ylo && box[2] - e <= yhi;
+            w = {lo - e, hi + e, ylo - e, yhi + e};
+        }
+        if (!inside) continue;
+        int pos = face.position;
+        if (!gather_face(read_face(pos), e, rt, xc, w)) return false;
     }
     return true;
 }
@@ -376,6 +419,9 @@ void dump_offset_faces(int stream, float r, float q2) {
     tvk::unit_close(stream);
 }
 
-void reset_part_heights() { st() = State{}; }
+void reset_part_heights() {
+    st() = State{};
+    BaseFaceIndex::reset();
+}
 
 }  // namespace calc

@@ -9,6 +9,7 @@ namespace zrough {
 
 bool contour_revisits_point_by_sweep(std::span<const calc::Point> points, int first, int last) {
     const int n = static_cast<int>(points.size());
+    if (first < 0) first = 0;
     if (last >= n) last = n - 1;
     std::vector<int> order;
     for (int i = first + 2; i <= last - 2; ++i) order.push_back(i);

@@ -83,7 +83,7 @@ TEST(RingRevisits, SweepAnswersAsThePlainLoopDoes) {
             const float jitter = round % 3 == 0 ? 0.000004f * static_cast<float>(cell(rng) % 3) : 0.0f;
             pts.push_back({static_cast<float>(cell(rng)) * 0.5f + jitter, static_cast<float>(cell(rng) % (1 + round % 12)) + jitter, 0.0f});
         }
-        for (int first = 0; first < 3 && first < n; ++first) {
+        for (int first = -2; first < 3 && first < n; ++first) {
             for (int last : {n - 1, n + 2, n / 2}) {
                 const bool want = calc::contour_revisits_point(pts, first, last);
                 ASSERT_EQ(zrough::contour_revisits_point_by_sweep(pts, first, last), want) << round;

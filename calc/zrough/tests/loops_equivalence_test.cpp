@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "testkit/basegen.h"
 #include "testkit/fieldgen.h"
 #include "testkit/roughgen.h"
 #include "testkit/testkit.h"
@@ -31,6 +32,27 @@ Writer rough(testkit::RoughScene s) {
 Writer field(testkit::FieldScene s) {
     return [s](const std::string& tmp, const std::string& zone, const std::string& expected) {
         testkit::write_field_fixture(s, tmp, zone, expected);
+    };
+}
+
+// The part's top as a part base of cells of about 1 mm, in entries of faces_per_entry faces.
+Writer rough_with_base(testkit::RoughScene s, int faces_per_entry) {
+    return [s, faces_per_entry](const std::string& tmp, const std::string& zone, const std::string& expected) {
+        testkit::write_rough_fixture(s, tmp, zone, expected);
+        const float x0 = std::min(s.x0, s.cx - s.radius) - 5, x1 = std::max(s.x1, s.cx + s.radius) + 5;
+        const float y0 = std::min(s.y0, s.cy - s.radius) - 5, y1 = std::max(s.y1, s.cy + s.radius) + 5;
+        testkit::height_field_base(testkit::rough_part_height(s), x0, x1, y0, y1, static_cast<int>(x1 - x0),
+                                   static_cast<int>(y1 - y0), faces_per_entry)
+            .write(zone);
+    };
+}
+
+Writer field_with_base(testkit::FieldScene s, int faces_per_entry) {
+    return [s, faces_per_entry](const std::string& tmp, const std::string& zone, const std::string& expected) {
+        testkit::write_field_fixture(s, tmp, zone, expected);
+        testkit::height_field_base(s.height, s.x0, s.x1, s.y0, s.y1, static_cast<int>(s.x1 - s.x0),
+                                   static_cast<int>(s.y1 - s.y0), faces_per_entry)
+            .write(zone);
     };
 }
 
@@ -82,6 +104,14 @@ std::vector<Case> cases() {
     c.push_back({"field_pocket", field(field_scene(false, false))});
     c.push_back({"field_stock", field(field_scene(false, true))});
     c.push_back({"field_open", field(field_scene(true, false))});
+    // With a part base under the links: one entry, or one per 100 faces.
+    c.push_back({"boss_base_pocket", rough_with_base(rough_scene(RoughPart::boss, false, 60, 0), 0)});
+    c.push_back({"dome_base_stock", rough_with_base(rough_scene(RoughPart::dome, true, 60, 0), 100)});
+    auto zones = rough_scene(RoughPart::bowl, true, 70, 0.2f);
+    zones.levels_per_zone = 2;
+    c.push_back({"bowl_zones_base_stock", rough_with_base(zones, 100)});
+    c.push_back({"field_base_pocket", field_with_base(field_scene(false, false), 100)});
+    c.push_back({"field_base_open", field_with_base(field_scene(true, false), 0)});
     return c;
 }
 

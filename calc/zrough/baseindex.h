@@ -1,0 +1,54 @@
+// The faces of the part base on a grid, for the gathering of the tool-height queries: every face of
+// every active entry with its box in the calculation frame, so that a query looks only at the faces
+// that can add spheres or chords that matter to it, in the order of the plain loop. Built on first
+// use; built again when the part base or the calculation frame has changed.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "calc/zrough/spatial_grid.h"
+
+namespace calc {
+
+// One face of the part base.
+struct IndexedFace {
+    int entry = 0;     // entry number k
+    int position = 0;  // its first value in base.res
+    zrough::GridBox box;  // its points' x and y in the calculation frame
+    float normal = 0;  // length of its normal's x and y there, divided by the zone scale
+};
+
+class BaseFaceIndex {
+public:
+    // The index of the part base as it is now, built or rebuilt when needed.
+    static const BaseFaceIndex& current();
+    // Forgets the index (tests).
+    static void reset();
+
+    // Faces that may add spheres or chords that matter to a gathering at x = xc (tool coordinates)
+    // between ylo and yhi, with tube radius rt and extra radius q2, the tool coordinates being the
+    // calculation frame turned by the rows m (none: not turned). Ascending, in the plain loop's order.
+    void candidates(float xc, float ylo, float yhi, float rt, float q2, const std::optional<std::array<float, 9>>& m,
+                    std::vector<int>& out) const;
+    const IndexedFace& face(int i) const { return faces_[static_cast<std::size_t>(i)]; }
+
+private:
+    bool still_valid() const;
+    void build();
+
+    std::vector<IndexedFace> faces_;        // in entry order, then face order
+    std::vector<float> thickness_;          // per face: its entry's thickness
+    zrough::BoxGrid grid_;                  // over the faces' boxes
+    float thickest_ = 0.0f;                 // largest thickness
+    float longest_normal_ = 0.0f;           // largest normal length
+    float magnitude_ = 0.0f;                // largest coordinate, for the rounding allowance
+    std::array<float, 15> probes_{};        // the frame's images of five points when built
+    const float* values_ = nullptr;         // the part base's value cache when built
+    std::size_t value_count_ = 0;           // and its size
+    int count_ = -1;                        // and its number of records
+    mutable std::vector<int> found_;        // grid candidates of one query
+};
+
+}  // namespace calc
