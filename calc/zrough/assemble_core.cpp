@@ -7,6 +7,8 @@
 
 #include "calc/lib/maths.h"
 #include "calc/zrough/assemble_detail.h"
+#include "calc/zrough/assemble_index.h"
+#include "calc/zrough/loops.h"
 
 namespace zrough::detail {
 namespace {
@@ -174,12 +176,15 @@ private:
             bool above = std::fabs(other.first_cut_z - J.first_cut_z) >= 0.01f;
             float limit = above ? 2.0f * reach : tol_same;
             if (!boxes_overlap(J, other, above ? tol_box : tol_same)) continue;
-            if (!cut_segments_near(J, other, limit)) continue;
+            if (!(indexed_ ? cut_segments_near_indexed(points_of(J), points_of(other), segments(i), in_.args.cut_code, limit)
+                           : cut_segments_near(J, other, limit)))
+                continue;
             if (above) {
                 J.blocker = static_cast<int>(i) + 1;
                 return;
             }
-            Gap g = contour_gap(1, points_of(J), points_of(other), limit);
+            Gap g = indexed_ ? contour_gap_below(1, points_of(J), segments(j), points_of(other), segments(i), limit)
+                             : contour_gap(1, points_of(J), points_of(other), limit);
             if (!(g.gap < limit)) continue;
             (g.side == 1 ? J.side_plus : J.side_minus) = static_cast<int>(i) + 1;
             if ((J.side_minus && J.side_plus) || J.approach_bounded) {
@@ -189,6 +194,13 @@ private:
         }
         J.blocker = 0;
         J.side_minus = J.side_plus = 0;
+    }
+
+    // The segment grid of pass j, made when first asked for.
+    const PassSegments& segments(std::size_t j) const {
+        if (segments_.size() != passes_.size()) segments_.assign(passes_.size(), std::nullopt);
+        if (!segments_[j]) segments_[j].emplace(points_of(passes_[j]));
+        return *segments_[j];
     }
 
     bool pass_written(int number) const { return number >= 1 && passes_[number - 1].written; }
@@ -268,7 +280,11 @@ private:
         for (std::size_t j = 0; j < passes_.size(); ++j) {
             const Pass& p = passes_[j];
             if (p.written || p.blocker != 0 || !(std::fabs(p.first_cut_z - z) <= 0.01f)) continue;
-            float g = contour_gap(0, points_of(p), points_of(w), 9999.0f).gap;
+            // Gaps of half a step or more are never taken: the indexed form looks only below it.
+            float g = indexed_ ? contour_gap_below(0, points_of(p), segments(j), points_of(w),
+                                                   segments(static_cast<std::size_t>(&w - passes_.data())), half_step_)
+                                     .gap
+                               : contour_gap(0, points_of(p), points_of(w), 9999.0f).gap;
             if (!best || g <= best_gap) {
                 best = static_cast<int>(j) + 1;
                 best_gap = g;
@@ -285,6 +301,7 @@ private:
         }
         separator_counter_ = 1;
         sink_.separator_counter(separator_counter_);
+        segments_.clear();
         for (Pass& p : passes_) p.closed = is_closed(p);
         for (std::size_t j = 0; j < passes_.size(); ++j)
             if (!passes_[j].closed) contour_blocker(j);
@@ -335,6 +352,8 @@ private:
     std::vector<ZonePoint> points_;  // points of the zone being assembled
     std::vector<Pass> passes_;       // its passes
     int separator_counter_ = 1;      // read by the link writer
+    bool indexed_ = !reference_loops();                            // the indexed blocker and gap tests
+    mutable std::vector<std::optional<PassSegments>> segments_;  // segment grids of the passes
 };
 
 }  // namespace

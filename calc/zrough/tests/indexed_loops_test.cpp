@@ -1,11 +1,15 @@
 // The indexed loops against their plain forms: the section-contact test on sections and contours made
 // to come within the tolerance of several segments at once, with reference points near some feet only,
-// and the revisit test of a ring on contours that come back to their points.
+// the revisit test of a ring on contours that come back to their points, and the blocker and gap
+// tests of the zone assembly on wavy passes that come near each other.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
+#include "calc/lib/maths.h"
+#include "calc/zrough/assemble_index.h"
 #include "calc/zrough/loops.h"
 #include "calc/zrough/piece.h"
 #include "calc/zrough/polyline.h"
@@ -15,6 +19,8 @@
 namespace {
 
 using calc::Point;
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(SectionContactIndex, AnswersAsThePlainLoopDoes) {
     std::mt19937 rng(13);
@@ -95,6 +101,66 @@ TEST(RingRevisits, SweepAnswersAsThePlainLoopDoes) {
     zrough::reset_loop_choice();
     EXPECT_GT(yes, runs / 10);
     EXPECT_LT(yes, runs - runs / 10);
+}
+
+}  // namespace
+
+namespace {
+
+using zrough::detail::ZonePoint;
+
+// A wavy pass round (cx, cy) with cut codes and a few approach codes.
+std::vector<ZonePoint> wavy_pass(std::mt19937& rng, float cx, float cy, float r, int n, bool closed) {
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<ZonePoint> p;
+    const float turn = closed ? 6.2831853f : 3.0f + 2.0f * u(rng);
+    for (int i = 0; i < n; ++i) {
+        const float a = turn * static_cast<float>(i) / static_cast<float>(closed ? n - 1 : n);
+        const float rr = r + 0.4f * std::sin(5.0f * a) * u(rng);
+        p.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a), 5.0f, u(rng) < 0.05f ? -1002 : -1003});
+    }
+    if (closed) p.back() = p.front();
+    return p;
+}
+
+TEST(AssemblyIndex, BlockerAndGapTestsAnswerAsThePlainLoopsDo) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int near = 0, below = 0, sided = 0, runs = 0;
+    for (int round = 0; round < 400; ++round) {
+        const auto a = wavy_pass(rng, 20.0f, 20.0f, 3.0f + 10.0f * u(rng), 3 + static_cast<int>(150 * u(rng)), round % 2 == 0);
+        const auto b = wavy_pass(rng, 20.0f + 6.0f * (u(rng) - 0.5f), 20.0f + 6.0f * (u(rng) - 0.5f),
+                                 3.0f + 10.0f * u(rng), 2 + static_cast<int>(150 * u(rng)), round % 3 == 0);
+        const zrough::detail::PassSegments as(a), bs(b);
+        const float limit = 0.2f + 3.0f * u(rng);
+        bool want_near = false;
+        for (std::size_t i = 0; i + 1 < a.size() && !want_near; ++i) {
+            if (a[i].code != -1003 || a[i + 1].code != -1003) continue;
+            for (std::size_t k = 0; k + 1 < b.size() && !want_near; ++k)
+                want_near = b[k].code == -1003 && b[k + 1].code == -1003 &&
+                            calc::segments_near({a[i].x, a[i].y, 0}, {a[i + 1].x, a[i + 1].y, 0}, {b[k].x, b[k].y, 0},
+                                                {b[k + 1].x, b[k + 1].y, 0}, limit);
+        }
+        ASSERT_EQ(zrough::detail::cut_segments_near_indexed(a, b, bs, -1003, limit), want_near) << round;
+        near += want_near;
+        for (int mode : {0, 1}) {
+            const auto want = zrough::detail::contour_gap(mode, a, b, limit);
+            const auto got = zrough::detail::contour_gap_below(mode, a, as, b, bs, limit);
+            ++runs;
+            if (want.gap < limit) {
+                ASSERT_TRUE(same_bits(got.gap, want.gap)) << round << " " << mode;
+                ASSERT_EQ(got.side, want.side) << round << " " << mode;
+                ++below;
+                sided += want.side != 0;
+            } else {
+                ASSERT_FALSE(got.gap < limit) << round << " " << mode;
+            }
+        }
+    }
+    EXPECT_GT(near, 40);
+    EXPECT_GT(below, runs / 5);
+    EXPECT_LT(below, runs - runs / 10);
+    EXPECT_GT(sided, 40);
 }
 
 }  // namespace
