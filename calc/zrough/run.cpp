@@ -61,6 +61,7 @@ private:
     void retract_and_close();
     void record(const OrderRecord& r);
     void write_journal();
+    void drop_stale_zone_files();
     void machine_piece(const OrderRecord& r, float z, std::span<const Point> section, PieceData& piece);
 
     tvk::ParArray par_;
@@ -288,6 +289,19 @@ void Run::write_journal() {
     tvk::unit_close(unit);
 }
 
+// Zone work files that this run did not write are left from an earlier run: the assembly would take
+// their passes for this run's.
+void Run::drop_stale_zone_files() {
+    for (int k = 1; k <= zones_.highest; ++k) {
+        std::optional<std::string> name = zone_file_name(k);
+        if (zones_.written[static_cast<std::size_t>(k)] || !name || !file_exists(*name)) continue;
+        int unit = tvk::free_unit();
+        int status = 0;
+        tvk::opensq(unit, *name, 1, status);
+        if (status == 0) tvk::unit_close(unit, true);
+    }
+}
+
 void Run::end() {
     if (!s_.stock_mode || stock_opt_) {
         if (state_.output) retract_and_close();
@@ -297,6 +311,7 @@ void Run::end() {
     }
     write_journal();
     if (list_unit_) tvk::unit_close(list_unit_);
+    if (s_.stock_mode) drop_stale_zone_files();
     ZoneAssembly a;
     a.level_z = std::span(levels_.z).first(static_cast<std::size_t>(std::max(levels_.last_level, 0)));
     a.tool_number = s_.tool_number;

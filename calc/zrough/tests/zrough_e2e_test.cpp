@@ -215,6 +215,31 @@ TEST(ZroughStockMode, ZoneFilesKeepEveryPassWhateverTheOrderOfTheirZones) {
     }
 }
 
+TEST(ZroughStockMode, AZoneFileLeftByAnEarlierRunIsNotAssembled) {
+    ZroughZone z(scene_of(testkit::RoughPart::box, true, 5));
+    // The first level in zone 1, the others in zone 3: no zone 2 this time.
+    std::vector<std::array<int, 3>> order;
+    for (const auto& l : z.fx.levels) {
+        order.push_back({l.number, 1, l.number == 1 ? 1 : 3});
+        if (l.number == 1) order.push_back({9999, 0, 0});
+    }
+    order.push_back({9999, 0, 0});
+    write_order(z, order);
+    // A pass of an earlier run, far off, at the height of level 2.
+    char stale[200];
+    const float zs = z.fx.levels[1].z;
+    std::snprintf(stale, sizeof stale, "     0.300         0         0     0\n   500.000   500.000%10.3f -1002\n"
+                  "   500.000   500.000%10.3f -1003\n   510.000   500.000%10.3f -1003\n", zs, zs, zs);
+    testkit::write_file(z.tmp("zone2.tmp"), stale);
+    auto r = z.run();
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp"))) << r.output;
+    EXPECT_FALSE(fs::exists(z.tmp("zone2.tmp")));
+    for (const auto& rec : testkit::read_res_file(z.zone("outil7.res")).records) EXPECT_LT(rec.x, 500.0f);
+    auto check = testkit::check_rough_result(z.fx, z.checked(true));
+    for (const auto& f : check.faults) ADD_FAILURE() << f;
+}
+
 TEST(ZroughRun, AnOrderingFileOfZoneEndsGivesTheRetractOnly) {
     ZroughZone z(scene_of(testkit::RoughPart::box, false, 5));
     write_order(z, {{9999, 0, 0}, {9999, 0, 0}});
