@@ -79,6 +79,7 @@ private:
     int total_ = 0, done_ = 0;
     int previous_level_ = 1;
     int pieces_opened_ = 0, pieces_listed_ = 0;
+    int pieces_before_ = 0;        // piece records of the ordering file before it was re-sequenced
     ZoneFiles zones_;
     std::vector<ZoneBox> zone_boxes_ = std::vector<ZoneBox>(1000);
     calc::LinkState links_;        // shared with the links of every pass
@@ -156,6 +157,9 @@ void Run::start() {
     passes_.variant_205 = s_.variant_205;
     if (!file_exists(kOrderFile)) stop_run("optimiz.tmp ???");
     if (s_.variant_205 && !sorted) {
+        // Pieces whose files are gone drop out of the new order: count what the chain asked for.
+        if (auto records = read_order_file(kOrderFile))
+            pieces_before_ = static_cast<int>(std::count_if(records->begin(), records->end(), [](const OrderRecord& r) { return r.level < 9990; }));
         float step = par_.values[18] < 0.001f ? 5.0f : par_.values[18];
         resequence_levels_by_boxes(kOrderFile, step, levels_.z);
     }
@@ -201,7 +205,7 @@ void Run::loop() {
     calc::progress_bar(total_, 0);
     for (const OrderRecord& r : *records) record(r);
     // Records whose piece files are all gone (a temporary directory already consumed) make no toolpath.
-    if (pieces_listed_ > 0 && pieces_opened_ == 0) stop_run("optimiz.tmp: none of its piece files could be read");
+    if ((pieces_listed_ > 0 || pieces_before_ > 0) && pieces_opened_ == 0) stop_run("optimiz.tmp: none of its piece files could be read");
 }
 
 void Run::record(const OrderRecord& r) {

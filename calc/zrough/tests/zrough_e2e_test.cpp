@@ -161,6 +161,16 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
     // A second run on the consumed directory finds no piece file: an error, not an empty toolpath.
     z.run();
     EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp")));
+
+    // The same where the re-sequencing drops the pieces whose files are gone.
+    auto scene = scene_of(testkit::RoughPart::box, false, 5);
+    scene.values[28] = 205.0f;
+    ZroughZone v(scene);
+    auto first = v.run();
+    ASSERT_FALSE(fs::exists(v.tmp("erreur.tmp"))) << first.output;
+    ASSERT_FALSE(testkit::read_res_file(v.zone("outil7.res")).records.empty());
+    v.run();
+    EXPECT_TRUE(fs::exists(v.tmp("erreur.tmp")));
 }
 
 }  // namespace
