@@ -159,7 +159,7 @@ void Run::start() {
     if (s_.variant_205 && !sorted) {
         // Pieces whose files are gone drop out of the new order: count what the chain asked for.
         if (auto records = read_order_file(kOrderFile))
-            pieces_before_ = static_cast<int>(std::count_if(records->begin(), records->end(), [](const OrderRecord& r) { return r.level < 9990; }));
+            pieces_before_ = static_cast<int>(std::count_if(records->begin(), records->end(), [](const OrderRecord& r) { return r.level <= 999; }));
         float step = par_.values[18] < 0.001f ? 5.0f : par_.values[18];
         resequence_levels_by_boxes(kOrderFile, step, levels_.z);
     }

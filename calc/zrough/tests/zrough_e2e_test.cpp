@@ -260,6 +260,14 @@ TEST(ZroughRun, AnOrderingFileOfZoneEndsGivesTheRetractOnly) {
     EXPECT_FLOAT_EQ(res.records[0].x, 99999.0f);
     EXPECT_FLOAT_EQ(res.records[0].z, z.safe_z);
     EXPECT_EQ(res.records[1].code, -1004);
+
+    // Zone ends are no pieces, also where the ordering file is re-sequenced first.
+    auto scene = scene_of(testkit::RoughPart::box, false, 5);
+    scene.values[28] = 205.0f;
+    ZroughZone v(scene);
+    write_order(v, {{1000, 0, 0}});
+    ASSERT_EQ(v.run().exit_code, 0);
+    EXPECT_FALSE(fs::exists(v.tmp("erreur.tmp")));
 }
 
 TEST(ZroughRun, JournalAndPlungePoints) {
