@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "calc/lib/maths.h"
+#include "calc/zrough/loops.h"
+#include "calc/zrough/ringindex.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
 
@@ -39,6 +41,7 @@ bool step_multiple_clear(std::span<const Point> reference, std::span<const Point
 }
 
 bool contour_revisits_point(std::span<const Point> points, int first, int last) {
+    if (!zrough::reference_loops()) return zrough::contour_revisits_point_by_sweep(points, first, last);
     const int n = static_cast<int>(points.size());
     if (first < 0) first = 0;
     if (last >= n) last = n - 1;

@@ -1,11 +1,15 @@
-// The indexed section-contact test against the plain loop, on sections and contours made to come
-// within the tolerance of several segments at once, with reference points near some feet only.
+// The indexed loops against their plain forms: the section-contact test on sections and contours made
+// to come within the tolerance of several segments at once, with reference points near some feet only,
+// and the revisit test of a ring on contours that come back to their points.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
+#include "calc/zrough/loops.h"
 #include "calc/zrough/piece.h"
+#include "calc/zrough/polyline.h"
+#include "calc/zrough/ringindex.h"
 #include "calc/zrough/sectionindex.h"
 
 namespace {
@@ -64,6 +68,33 @@ TEST(SectionContactIndex, AnswersAsThePlainLoopDoes) {
     // Both answers occur often.
     EXPECT_GT(contacts, runs / 10);
     EXPECT_LT(contacts, runs - runs / 10);
+}
+
+TEST(RingRevisits, SweepAnswersAsThePlainLoopDoes) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> cell(0, 12);
+    int yes = 0, runs = 0;
+    zrough::use_reference_loops(true);
+    for (int round = 0; round < 300; ++round) {
+        // Points on a coarse lattice, so that repeats (exact or within 0.00001) happen.
+        std::vector<Point> pts;
+        const int n = 3 + round % 40;
+        for (int i = 0; i < n; ++i) {
+            const float jitter = round % 3 == 0 ? 0.000004f * static_cast<float>(cell(rng) % 3) : 0.0f;
+            pts.push_back({static_cast<float>(cell(rng)) * 0.5f + jitter, static_cast<float>(cell(rng) % (1 + round % 12)) + jitter, 0.0f});
+        }
+        for (int first = 0; first < 3 && first < n; ++first) {
+            for (int last : {n - 1, n + 2, n / 2}) {
+                const bool want = calc::contour_revisits_point(pts, first, last);
+                ASSERT_EQ(zrough::contour_revisits_point_by_sweep(pts, first, last), want) << round;
+                yes += want;
+                ++runs;
+            }
+        }
+    }
+    zrough::reset_loop_choice();
+    EXPECT_GT(yes, runs / 10);
+    EXPECT_LT(yes, runs - runs / 10);
 }
 
 }  // namespace
