@@ -59,7 +59,7 @@ std::vector<std::string> check_ramp_angles(std::span<const ResultPosition> moves
     const double slope = std::tan(std::min(89.0f, angle) * 3.14159265358979 / 180.0);
     for (std::size_t i = 1; i < moves.size(); ++i) {
         const ResultPosition &a = moves[i - 1], &b = moves[i];
-        if (b.code != -1002 || separator(a)) continue;
+        if ((b.code != -1002 && b.code != -1003) || separator(a)) continue;
         const double len = std::hypot(b.x - a.x, b.y - a.y);
         if (len < 0.002) continue;  // straight down: the approach of a link or a plunge
         if (std::abs(b.z - a.z) > slope * len * 1.01 + 0.002) {

@@ -25,7 +25,7 @@ std::vector<std::string> check_tool_centre(const RoughScene& scene, std::span<co
 using CentreClearance = std::function<float(float z, float x, float y)>;
 std::vector<std::string> check_tool_centre(const CentreClearance& clearance, float top,
                                            std::span<const ResultPosition> moves, float tol);
-// Approach moves that travel sideways descend or climb no steeper than the angle (degrees).
+// Approach and cut moves that travel sideways descend or climb no steeper than the angle (degrees).
 std::vector<std::string> check_ramp_angles(std::span<const ResultPosition> moves, float angle);
 // Rapid moves that travel sideways stay at or above the stock top.
 std::vector<std::string> check_links_above(const RoughScene& scene, std::span<const ResultPosition> moves);

@@ -29,6 +29,7 @@ struct Region {
     double rx0 = 0, rx1 = 0, ry0 = 0, ry1 = 0;  // rectangle
     bool hole = false;           // a disc is taken out of the rectangle
     double cx = 0, cy = 0, r = 0;  // the disc
+    double arc_spacing = 0;      // length between the points of its arcs; 0: by the chord tolerance
 
     Region shrunk(double d) const {
         Region s = *this;
@@ -57,8 +58,9 @@ double arc_step(double r) {
 }
 
 // Points of the arc from angle a to angle b (either way round), both ends included.
-std::vector<P2> arc(double cx, double cy, double r, double a, double b) {
-    const int n = std::max(2, static_cast<int>(std::ceil(std::abs(b - a) / arc_step(r))));
+std::vector<P2> arc(double cx, double cy, double r, double a, double b, double spacing) {
+    const int n = spacing > 0 ? std::max(2, static_cast<int>(std::ceil(std::abs(b - a) * r / spacing - 1e-9)))
+                              : std::max(2, static_cast<int>(std::ceil(std::abs(b - a) / arc_step(r))));
     std::vector<P2> pts;
     for (int i = 0; i <= n; ++i) {
         const double t = a + (b - a) * i / n;
@@ -67,8 +69,8 @@ std::vector<P2> arc(double cx, double cy, double r, double a, double b) {
     return pts;
 }
 
-std::vector<P2> circle(double cx, double cy, double r, bool clockwise) {
-    auto pts = clockwise ? arc(cx, cy, r, 2 * kPi, 0.0) : arc(cx, cy, r, 0.0, 2 * kPi);
+std::vector<P2> circle(double cx, double cy, double r, bool clockwise, double spacing) {
+    auto pts = clockwise ? arc(cx, cy, r, 2 * kPi, 0.0, spacing) : arc(cx, cy, r, 0.0, 2 * kPi, spacing);
     pts.back() = pts.front();
     return pts;
 }
@@ -116,7 +118,7 @@ std::vector<Loop> cut_rectangle(const Region& g) {
         const double hi = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 2 * kPi;
         const double mid = (lo + hi) / 2;
         if (inside_rect({g.cx + g.r * std::cos(mid), g.cy + g.r * std::sin(mid)})) {
-            auto pts = arc(g.cx, g.cy, g.r, hi, lo);
+            auto pts = arc(g.cx, g.cy, g.r, hi, lo, g.arc_spacing);
             pieces.push_back(std::move(pts));
         }
     }
@@ -152,10 +154,10 @@ std::vector<Loop> cut_rectangle(const Region& g) {
 // The boundary loops of a region: outer loops counter-clockwise, islands clockwise.
 std::vector<Loop> boundary(const Region& g) {
     if (g.empty()) return {};
-    if (g.disc_only) return {{circle(g.cx, g.cy, g.r, false), false}};
+    if (g.disc_only) return {{circle(g.cx, g.cy, g.r, false, g.arc_spacing), false}};
     if (!g.hole || g.r <= 0) return {{rectangle(g), false}};
     const double margin = std::min({g.cx - g.rx0, g.rx1 - g.cx, g.cy - g.ry0, g.ry1 - g.cy});
-    if (margin > g.r) return {{rectangle(g), false}, {circle(g.cx, g.cy, g.r, true), true}};
+    if (margin > g.r) return {{rectangle(g), false}, {circle(g.cx, g.cy, g.r, true, g.arc_spacing), true}};
     bool all_corners_inside = true;
     for (const P2& c : {P2{g.rx0, g.ry0}, P2{g.rx1, g.ry0}, P2{g.rx1, g.ry1}, P2{g.rx0, g.ry1}}) {
         if (std::hypot(c.x - g.cx, c.y - g.cy) >= g.r) all_corners_inside = false;
@@ -200,6 +202,7 @@ double bowl_radius(const RoughScene& s, double z) {
 
 Region region_at(const RoughScene& s, double z) {
     Region g;
+    g.arc_spacing = s.arc_spacing;
     const double o = s.tool.reach();
     if (s.part == RoughPart::bowl) {
         g.disc_only = true;

@@ -50,6 +50,7 @@ struct RoughScene {
     float level_step = 1.5f;     // largest height between levels
     int max_levels = 1000;       // levels kept from the top
     bool small_last_ring = true; // a small ring where the middle lies beyond half the radius
+    float arc_spacing = 0.0f;    // length between points of arcs (large parts); 0: by a chord tolerance of 0.005
     float approach = 2.0f;       // parameter value 20
     float ramp_angle = 5.0f;     // parameter value 42
     int tool_number = 7;         // parameter value 2

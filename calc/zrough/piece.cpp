@@ -16,8 +16,10 @@
 
 #include "calc/lib/maths.h"
 #include "calc/lib/runreport.h"
+#include "calc/zrough/loops.h"
 #include "calc/zrough/polyline.h"
 #include "calc/zrough/rough_detail.h"
+#include "calc/zrough/sectionindex.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
 
@@ -64,17 +66,21 @@ std::optional<std::string> numbered(const char* prefix, int n, const char* suffi
     return std::string("$TMP/") + prefix + std::to_string(n) + suffix;
 }
 
+float section_tolerance(const PieceRules& rules) { return rules.variant_205 ? rules.reach + 0.5f : 0.01f; }
+
 // Classifies contour k at its end record; true when it collapsed to a single point.
 bool classify_contour(PieceData& d, int k, float end_z, const PieceRules& rules,
-                      std::span<const Point> section, std::span<const Point> refs) {
+                      std::span<const Point> section, std::span<const Point> refs,
+                      const SectionContactIndex* contact_index) {
     const int s = d.first(k), e = d.last(k);
     ContourEntry& c = d.c(k);
     const Point &ps = d.p(s), &pe = d.p(e);
     c.closed = std::abs(ps.x - pe.x) < 0.01f && std::abs(ps.y - pe.y) < 0.01f && e - s >= rules.min_closed_points;
     c.contact = 0;
     if (rules.pocket_mode) {
-        const float t = rules.variant_205 ? rules.reach + 0.5f : 0.01f;
-        c.contact = section_contact(refs, section, d.points, s, e, rules.small_size, t);
+        const float t = section_tolerance(rules);
+        c.contact = contact_index ? contact_index->contact(d.points, s, e)
+                                  : section_contact(refs, section, d.points, s, e, rules.small_size, t);
         if (rules.variant_205 && c.closed == 0) c.contact = 0;
     }
     // "The first contour is never collapsed and never gets the detour flag."
@@ -137,6 +143,9 @@ PieceStatus read_piece(int level, int piece, const PieceRules& rules, std::span<
     if (unit == 0) return PieceStatus::missing;
     d = PieceData{};
     d.points.reserve(1024);
+    std::optional<SectionContactIndex> contact_index;
+    if (rules.pocket_mode && !reference_loops())
+        contact_index.emplace(refs, section, rules.small_size, section_tolerance(rules));
     d.contours.push_back({});
     int k = 1;
     float x = 0, y = 0, z = 0;
@@ -156,7 +165,7 @@ PieceStatus read_piece(int level, int piece, const PieceRules& rules, std::span<
         // Consecutive end records make no empty contours; past the last table entry there is no
         // current contour to end.
         if (k > kMaxContours || d.c(k).end == 0) continue;
-        if (classify_contour(d, k, z, rules, section, refs)) {
+        if (classify_contour(d, k, z, rules, section, refs, contact_index ? &*contact_index : nullptr)) {
             d.points.resize(static_cast<std::size_t>(k == 1 ? 0 : d.c(k - 1).end));
             d.c(k) = ContourEntry{};
         } else {

@@ -110,7 +110,7 @@ private:
                 float best = 1.0e30f;
                 for (int k = 1; k <= pc_.count(); ++k) {
                     if (pc_.c(k).done != 0) {
-                        any_done = true;
+                        any_done = any_done || pc_.c(k).closed == 1;
                         continue;
                     }
                     const float d = write_ring_file(false, 0, pc_, k, rs_.entry).distance;
@@ -149,9 +149,11 @@ private:
                     }
                 }
                 if (ring != 0) {
+                    // Only rings machined before count: an open contour marked done may never have
+                    // been cut (a short one kept as a single point).
                     float nearest = 1.0e30f;
                     for (int k = 1; k <= pc_.count(); ++k) {
-                        if (pc_.c(k).done == 0) continue;
+                        if (pc_.c(k).done == 0 || pc_.c(k).closed != 1) continue;
                         const Nearest n = nearest_on(pc_, pc_.first(k), pc_.last(k), q);
                         if (n.distance <= nearest) nearest = n.distance, rs_.entry = n.point, rs_.entry_ring = k;
                     }
@@ -261,13 +263,23 @@ private:
         if (recs.empty()) return;
         std::size_t next = 1;
         Point first = recs[0];
+        bool linked = false;
         if (rs_.ramp_written != 0) {
             if (set_.ramp_angle > 89.0f && rs_.after_ramp != 0 && recs.size() > 1) first = recs[1], next = 2;
             if (detail::link(run_, first, std::max(first.z, z()), st_.start_height) == 1) next = 0;
         } else if (rs_.previous_ring == 0 || direct_limit_ > set_.pass_step + 0.1f) {
-            detail::link(run_, first, z(), st_.start_height);
+            linked = detail::link(run_, first, z(), st_.start_height) == 0;
         }
+        // A ring's pass starts at its entry point, which is never copied as a move: when the tool stands
+        // there, the visits that start at it are made now, as at every vertex that is copied.
+        const Point at = linked ? first : last();
+        const bool on_first = rs_.ramp_written == 0 && first.z <= -99990.0f && std::abs(at.x - first.x) <= 0.001f &&
+                              std::abs(at.y - first.y) <= 0.001f && find_visit(visits, first) != 0;
         st_.last_x = st_.last_y = 99999.0f;
+        if (on_first) {
+            detail::set_last(st_, at);
+            make_visits(visits, first, z(), kCut);
+        }
         float previous_height = std::max(first.z, z()) + set_.approach_height;
         Point kept{99999.0f, 99999.0f, 0.0f};
         Point last_read = first;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "calc/lib/maths.h"
+#include "calc/zrough/loops.h"
+#include "calc/zrough/ringindex.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
 
@@ -42,6 +44,7 @@ bool contour_revisits_point(std::span<const Point> points, int first, int last) 
     const int n = static_cast<int>(points.size());
     if (first < 0) first = 0;
     if (last >= n) last = n - 1;
+    if (!zrough::reference_loops()) return zrough::contour_revisits_point_by_sweep(points, first, last);
     for (int i = first + 2; i <= last - 2; ++i)
         for (int k = last - 2; k >= first + 2; --k) {
             if (std::abs(i - k) <= 2) continue;

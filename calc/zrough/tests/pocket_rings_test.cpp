@@ -356,3 +356,73 @@ TEST_F(PocketRings, SingleRingAfterEarlierPiecesRampsFromTheNearestPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three square rings 50, 40 and 30 wide round (20, 20) on a section of the outer one, and two short
+// open contours that become single points at a and b; machined at level 20 with a pass step of 5.
+passdrive::Driven three_rings(const testkit::CalcZone& zone, zrough::Point a, zrough::Point b) {
+    std::vector<testkit::XYZ> section, piece;
+    passdrive::add_polyline(section, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
+    passdrive::add_polyline(piece, {{-5, -5, 0}, {45, -5, 0}, {45, 45, 0}, {-5, 45, 0}, {-5, -5, 0}});
+    passdrive::add_polyline(piece, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}, {0, 0, 0}});
+    passdrive::add_polyline(piece, {{5, 5, 0}, {35, 5, 0}, {35, 35, 0}, {5, 35, 0}, {5, 5, 0}});
+    for (const auto& p : {a, b}) passdrive::add_polyline(piece, {{p.x, p.y + 0.1f, 0}, {p.x, p.y, 0}});
+    testkit::RoughScene scene;
+    passdrive::Drive drive;
+    drive.settings = passdrive::settings_for(scene);
+    drive.rules = passdrive::rules_for(scene, drive.settings);
+    return passdrive::drive_records(zone, section, piece, 20.0f, drive);
+}
+
+// The next ring is entered from the rings machined before it: a short open contour kept as a single
+// point is done but was never cut, so the way to the ring is not taken from it.
+TEST_F(PocketRings, NextRingIsEnteredFromTheRingsMachinedBefore) {
+    const auto got = three_rings(zone, {20, 7}, {21, 2.5f});
+    ASSERT_EQ(got.status, zrough::PieceStatus::ready);
+    ASSERT_EQ(got.piece.singles.size(), 2u);
+    for (const auto& s : got.piece.singles) EXPECT_EQ(s.visited, 1);
+    // After the ramp down onto the inner ring every ring follows straight from the one before.
+    const std::size_t i = first_cut(got.moves);
+    ASSERT_LT(i, got.moves.size());
+    for (std::size_t k = i; k < got.moves.size(); ++k) {
+        EXPECT_EQ(got.moves[k].code, -1003) << k;
+        EXPECT_EQ(got.moves[k].z, 20.0f) << k;
+    }
+    // The middle ring starts at its point nearest to where the tool left the inner one, (20, 5).
+    std::size_t at = i;
+    while (at < got.moves.size() && !(got.moves[at].x == 20.0f && got.moves[at].y == 0.0f)) ++at;
+    ASSERT_LT(at, got.moves.size());
+    EXPECT_EQ(got.moves[at - 1].x, 20.0f);
+    EXPECT_EQ(got.moves[at - 1].y, 5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A single point nearest to the way in from the entry point to the next ring is visited on that way,
+// from the entry point where the tool stands.
+TEST_F(PocketRings, SinglePointBesideTheWayInIsVisitedFromTheEntryPoint) {
+    // The first point is visited from the inner ring, the second lies beside the way (5, 5)-(0, 5).
+    const auto got = three_rings(zone, {33, 7}, {2.5f, 4.5f});
+    ASSERT_EQ(got.status, zrough::PieceStatus::ready);
+    ASSERT_EQ(got.piece.singles.size(), 2u);
+    for (const auto& s : got.piece.singles) {
+        EXPECT_EQ(s.visited, 1);
+        int visits = 0;
+        for (std::size_t i = 0; i < got.moves.size(); ++i) {
+            const auto& m = got.moves[i];
+            if (m.x != s.x || m.y != s.y) continue;
+            ++visits;
+            ASSERT_GT(i, 0u);
+            ASSERT_LT(i + 1, got.moves.size());
+            EXPECT_EQ(m.code, -1003);
+            EXPECT_EQ(got.moves[i - 1].x, got.moves[i + 1].x);  // back to the leaving point
+            EXPECT_EQ(got.moves[i - 1].y, got.moves[i + 1].y);
+        }
+        EXPECT_EQ(visits, 1) << s.x << " " << s.y;
+    }
+}
+
+}  // namespace
