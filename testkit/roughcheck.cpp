@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace testkit {
 namespace {
@@ -260,10 +261,14 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
             if (std::fabs(level_z[i] - z) <= 0.001f) return static_cast<double>(i ? level_z[i - 1] : s.top + rc) - z;
         return 0.0;
     };
-    for (std::size_t i = 1; i < r.size(); ++i) {
-        const ResRecord& a = r[i - 1];
+    // A separator ends no move: the tool goes on from the position before it to the one after it.
+    const ResRecord* last = nullptr;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (!is_point(r[i])) continue;
+        const ResRecord* before = std::exchange(last, &r[i]);
+        if (!before) continue;
+        const ResRecord& a = *before;
         const ResRecord& b = r[i];
-        if (!is_point(a) || !is_point(b)) continue;
         const double len = std::hypot(b.x - a.x, b.y - a.y);
         if (b.code != kRapid) sum.cut_length += std::hypot(len, static_cast<double>(b.z - a.z));
         // No gouge of the part by the tool with its allowance.

@@ -65,11 +65,13 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
     close(pipe_fds[0]);
     int status = 0;
     rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    pid_t waited = 0;
+    while ((waited = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
     }
     result.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     result.peak_rss_kb = usage.ru_maxrss;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A child whose end could not be seen has no exit code: never a success.
+    result.exit_code = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

@@ -364,6 +364,9 @@ OffsetResult offset_contour(int orientation, float d, std::span<const Point> inp
         contour.push_back(flat(p));
     const bool closed = is_closed(contour);
     float distance = d;
+    // The growth is counted apart from the distance: at large distances single precision has no room
+    // for the small steps, and a distance that cannot grow would be retried for ever.
+    float growth = 0.0f;
     bool retry = false;
     bool simplified = false;
     for (;;) {
@@ -383,11 +386,14 @@ OffsetResult offset_contour(int orientation, float d, std::span<const Point> inp
             return {std::move(out), kOffsetOk};
         if (!retry) {
             distance += 0.05f;
+            growth += 0.05f;
             retry = true;
         } else {
-            if (std::fabs(distance - d) > 1.0f)
+            // Given up once the distance has grown by more than 1.
+            if (growth > 1.0f)
                 return {{}, kOffsetNotFound};
             distance += 0.2f;
+            growth += 0.2f;
             contour = simplify_contour_flat(contour);
             simplified = true;
         }

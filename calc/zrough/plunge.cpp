@@ -80,6 +80,7 @@ PlungeReport plunge_report(std::span<const PlungePoint> points, float unit_facto
         const std::string& title = outside ? texts.outside : texts.inside;
         report.lines.insert(report.lines.end(), {b11, b11, title, b8, b8, heading(), b11});
         report.notes.push_back(title);
+        report.note_at.push_back(report.records.size());
         starred = report_groups(points, grouped, outside, unit_factor, report) || starred;
     }
     report.lines.insert(report.lines.end(), {b11, b11});
@@ -134,11 +135,15 @@ void write_level_report(int journal_unit, float unit_factor, int tool_number) {
     journal_delete(tool_number, rec, 101);
     rec = 0;
     journal_delete(tool_number, rec, 0);
-    for (const std::string& note : report.notes) {
-        rec = 0;
-        journal_set_c(tool_number, rec, 0, note.c_str());
-    }
-    for (const detail::PlungeRecord& r : report.records) {
+    // Each heading goes before the records of its groups, as the journal lines have them.
+    std::size_t next_note = 0;
+    for (std::size_t i = 0; i <= report.records.size(); ++i) {
+        for (; next_note < report.notes.size() && report.note_at[next_note] == i; ++next_note) {
+            rec = 0;
+            journal_set_c(tool_number, rec, 0, report.notes[next_note].c_str());
+        }
+        if (i == report.records.size()) break;
+        const detail::PlungeRecord& r = report.records[i];
         rec = 0;
         journal_pp_set(tool_number, rec, r.x, r.y, r.zmax, r.zmin, r.type);
     }

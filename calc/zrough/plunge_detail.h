@@ -1,6 +1,7 @@
 // The plunge-point report without its files, for the run and the tests.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct PlungeRecord {
 struct PlungeReport {
     std::vector<std::string> lines;       // journal lines
     std::vector<std::string> notes;       // text lines of the information file
+    std::vector<std::size_t> note_at;     // note i goes before records[note_at[i]]: each heads its groups
     std::vector<PlungeRecord> records;    // plunge-point records
 };
 

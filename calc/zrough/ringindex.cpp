@@ -9,8 +9,8 @@ namespace zrough {
 
 bool contour_revisits_point_by_sweep(std::span<const calc::Point> points, int first, int last) {
     const int n = static_cast<int>(points.size());
-    if (first < 0) first = 0;
-    if (last >= n) last = n - 1;
+    first = std::max(first, 0);
+    last = std::min(last, n - 1);
     std::vector<int> order;
     for (int i = first + 2; i <= last - 2; ++i) order.push_back(i);
     auto x = [&](int i) { return points[static_cast<std::size_t>(i)].x; };

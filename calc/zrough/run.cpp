@@ -61,6 +61,7 @@ private:
     void retract_and_close();
     void record(const OrderRecord& r);
     void write_journal();
+    void drop_stale_zone_files();
     void machine_piece(const OrderRecord& r, float z, std::span<const Point> section, PieceData& piece);
 
     tvk::ParArray par_;
@@ -78,6 +79,7 @@ private:
     int total_ = 0, done_ = 0;
     int previous_level_ = 1;
     int pieces_opened_ = 0, pieces_listed_ = 0;
+    int pieces_before_ = 0;        // piece records of the ordering file before it was re-sequenced
     ZoneFiles zones_;
     std::vector<ZoneBox> zone_boxes_ = std::vector<ZoneBox>(1000);
     calc::LinkState links_;        // shared with the links of every pass
@@ -155,6 +157,9 @@ void Run::start() {
     passes_.variant_205 = s_.variant_205;
     if (!file_exists(kOrderFile)) stop_run("optimiz.tmp ???");
     if (s_.variant_205 && !sorted) {
+        // Pieces whose files are gone drop out of the new order: count what the chain asked for.
+        if (auto records = read_order_file(kOrderFile))
+            pieces_before_ = static_cast<int>(std::count_if(records->begin(), records->end(), [](const OrderRecord& r) { return r.level <= 999; }));
         float step = par_.values[18] < 0.001f ? 5.0f : par_.values[18];
         resequence_levels_by_boxes(kOrderFile, step, levels_.z);
     }
@@ -200,7 +205,7 @@ void Run::loop() {
     calc::progress_bar(total_, 0);
     for (const OrderRecord& r : *records) record(r);
     // Records whose piece files are all gone (a temporary directory already consumed) make no toolpath.
-    if (pieces_listed_ > 0 && pieces_opened_ == 0) stop_run("optimiz.tmp: none of its piece files could be read");
+    if ((pieces_listed_ > 0 || pieces_before_ > 0) && pieces_opened_ == 0) stop_run("optimiz.tmp: none of its piece files could be read");
 }
 
 void Run::record(const OrderRecord& r) {
@@ -288,6 +293,19 @@ void Run::write_journal() {
     tvk::unit_close(unit);
 }
 
+// Zone work files that this run did not write are left from an earlier run: the assembly would take
+// their passes for this run's.
+void Run::drop_stale_zone_files() {
+    for (int k = 1; k <= zones_.highest; ++k) {
+        std::optional<std::string> name = zone_file_name(k);
+        if (zones_.written[static_cast<std::size_t>(k)] || !name || !file_exists(*name)) continue;
+        int unit = tvk::free_unit();
+        int status = 0;
+        tvk::opensq(unit, *name, 1, status);
+        if (status == 0) tvk::unit_close(unit, true);
+    }
+}
+
 void Run::end() {
     if (!s_.stock_mode || stock_opt_) {
         if (state_.output) retract_and_close();
@@ -297,6 +315,7 @@ void Run::end() {
     }
     write_journal();
     if (list_unit_) tvk::unit_close(list_unit_);
+    if (s_.stock_mode) drop_stale_zone_files();
     ZoneAssembly a;
     a.level_z = std::span(levels_.z).first(static_cast<std::size_t>(std::max(levels_.last_level, 0)));
     a.tool_number = s_.tool_number;

@@ -76,6 +76,13 @@ TEST_F(CheckerFixture, FaultsOfEachKindAreFound) {
         {"a cut straight after a rapid", [](auto& r) { r.erase(r.begin() + 1); }},
         {"gouge", [&](auto& r) { r[3].x = fx.scene.x0 + 1, r[3].y = fx.scene.y0 + 1; }},
         {"rapid into material", [&](auto& r) { r.insert(r.begin() + 1, {r[0].x, r[0].y, fx.levels.back().z, kRapid}); }},
+        {"rapid into material", [&](auto& r) {
+             // Across a separator: from the end of the first ring straight to the next at the level.
+             std::size_t n = 2;
+             while (r[n].code != kRapid) ++n;
+             r[n] = {99999, 99999, 99999, kSeparator};
+             r[n + 1].z = fx.levels[0].z;
+         }},
         {"deep where a level step", [&](auto& r) {
              // Skip the first level: the second cuts two steps deep.
              std::size_t n = 0;

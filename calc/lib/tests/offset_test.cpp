@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,18 @@ TEST(OffsetContours, InputChecks) {
     // Nothing for a distance of zero or less.
     EXPECT_TRUE(calc::offset_contour(1, 0.0f, ccw_square(0, 0, 10)).points.empty());
     EXPECT_TRUE(calc::offset_contours(-1.0f, ccw_square(0, 0, 10)).points.empty());
+}
+
+TEST(OffsetContours, ADistanceThatCannotGrowIsGivenUp) {
+    // No chain closes at an infinite distance, and the retries cannot make it grow: the growth is
+    // counted, so the search ends with status 3 after the last retry.
+    const float far = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(calc::offset_contour(-1, far, cw_square(0, 0, 10)).status, calc::kOffsetNotFound);
+    const calc::OffsetResult r = calc::offset_contours(far, cw_square(0, 0, 10));
+    EXPECT_EQ(r.status, calc::kOffsetNotFound);
+    EXPECT_TRUE(r.points.empty());
+    // A distance that is no number offsets nothing.
+    EXPECT_TRUE(calc::offset_contour(1, std::nanf(""), ccw_square(0, 0, 10)).points.empty());
 }
 
 TEST(OffsetHelpers, PointNearContour) {

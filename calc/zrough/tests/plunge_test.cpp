@@ -47,6 +47,9 @@ TEST(PlungeReport, KindsGiveTheirSectionsTypesAndStar) {
 
 }  // namespace
 
+#include <algorithm>
+#include <utility>
+
 #include "calc/lib/chtexg.h"
 #include "calc/zrough/plunge.h"
 #include "foundation/reperes.h"
@@ -101,6 +104,30 @@ TEST_F(PlungeFiles, TheReportReplacesTheToolsEarlierPlungePoints) {
     EXPECT_EQ(std::string(text), calc::textg_message(200));
     ::journal_get(7, rec, 0, text, sizeof text);
     EXPECT_LT(rec, 0);  // one text line left
+}
+
+TEST_F(PlungeFiles, EachHeadingComesBeforeTheRecordsOfItsGroups) {
+    report("        30.00         5.00         2.00 2\n        20.00         5.00         2.00 1\n");
+    int err = 0;
+    ::journal_load(7, err);
+    std::vector<std::pair<int, std::string>> order;  // record number and what it holds
+    char text[100] = {};
+    for (int rec = 0;;) {
+        ::journal_get(7, rec, 0, text, sizeof text);
+        if (rec <= 0) break;
+        order.emplace_back(rec, text);
+    }
+    for (int rec = 0;;) {
+        PlungeRecord r;
+        ::journal_get_pp(7, rec, r.x, r.y, r.zmax, r.zmin, r.type);
+        if (rec <= 0) break;
+        order.emplace_back(rec, "PP " + std::to_string(r.type));
+    }
+    ::journal_end_memory(err);
+    std::sort(order.begin(), order.end());
+    std::vector<std::string> kinds;
+    for (const auto& [rec, what] : order) kinds.push_back(what);
+    EXPECT_EQ(kinds, (std::vector<std::string>{calc::textg_message(199), "PP 3", calc::textg_message(200), "PP 2"}));
 }
 
 TEST_F(PlungeFiles, TwoThousandPointsAreTheLimit) {

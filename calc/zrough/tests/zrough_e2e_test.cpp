@@ -161,6 +161,16 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
     // A second run on the consumed directory finds no piece file: an error, not an empty toolpath.
     z.run();
     EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp")));
+
+    // The same where the re-sequencing drops the pieces whose files are gone.
+    auto scene = scene_of(testkit::RoughPart::box, false, 5);
+    scene.values[28] = 205.0f;
+    ZroughZone v(scene);
+    auto first = v.run();
+    ASSERT_FALSE(fs::exists(v.tmp("erreur.tmp"))) << first.output;
+    ASSERT_FALSE(testkit::read_res_file(v.zone("outil7.res")).records.empty());
+    v.run();
+    EXPECT_TRUE(fs::exists(v.tmp("erreur.tmp")));
 }
 
 }  // namespace
@@ -215,6 +225,31 @@ TEST(ZroughStockMode, ZoneFilesKeepEveryPassWhateverTheOrderOfTheirZones) {
     }
 }
 
+TEST(ZroughStockMode, AZoneFileLeftByAnEarlierRunIsNotAssembled) {
+    ZroughZone z(scene_of(testkit::RoughPart::box, true, 5));
+    // The first level in zone 1, the others in zone 3: no zone 2 this time.
+    std::vector<std::array<int, 3>> order;
+    for (const auto& l : z.fx.levels) {
+        order.push_back({l.number, 1, l.number == 1 ? 1 : 3});
+        if (l.number == 1) order.push_back({9999, 0, 0});
+    }
+    order.push_back({9999, 0, 0});
+    write_order(z, order);
+    // A pass of an earlier run, far off, at the height of level 2.
+    char stale[200];
+    const float zs = z.fx.levels[1].z;
+    std::snprintf(stale, sizeof stale, "     0.300         0         0     0\n   500.000   500.000%10.3f -1002\n"
+                  "   500.000   500.000%10.3f -1003\n   510.000   500.000%10.3f -1003\n", zs, zs, zs);
+    testkit::write_file(z.tmp("zone2.tmp"), stale);
+    auto r = z.run();
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp"))) << r.output;
+    EXPECT_FALSE(fs::exists(z.tmp("zone2.tmp")));
+    for (const auto& rec : testkit::read_res_file(z.zone("outil7.res")).records) EXPECT_LT(rec.x, 500.0f);
+    auto check = testkit::check_rough_result(z.fx, z.checked(true));
+    for (const auto& f : check.faults) ADD_FAILURE() << f;
+}
+
 TEST(ZroughRun, AnOrderingFileOfZoneEndsGivesTheRetractOnly) {
     ZroughZone z(scene_of(testkit::RoughPart::box, false, 5));
     write_order(z, {{9999, 0, 0}, {9999, 0, 0}});
@@ -225,6 +260,14 @@ TEST(ZroughRun, AnOrderingFileOfZoneEndsGivesTheRetractOnly) {
     EXPECT_FLOAT_EQ(res.records[0].x, 99999.0f);
     EXPECT_FLOAT_EQ(res.records[0].z, z.safe_z);
     EXPECT_EQ(res.records[1].code, -1004);
+
+    // Zone ends are no pieces, also where the ordering file is re-sequenced first.
+    auto scene = scene_of(testkit::RoughPart::box, false, 5);
+    scene.values[28] = 205.0f;
+    ZroughZone v(scene);
+    write_order(v, {{1000, 0, 0}});
+    ASSERT_EQ(v.run().exit_code, 0);
+    EXPECT_FALSE(fs::exists(v.tmp("erreur.tmp")));
 }
 
 TEST(ZroughRun, JournalAndPlungePoints) {
