@@ -3,8 +3,10 @@
 // growing faces, in pocket mode and in stock mode with a zone every ten levels. Wall time of the run
 // and peak memory of the process; each process is one run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "testkit/basegen.h"
@@ -16,8 +18,9 @@ namespace {
 
 constexpr float kOuterRing = 42.8f;  // radius of the bowl's widest ring
 
-// range(0) levels; range(1) points on the widest ring; range(2) part-base faces (0: none);
-// range(3) stock mode; range(4) 1 for the reference loops.
+// range(0) levels; range(1) points on the widest ring; range(2) part-base faces (0: none), in one
+// entry, or, when negative, in entries of 100 faces; range(3) stock mode; range(4) 1 for the
+// reference loops.
 testkit::RoughScene bowl(const benchmark::State& state) {
     testkit::RoughScene s;
     s.part = testkit::RoughPart::bowl;
@@ -35,7 +38,8 @@ testkit::RoughScene bowl(const benchmark::State& state) {
 
 void run_loops(benchmark::State& state) {
     const testkit::RoughScene scene = bowl(state);
-    const int faces = static_cast<int>(state.range(2));
+    const int faces = static_cast<int>(std::abs(state.range(2)));
+    const int per_entry = state.range(2) < 0 ? 100 : 0;
     long peak = 0;
     std::size_t levels = 0, points = 0;
     for (auto _ : state) {
@@ -51,9 +55,13 @@ void run_loops(benchmark::State& state) {
                     for (const auto& c : p.contours) points += c.points.size();
             if (faces > 0) {
                 const int n = static_cast<int>(std::sqrt(faces / 2.0));  // n by n cells of two triangles
-                testkit::height_field_base(testkit::rough_part_height(scene), 10, 110, 10, 110, n, n, 100).write(zone);
+                testkit::height_field_base(testkit::rough_part_height(scene), 10, 110, 10, 110, n, n, per_entry)
+                    .write(zone);
             }
         });
+        // The child starts as a copy of this process: give the generator's memory back first, so
+        // that the child's peak is its own.
+        malloc_trim(0);
         state.ResumeTiming();
         const auto r = testkit::run_zrough_in(run, state.range(4) == 1);
         state.SetIterationTime(r.wall_ms / 1000.0);
@@ -66,6 +74,7 @@ void run_loops(benchmark::State& state) {
     state.counters["levels"] = static_cast<double>(levels);
     state.counters["all_points"] = static_cast<double>(points);
     state.counters["peak_rss_kb"] = static_cast<double>(peak);
+    state.counters["faces"] = static_cast<double>(faces);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -73,7 +82,7 @@ void sizes(benchmark::internal::Benchmark* b) {
         // Levels, then ring points, at a fixed part; then part-base faces; then stock mode.
         for (int levels : {50, 100, 200}) b->Args({levels, 4500, 0, 0, reference});
         for (int ring : {1125, 2250}) b->Args({200, ring, 0, 0, reference});
-        for (int faces : {10000, 100000}) b->Args({50, 2250, faces, 0, reference});
+        for (int faces : {10000, 100000, -100000}) b->Args({50, 2250, faces, 0, reference});
         for (int levels : {50, 200}) b->Args({levels, 2250, 0, 1, reference});
     }
 }
