@@ -112,6 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{testkit::RoughPart::boss, false, 90}, Case{testkit::RoughPart::bowl, true, 90}),
     [](const ::testing::TestParamInfo<Case>& i) { return name_of(i.param); });
 
+// Levels further apart than the approach height: the ramp of each level starts where the level before
+// left the material, so the tool never goes straight down into stock that no level has cut yet.
+TEST(Zrough, RampsStartAtTheLevelBeforeWhenTheStepExceedsTheApproach) {
+    struct Case {
+        const char* what;
+        testkit::RoughPart part;
+        bool stock_mode;
+        float pocket_value;  // value 27: 3 pocket mode, else the first contour is entered outside it
+    } cases[] = {
+        {"pocket", testkit::RoughPart::box, false, 3.0f},
+        {"pocket boss", testkit::RoughPart::boss, false, 3.0f},
+        {"stock", testkit::RoughPart::box, true, 3.0f},
+        {"stock bowl", testkit::RoughPart::bowl, true, 3.0f},
+        {"outside pocket mode", testkit::RoughPart::box, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        auto scene = scene_of(c.part, c.stock_mode, 5);
+        // The first level within the approach height of the top: its ramp starts above the stock.
+        scene.level_step = 3.4f, scene.approach = 2, scene.first_depth = 1;
+        scene.values[27] = c.pocket_value;
+        ZroughZone z(scene);
+        ASSERT_GT(z.fx.levels.size(), 2u) << c.what;
+        ASSERT_GT(z.fx.levels[1].z - z.fx.levels[2].z, scene.approach + 0.5f) << c.what;
+        auto r = z.run();
+        ASSERT_EQ(r.exit_code, 0) << c.what << r.output;
+        ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp"))) << c.what << r.output;
+        auto check = testkit::check_rough_result(z.fx, z.checked(c.stock_mode));
+        for (const auto& f : check.faults) ADD_FAILURE() << c.what << ": " << f;
+    }
+}
+
 TEST(Zrough, ASecondRunGivesTheSameBytes) {
     std::string first;
     for (int i = 0; i < 2; ++i) {
