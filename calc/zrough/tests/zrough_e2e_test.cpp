@@ -328,6 +328,47 @@ TEST(ZroughRun, JournalAndPlungePoints) {
     tvk::journal_reset();
 }
 
+// How many records of the tool's information file hold plunge points, text line 00 and text line 41.
+std::array<int, 3> plunge_records(const ZroughZone& z) {
+    journal_set_dir(z.dir.file("zone").c_str());
+    std::array<int, 3> n{};
+    for (int rec = 0;;) {
+        float x = 0, y = 0, zmax = 0, zmin = 0;
+        int type = 0;
+        journal_get_pp(7, rec, x, y, zmax, zmin, type);
+        if (rec <= 0) break;
+        ++n[0];
+    }
+    for (int k : {1, 2}) {
+        for (int rec = 0;;) {
+            char text[100] = {};
+            journal_get(7, rec, k == 1 ? 0 : 41, text, sizeof text);
+            if (rec <= 0) break;
+            ++n[static_cast<std::size_t>(k)];
+        }
+    }
+    tvk::journal_reset();
+    return n;
+}
+
+TEST(ZroughRun, ARunWithoutPlungePointsLeavesNoneOfTheRunBefore) {
+    // Plunged: the zone plunge point is reported.
+    ZroughZone z(scene_of(testkit::RoughPart::box, false, 90));
+    ASSERT_EQ(z.run().exit_code, 0);
+    ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp")));
+    const auto plunged = plunge_records(z);
+    EXPECT_GT(plunged[0], 0);
+    EXPECT_GT(plunged[1], 0);
+    EXPECT_EQ(plunged[2], 1);
+    // Ramps and no drill points: the same operation computed anew has no plunge points to report. The
+    // tool's other records (its clearance line) stay.
+    testkit::write_rough_fixture(scene_of(testkit::RoughPart::box, false, 5), z.dir.file("tmp"), z.dir.file("zone"),
+                                 z.dir.file("expected"));
+    ASSERT_EQ(z.run().exit_code, 0);
+    ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp")));
+    EXPECT_EQ(plunge_records(z), (std::array<int, 3>{0, 0, plunged[2]}));
+}
+
 }  // namespace
 
 namespace {
