@@ -288,11 +288,16 @@ std::string gen_section_name(int level) { return "niv" + std::to_string(level) +
 std::vector<GenLevel> generate_levels(const RoughScene& s) {
     const double bottom = s.part == RoughPart::bowl ? s.top - s.radius + s.tool.allowance
                                                     : s.floor + s.tool.allowance;
-    const int n = std::max(1, static_cast<int>(std::ceil((s.top - bottom) / s.level_step - 1e-9)));
-    const double dz = (s.top - bottom) / n;
+    // The first level at first_depth under the top when it is set, the others evenly spaced under it.
+    const double first = s.first_depth > 0.0f ? s.top - s.first_depth : s.top;
+    const int n = std::max(1, static_cast<int>(std::ceil((first - bottom) / s.level_step - 1e-9)));
+    const double dz = (first - bottom) / n;
+    std::vector<double> heights;
+    if (first < s.top) heights.push_back(first);
+    for (int i = 1; i <= n; ++i) heights.push_back(first - i * dz);
     std::vector<GenLevel> levels;
-    for (int i = 1; i <= n && static_cast<int>(levels.size()) < s.max_levels; ++i) {
-        const double z = s.top - i * dz;
+    for (std::size_t i = 0; i < heights.size() && static_cast<int>(levels.size()) < s.max_levels; ++i) {
+        const double z = heights[i];
         const Region g0 = region_at(s, z);
         const auto loops0 = boundary(g0);
         if (loops0.empty()) continue;

@@ -48,6 +48,7 @@ struct RoughScene {
     RoughTool tool;
     float step = 5.0f;           // ring step (opt02 value 4 and parameter value 7)
     float level_step = 1.5f;     // largest height between levels
+    float first_depth = 0.0f;    // depth of the first level under the top; 0: one level step like the others
     int max_levels = 1000;       // levels kept from the top
     bool small_last_ring = true; // a small ring where the middle lies beyond half the radius
     float arc_spacing = 0.0f;    // length between points of arcs (large parts); 0: by a chord tolerance of 0.005

@@ -61,7 +61,7 @@ void first_contour(PieceRun& run) {
     PieceData& pc = run.piece;
     pc.c(1).done = 1;
     const float z = st.z;
-    const float zc = st.level == 1 ? z + set.approach_height : std::min(z + set.approach_height, st.previous_z);
+    const float zc = detail::ramp_start_height(set, st);
     if (pc.c(1).closed == 0) {
         detail::link(run, pc.p(1), z, st.start_height);
         for (int i = 1; i <= pc.last(1); ++i) put(st, pc.p(i).x, pc.p(i).y, z, kCut);

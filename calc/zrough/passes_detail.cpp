@@ -8,6 +8,7 @@
 
 #include "calc/zrough/passes_detail.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -55,6 +56,14 @@ void write_pass_file(std::span<const Point> records) {
         }
     }
     tvk::unit_close(unit);
+}
+
+float ramp_start_height(const PassSettings& set, const PassState& st) {
+    const float above = st.z + set.approach_height;
+    if (st.level == 1) return above;
+    // Variant 205 comes down to z + approach between its levels, so a ramp from higher up would climb.
+    if (set.variant_205 || st.previous_z <= st.z) return std::min(above, st.previous_z);
+    return st.previous_z;
 }
 
 bool part_rises(const Point& a, const Point& b, float z) {

@@ -131,23 +131,27 @@ void write_level_report(int journal_unit, float unit_factor, int tool_number) {
     // One pass over the journal for the whole series, written back at the end.
     int err = 0;
     journal_load(tool_number, err);
-    int rec = 0;
-    journal_delete(tool_number, rec, 101);
-    rec = 0;
-    journal_delete(tool_number, rec, 0);
+    clear_plunge_records(tool_number);
     // Each heading goes before the records of its groups, as the journal lines have them.
     std::size_t next_note = 0;
     for (std::size_t i = 0; i <= report.records.size(); ++i) {
         for (; next_note < report.notes.size() && report.note_at[next_note] == i; ++next_note) {
-            rec = 0;
+            int rec = 0;
             journal_set_c(tool_number, rec, 0, report.notes[next_note].c_str());
         }
         if (i == report.records.size()) break;
         const detail::PlungeRecord& r = report.records[i];
-        rec = 0;
+        int rec = 0;
         journal_pp_set(tool_number, rec, r.x, r.y, r.zmax, r.zmin, r.type);
     }
     journal_end_memory(err);
+}
+
+void clear_plunge_records(int tool_number) {
+    int rec = 0;
+    journal_delete(tool_number, rec, 101);
+    rec = 0;
+    journal_delete(tool_number, rec, 0);
 }
 
 void sort_optimiz_file() {

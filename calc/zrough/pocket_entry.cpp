@@ -58,7 +58,7 @@ void enter_and_rough_rings(PieceRun& run, const EntryPoints& points) {
             list_record(points.list_unit, entry.entry, st.z, 0);
         }
     }
-    entry.zt = st.level == 1 ? st.z + set.approach_height : std::min(st.z + set.approach_height, st.previous_z);
+    entry.zt = detail::ramp_start_height(set, st);
     if (set.variant_205 && set.value_19 > 0.0f) entry.zt = st.z + set.value_19;
     entry.entry_from_open = 0;
     if (entry.entry.x == 99999.0f && st.open_done != 0) {

@@ -289,6 +289,9 @@ void Run::write_journal() {
                                         calc::textg_message(70), calc::textg_message(71)})
             tvk::unit_write_line(unit, line);
         write_level_report(unit, unit_factor_, s_.tool_number);
+    } else {
+        // No report this time, so no plunge points of an earlier run either.
+        clear_plunge_records(s_.tool_number);
     }
     tvk::unit_close(unit);
 }

@@ -48,6 +48,7 @@ TEST(PlungeReport, KindsGiveTheirSectionsTypesAndStar) {
 }  // namespace
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "calc/lib/chtexg.h"
@@ -104,6 +105,23 @@ TEST_F(PlungeFiles, TheReportReplacesTheToolsEarlierPlungePoints) {
     EXPECT_EQ(std::string(text), calc::textg_message(200));
     ::journal_get(7, rec, 0, text, sizeof text);
     EXPECT_LT(rec, 0);  // one text line left
+}
+
+TEST_F(PlungeFiles, ClearingRemovesThePlungePointsOnly) {
+    zrough::clear_plunge_records(7);
+    EXPECT_FALSE(std::filesystem::exists(zone.zone_file("outil7.inf")));  // none made for nothing
+    report("        10.00         5.00         3.00 0\n");
+    int rec = 0;
+    ::journal_set_c(7, rec, 41, "kept");
+    zrough::clear_plunge_records(7);
+    EXPECT_TRUE(records().empty());
+    char text[100] = {};
+    rec = 0;
+    ::journal_get(7, rec, 0, text, sizeof text);
+    EXPECT_LT(rec, 0);
+    rec = 0;
+    ::journal_get(7, rec, 41, text, sizeof text);
+    EXPECT_GT(rec, 0);
 }
 
 TEST_F(PlungeFiles, EachHeadingComesBeforeTheRecordsOfItsGroups) {

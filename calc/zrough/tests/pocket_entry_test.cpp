@@ -108,18 +108,25 @@ TEST(EntryNearOpen, PulledBackToOneStepFromTheRing) {
 }
 
 TEST_F(PocketEntry, RampsStartAtTheStartHeightOfTheLevel) {
-    // Level 1: z + approach; level 2: the level before, which lies within the approach height.
-    for (int level : {1, 2}) {
-        SCOPED_TRACE(level);
-        auto d = passdrive::drive_for(fx, level);
-        const auto got = passdrive::drive_piece(zone, fx, d);
-        const float z = fx.levels[static_cast<std::size_t>(level - 1)].z;
-        const float zt = level == 1 ? z + 2.0f : std::min(z + 2.0f, fx.levels[0].z);
-        float top = -1e9f;
-        for (const auto& m : got.moves) {
-            if (m.code == -1002) top = std::max(top, m.z);
+    // Level 1: z + approach; level 2: the level before, whether it lies within the approach height
+    // (step 1.5) or farther up (step 3).
+    for (float step : {1.5f, 3.0f}) {
+        testkit::RoughScene scene;
+        scene.max_levels = 2;
+        scene.level_step = step;
+        const auto f = testkit::write_rough_fixture(scene, zone.tmp(), zone.zone(), zone.tmp_file("expected"));
+        for (int level : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << " level " << level);
+            auto d = passdrive::drive_for(f, level);
+            const auto got = passdrive::drive_piece(zone, f, d);
+            const float z = f.levels[static_cast<std::size_t>(level - 1)].z;
+            const float zt = level == 1 ? z + 2.0f : f.levels[0].z;
+            float top = -1e9f;
+            for (const auto& m : got.moves) {
+                if (m.code == -1002) top = std::max(top, m.z);
+            }
+            EXPECT_NEAR(top, zt, 0.002f);
         }
-        EXPECT_NEAR(top, zt, 0.002f);
     }
     list();
 }

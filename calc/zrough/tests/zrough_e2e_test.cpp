@@ -112,6 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{testkit::RoughPart::boss, false, 90}, Case{testkit::RoughPart::bowl, true, 90}),
     [](const ::testing::TestParamInfo<Case>& i) { return name_of(i.param); });
 
+// Levels further apart than the approach height: the ramp of each level starts where the level before
+// left the material, so the tool never goes straight down into stock that no level has cut yet.
+TEST(Zrough, RampsStartAtTheLevelBeforeWhenTheStepExceedsTheApproach) {
+    struct Case {
+        const char* what;
+        testkit::RoughPart part;
+        bool stock_mode;
+        float pocket_value;  // value 27: 3 pocket mode, else the first contour is entered outside it
+    } cases[] = {
+        {"pocket", testkit::RoughPart::box, false, 3.0f},
+        {"pocket boss", testkit::RoughPart::boss, false, 3.0f},
+        {"stock", testkit::RoughPart::box, true, 3.0f},
+        {"stock bowl", testkit::RoughPart::bowl, true, 3.0f},
+        {"outside pocket mode", testkit::RoughPart::box, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        auto scene = scene_of(c.part, c.stock_mode, 5);
+        // The first level within the approach height of the top: its ramp starts above the stock.
+        scene.level_step = 3.4f, scene.approach = 2, scene.first_depth = 1;
+        scene.values[27] = c.pocket_value;
+        ZroughZone z(scene);
+        ASSERT_GT(z.fx.levels.size(), 2u) << c.what;
+        ASSERT_GT(z.fx.levels[1].z - z.fx.levels[2].z, scene.approach + 0.5f) << c.what;
+        auto r = z.run();
+        ASSERT_EQ(r.exit_code, 0) << c.what << r.output;
+        ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp"))) << c.what << r.output;
+        auto check = testkit::check_rough_result(z.fx, z.checked(c.stock_mode));
+        for (const auto& f : check.faults) ADD_FAILURE() << c.what << ": " << f;
+    }
+}
+
 TEST(Zrough, ASecondRunGivesTheSameBytes) {
     std::string first;
     for (int i = 0; i < 2; ++i) {
@@ -295,6 +326,47 @@ TEST(ZroughRun, JournalAndPlungePoints) {
     journal_get_pp(7, rec, x, y, zmax, zmin, type);
     EXPECT_LT(rec, 0);
     tvk::journal_reset();
+}
+
+// How many records of the tool's information file hold plunge points, text line 00 and text line 41.
+std::array<int, 3> plunge_records(const ZroughZone& z) {
+    journal_set_dir(z.dir.file("zone").c_str());
+    std::array<int, 3> n{};
+    for (int rec = 0;;) {
+        float x = 0, y = 0, zmax = 0, zmin = 0;
+        int type = 0;
+        journal_get_pp(7, rec, x, y, zmax, zmin, type);
+        if (rec <= 0) break;
+        ++n[0];
+    }
+    for (int k : {1, 2}) {
+        for (int rec = 0;;) {
+            char text[100] = {};
+            journal_get(7, rec, k == 1 ? 0 : 41, text, sizeof text);
+            if (rec <= 0) break;
+            ++n[static_cast<std::size_t>(k)];
+        }
+    }
+    tvk::journal_reset();
+    return n;
+}
+
+TEST(ZroughRun, ARunWithoutPlungePointsLeavesNoneOfTheRunBefore) {
+    // Plunged: the zone plunge point is reported.
+    ZroughZone z(scene_of(testkit::RoughPart::box, false, 90));
+    ASSERT_EQ(z.run().exit_code, 0);
+    ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp")));
+    const auto plunged = plunge_records(z);
+    EXPECT_GT(plunged[0], 0);
+    EXPECT_GT(plunged[1], 0);
+    EXPECT_EQ(plunged[2], 1);
+    // Ramps and no drill points: the same operation computed anew has no plunge points to report. The
+    // tool's other records (its clearance line) stay.
+    testkit::write_rough_fixture(scene_of(testkit::RoughPart::box, false, 5), z.dir.file("tmp"), z.dir.file("zone"),
+                                 z.dir.file("expected"));
+    ASSERT_EQ(z.run().exit_code, 0);
+    ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp")));
+    EXPECT_EQ(plunge_records(z), (std::array<int, 3>{0, 0, plunged[2]}));
 }
 
 }  // namespace
