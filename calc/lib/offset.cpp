@@ -155,8 +155,26 @@ int split_into_pieces(const Contour& r, std::span<const Point> contour, float di
     int window = initial_window;
     int loops = 0;
     bool listed = false;
+    bool skipped = false;  // loop points left out since the last point listed
     Point last_listed;
     Contour current;
+    auto end_piece = [&] {
+        pieces.push_back(std::move(current));
+        current.clear();
+        return pieces.size() + 1 < kPieceCapacity;
+    };
+    auto list = [&](const Point& p) {
+        // Leaving out loop points makes a segment of its own: it must keep clear of the contour as the
+        // others do, or a narrow channel's return would cut the corner beside it.
+        if (skipped && !current.empty() && !segment_clear_of_contour(distance, contour, current.back(), p).clear &&
+            !end_piece())
+            return false;
+        skipped = false;
+        current.push_back(p);
+        last_listed = p;
+        listed = true;
+        return true;
+    };
     for (std::size_t k = 0; k + 1 < m; ++k) {
         const bool clear = segment_clear_of_contour(distance, contour, r[k], r[k + 1]).clear;
         bool loop = recent_loop_check(window, r, k);
@@ -165,22 +183,19 @@ int split_into_pieces(const Contour& r, std::span<const Point> contour, float di
             loop = false;
         if (loop) {
             ++window;
+            skipped = true;
             if (++loops > kLoopCapacity)
                 return kOffsetCapacity;
         } else {
-            current.push_back(r[k]);
-            last_listed = r[k];
-            listed = true;
+            if (!list(r[k]))
+                return kOffsetCapacity;
             window = initial_window;
         }
-        if (!clear && !current.empty()) {
-            pieces.push_back(std::move(current));
-            current.clear();
-            if (pieces.size() + 1 >= kPieceCapacity)
-                return kOffsetCapacity;
-        }
+        if (!clear && !current.empty() && !end_piece())
+            return kOffsetCapacity;
     }
-    current.push_back(r[m - 1]);
+    if (!list(r[m - 1]))
+        return kOffsetCapacity;
     pieces.push_back(std::move(current));
     return kOffsetOk;
 }

@@ -233,6 +233,33 @@ TEST(OffsetContours, AChainThatCannotCloseIsRetriedALittleFarther) {
     }
 }
 
+TEST(OffsetContours, LeftOutLoopsLeaveNoShortcutByTheWall) {
+    // A finger 2.01 or 2.02 wide standing on a wide base: at 1 its moved walls come within 0.05 of each
+    // other, so the finger counts as a loop. The points left out lie on the round corner of the
+    // finger's foot (17.99, 5) too: a segment over them would pass within 0.854 of that corner.
+    for (const float x : {17.99f, 17.98f}) {
+        SCOPED_TRACE(x);
+        const Contour in = polygon({{0, 0}, {20, 0}, {20, 15}, {x, 15}, {x, 5}, {0, 5}});
+        const calc::OffsetResult r = calc::offset_contours(1.0f, in);
+        expect_sound_offset(in, r, 1.0f);
+        float nearest = 1e9f;
+        for (std::size_t i = 0; i + 1 < r.points.size(); ++i) {
+            if (calc::is_separator(r.points[i]) || calc::is_separator(r.points[i + 1]))
+                continue;
+            for (int k = 0; k <= 100; ++k) {
+                const float f = static_cast<float>(k) / 100.0f;
+                const Point& a = r.points[i];
+                const Point& b = r.points[i + 1];
+                nearest = std::min(nearest, distance_to(in, {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)}));
+            }
+        }
+        EXPECT_GE(nearest, 0.99f);
+        // The base is still cleared, at most a retry's growth farther from the walls.
+        EXPECT_LT(r.points.front().x, 1.3f);
+        EXPECT_LT(r.points.front().y, 1.3f);
+    }
+}
+
 TEST(OffsetContours, InputChecks) {
     // Open by 0.2 or more: status 2 and no points; open by less: closed and offset.
     Contour open = ccw_square(0, 0, 10);
