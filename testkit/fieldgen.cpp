@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
-
-#include "testkit/recstream.h"
-#include "testkit/testkit.h"
 
 namespace testkit {
 
@@ -439,12 +435,6 @@ RoughScene chain_scene(const FieldScene& s) {
     return rs;
 }
 
-std::string fmt(const char* f, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
-    return buf;
-}
-
 }  // namespace
 
 std::vector<GenLevel> generate_field_levels(const FieldScene& s) {
@@ -553,39 +543,12 @@ std::vector<GenLevel> generate_field_levels(const FieldScene& s) {
 
 FieldFixture write_field_fixture(const FieldScene& s, const std::string& tmp, const std::string& zone,
                                  const std::string& expected) {
-    namespace fs = std::filesystem;
-    fs::create_directories(tmp);
-    fs::create_directories(zone);
-    fs::create_directories(expected);
     FieldFixture fx;
     fx.scene = s;
     RoughFixture& chain = fx.chain;
     chain.scene = chain_scene(s);
     chain.levels = generate_field_levels(s);
     chain.tmp = tmp, chain.zone = zone, chain.expected = expected;
-
-    std::string levels_text;
-    std::string scene_text = std::string("part = field\nopen = ") + (s.open ? "1" : "0") + "\n";
-    scene_text += "box = " + fmt("%.4f", s.x0) + " " + fmt("%.4f", s.x1) + " " + fmt("%.4f", s.y0) + " " +
-                  fmt("%.4f", s.y1) + "\ntop = " + fmt("%.4f", s.top) + "\ncell = " + fmt("%.4f", s.cell) + "\n";
-    std::vector<StreamRecord> order;
-    for (const GenLevel& level : chain.levels) {
-        levels_text += std::to_string(level.number) + " " + fmt("%.5f", level.z) + "\n";
-        scene_text += "level " + std::to_string(level.number) + " = " + fmt("%.5f", level.z) + "\n";
-        for (const GenPiece& piece : level.pieces) {
-            rewrite_piece(chain, level.number, piece.number);
-            const std::string name = gen_piece_name(level.number, piece.number);
-            write_file(expected + "/" + name, read_file(tmp + "/" + name));
-            order.push_back(StreamRecord().i32(level.number).i32(piece.number).i32(piece.zone));
-            scene_text += "piece " + std::to_string(level.number) + " " + std::to_string(piece.number) + " = " +
-                          std::to_string(piece.contours.size()) + "\n";
-        }
-    }
-    order.push_back(StreamRecord().i32(9999).i32(0).i32(0));
-    write_file(tmp + "/optimiz.tmp", record_stream_bytes(order));
-    write_file(tmp + "/level.tmp", levels_text);
-    write_file(tmp + "/opt02", "0.0 0 0 " + fmt("%.5f", s.step) + "\n");
-    write_file(tmp + "/outil.par", parameter_file_text(scene_parameters(chain.scene)));
 
     // The zone's plunge point: the deepest point of the first level's region inside the box.
     if (!chain.levels.empty()) {
@@ -601,10 +564,10 @@ FieldFixture write_field_fixture(const FieldScene& s, const std::string& tmp, co
             }
         }
     }
-    write_file(tmp + "/percage.tmp",
-               record_stream_bytes({StreamRecord().i32(1).f32(0).f32(0).f32(chain.plunge.x).f32(chain.plunge.y).f32(s.top)}));
-    scene_text += "plunge = " + fmt("%.4f", chain.plunge.x) + " " + fmt("%.4f", chain.plunge.y) + "\n";
-    write_file(expected + "/scene.txt", scene_text);
+    char head[256];
+    std::snprintf(head, sizeof head, "part = field\nopen = %d\nbox = %.4f %.4f %.4f %.4f\ntop = %.4f\ncell = %.4f\n",
+                  s.open ? 1 : 0, s.x0, s.x1, s.y0, s.y1, s.top, s.cell);
+    write_chain_files(chain, head);
     return fx;
 }
 

@@ -3,7 +3,7 @@
 // taken from it, and the contours are its iso-lines (marching squares) at the tool's reach and at
 // whole steps beyond, simplified to a tolerance. A walled box gives closed pocket contours; a part
 // standing free in its stock gives contours cut open at the stock's edge. The files are those of the
-// analytic generator (roughgen.h), written through it where it can.
+// analytic generator (roughgen.h), written by its writer.
 #pragma once
 
 #include <functional>

@@ -418,18 +418,30 @@ std::string parameter_file_text(const std::map<int, float>& values) {
 
 RoughFixture write_rough_fixture(const RoughScene& s, const std::string& tmp, const std::string& zone,
                                  const std::string& expected) {
-    namespace fs = std::filesystem;
-    fs::create_directories(tmp);
-    fs::create_directories(zone);
-    fs::create_directories(expected);
     RoughFixture fx;
     fx.scene = s;
     fx.levels = generate_levels(s);
     fx.tmp = tmp, fx.zone = zone, fx.expected = expected;
 
-    std::string levels_text, scene_text;
-    std::vector<StreamRecord> order;
-    int zone_written = 0;  // zone of the last ordering record
+    // The zone's plunge point: the deepest point of the first level's region, on a grid.
+    if (!fx.levels.empty()) {
+        const float z = fx.levels.front().z;
+        float best = -1e9f;
+        const float gx0 = s.part == RoughPart::bowl ? s.cx - s.radius : s.x0;
+        const float gx1 = s.part == RoughPart::bowl ? s.cx + s.radius : s.x1;
+        const float gy0 = s.part == RoughPart::bowl ? s.cy - s.radius : s.y0;
+        const float gy1 = s.part == RoughPart::bowl ? s.cy + s.radius : s.y1;
+        for (int i = 0; i <= 64; ++i) {
+            for (int j = 0; j <= 64; ++j) {
+                const float x = gx0 + (gx1 - gx0) * static_cast<float>(i) / 64.0f;
+                const float y = gy0 + (gy1 - gy0) * static_cast<float>(j) / 64.0f;
+                const float c = centre_clearance(s, z, x, y);
+                if (c > best) best = c, fx.plunge = {x, y};
+            }
+        }
+    }
+
+    std::string head;
     auto kind = [&] {
         switch (s.part) {
             case RoughPart::box: return "box";
@@ -439,14 +451,30 @@ RoughFixture write_rough_fixture(const RoughScene& s, const std::string& tmp, co
         }
         return "";
     };
-    scene_text += std::string("part = ") + kind() + "\n";
-    scene_text += "top = " + fmt("%.4f", s.top) + "\nfloor = " + fmt("%.4f", s.floor) + "\n";
-    scene_text += "pocket = " + fmt("%.4f", s.x0) + " " + fmt("%.4f", s.x1) + " " + fmt("%.4f", s.y0) + " " +
-                  fmt("%.4f", s.y1) + "\n";
-    scene_text += "feature = " + fmt("%.4f", s.cx) + " " + fmt("%.4f", s.cy) + " " + fmt("%.4f", s.radius) +
-                  " " + fmt("%.4f", s.boss_top) + "\n";
-    scene_text += "tool = " + fmt("%.4f", s.tool.corner) + " " + fmt("%.4f", s.tool.radius) + " " +
-                  fmt("%.4f", s.tool.allowance) + "\nstep = " + fmt("%.4f", s.step) + "\n";
+    head += std::string("part = ") + kind() + "\n";
+    head += "top = " + fmt("%.4f", s.top) + "\nfloor = " + fmt("%.4f", s.floor) + "\n";
+    head += "pocket = " + fmt("%.4f", s.x0) + " " + fmt("%.4f", s.x1) + " " + fmt("%.4f", s.y0) + " " +
+            fmt("%.4f", s.y1) + "\n";
+    head += "feature = " + fmt("%.4f", s.cx) + " " + fmt("%.4f", s.cy) + " " + fmt("%.4f", s.radius) + " " +
+            fmt("%.4f", s.boss_top) + "\n";
+    head += "tool = " + fmt("%.4f", s.tool.corner) + " " + fmt("%.4f", s.tool.radius) + " " +
+            fmt("%.4f", s.tool.allowance) + "\nstep = " + fmt("%.4f", s.step) + "\n";
+    write_chain_files(fx, head);
+    return fx;
+}
+
+void write_chain_files(const RoughFixture& fx, const std::string& scene_head) {
+    namespace fs = std::filesystem;
+    const RoughScene& s = fx.scene;
+    const std::string& tmp = fx.tmp;
+    const std::string& expected = fx.expected;
+    fs::create_directories(tmp);
+    fs::create_directories(fx.zone);
+    fs::create_directories(expected);
+
+    std::string levels_text, scene_text = scene_head;
+    std::vector<StreamRecord> order;
+    int zone_written = 0;  // zone of the last ordering record
     for (const auto& level : fx.levels) {
         levels_text += std::to_string(level.number) + " " + fmt("%.5f", level.z) + "\n";
         scene_text += "level " + std::to_string(level.number) + " = " + fmt("%.5f", level.z) + "\n";
@@ -476,34 +504,15 @@ RoughFixture write_rough_fixture(const RoughScene& s, const std::string& tmp, co
     write_text(tmp + "/level.tmp", levels_text);
     write_text(tmp + "/opt02", "0.0 0 0 " + fmt("%.5f", s.step) + "\n");
     write_text(tmp + "/outil.par", parameter_file_text(scene_parameters(s)));
-
-    // The zone's plunge point: the deepest point of the first level's region, on a grid.
-    if (!fx.levels.empty()) {
-        const float z = fx.levels.front().z;
-        float best = -1e9f;
-        const float gx0 = s.part == RoughPart::bowl ? s.cx - s.radius : s.x0;
-        const float gx1 = s.part == RoughPart::bowl ? s.cx + s.radius : s.x1;
-        const float gy0 = s.part == RoughPart::bowl ? s.cy - s.radius : s.y0;
-        const float gy1 = s.part == RoughPart::bowl ? s.cy + s.radius : s.y1;
-        for (int i = 0; i <= 64; ++i) {
-            for (int j = 0; j <= 64; ++j) {
-                const float x = gx0 + (gx1 - gx0) * static_cast<float>(i) / 64.0f;
-                const float y = gy0 + (gy1 - gy0) * static_cast<float>(j) / 64.0f;
-                const float c = centre_clearance(s, z, x, y);
-                if (c > best) best = c, fx.plunge = {x, y};
-            }
-        }
-    }
     write_file(tmp + "/percage.tmp",
                record_stream_bytes({StreamRecord().i32(1).f32(0).f32(0).f32(fx.plunge.x).f32(fx.plunge.y).f32(s.top)}));
     scene_text += "plunge = " + fmt("%.4f", fx.plunge.x) + " " + fmt("%.4f", fx.plunge.y) + "\n";
     if (!s.drill_points.empty()) {
         std::string per;
         for (const auto& p : s.drill_points) per += fmt("%.4f", p.x) + " " + fmt("%.4f", p.y) + " 0.0\n";
-        write_text(zone + "/outil" + std::to_string(s.tool_number) + ".per", per);
+        write_text(fx.zone + "/outil" + std::to_string(s.tool_number) + ".per", per);
     }
     write_text(expected + "/scene.txt", scene_text);
-    return fx;
 }
 
 void rewrite_piece(const RoughFixture& fx, int level, int piece) {

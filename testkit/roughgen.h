@@ -97,6 +97,10 @@ std::vector<GenLevel> generate_levels(const RoughScene& scene);
 RoughFixture write_rough_fixture(const RoughScene& scene, const std::string& tmp,
                                  const std::string& zone, const std::string& expected);
 
+// Writes the chain's files of the fixture's levels, plunge point and scene into its directories, as
+// write_rough_fixture does; the scene description begins with scene_head.
+void write_chain_files(const RoughFixture& fixture, const std::string& scene_head);
+
 // Writes one level's section and one piece file again (the run deleted them).
 void rewrite_piece(const RoughFixture& fixture, int level, int piece);
 
