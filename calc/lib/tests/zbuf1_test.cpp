@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testkit/testkit.h"
 
@@ -445,6 +447,44 @@ TEST_F(Zbuf, HolderPointsInLineOnASlope) {
     // A cell at 10, 2 from the axis, meets the underside where it stands 4 x 2 - sqrt(17) - 1.
     zbuf_raise_segment(22.0f, 20.0f, 10.0f, 22.0f, 20.0f, 10.0f);
     EXPECT_NEAR(zbuf_drop_holder(20.0f, 20.0f, k), 10.0f - (4.0f * 2.0f - sqrt17 - 1.0f), 1e-4f);
+}
+
+// The header as the byte table gives it: the box, the origin, the cell, then the counts.
+TEST_F(Zbuf, GridFileHeaderFollowsTheTable) {
+    testkit::TempDir dir;
+    ZBuffer z;
+    ASSERT_EQ(z.create_grid(0.5f, -3.0f, 7.0f, 1.0f, 4.0f, 1.5f, 0.0f), 0);  // x0 -5, y0 -1, 29 x 15
+    ASSERT_EQ(z.save_grid(dir.file("g.bin")), 0);
+    const std::string bytes = testkit::read_file(dir.file("g.bin"));
+    ASSERT_EQ(bytes.size(), 36u + 4u * 29u * 15u);
+    auto le32 = [&](std::size_t at) {
+        std::uint32_t u = 0;
+        for (std::size_t b = 0; b < 4; ++b) u |= std::uint32_t{static_cast<unsigned char>(bytes[at + b])} << (8 * b);
+        return u;
+    };
+    for (const auto& [offset, value] : std::vector<std::pair<std::size_t, float>>{
+             {0, -3.0f}, {4, 7.0f}, {8, 1.0f}, {12, 4.0f}, {16, -5.0f}, {20, -1.0f}, {24, 0.5f}}) {
+        float v;
+        const std::uint32_t u = le32(offset);
+        std::memcpy(&v, &u, 4);
+        EXPECT_EQ(v, value) << offset;
+    }
+    EXPECT_EQ(le32(28), 29u);
+    EXPECT_EQ(le32(32), 15u);
+}
+
+// A z-buffer moved into another takes its grid and profiles with it.
+TEST_F(Zbuf, AMovedZBufferTakesItsGridAndProfiles) {
+    ZBuffer a;
+    ASSERT_EQ(a.create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 2.0f, 0.0f), 0);
+    ASSERT_EQ(a.add_cutter(0.0f, 2.0f), 0);
+    a.cut_point(5.0f, 5.0f, -1.0f, 0);
+    ZBuffer b = std::move(a);
+    EXPECT_EQ(b.drop_cutter(5.0f, 5.0f, 0), -1.0f);
+    ZBuffer c;
+    c = std::move(b);
+    EXPECT_EQ(c.drop_cutter(5.0f, 5.0f, 0), -1.0f);
+    EXPECT_EQ(c.add_cutter(0.0f, 1.0f), 1);
 }
 
 // Two z-buffers used in turn, with different cells, tools and counts, keep their own grids and
