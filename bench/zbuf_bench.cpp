@@ -39,18 +39,19 @@ using namespace calc;
 enum Shape { kFlat, kBall, kTorus };
 const char* const kShapeNames[] = {"flat", "ball", "torus"};
 
-int add_shape(int shape, float radius) {
+int add_shape(ZBuffer& zb, int shape, float radius) {
     switch (shape) {
-    case kFlat: return zbuf_add_cutter(0.0f, radius);
-    case kBall: return zbuf_add_cutter(radius, 0.0f);
-    default: return zbuf_add_cutter(radius / 3.0f, radius);
+    case kFlat: return zb.add_cutter(0.0f, radius);
+    case kBall: return zb.add_cutter(radius, 0.0f);
+    default: return zb.add_cutter(radius / 3.0f, radius);
     }
 }
 
 // A grid of 200 x 200 with a margin for the largest tool, at the height 50.
-void make_grid(float cell) {
-    zbuf_reset();
-    if (zbuf_create_grid(cell, 0.0f, 200.0f, 0.0f, 200.0f, 15.0f, 50.0f) != 0) std::abort();
+ZBuffer make_grid(float cell) {
+    ZBuffer zb;
+    if (zb.create_grid(cell, 0.0f, 200.0f, 0.0f, 200.0f, 15.0f, 50.0f) != 0) std::abort();
+    return zb;
 }
 
 // Allocations per iteration, measured over the timed loop.
@@ -68,12 +69,12 @@ void BM_CutSegment(benchmark::State& state) {
     const float radius = static_cast<float>(state.range(1));
     const float cell = static_cast<float>(state.range(2)) / 100.0f;
     const float len = static_cast<float>(state.range(3));
-    make_grid(cell);
-    const int k = add_shape(shape, radius);
+    ZBuffer zb = make_grid(cell);
+    const int k = add_shape(zb, shape, radius);
     float z = 40.0f;
     const AllocationCount count;
     for (auto _ : state) {
-        zbuf_cut_segment(50.0f, 100.0f, z, 50.0f + len * 0.8f, 100.0f + len * 0.6f, z, k);
+        zb.cut_segment(50.0f, 100.0f, z, 50.0f + len * 0.8f, 100.0f + len * 0.6f, z, k);
         z -= 1e-4f;  // always a little deeper, so every cell is written
     }
     count.report(state);
@@ -82,7 +83,6 @@ void BM_CutSegment(benchmark::State& state) {
     state.counters["mm/s"] = benchmark::Counter(moves * len, benchmark::Counter::kIsRate);
     state.counters["cells/s"] = benchmark::Counter(moves * cells, benchmark::Counter::kIsRate);
     state.SetLabel(kShapeNames[shape]);
-    zbuf_reset();
 }
 
 void CutArgs(benchmark::internal::Benchmark* b) {
@@ -111,23 +111,22 @@ void naive_ball_cut(std::vector<float>& grid, int nx, float x0, float y0, float 
 // Args: radius / cell (cell 0.5).
 void BM_CutPointTable(benchmark::State& state) {
     const float cell = 0.5f, radius = static_cast<float>(state.range(0)) * cell;
-    make_grid(cell);
-    const int k = add_shape(kBall, radius);
+    ZBuffer zb = make_grid(cell);
+    const int k = add_shape(zb, kBall, radius);
     float z = 40.0f;
     for (auto _ : state) {
-        zbuf_cut_point(100.0f, 100.0f, z, k);
+        zb.cut_point(100.0f, 100.0f, z, k);
         z -= 1e-4f;
     }
     state.counters["cells/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * std::pow(2.0 * radius / cell + 1.0, 2.0),
                                                    benchmark::Counter::kIsRate);
-    zbuf_reset();
 }
 BENCHMARK(BM_CutPointTable)->Arg(5)->Arg(10)->Arg(20)->Arg(40);
 
 void BM_CutPointSqrtReference(benchmark::State& state) {
     const float cell = 0.5f, radius = static_cast<float>(state.range(0)) * cell;
-    make_grid(cell);
-    const ZbufView v = zbuf_view();
+    ZBuffer zb = make_grid(cell);
+    const ZbufView v = zb.view();
     std::vector<float> grid(v.heights, v.heights + static_cast<std::size_t>(v.nx) * static_cast<std::size_t>(v.ny));
     float z = 40.0f;
     for (auto _ : state) {
@@ -137,41 +136,38 @@ void BM_CutPointSqrtReference(benchmark::State& state) {
     }
     state.counters["cells/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * std::pow(2.0 * radius / cell + 1.0, 2.0),
                                                    benchmark::Counter::kIsRate);
-    zbuf_reset();
 }
 BENCHMARK(BM_CutPointSqrtReference)->Arg(5)->Arg(10)->Arg(20)->Arg(40);
 
 // Args: radius / cell (cell 0.5), shape.
 void BM_DropCutter(benchmark::State& state) {
     const float cell = 0.5f, radius = static_cast<float>(state.range(0)) * cell;
-    make_grid(cell);
-    const int k = add_shape(static_cast<int>(state.range(1)), radius);
+    ZBuffer zb = make_grid(cell);
+    const int k = add_shape(zb, static_cast<int>(state.range(1)), radius);
     float x = 60.0f;
     const AllocationCount count;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(zbuf_drop_cutter(x, 100.0f, k));
+        benchmark::DoNotOptimize(zb.drop_cutter(x, 100.0f, k));
         x = x > 140.0f ? 60.0f : x + 0.37f;
     }
     count.report(state);
     state.counters["queries/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(kShapeNames[state.range(1)]);
-    zbuf_reset();
 }
 BENCHMARK(BM_DropCutter)->ArgsProduct({{5, 10, 20, 40}, {kFlat, kBall}});
 
 // Args: radius / cell (cell 0.5).
 void BM_MaxInDisc(benchmark::State& state) {
     const float cell = 0.5f, radius = static_cast<float>(state.range(0)) * cell;
-    make_grid(cell);
+    ZBuffer zb = make_grid(cell);
     float x = 60.0f;
     const AllocationCount count;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(zbuf_max_in_disc(x, 100.0f, radius));
+        benchmark::DoNotOptimize(zb.max_in_disc(x, 100.0f, radius));
         x = x > 140.0f ? 60.0f : x + 0.37f;
     }
     count.report(state);
     state.counters["queries/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    zbuf_reset();
 }
 BENCHMARK(BM_MaxInDisc)->Arg(5)->Arg(10)->Arg(20)->Arg(40);
 
@@ -179,42 +175,40 @@ BENCHMARK(BM_MaxInDisc)->Arg(5)->Arg(10)->Arg(20)->Arg(40);
 void BM_MaxAlongSegment(benchmark::State& state) {
     const float len = static_cast<float>(state.range(0)), radius = static_cast<float>(state.range(1));
     const float cell = static_cast<float>(state.range(2)) / 100.0f;
-    make_grid(cell);
+    ZBuffer zb = make_grid(cell);
     const AllocationCount count;
-    for (auto _ : state) benchmark::DoNotOptimize(zbuf_max_along_segment(40.0f, 50.0f, 40.0f + len * 0.8f, 50.0f + len * 0.6f, radius));
+    for (auto _ : state) benchmark::DoNotOptimize(zb.max_along_segment(40.0f, 50.0f, 40.0f + len * 0.8f, 50.0f + len * 0.6f, radius));
     count.report(state);
     state.counters["queries/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    zbuf_reset();
 }
 BENCHMARK(BM_MaxAlongSegment)->ArgsProduct({{1, 10, 100}, {3, 12}, {50, 200}});
 
 // 1000 sections of 200 in x across the grid, raised one segment at a time; Args: cell x 100.
 void BM_RaiseSections(benchmark::State& state) {
     const float cell = static_cast<float>(state.range(0)) / 100.0f;
-    make_grid(cell);
+    ZBuffer zb = make_grid(cell);
     for (auto _ : state)
         for (int s = 0; s < 1000; ++s) {
             const float y = static_cast<float>(s) * 0.2f;
             for (int i = 0; i < 20; ++i)
-                zbuf_raise_segment(static_cast<float>(i) * 10.0f, y, 55.0f, static_cast<float>(i + 1) * 10.0f, y, 56.0f);
+                zb.raise_segment(static_cast<float>(i) * 10.0f, y, 55.0f, static_cast<float>(i + 1) * 10.0f, y, 56.0f);
         }
     state.counters["segments/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 20000.0, benchmark::Counter::kIsRate);
-    zbuf_reset();
 }
 BENCHMARK(BM_RaiseSections)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Args: cells per side.
 void BM_CreateAndFill(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    ZBuffer zb;
     for (auto _ : state) {
-        zbuf_reset();
-        if (zbuf_create_grid(1.0f, 0.0f, static_cast<float>(n - 3), 0.0f, static_cast<float>(n - 3), 0.0f, -10.0f) != 0) std::abort();
-        zbuf_fill_rect(5.0f);
+        zb = ZBuffer();
+        if (zb.create_grid(1.0f, 0.0f, static_cast<float>(n - 3), 0.0f, static_cast<float>(n - 3), 0.0f, -10.0f) != 0) std::abort();
+        zb.fill_rect(5.0f);
     }
-    const double bytes = 4.0 * zbuf_view().nx * zbuf_view().ny;
+    const double bytes = 4.0 * zb.view().nx * zb.view().ny;
     state.counters["MB"] = bytes / 1e6;
     state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * bytes / 1e6, benchmark::Counter::kIsRate);
-    zbuf_reset();
 }
 BENCHMARK(BM_CreateAndFill)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
@@ -225,30 +219,28 @@ std::string grid_file() {
 
 void BM_SaveGrid(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    zbuf_reset();
-    zbuf_create_grid(1.0f, 0.0f, static_cast<float>(n - 3), 0.0f, static_cast<float>(n - 3), 0.0f, -10.0f);
+    ZBuffer zb;
+    zb.create_grid(1.0f, 0.0f, static_cast<float>(n - 3), 0.0f, static_cast<float>(n - 3), 0.0f, -10.0f);
     const std::string file = grid_file();
     for (auto _ : state)
-        if (zbuf_save_grid(file) != 0) std::abort();
-    const double bytes = 36.0 + 4.0 * zbuf_view().nx * zbuf_view().ny;
+        if (zb.save_grid(file) != 0) std::abort();
+    const double bytes = 36.0 + 4.0 * zb.view().nx * zb.view().ny;
     state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * bytes / 1e6, benchmark::Counter::kIsRate);
     std::remove(file.c_str());
-    zbuf_reset();
 }
 BENCHMARK(BM_SaveGrid)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGrid(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    zbuf_reset();
-    zbuf_create_grid(1.0f, 0.0f, static_cast<float>(n - 3), 0.0f, static_cast<float>(n - 3), 0.0f, -10.0f);
+    ZBuffer zb;
+    zb.create_grid(1.0f, 0.0f, static_cast<float>(n - 3), 0.0f, static_cast<float>(n - 3), 0.0f, -10.0f);
     const std::string file = grid_file();
-    zbuf_save_grid(file);
+    zb.save_grid(file);
     for (auto _ : state)
-        if (zbuf_load_grid(file) != 0) std::abort();
-    const double bytes = 36.0 + 4.0 * zbuf_view().nx * zbuf_view().ny;
+        if (zb.load_grid(file) != 0) std::abort();
+    const double bytes = 36.0 + 4.0 * zb.view().nx * zb.view().ny;
     state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * bytes / 1e6, benchmark::Counter::kIsRate);
     std::remove(file.c_str());
-    zbuf_reset();
 }
 BENCHMARK(BM_LoadGrid)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 

@@ -28,11 +28,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "foundation/byteorder.h"
+#include "foundation/cfile.h"
 #include "foundation/charfuns.h"
 #include "zonefiles/holder.h"
 
@@ -44,7 +45,14 @@ constexpr int kMaxProfiles = 10;
 constexpr float kOutsideCutter = -99999.0f;
 constexpr float kOutsideHolder = 99999.0f;
 constexpr float kSqrt2 = 1.4142135f;
-constexpr int kHeaderSize = 36;
+
+// The grid file's header, as in the table above.
+constexpr tvk::Field kXmin{0, 4}, kXmax{4, 4}, kYmin{8, 4}, kYmax{12, 4}, kX0{16, 4}, kY0{20, 4}, kCell{24, 4},
+    kNx{28, 4}, kNy{32, 4};
+constexpr std::size_t kHeaderSize = 36;
+static_assert(tvk::tiles({kXmin, kXmax, kYmin, kYmax, kX0, kY0, kCell, kNx, kNy}, kHeaderSize));
+// The file is little-endian whatever the machine.
+constexpr bool kSwapped = std::endian::native != std::endian::little;
 
 float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
 
@@ -94,7 +102,9 @@ struct Profile {
     std::vector<float> table;            // entries by round(r^2 * 1000)
 };
 
-struct Grid {
+}  // namespace
+
+struct ZBuffer::State {
     float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f;  // the box given at creation
     float x0 = 0.0f, y0 = 0.0f;                                // centre of cell (0, 0)
     float cell = kZbufNone;                                    // cell size; -99999 before any grid
@@ -106,22 +116,21 @@ struct Grid {
     int holder_count = 0;                                      // holders handed out so far
 };
 
-Grid& g() {
-    static Grid grid;
-    return grid;
-}
+namespace {
+
+using Grid = ZBuffer::State;
 
 // A cell size below 0 means no grid, whatever cells are held.
-bool have_grid() { return !g().cells.empty() && g().cell > 0.0f; }
+bool have_grid(const Grid& s) { return !s.cells.empty() && s.cell > 0.0f; }
 
-int ix_of(float x) { return rnd((x - g().x0) / g().cell); }
-int iy_of(float y) { return rnd((y - g().y0) / g().cell); }
+int ix_of(const Grid& s, float x) { return rnd((x - s.x0) / s.cell); }
+int iy_of(const Grid& s, float y) { return rnd((y - s.y0) / s.cell); }
 
 // Calls f(height, cx, cy) for the cells i0..i1 x j0..j1 that lie in the grid, stepping the running
-// coordinates from the window's first cell as if no cell had been skipped.
-template <class F>
-void for_cells(int i0, int i1, int j0, int j1, F&& f) {
-    Grid& s = g();
+// coordinates from the window's first cell as if no cell had been skipped. A const grid hands out
+// the heights read-only.
+template <class G, class F>
+void for_cells(G& s, int i0, int i1, int j0, int j1, F&& f) {
     const int ci0 = std::max(i0, 0), ci1 = std::min(i1, s.nx - 1);
     const int cj0 = std::max(j0, 0), cj1 = std::min(j1, s.ny - 1);
     if (ci0 > ci1 || cj0 > cj1) return;
@@ -139,7 +148,7 @@ void for_cells(int i0, int i1, int j0, int j1, F&& f) {
     else
         for (int j = j0; j < cj0; ++j) cy += s.cell;
     for (int j = cj0; j <= cj1; ++j) {
-        float* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
+        auto* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
         float cx = cx0;
         for (int i = ci0; i <= ci1; ++i) {
             f(row[i], cx, cy);
@@ -149,9 +158,8 @@ void for_cells(int i0, int i1, int j0, int j1, F&& f) {
     }
 }
 
-void raise_point(float x, float y, float z) {
-    Grid& s = g();
-    const int ix = ix_of(x), iy = iy_of(y);
+void raise_point(Grid& s, float x, float y, float z) {
+    const int ix = ix_of(s, x), iy = iy_of(s, y);
     if (ix < 0 || ix >= s.nx || iy < 0 || iy >= s.ny) return;
     float& h = s.cells[static_cast<std::size_t>(ix) + static_cast<std::size_t>(iy) * static_cast<std::size_t>(s.nx)];
     if (h < z) h = z;
@@ -255,17 +263,17 @@ bool build(Profile& p, float cell) {
 }
 
 // A change of the cell size rebuilds every registered table for it.
-void rebuild_profiles() {
-    for (auto* list : {&g().cutters, &g().holders})
+void rebuild_profiles(Grid& s) {
+    for (auto* list : {&s.cutters, &s.holders})
         for (Profile& p : *list)
-            if (p.live && !build(p, g().cell)) {
+            if (p.live && !build(p, s.cell)) {
                 p.live = false;
                 p.table = {};
             }
 }
 
-int register_profile(std::array<Profile, kMaxProfiles>& list, int& count, Profile p) {
-    if (!build(p, g().cell)) return -1;
+int register_profile(std::array<Profile, kMaxProfiles>& list, int& count, float cell, Profile p) {
+    if (!build(p, cell)) return -1;
     p.live = true;
     list[static_cast<std::size_t>(count)] = std::move(p);
     return count++;
@@ -299,27 +307,6 @@ void free_profile(std::array<Profile, kMaxProfiles>& list, int k) {
 
 // ---- files --------------------------------------------------------------------------------------
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-template <class T>
-void put_le(std::string& out, T v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, 4);
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>((u >> (8 * b)) & 0xFF));
-}
-
-template <class T>
-T get_le(const unsigned char* p) {
-    const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    T v;
-    std::memcpy(&v, &u, 4);
-    return v;
-}
-
 // A real in a field of the width with 3 decimals; a value too wide for it keeps one blank before it,
 // so that the fields stay apart for free-form readers.
 void put_field(std::string& line, float v, int width, const char* fmt) {
@@ -344,17 +331,16 @@ void put_point_line(std::FILE* f, float x, float y, float z, int code) {
 
 void put_separator(std::FILE* f) { put_point_line(f, 99999.0f, 99999.0f, 99999.0f, 9999); }
 
-float height_at(int i, int j) {
-    return g().cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(g().nx)];
+float height_at(const Grid& s, int i, int j) {
+    return s.cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx)];
 }
 
 // The columns i0..i1 and rows j0..j1 (already inside the grid) as sections.
-void sections(const std::string& file, int i0, int i1, int j0, int j1, int type, int code) {
-    File f(std::fopen(file.c_str(), "w"));
+void sections(const Grid& s, const std::string& file, int i0, int i1, int j0, int j1, int type, int code) {
+    tvk::UniqueFile f = tvk::open_file(file.c_str(), "w");
     if (!f) return;
     std::fprintf(f.get(), "%10.3f%10d%10d%6d\n", 10.0, 0, 0, 0);
-    if (!have_grid()) return;
-    const Grid& s = g();
+    if (!have_grid(s)) return;
     i0 = std::max(i0, 0);
     i1 = std::min(i1, s.nx - 1);
     j0 = std::max(j0, 0);
@@ -366,7 +352,7 @@ void sections(const std::string& file, int i0, int i1, int j0, int j1, int type,
         float cx = xs;
         for (int i = i0; i <= i1; ++i, cx += s.cell) {
             float cy = ys;
-            for (int j = j0; j <= j1; ++j, cy += s.cell) put_point_line(f.get(), cx, cy, height_at(i, j), code);
+            for (int j = j0; j <= j1; ++j, cy += s.cell) put_point_line(f.get(), cx, cy, height_at(s, i, j), code);
             put_separator(f.get());
         }
     }
@@ -374,22 +360,21 @@ void sections(const std::string& file, int i0, int i1, int j0, int j1, int type,
         float cy = ys;
         for (int j = j0; j <= j1; ++j, cy += s.cell) {
             float cx = xs;
-            for (int i = i0; i <= i1; ++i, cx += s.cell) put_point_line(f.get(), cx, cy, height_at(i, j), code);
+            for (int i = i0; i <= i1; ++i, cx += s.cell) put_point_line(f.get(), cx, cy, height_at(s, i, j), code);
             put_separator(f.get());
         }
     }
 }
 
-void mesh(const std::string& file, int i0, int i1, int j0, int j1) {
-    File f(std::fopen(file.c_str(), "w"));
+void mesh(const Grid& s, const std::string& file, int i0, int i1, int j0, int j1) {
+    tvk::UniqueFile f = tvk::open_file(file.c_str(), "w");
     if (!f) return;
     std::fprintf(f.get(), "1 0 * mesh\n");
-    const Grid& s = g();
     i0 = std::max(i0, 0);
     i1 = std::min(i1, s.nx - 1);
     j0 = std::max(j0, 0);
     j1 = std::min(j1, s.ny - 1);
-    if (!have_grid() || i0 > i1 || j0 > j1) {
+    if (!have_grid(s) || i0 > i1 || j0 > j1) {
         std::fprintf(f.get(), "%d %d\n", 0, 0);
         return;
     }
@@ -399,7 +384,7 @@ void mesh(const std::string& file, int i0, int i1, int j0, int j1) {
         float cx = s.x0 + static_cast<float>(i0) * s.cell;
         for (int i = i0; i <= i1; ++i, cx += s.cell)
             std::fprintf(f.get(), "%f %f %f\n", static_cast<double>(cx), static_cast<double>(cy),
-                         static_cast<double>(height_at(i, j)));
+                         static_cast<double>(height_at(s, i, j)));
     }
 }
 
@@ -407,10 +392,15 @@ std::string name_of(const char* file, int length) { return std::string(tvk::padd
 
 }  // namespace
 
-// ---- value forms --------------------------------------------------------------------------------
+// ---- the z-buffer --------------------------------------------------------------------------------
 
-int zbuf_create_grid(float cell, float xmin, float xmax, float ymin, float ymax, float margin, float height) {
-    Grid& s = g();
+ZBuffer::ZBuffer() : state_(std::make_unique<State>()) {}
+ZBuffer::~ZBuffer() = default;
+ZBuffer::ZBuffer(ZBuffer&&) noexcept = default;
+ZBuffer& ZBuffer::operator=(ZBuffer&&) noexcept = default;
+
+int ZBuffer::create_grid(float cell, float xmin, float xmax, float ymin, float ymax, float margin, float height) {
+    Grid& s = *state_;
     s.cells = {};
     s.nx = s.ny = 0;
     // An inverted box or a cell that is not a positive size makes no usable grid.
@@ -440,36 +430,38 @@ int zbuf_create_grid(float cell, float xmin, float xmax, float ymin, float ymax,
     s.cell = cell;
     s.nx = nx;
     s.ny = ny;
-    if (cell_changed) rebuild_profiles();
+    if (cell_changed) rebuild_profiles(s);
     return 0;
 }
 
-void zbuf_fill_rect(float height) {
-    if (!have_grid()) return;
-    const Grid& s = g();
-    for_cells(ix_of(s.xmin), ix_of(s.xmax), iy_of(s.ymin), iy_of(s.ymax), [height](float& h, float, float) { h = height; });
+void ZBuffer::fill_rect(float height) {
+    Grid& s = *state_;
+    if (!have_grid(s)) return;
+    for_cells(s, ix_of(s, s.xmin), ix_of(s, s.xmax), iy_of(s, s.ymin), iy_of(s, s.ymax),
+              [height](float& h, float, float) { h = height; });
 }
 
-void zbuf_raise_segment(float x1, float y1, float z1, float x2, float y2, float z2) {
-    if (!have_grid()) return;
-    const float step = g().cell / 2.0f;
+void ZBuffer::raise_segment(float x1, float y1, float z1, float x2, float y2, float z2) {
+    Grid& s = *state_;
+    if (!have_grid(s)) return;
+    const float step = s.cell / 2.0f;
     const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
     const int n = trunc_int(fsqrt(dx * dx + dy * dy + dz * dz) / step);
-    raise_point(x1, y1, z1);
+    raise_point(s, x1, y1, z1);
     if (n > 1) {
         const float fn = static_cast<float>(n);
         for (int k = 1; k < n; ++k) {
             const float fk = static_cast<float>(k);
-            raise_point(x1 + dx * fk / fn, y1 + dy * fk / fn, z1 + dz * fk / fn);
+            raise_point(s, x1 + dx * fk / fn, y1 + dy * fk / fn, z1 + dz * fk / fn);
         }
     }
-    raise_point(x2, y2, z2);
+    raise_point(s, x2, y2, z2);
 }
 
-void zbuf_free_grid() { g().cells = {}; }
+void ZBuffer::free_grid() { state_->cells = {}; }
 
-int zbuf_add_cutter(float corner_radius, float radius) {
-    Grid& s = g();
+int ZBuffer::add_cutter(float corner_radius, float radius) {
+    Grid& s = *state_;
     if (!(s.cell > 0.0f) || s.cutter_count >= kMaxProfiles) return -1;
     Profile p;
     p.rc = corner_radius;
@@ -484,30 +476,31 @@ int zbuf_add_cutter(float corner_radius, float radius) {
         p.shape = Shape::torus;
         p.radius = radius;
     }
-    return register_profile(s.cutters, s.cutter_count, std::move(p));
+    return register_profile(s.cutters, s.cutter_count, s.cell, std::move(p));
 }
 
-int zbuf_add_holder(const std::string& file, float base_height, float clearance) {
-    Grid& s = g();
+int ZBuffer::add_holder(const std::string& file, float base_height, float clearance) {
+    Grid& s = *state_;
     if (!(s.cell > 0.0f) || s.holder_count >= kMaxProfiles) return -1;
     Profile p;
     p.shape = Shape::holder;
     p.base = base_height;
     p.clearance = clearance;
     if (!read_holder(file, p.raw)) return -1;
-    return register_profile(s.holders, s.holder_count, std::move(p));
+    return register_profile(s.holders, s.holder_count, s.cell, std::move(p));
 }
 
-void zbuf_free_cutter(int k) { free_profile(g().cutters, k); }
-void zbuf_free_holder(int k) { free_profile(g().holders, k); }
+void ZBuffer::free_cutter(int k) { free_profile(state_->cutters, k); }
+void ZBuffer::free_holder(int k) { free_profile(state_->holders, k); }
 
-void zbuf_cut_point(float x, float y, float z, int k) {
-    const Profile* p = profile(g().cutters, k);
-    if (!p || !have_grid()) return;
+void ZBuffer::cut_point(float x, float y, float z, int k) {
+    Grid& s = *state_;
+    const Profile* p = profile(s.cutters, k);
+    if (!p || !have_grid(s)) return;
     const float r = p->radius;
     const float* t = p->table.data();
     const int len = static_cast<int>(p->table.size());
-    for_cells(ix_of(x - r), ix_of(x + r), iy_of(y - r), iy_of(y + r), [=](float& h, float cx, float cy) {
+    for_cells(s, ix_of(s, x - r), ix_of(s, x + r), iy_of(s, y - r), iy_of(s, y + r), [=](float& h, float cx, float cy) {
         const float ddx = cx - x, ddy = cy - y;
         const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
         if (i >= len) return;
@@ -516,40 +509,42 @@ void zbuf_cut_point(float x, float y, float z, int k) {
     });
 }
 
-void zbuf_cut_segment(float x1, float y1, float z1, float x2, float y2, float z2, int k) {
-    if (!profile(g().cutters, k) || !have_grid()) return;
+void ZBuffer::cut_segment(float x1, float y1, float z1, float x2, float y2, float z2, int k) {
+    const Grid& s = *state_;
+    if (!profile(s.cutters, k) || !have_grid(s)) return;
     const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
-    int n = trunc_int(fsqrt(dx * dx + dy * dy + dz * dz) / g().cell);
+    int n = trunc_int(fsqrt(dx * dx + dy * dy + dz * dz) / s.cell);
     if (n <= 1) n = 1;
     const float fn = static_cast<float>(n);
     for (int j = 0; j <= n; ++j) {
         const float fj = static_cast<float>(j);
-        zbuf_cut_point(x1 + fj * dx / fn, y1 + fj * dy / fn, z1 + fj * dz / fn, k);
+        cut_point(x1 + fj * dx / fn, y1 + fj * dy / fn, z1 + fj * dz / fn, k);
     }
 }
 
-float zbuf_max_in_disc(float x, float y, float r) {
+float ZBuffer::max_in_disc(float x, float y, float r) const {
+    const Grid& s = *state_;
     float best = kZbufNone;
-    if (!have_grid()) return best;
-    const float rho = r + g().cell;
+    if (!have_grid(s)) return best;
+    const float rho = r + s.cell;
     const float rho2 = rho * rho;
-    for_cells(ix_of(x - rho), ix_of(x + rho), iy_of(y - rho), iy_of(y + rho), [&](float& h, float cx, float cy) {
+    for_cells(s, ix_of(s, x - rho), ix_of(s, x + rho), iy_of(s, y - rho), iy_of(s, y + rho), [&](float h, float cx, float cy) {
         const float ddx = cx - x, ddy = cy - y;
         if (ddx * ddx + ddy * ddy <= rho2 && h > best) best = h;
     });
     return best;
 }
 
-float zbuf_max_along_segment(float x1, float y1, float x2, float y2, float r) {
-    if (!have_grid()) return kZbufNone;
-    const Grid& s = g();
+float ZBuffer::max_along_segment(float x1, float y1, float x2, float y2, float r) const {
+    const Grid& s = *state_;
+    if (!have_grid(s)) return kZbufNone;
     const float dx = x2 - x1, dy = y2 - y1;
     const float len2 = dx * dx + dy * dy;
     if (len2 <= s.cell) {
         // A short segment answers with one disc at its midpoint, widened where the disc would not
         // reach the segment's ends (cells below 0.25).
         const float half = fsqrt(len2) / 2.0f;
-        return zbuf_max_in_disc((x1 + x2) / 2.0f, (y1 + y2) / 2.0f, r + std::max(0.0f, half - s.cell));
+        return max_in_disc((x1 + x2) / 2.0f, (y1 + y2) / 2.0f, r + std::max(0.0f, half - s.cell));
     }
     const float len = fsqrt(len2);
     const float ux = dx / len, uy = dy / len;
@@ -557,7 +552,7 @@ float zbuf_max_along_segment(float x1, float y1, float x2, float y2, float r) {
     const float rho = r + s.cell;
     float best = kZbufNone;
     auto sample = [&](float px, float py) {
-        const int ix = ix_of(px), iy = iy_of(py);
+        const int ix = ix_of(s, px), iy = iy_of(s, py);
         if (ix < 0 || ix >= s.nx || iy < 0 || iy >= s.ny) return;
         const float h = s.cells[static_cast<std::size_t>(ix) + static_cast<std::size_t>(iy) * static_cast<std::size_t>(s.nx)];
         if (h > best) best = h;
@@ -591,14 +586,15 @@ float zbuf_max_along_segment(float x1, float y1, float x2, float y2, float r) {
     return best;
 }
 
-float zbuf_drop_cutter(float x, float y, int k) {
+float ZBuffer::drop_cutter(float x, float y, int k) const {
+    const Grid& s = *state_;
     float best = kZbufNone;
-    const Profile* p = profile(g().cutters, k);
-    if (!p || !have_grid()) return best;
+    const Profile* p = profile(s.cutters, k);
+    if (!p || !have_grid(s)) return best;
     const float r = p->radius;
     const float* t = p->table.data();
     const int len = static_cast<int>(p->table.size());
-    for_cells(ix_of(x - r), ix_of(x + r), iy_of(y - r), iy_of(y + r), [&](float& h, float cx, float cy) {
+    for_cells(s, ix_of(s, x - r), ix_of(s, x + r), iy_of(s, y - r), iy_of(s, y + r), [&](float h, float cx, float cy) {
         const float ddx = cx - x, ddy = cy - y;
         const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
         if (i >= len) return;
@@ -613,16 +609,15 @@ namespace {
 // Calls f(cell height, profile entry) over holder k's footprint clipped to the creation box; false
 // when the holder's square does not meet the box.
 template <class F>
-bool holder_cells(float x, float y, int k, F&& f) {
-    const Profile* p = profile(g().holders, k);
-    if (!p || !have_grid()) return false;
-    const Grid& s = g();
+bool holder_cells(const Grid& s, float x, float y, int k, F&& f) {
+    const Profile* p = profile(s.holders, k);
+    if (!p || !have_grid(s)) return false;
     const float r = p->radius;
     if (x - r > s.xmax || x + r < s.xmin || y - r > s.ymax || y + r < s.ymin) return false;
     const float* t = p->table.data();
     const int len = static_cast<int>(p->table.size());
-    for_cells(ix_of(std::max(s.xmin, x - r)), ix_of(std::min(s.xmax, x + r)), iy_of(std::max(s.ymin, y - r)),
-              iy_of(std::min(s.ymax, y + r)), [&](float& h, float cx, float cy) {
+    for_cells(s, ix_of(s, std::max(s.xmin, x - r)), ix_of(s, std::min(s.xmax, x + r)),
+              iy_of(s, std::max(s.ymin, y - r)), iy_of(s, std::min(s.ymax, y + r)), [&](float h, float cx, float cy) {
                   const float ddx = cx - x, ddy = cy - y;
                   const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
                   f(h, i < len ? t[i] : kOutsideHolder);
@@ -632,53 +627,65 @@ bool holder_cells(float x, float y, int k, F&& f) {
 
 }  // namespace
 
-float zbuf_drop_holder(float x, float y, int k) {
+float ZBuffer::drop_holder(float x, float y, int k) const {
     float best = kZbufNone;
-    holder_cells(x, y, k, [&](float h, float e) {
+    holder_cells(*state_, x, y, k, [&](float h, float e) {
         if (h - e > best) best = h - e;
     });
     return best;
 }
 
-float zbuf_holder_collision(float x, float y, float z, int k) {
+float ZBuffer::holder_collision(float x, float y, float z, int k) const {
     float depth = 0.0f;
-    holder_cells(x, y, k, [&](float h, float e) {
+    holder_cells(*state_, x, y, k, [&](float h, float e) {
         const float v = h - (e + z);
         if (v > depth) depth = v;
     });
     return depth;
 }
 
-int zbuf_save_grid(const std::string& file) {
-    const Grid& s = g();
-    File f(std::fopen(file.c_str(), "wb"));
+int ZBuffer::save_grid(const std::string& file) const {
+    const Grid& s = *state_;
+    tvk::UniqueFile f = tvk::open_file(file.c_str(), "wb");
     if (!f) return -1;
+    const bool cells = have_grid(s);
+    unsigned char head[kHeaderSize];
+    tvk::store_f32(head + kXmin.offset, s.xmin, kSwapped);
+    tvk::store_f32(head + kXmax.offset, s.xmax, kSwapped);
+    tvk::store_f32(head + kYmin.offset, s.ymin, kSwapped);
+    tvk::store_f32(head + kYmax.offset, s.ymax, kSwapped);
+    tvk::store_f32(head + kX0.offset, s.x0, kSwapped);
+    tvk::store_f32(head + kY0.offset, s.y0, kSwapped);
+    tvk::store_f32(head + kCell.offset, s.cell, kSwapped);
+    tvk::store_i32(head + kNx.offset, cells ? s.nx : 0, kSwapped);
+    tvk::store_i32(head + kNy.offset, cells ? s.ny : 0, kSwapped);
     std::string out;
     out.reserve(kHeaderSize + 4 * s.cells.size());
-    for (float v : {s.xmin, s.xmax, s.ymin, s.ymax, s.x0, s.y0, s.cell}) put_le(out, v);
-    const bool cells = have_grid();
-    put_le(out, static_cast<std::int32_t>(cells ? s.nx : 0));
-    put_le(out, static_cast<std::int32_t>(cells ? s.ny : 0));
+    out.append(reinterpret_cast<const char*>(head), kHeaderSize);
     if (cells) {
-        if constexpr (std::endian::native == std::endian::little)
+        if constexpr (!kSwapped) {
             out.append(reinterpret_cast<const char*>(s.cells.data()), 4 * s.cells.size());
-        else
-            for (float v : s.cells) put_le(out, v);
+        } else {
+            char bytes[4];
+            for (float v : s.cells) {
+                tvk::store_f32(bytes, v, kSwapped);
+                out.append(bytes, 4);
+            }
+        }
     }
     if (std::fwrite(out.data(), 1, out.size(), f.get()) != out.size()) return -1;
-    return std::fclose(f.release()) == 0 ? 0 : -1;
+    return tvk::close_file(f) ? 0 : -1;
 }
 
-int zbuf_load_grid(const std::string& file) {
-    File f(std::fopen(file.c_str(), "rb"));
+int ZBuffer::load_grid(const std::string& file) {
+    tvk::UniqueFile f = tvk::open_file(file.c_str(), "rb");
     if (!f) return -1;
     unsigned char head[kHeaderSize];
     if (std::fread(head, 1, kHeaderSize, f.get()) != kHeaderSize) return -1;
-    std::array<float, 7> v{};
-    for (int i = 0; i < 7; ++i) v[static_cast<std::size_t>(i)] = get_le<float>(head + 4 * i);
-    const auto nx = get_le<std::int32_t>(head + 28), ny = get_le<std::int32_t>(head + 32);
+    const float cell = tvk::load_f32(head + kCell.offset, kSwapped);
+    const std::int32_t nx = tvk::load_i32(head + kNx.offset, kSwapped), ny = tvk::load_i32(head + kNy.offset, kSwapped);
     // The file has no magic: its sizes must agree with its length before anything is allocated.
-    if (nx < 1 || ny < 1 || !(v[6] > 0.0f) || !std::isfinite(v[6])) return -1;
+    if (nx < 1 || ny < 1 || !(cell > 0.0f) || !std::isfinite(cell)) return -1;
     const auto count = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
     if (count > std::numeric_limits<std::size_t>::max() / 8) return -1;
     if (std::fseek(f.get(), 0, SEEK_END) != 0) return -1;
@@ -690,96 +697,162 @@ int zbuf_load_grid(const std::string& file) {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(4 * count));
         if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return -1;
         cells.resize(static_cast<std::size_t>(count));
-        if constexpr (std::endian::native == std::endian::little)
+        if constexpr (!kSwapped)
             std::memcpy(cells.data(), bytes.data(), bytes.size());
         else
-            for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = get_le<float>(bytes.data() + 4 * i);
+            for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = tvk::load_f32(bytes.data() + 4 * i, kSwapped);
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    Grid& s = g();
-    const bool cell_changed = s.cell != v[6];
-    s.xmin = v[0];
-    s.xmax = v[1];
-    s.ymin = v[2];
-    s.ymax = v[3];
-    s.x0 = v[4];
-    s.y0 = v[5];
-    s.cell = v[6];
+    Grid& s = *state_;
+    const bool cell_changed = s.cell != cell;
+    s.xmin = tvk::load_f32(head + kXmin.offset, kSwapped);
+    s.xmax = tvk::load_f32(head + kXmax.offset, kSwapped);
+    s.ymin = tvk::load_f32(head + kYmin.offset, kSwapped);
+    s.ymax = tvk::load_f32(head + kYmax.offset, kSwapped);
+    s.x0 = tvk::load_f32(head + kX0.offset, kSwapped);
+    s.y0 = tvk::load_f32(head + kY0.offset, kSwapped);
+    s.cell = cell;
     s.nx = nx;
     s.ny = ny;
     s.cells = std::move(cells);
-    if (cell_changed) rebuild_profiles();
+    if (cell_changed) rebuild_profiles(s);
     return 0;
 }
 
-void zbuf_write_sections(const std::string& file, float xmin, float xmax, float ymin, float ymax, int type,
-                         int code) {
-    if (!have_grid()) {
-        sections(file, 0, -1, 0, -1, type, code);
+void ZBuffer::write_sections(const std::string& file, float xmin, float xmax, float ymin, float ymax, int type,
+                             int code) const {
+    const Grid& s = *state_;
+    if (!have_grid(s)) {
+        sections(s, file, 0, -1, 0, -1, type, code);
         return;
     }
-    sections(file, ix_of(xmin), ix_of(xmax), iy_of(ymin), iy_of(ymax), type, code);
+    sections(s, file, ix_of(s, xmin), ix_of(s, xmax), iy_of(s, ymin), iy_of(s, ymax), type, code);
 }
 
-void zbuf_write_sections_all(const std::string& file, int type, int code) {
-    sections(file, 0, g().nx - 1, 0, g().ny - 1, type, code);
+void ZBuffer::write_sections_all(const std::string& file, int type, int code) const {
+    const Grid& s = *state_;
+    sections(s, file, 0, s.nx - 1, 0, s.ny - 1, type, code);
 }
 
-void zbuf_write_window_mesh(const std::string& file, float xmin, float xmax, float ymin, float ymax) {
-    if (!have_grid()) {
-        mesh(file, 0, -1, 0, -1);
+void ZBuffer::write_window_mesh(const std::string& file, float xmin, float xmax, float ymin, float ymax) const {
+    const Grid& s = *state_;
+    if (!have_grid(s)) {
+        mesh(s, file, 0, -1, 0, -1);
         return;
     }
-    const Grid& s = g();
-    mesh(file, trunc_int((xmin - s.x0) / s.cell), trunc_int((xmax - s.x0) / s.cell), trunc_int((ymin - s.y0) / s.cell),
-         trunc_int((ymax - s.y0) / s.cell));
+    mesh(s, file, trunc_int((xmin - s.x0) / s.cell), trunc_int((xmax - s.x0) / s.cell),
+         trunc_int((ymin - s.y0) / s.cell), trunc_int((ymax - s.y0) / s.cell));
 }
 
-void zbuf_write_mesh(const std::string& file) { mesh(file, 0, g().nx - 1, 0, g().ny - 1); }
-
-void zbuf_get_box(float& xmin, float& xmax, float& ymin, float& ymax) {
-    xmin = g().xmin;
-    xmax = g().xmax;
-    ymin = g().ymin;
-    ymax = g().ymax;
+void ZBuffer::write_mesh(const std::string& file) const {
+    const Grid& s = *state_;
+    mesh(s, file, 0, s.nx - 1, 0, s.ny - 1);
 }
 
-float zbuf_get_step() { return g().cell; }
-
-void zbuf_set_step(float cell) {
-    if (g().cell == cell) return;
-    g().cell = cell;
-    if (cell > 0.0f) rebuild_profiles();
+void ZBuffer::get_box(float& xmin, float& xmax, float& ymin, float& ymax) const {
+    const Grid& s = *state_;
+    xmin = s.xmin;
+    xmax = s.xmax;
+    ymin = s.ymin;
+    ymax = s.ymax;
 }
 
-ZbufView zbuf_view() {
-    const Grid& s = g();
-    return {s.x0, s.y0, s.cell, have_grid() ? s.nx : 0, have_grid() ? s.ny : 0,
-            have_grid() ? s.cells.data() : nullptr};
+float ZBuffer::get_step() const { return state_->cell; }
+
+void ZBuffer::set_step(float cell) {
+    Grid& s = *state_;
+    if (s.cell == cell) return;
+    s.cell = cell;
+    if (cell > 0.0f) rebuild_profiles(s);
 }
 
-int zbuf_cutter_table_length(int k) {
-    const Profile* p = profile(g().cutters, k);
+ZbufView ZBuffer::view() const {
+    const Grid& s = *state_;
+    return {s.x0, s.y0, s.cell, have_grid(s) ? s.nx : 0, have_grid(s) ? s.ny : 0,
+            have_grid(s) ? s.cells.data() : nullptr};
+}
+
+int ZBuffer::cutter_table_length(int k) const {
+    const Profile* p = profile(state_->cutters, k);
     return p ? static_cast<int>(p->table.size()) : 0;
 }
 
-float zbuf_cutter_entry(int k, int i) {
-    const Profile* p = profile(g().cutters, k);
+float ZBuffer::cutter_entry(int k, int i) const {
+    const Profile* p = profile(state_->cutters, k);
     return p && i >= 0 && i < static_cast<int>(p->table.size()) ? p->table[static_cast<std::size_t>(i)] : kOutsideCutter;
 }
 
-int zbuf_holder_table_length(int k) {
-    const Profile* p = profile(g().holders, k);
+int ZBuffer::holder_table_length(int k) const {
+    const Profile* p = profile(state_->holders, k);
     return p ? static_cast<int>(p->table.size()) : 0;
 }
 
-float zbuf_holder_entry(int k, int i) {
-    const Profile* p = profile(g().holders, k);
+float ZBuffer::holder_entry(int k, int i) const {
+    const Profile* p = profile(state_->holders, k);
     return p && i >= 0 && i < static_cast<int>(p->table.size()) ? p->table[static_cast<std::size_t>(i)] : kOutsideHolder;
 }
 
-void zbuf_reset() { g() = Grid{}; }
+// ---- value forms --------------------------------------------------------------------------------
+
+namespace {
+
+// The z-buffer of the zbuf_ and wf_ forms.
+ZBuffer& zbuf() {
+    static ZBuffer z;
+    return z;
+}
+
+}  // namespace
+
+int zbuf_create_grid(float cell, float xmin, float xmax, float ymin, float ymax, float margin, float height) {
+    return zbuf().create_grid(cell, xmin, xmax, ymin, ymax, margin, height);
+}
+void zbuf_fill_rect(float height) { zbuf().fill_rect(height); }
+void zbuf_raise_segment(float x1, float y1, float z1, float x2, float y2, float z2) {
+    zbuf().raise_segment(x1, y1, z1, x2, y2, z2);
+}
+void zbuf_free_grid() { zbuf().free_grid(); }
+int zbuf_add_cutter(float corner_radius, float radius) { return zbuf().add_cutter(corner_radius, radius); }
+int zbuf_add_holder(const std::string& file, float base_height, float clearance) {
+    return zbuf().add_holder(file, base_height, clearance);
+}
+void zbuf_free_cutter(int k) { zbuf().free_cutter(k); }
+void zbuf_free_holder(int k) { zbuf().free_holder(k); }
+void zbuf_cut_point(float x, float y, float z, int k) { zbuf().cut_point(x, y, z, k); }
+void zbuf_cut_segment(float x1, float y1, float z1, float x2, float y2, float z2, int k) {
+    zbuf().cut_segment(x1, y1, z1, x2, y2, z2, k);
+}
+float zbuf_max_in_disc(float x, float y, float r) { return zbuf().max_in_disc(x, y, r); }
+float zbuf_max_along_segment(float x1, float y1, float x2, float y2, float r) {
+    return zbuf().max_along_segment(x1, y1, x2, y2, r);
+}
+float zbuf_drop_cutter(float x, float y, int k) { return zbuf().drop_cutter(x, y, k); }
+float zbuf_drop_holder(float x, float y, int k) { return zbuf().drop_holder(x, y, k); }
+float zbuf_holder_collision(float x, float y, float z, int k) { return zbuf().holder_collision(x, y, z, k); }
+int zbuf_save_grid(const std::string& file) { return zbuf().save_grid(file); }
+int zbuf_load_grid(const std::string& file) { return zbuf().load_grid(file); }
+void zbuf_write_sections(const std::string& file, float xmin, float xmax, float ymin, float ymax, int type,
+                         int code) {
+    zbuf().write_sections(file, xmin, xmax, ymin, ymax, type, code);
+}
+void zbuf_write_sections_all(const std::string& file, int type, int code) {
+    zbuf().write_sections_all(file, type, code);
+}
+void zbuf_write_window_mesh(const std::string& file, float xmin, float xmax, float ymin, float ymax) {
+    zbuf().write_window_mesh(file, xmin, xmax, ymin, ymax);
+}
+void zbuf_write_mesh(const std::string& file) { zbuf().write_mesh(file); }
+void zbuf_get_box(float& xmin, float& xmax, float& ymin, float& ymax) { zbuf().get_box(xmin, xmax, ymin, ymax); }
+float zbuf_get_step() { return zbuf().get_step(); }
+void zbuf_set_step(float cell) { zbuf().set_step(cell); }
+ZbufView zbuf_view() { return zbuf().view(); }
+int zbuf_cutter_table_length(int k) { return zbuf().cutter_table_length(k); }
+float zbuf_cutter_entry(int k, int i) { return zbuf().cutter_entry(k, i); }
+int zbuf_holder_table_length(int k) { return zbuf().holder_table_length(k); }
+float zbuf_holder_entry(int k, int i) { return zbuf().holder_entry(k, i); }
+
+void zbuf_reset() { zbuf() = ZBuffer(); }
 
 // ---- by-reference forms -------------------------------------------------------------------------
 

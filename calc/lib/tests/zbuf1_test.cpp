@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testkit/testkit.h"
 
@@ -445,6 +447,100 @@ TEST_F(Zbuf, HolderPointsInLineOnASlope) {
     // A cell at 10, 2 from the axis, meets the underside where it stands 4 x 2 - sqrt(17) - 1.
     zbuf_raise_segment(22.0f, 20.0f, 10.0f, 22.0f, 20.0f, 10.0f);
     EXPECT_NEAR(zbuf_drop_holder(20.0f, 20.0f, k), 10.0f - (4.0f * 2.0f - sqrt17 - 1.0f), 1e-4f);
+}
+
+// The header as the byte table gives it: the box, the origin, the cell, then the counts.
+TEST_F(Zbuf, GridFileHeaderFollowsTheTable) {
+    testkit::TempDir dir;
+    ZBuffer z;
+    ASSERT_EQ(z.create_grid(0.5f, -3.0f, 7.0f, 1.0f, 4.0f, 1.5f, 0.0f), 0);  // x0 -5, y0 -1, 29 x 15
+    ASSERT_EQ(z.save_grid(dir.file("g.bin")), 0);
+    const std::string bytes = testkit::read_file(dir.file("g.bin"));
+    ASSERT_EQ(bytes.size(), 36u + 4u * 29u * 15u);
+    auto le32 = [&](std::size_t at) {
+        std::uint32_t u = 0;
+        for (std::size_t b = 0; b < 4; ++b) u |= std::uint32_t{static_cast<unsigned char>(bytes[at + b])} << (8 * b);
+        return u;
+    };
+    for (const auto& [offset, value] : std::vector<std::pair<std::size_t, float>>{
+             {0, -3.0f}, {4, 7.0f}, {8, 1.0f}, {12, 4.0f}, {16, -5.0f}, {20, -1.0f}, {24, 0.5f}}) {
+        float v;
+        const std::uint32_t u = le32(offset);
+        std::memcpy(&v, &u, 4);
+        EXPECT_EQ(v, value) << offset;
+    }
+    EXPECT_EQ(le32(28), 29u);
+    EXPECT_EQ(le32(32), 15u);
+}
+
+// A z-buffer moved into another takes its grid and profiles with it.
+TEST_F(Zbuf, AMovedZBufferTakesItsGridAndProfiles) {
+    ZBuffer a;
+    ASSERT_EQ(a.create_grid(1.0f, 0.0f, 10.0f, 0.0f, 10.0f, 2.0f, 0.0f), 0);
+    ASSERT_EQ(a.add_cutter(0.0f, 2.0f), 0);
+    a.cut_point(5.0f, 5.0f, -1.0f, 0);
+    ZBuffer b = std::move(a);
+    EXPECT_EQ(b.drop_cutter(5.0f, 5.0f, 0), -1.0f);
+    ZBuffer c;
+    c = std::move(b);
+    EXPECT_EQ(c.drop_cutter(5.0f, 5.0f, 0), -1.0f);
+    EXPECT_EQ(c.add_cutter(0.0f, 1.0f), 1);
+}
+
+// Two z-buffers used in turn, with different cells, tools and counts, keep their own grids and
+// profiles, and each writes the bytes the zbuf_ forms write for the same calls.
+TEST_F(Zbuf, InstancesKeepTheirOwnGridAndProfiles) {
+    testkit::TempDir dir;
+    const std::string holder = dir.write("h.hld", "#2 3 4\n");
+    ZBuffer stock, tool;
+    ASSERT_EQ(stock.create_grid(0.5f, 0.0f, 20.0f, 0.0f, 10.0f, 2.0f, 10.0f), 0);
+    ASSERT_EQ(tool.create_grid(1.0f, -5.0f, 5.0f, -5.0f, 5.0f, 1.0f, 0.0f), 0);
+    EXPECT_EQ(tool.add_cutter(0.0f, 2.0f), 0);
+    EXPECT_EQ(tool.add_cutter(1.0f, 3.0f), 1);
+    EXPECT_EQ(tool.add_holder(holder, 5.0f, 0.5f), 0);
+    EXPECT_EQ(stock.add_cutter(2.0f, 0.0f), 0);
+    stock.raise_segment(0.0f, 0.0f, 12.0f, 20.0f, 10.0f, 11.0f);
+    tool.cut_point(0.0f, 0.0f, -1.0f, 1);
+    stock.cut_segment(3.0f, 5.0f, 8.0f, 17.0f, 5.0f, 6.0f, 0);
+    tool.raise_segment(-5.0f, 5.0f, 3.0f, 5.0f, -5.0f, 3.0f);
+    EXPECT_EQ(stock.cutter_table_length(1), 0);
+    EXPECT_EQ(stock.holder_table_length(0), 0);
+    EXPECT_EQ(stock.get_step(), 0.5f);
+    EXPECT_EQ(tool.get_step(), 1.0f);
+    const float stock_drop = stock.drop_cutter(10.0f, 5.0f, 0);
+    EXPECT_NEAR(stock_drop, 7.0f, 1e-3f);
+    ASSERT_EQ(stock.save_grid(dir.file("stock.bin")), 0);
+    ASSERT_EQ(tool.save_grid(dir.file("tool.bin")), 0);
+
+    ASSERT_EQ(zbuf_create_grid(0.5f, 0.0f, 20.0f, 0.0f, 10.0f, 2.0f, 10.0f), 0);
+    EXPECT_EQ(zbuf_add_cutter(2.0f, 0.0f), 0);
+    zbuf_raise_segment(0.0f, 0.0f, 12.0f, 20.0f, 10.0f, 11.0f);
+    zbuf_cut_segment(3.0f, 5.0f, 8.0f, 17.0f, 5.0f, 6.0f, 0);
+    EXPECT_EQ(zbuf_drop_cutter(10.0f, 5.0f, 0), stock_drop);
+    ASSERT_EQ(zbuf_save_grid(dir.file("default_stock.bin")), 0);
+    EXPECT_EQ(testkit::read_file(dir.file("default_stock.bin")), testkit::read_file(dir.file("stock.bin")));
+
+    zbuf_reset();
+    ASSERT_EQ(zbuf_create_grid(1.0f, -5.0f, 5.0f, -5.0f, 5.0f, 1.0f, 0.0f), 0);
+    EXPECT_EQ(zbuf_add_cutter(0.0f, 2.0f), 0);
+    EXPECT_EQ(zbuf_add_cutter(1.0f, 3.0f), 1);
+    EXPECT_EQ(zbuf_add_holder(holder, 5.0f, 0.5f), 0);
+    zbuf_cut_point(0.0f, 0.0f, -1.0f, 1);
+    zbuf_raise_segment(-5.0f, 5.0f, 3.0f, 5.0f, -5.0f, 3.0f);
+    EXPECT_EQ(zbuf_drop_holder(0.0f, 0.0f, 0), tool.drop_holder(0.0f, 0.0f, 0));
+    ASSERT_EQ(zbuf_save_grid(dir.file("default_tool.bin")), 0);
+    EXPECT_EQ(testkit::read_file(dir.file("default_tool.bin")), testkit::read_file(dir.file("tool.bin")));
+
+    // The zbuf_ forms left both alone; a load into one leaves the other as it was.
+    ASSERT_EQ(stock.save_grid(dir.file("stock_again.bin")), 0);
+    EXPECT_EQ(testkit::read_file(dir.file("stock_again.bin")), testkit::read_file(dir.file("stock.bin")));
+    ASSERT_EQ(tool.load_grid(dir.file("stock.bin")), 0);
+    EXPECT_EQ(tool.get_step(), 0.5f);
+    const float w = 3.0f * 1.4142135f + 0.5f;
+    EXPECT_EQ(tool.cutter_table_length(1), static_cast<int>(std::lround(w * w * 1000.0f)));
+    EXPECT_EQ(stock.cutter_table_length(1), 0);
+    EXPECT_EQ(zbuf_get_step(), 1.0f);
+    EXPECT_EQ(zbuf_view().nx, 15);
 }
 
 }  // namespace
