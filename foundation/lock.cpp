@@ -1,3 +1,12 @@
+// Lock file (any name; callers use the guarded file's name with ".lck"):
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       n     the owner's process id in decimal ("%lu"), digits only; n is at most 10, the
+//                 digits of the largest process id
+//   n       1     a 0 byte
+//
+// Nothing follows. Readers take the decimal number at the start of what they read, up to 19
+// bytes when taking a lock and up to 256 when verifying one; anything else is another's lock.
 #include "foundation/lock.h"
 
 #include <fcntl.h>
@@ -24,8 +33,8 @@ constexpr std::time_t kAgeSeconds = 6;
 constexpr std::size_t kTryReadBytes = 19;
 constexpr std::size_t kVerifyReadBytes = 256;
 
-// The lock file of the longest owner: its process id in decimal, then a 0 byte. Both readers must
-// see the whole of it, or a long id would read as another's.
+// The table above for the longest owner. Both readers must see the whole of it, or a long id would
+// read as another's.
 constexpr std::size_t kMaxOwnerDigits = std::numeric_limits<pid_t>::digits10 + 1;
 constexpr tvk::Field kOwnerDigits{0, kMaxOwnerDigits}, kOwnerEnd{kOwnerDigits.end(), 1};
 constexpr std::size_t kMaxLockBytes = kOwnerEnd.end();
