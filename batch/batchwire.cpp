@@ -55,25 +55,14 @@
 #include "batch/batchwire.h"
 
 #include <cstring>
-#include <initializer_list>
+
+#include "foundation/byteorder.h"
 
 namespace batchwire {
 namespace {
 
-struct Field {
-    std::size_t offset;
-    std::size_t size;
-};
-
-// True when the fields follow each other without a gap and end exactly at total.
-constexpr bool tiles(std::initializer_list<Field> fields, std::size_t total) {
-    std::size_t at = 0;
-    for (const Field& f : fields) {
-        if (f.offset != at) return false;
-        at += f.size;
-    }
-    return at == total;
-}
+using tvk::Field;
+using tvk::tiles;
 
 constexpr Field kHdrMagic{0, 4}, kHdrType{4, 4}, kHdrCount{8, 4}, kHdrVersion{12, 4}, kHdrHost{16, 32},
     kHdrTime{48, 4};
@@ -124,18 +113,10 @@ static_assert(sizeof(batch_task_line::zone_id) == kLnZoneId.size);
 
 constexpr std::uint32_t kMagic = 0x5452564Bu;  // 'T' 'R' 'V' 'K'
 
-std::uint32_t byte_swap(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
+// Written in the sender's own order; read in either.
+void put_i32(std::uint8_t* out, Field f, std::int32_t v) { tvk::store_i32(out + f.offset, v, false); }
 
-void put_i32(std::uint8_t* out, Field f, std::int32_t v) { std::memcpy(out + f.offset, &v, 4); }
-
-std::int32_t get_i32(const std::uint8_t* in, Field f, bool swapped) {
-    std::uint32_t v;
-    std::memcpy(&v, in + f.offset, 4);
-    if (swapped) v = byte_swap(v);
-    return static_cast<std::int32_t>(v);
-}
+std::int32_t get_i32(const std::uint8_t* in, Field f, bool swapped) { return tvk::load_i32(in + f.offset, swapped); }
 
 // Writes the text (at most one byte less than the field) and zero-fills the rest of the field.
 template <std::size_t N>
@@ -329,11 +310,10 @@ void encode_header(const batch_header& h, std::uint8_t* out) {
 }
 
 int decode_header(const std::uint8_t* in, batch_header& h, bool& swapped) {
-    std::uint32_t magic;
-    std::memcpy(&magic, in + kHdrMagic.offset, 4);
+    std::uint32_t magic = tvk::load_u32(in + kHdrMagic.offset, false);
     if (magic == kMagic)
         swapped = false;
-    else if (magic == byte_swap(kMagic))
+    else if (magic == tvk::swap32(kMagic))
         swapped = true;
     else
         return -31;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "foundation/catalogues.h"
+#include "foundation/cfile.h"
 #include "foundation/dirfuns.h"
 #include "foundation/expand.h"
 #include "foundation/messages.h"
@@ -125,11 +126,11 @@ bool zone_file_exists(const std::string& path) {
 }
 
 std::string read_identity(const std::string& path) {
-    std::FILE* in = std::fopen(path.c_str(), "r");
+    tvk::UniqueFile in = tvk::open_file(path.c_str(), "r");
     if (!in) tvk::report_fatal(tvk::sformat("Error opening file '%s' for read access\n", path.c_str()).c_str());
     char line[80];
-    bool got = std::fgets(line, sizeof line, in) != nullptr;
-    std::fclose(in);
+    bool got = std::fgets(line, sizeof line, in.get()) != nullptr;
+    in.reset();
     if (!got) tvk::report_fatal(tvk::sformat("Error reading file '%s'\n", path.c_str()).c_str());
     std::string id(line);
     trim_right(id);
@@ -174,9 +175,9 @@ std::string draw_identity(const std::string& zone_file) {
     if (::pwrite(file.fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
         tvk::report_fatal(tvk::sformat("Error reading '%s' file\n", counter.c_str()).c_str());
 
-    std::FILE* out = std::fopen(zone_file.c_str(), "w");
-    bool ok = out && std::fputs(text.c_str(), out) >= 0;
-    if (out) ok = std::fclose(out) == 0 && ok;
+    tvk::UniqueFile out = tvk::open_file(zone_file.c_str(), "w");
+    bool ok = out && std::fputs(text.c_str(), out.get()) >= 0;
+    if (out) ok = tvk::close_file(out) && ok;
     if (!ok) tvk::report_fatal(tvk::sformat("Error creating '%s' file\n", zone_file.c_str()).c_str());
     return id;
 }

@@ -1,3 +1,12 @@
+// Lock file (any name; callers use the guarded file's name with ".lck"):
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       n     the owner's process id in decimal ("%lu"), digits only; n is at most 10, the
+//                 digits of the largest process id
+//   n       1     a 0 byte
+//
+// Nothing follows. Readers take the decimal number at the start of what they read, up to 19
+// bytes when taking a lock and up to 256 when verifying one; anything else is another's lock.
 #include "foundation/lock.h"
 
 #include <fcntl.h>
@@ -8,8 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
+#include "foundation/byteorder.h"
 #include "foundation/clock.h"
 #include "foundation/sformat.h"
 
@@ -21,6 +32,35 @@ constexpr std::int64_t kStaleMs = 10000;  // unchanged this long: the owner is g
 constexpr std::time_t kAgeSeconds = 6;
 constexpr std::size_t kTryReadBytes = 19;
 constexpr std::size_t kVerifyReadBytes = 256;
+
+// The table above for the longest owner. Both readers must see the whole of it, or a long id would
+// read as another's.
+constexpr std::size_t kMaxOwnerDigits = std::numeric_limits<pid_t>::digits10 + 1;
+constexpr tvk::Field kOwnerDigits{0, kMaxOwnerDigits}, kOwnerEnd{kOwnerDigits.end(), 1};
+constexpr std::size_t kMaxLockBytes = kOwnerEnd.end();
+static_assert(tvk::tiles({kOwnerDigits, kOwnerEnd}, kMaxLockBytes));
+static_assert(kMaxLockBytes <= kTryReadBytes && kMaxLockBytes <= kVerifyReadBytes);
+
+// What lock_try answers.
+enum class Try : int {
+    ours = 0,     // created now, or already holding our process id
+    others = -1,  // held by another process, or unreadable
+    failed = -2,  // cannot be created for another reason than its existence
+};
+
+// The status lock_wait gives (its callback's last call gets it negated).
+enum class Wait : int {
+    taken = 0,          // the lock is ours
+    stale_removed = 1,  // the lock is ours, and a stale one was removed on the way
+    failed = 2,         // the lock cannot be created, or a stale one removed
+    gave_up = 3,        // the callback asked to stop waiting
+};
+
+// The status lock_remove gives.
+enum class Remove : int {
+    removed = 1,      // the file was unlinked
+    not_removed = 2,  // no such file, a bad name, or the unlink failed
+};
 
 struct LockSettings {
     lock_callback callback = nullptr;  // progress of the waits, or none
@@ -105,9 +145,9 @@ bool write_all(int fd, const std::string& bytes) {
 }
 
 // lock_try, also giving the owner read from another's lock.
-int try_lock(const char* name, Owner& owner) {
+Try try_lock(const char* name, Owner& owner) {
     owner = Owner{};
-    if (!valid_name(name)) return -2;
+    if (!valid_name(name)) return Try::failed;
     int fd = ::open(name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) {
         std::string content = std::to_string(own_pid());
@@ -117,14 +157,14 @@ int try_lock(const char* name, Owner& owner) {
         if (!written) {
             // A lock without its owner would be taken for another's until it went stale.
             ::unlink(name);
-            return -2;
+            return Try::failed;
         }
         owner = Owner{true, own_pid()};
-        return 0;
+        return Try::ours;
     }
-    if (errno != EEXIST) return -2;
+    if (errno != EEXIST) return Try::failed;
     owner = read_owner(name);
-    return owner.known && owner.pid == own_pid() ? 0 : -1;
+    return owner.known && owner.pid == own_pid() ? Try::ours : Try::others;
 }
 
 enum class Removal { kRemoved, kChanged, kGone, kFailed };
@@ -143,7 +183,7 @@ Removal remove_stale(const char* name, const LockIdentity& judged, const Owner& 
 
 int lock_try(const char* name) {
     Owner owner;
-    return try_lock(name, owner);
+    return static_cast<int>(try_lock(name, owner));
 }
 
 std::time_t lock_verify(const char* name, unsigned long pid) {
@@ -174,7 +214,8 @@ std::time_t lock_verify(const char* name, unsigned long pid) {
 }
 
 std::time_t lock_wait(const char* name, int& status) {
-    status = 0;
+    auto set = [&status](Wait w) { status = static_cast<int>(w); };
+    set(Wait::taken);
     const std::int64_t start_ms = tvk::clock_now_ms();
     std::int64_t stale_since_ms = start_ms;  // when the lock was last seen to change
     std::int64_t next_callback_ms = start_ms + 1000;
@@ -186,12 +227,12 @@ std::time_t lock_wait(const char* name, int& status) {
 
     for (;;) {
         Owner owner;
-        int tried = try_lock(name, owner);
-        if (tried == -2) {
-            status = 2;
+        const Try tried = try_lock(name, owner);
+        if (tried == Try::failed) {
+            set(Wait::failed);
             break;
         }
-        if (tried >= 0) {
+        if (tried == Try::ours) {
             // Someone may have removed our fresh file as stale and made their own in between.
             if (std::time_t mtime = lock_verify(name, own_pid())) {
                 result = mtime;
@@ -216,9 +257,9 @@ std::time_t lock_wait(const char* name, int& status) {
                                                    static_cast<long long>(tvk::clock_now())));
                         Removal removal = remove_stale(name, seen, owner);
                         if (removal == Removal::kRemoved) {
-                            status = 1;
+                            set(Wait::stale_removed);
                         } else if (removal == Removal::kFailed) {
-                            status = 2;
+                            set(Wait::failed);
                             break;
                         } else if (removal == Removal::kChanged && examine(name, now)) {
                             seen = now;
@@ -240,7 +281,7 @@ std::time_t lock_wait(const char* name, int& status) {
             std::int64_t unchanged = now_ms - stale_since_ms;
             int seconds = unchanged > 0 ? static_cast<int>(unchanged / 1000) : 0;
             if (settings.callback(settings.user_value, name, seconds) != 0) {
-                status = 3;
+                set(Wait::gave_up);
                 break;
             }
         }
@@ -252,7 +293,7 @@ std::time_t lock_wait(const char* name, int& status) {
 }
 
 void lock_remove(const char* name, int& status) {
-    status = valid_name(name) && ::unlink(name) == 0 ? 1 : 2;
+    status = static_cast<int>(valid_name(name) && ::unlink(name) == 0 ? Remove::removed : Remove::not_removed);
 }
 
 int lock_check_age(const char* name, std::time_t lock_time) {

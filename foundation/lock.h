@@ -1,15 +1,7 @@
 // Lock files: cross-process exclusion by files created exclusively that hold their owner's
 // process id. A waiter polls every 200 ms and takes over a lock whose modification time has not
-// changed for 10 s or more; a holder keeps a long hold alive with lock_touch.
-//
-// Lock file (any name; callers use the guarded file's name with ".lck"):
-//
-//   OFFSET  SIZE  DESCRIPTION
-//   0       n     the owner's process id in decimal ("%lu"), digits only
-//   n       1     a 0 byte
-//
-// Nothing follows. Readers take the decimal number at the start of what they read, up to 19
-// bytes when taking a lock and up to 256 when verifying one; anything else is another's lock.
+// changed for 10 s or more; a holder keeps a long hold alive with lock_touch. The file's bytes are
+// described in lock.cpp.
 #pragma once
 
 #include <ctime>

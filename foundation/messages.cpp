@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "foundation/cfile.h"
 #include "foundation/dirfuns.h"
 #include "foundation/environ.h"
 #include "foundation/sformat.h"
@@ -228,11 +229,6 @@ int add_section(MESSAGE_CATALOGUE& cat, std::string_view name) {
 
 // --- Loading ---------------------------------------------------------------------------------
 
-struct CloseFile {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
-
 enum class LoadResult { kLoaded, kFailed };
 
 class Loader {
@@ -405,7 +401,7 @@ int write_catalogue(MESSAGE_CATALOGUE* cat, const char* path, WriteItems write_i
         mode = 0666 & ~mask;
     }
     ::fchmod(fd, mode);
-    File out(::fdopen(fd, "w"));
+    tvk::UniqueFile out(::fdopen(fd, "w"));
     if (!out) {
         ::close(fd);
         ::unlink(temp.c_str());
@@ -424,7 +420,7 @@ int write_catalogue(MESSAGE_CATALOGUE* cat, const char* path, WriteItems write_i
     };
     write_items(*cat, origin, write_header, write_text);
     bool ok = std::fflush(out.get()) == 0 && ::fsync(::fileno(out.get())) == 0;
-    ok = std::fclose(out.release()) == 0 && ok;
+    ok = tvk::close_file(out) && ok;
     if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         tvk::report_error(tvk::sformat("Store messages : error writing file '%s'", path).c_str());
@@ -444,7 +440,7 @@ int free_catalogue(MESSAGE_CATALOGUE* catalogue) {
 
 MESSAGE_CATALOGUE* load_messages(MESSAGE_CATALOGUE* catalogue, const char* path) {
     if (!path) return catalogue;
-    File in(std::fopen(path, "r"));
+    tvk::UniqueFile in = tvk::open_file(path, "r");
     if (!in) {
         if (file_exists(path))
             tvk::report_fatal(tvk::sformat("load_messages: file '%s', line %d : %s", path, 0,

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/cfile.h"
 #include "foundation/crenom.h"
 #include "foundation/dirfuns.h"
 #include "foundation/frametext.h"
@@ -106,13 +107,13 @@ bool read_form(std::FILE* f, FrameSlot& s, int size) {
 
 int read_frame_file(const std::string& path, FrameSlot& s) {
     s.flags &= ~kValid;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) {
+    UniqueFile file = open_file(path.c_str(), "r");
+    if (!file) {
         if (errno != ENOENT) report_error(("cannot open " + path).c_str());
         return -1;
     }
-    bool ok = read_form(f, s, 4) || read_form(f, s, 3);
-    std::fclose(f);
+    bool ok = read_form(file.get(), s, 4) || read_form(file.get(), s, 3);
+    file.reset();
     if (!ok) {
         report_error(("read error " + path).c_str());
         return -1;

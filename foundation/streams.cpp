@@ -9,9 +9,9 @@
 #include <array>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <string>
 
+#include "foundation/cfile.h"
 #include "foundation/clock.h"
 #include "foundation/tvkerr.h"
 
@@ -21,12 +21,8 @@ namespace {
 constexpr int kTableSize = 100;
 constexpr std::size_t kLineMax = 1024;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-std::array<std::unique_ptr<std::FILE, FileCloser>, kTableSize>& entries() {
-    static std::array<std::unique_ptr<std::FILE, FileCloser>, kTableSize> table;
+std::array<UniqueFile, kTableSize>& entries() {
+    static std::array<UniqueFile, kTableSize> table;
     return table;
 }
 
@@ -65,17 +61,16 @@ void stream_open(int& handle, const char* name, int mode, int& status) {
         status = kInvalidOperation;
         return;
     }
-    std::FILE* f = std::fopen(name, modes[code]);
+    UniqueFile f = open_file(name, modes[code]);
     if (!f) {
         status = code == 2 ? kCreationFailed : kNotOpen;
         return;
     }
-    handle = stream_table_add(f);
-    if (handle < 0) {
-        // A full table is a failure, never a success with handle -1.
-        std::fclose(f);
-        status = kNoMemory;
-    }
+    handle = stream_table_add(f.get());
+    if (handle >= 0)
+        f.release();  // the table owns it now
+    else
+        status = kNoMemory;  // a full table is a failure, never a success with handle -1
 }
 
 void stream_open_f(int& handle, std::string_view name, const int& mode, int& status) {
@@ -151,8 +146,7 @@ void stream_close(int handle, int& status) {
         status = kBadUnit;
         return;
     }
-    int rc = std::fclose(entries()[static_cast<std::size_t>(handle)].release());
-    status = rc == 0 ? kOk : kNotOpen;
+    status = close_file(entries()[static_cast<std::size_t>(handle)]) ? kOk : kNotOpen;
 }
 
 void stream_close_f(const int& handle, int& status) { stream_close(handle, status); }

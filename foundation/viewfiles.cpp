@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/cfile.h"
 #include "foundation/crenom.h"
 #include "foundation/dirfuns.h"
 #include "foundation/frametext.h"
@@ -43,14 +44,14 @@ int read_file(int kind, const char* name, float* a, float* b, float* pairs) {
     std::string path;
     if (int code = kind_file(kind, name, path); code != 0) return code;
     if (!file_exists(path.c_str())) return kInvalidFilename;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return kReadError;
+    UniqueFile file = open_file(path.c_str(), "r");
+    if (!file) return kReadError;
+    std::FILE* f = file.get();
     std::string line;
     bool ok = frametext::read_line(f, line) && frametext::read_columns(f, a, 4, 4) &&
               frametext::read_columns(f, b, 4, 4);
     for (int i = 0; ok && pairs && i < 3; ++i)
         ok = frametext::read_line(f, line) && std::sscanf(line.c_str(), "%f%f", &pairs[2 * i], &pairs[2 * i + 1]) == 2;
-    std::fclose(f);
     return ok ? kOk : kReadError;
 }
 
@@ -63,15 +64,16 @@ bool write_matrix(std::FILE* f, const float* m) {
 int write_file(int kind, const char* name, const float* a, const float* b, const float* pairs) {
     std::string path;
     if (int code = kind_file(kind, name, path); code != 0) return code;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return kWriteError;
+    UniqueFile file = open_file(path.c_str(), "w");
+    if (!file) return kWriteError;
+    std::FILE* f = file.get();
     float identity[16];
     mat4_identity(identity);
     bool ok = std::fprintf(f, "  %1d\n", mat4_equal(a, identity) ? 0 : 1) >= 0 && write_matrix(f, a) &&
               write_matrix(f, b);
     for (int i = 0; ok && pairs && i < 3; ++i)
         ok = std::fprintf(f, "  %f  %f\n", pairs[2 * i], pairs[2 * i + 1]) >= 0;
-    if (std::fclose(f) != 0) ok = false;
+    if (!close_file(file)) ok = false;
     return ok ? kOk : kWriteError;
 }
 

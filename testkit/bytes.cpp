@@ -1,30 +1,34 @@
 #include "testkit/bytes.h"
 
-#include <cstring>
+#include <bit>
+
+#include "foundation/byteorder.h"
 
 namespace testkit {
 
-Bytes& Bytes::word(std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) {
-        int shift = big_ ? 8 * (n - 1 - i) : 8 * i;
-        data_.push_back(static_cast<char>((v >> shift) & 0xFF));
-    }
+namespace {
+
+// The builder's order against the machine's: the stores below write the machine's order unless told.
+bool swapped(bool big_endian) { return big_endian != (std::endian::native == std::endian::big); }
+
+}  // namespace
+
+template <typename Store, typename T>
+Bytes& Bytes::word(Store store, T v) {
+    char b[sizeof(T)];
+    store(b, v, swapped(big_));
+    data_.append(b, sizeof b);
     return *this;
 }
 
-Bytes& Bytes::u8(int v) { return word(static_cast<std::uint8_t>(v), 1); }
-Bytes& Bytes::i16(int v) { return word(static_cast<std::uint16_t>(v), 2); }
-Bytes& Bytes::i32(std::int32_t v) { return word(static_cast<std::uint32_t>(v), 4); }
-Bytes& Bytes::f32(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return word(bits, 4);
+Bytes& Bytes::u8(int v) {
+    data_.push_back(static_cast<char>(static_cast<std::uint8_t>(v)));
+    return *this;
 }
-Bytes& Bytes::f64(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    return word(bits, 8);
-}
+Bytes& Bytes::i16(int v) { return word(tvk::store_i16, static_cast<std::int16_t>(v)); }
+Bytes& Bytes::i32(std::int32_t v) { return word(tvk::store_i32, v); }
+Bytes& Bytes::f32(float v) { return word(tvk::store_f32, v); }
+Bytes& Bytes::f64(double v) { return word(tvk::store_f64, v); }
 Bytes& Bytes::raw(std::string_view text) {
     data_.append(text);
     return *this;

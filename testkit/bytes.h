@@ -23,7 +23,8 @@ public:
     std::size_t size() const { return data_.size(); }
 
 private:
-    Bytes& word(std::uint64_t v, int n);
+    template <typename Store, typename T>
+    Bytes& word(Store store, T v);
     bool big_;
     std::string data_;
 };

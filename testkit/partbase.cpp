@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/byteorder.h"
 #include "testkit/testkit.h"
 
 namespace testkit {
@@ -12,7 +13,8 @@ namespace {
 
 constexpr float kMarker = 99998.0f;
 
-void put_int(std::string& s, std::size_t at, std::int32_t v) { std::memcpy(&s[at], &v, 4); }
+// The base files are in the machine's byte order.
+void put_int(std::string& s, std::size_t at, std::int32_t v) { tvk::store_i32(&s[at], v, false); }
 
 // One data file of kinds 8 to 11 while it is being laid out.
 struct DataFile {
@@ -61,7 +63,7 @@ std::array<float, 2> pair_form(int n) {
 
 std::string real_record(const std::vector<float>& values) {
     std::string r(values.size() * 4, '\0');
-    for (std::size_t i = 0; i < values.size(); ++i) std::memcpy(&r[i * 4], &values[i], 4);
+    for (std::size_t i = 0; i < values.size(); ++i) tvk::store_f32(&r[i * 4], values[i], false);
     return r;
 }
 

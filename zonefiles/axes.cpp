@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cfile.h"
 #include "foundation/expand.h"
 #include "foundation/reperef.h"
 #include "foundation/tvkerr.h"
@@ -196,8 +197,9 @@ int write_rotation_file(const char* word, int word_length, const float& angle_x,
     }
     const std::string path = trimmed(name, name_length);
     if (path.empty()) return kInvalidFilename;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return kInvalidFilename;
+    UniqueFile file = open_file(path.c_str(), "w");
+    if (!file) return kInvalidFilename;
+    std::FILE* f = file.get();
     bool ok = std::fprintf(f, " %c\n", defined ? 'T' : 'F') > 0;
     if (defined) {
         for (const Matrix3* m : {&direct, &inverse})
@@ -205,7 +207,7 @@ int write_rotation_file(const char* word, int word_length, const float& angle_x,
                 ok = ok && std::fprintf(f, " %.9g %.9g %.9g\n", (*m)[at(i, 1)], (*m)[at(i, 2)],
                                         (*m)[at(i, 3)]) > 0;
     }
-    if (std::fclose(f) != 0) ok = false;
+    if (!close_file(file)) ok = false;
     return ok ? kOk : kWriteError;
 }
 

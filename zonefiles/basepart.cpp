@@ -39,6 +39,7 @@
 #include <span>
 #include <string>
 
+#include "foundation/byteorder.h"
 #include "foundation/expand.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
@@ -51,6 +52,41 @@ namespace {
 
 constexpr float kMarker = 99998.0f;
 constexpr int kFirstEntity = 10;
+
+// The byte table above as checked constants. Every value is a 4-byte real.
+constexpr std::size_t kReal = sizeof(float);
+static_assert(kReal == 4);
+
+// Every file: the record-file header and format, the unused record 0, then record 1.
+constexpr Field kFileHeader{0, 160}, kFileFormat{160, 6}, kRecordZero{166, 128};
+constexpr std::size_t kFirstRecord = 294;
+static_assert(tiles({kFileHeader, kFileFormat, kRecordZero}, kFirstRecord));
+
+// basepart.bas, record 1 (the header) and records n >= 10 (the entities). The links to the data
+// files (v8 to v12) have the same place in both.
+constexpr Field kHeadLast{0, 4}, kHeadCount1{4, 4}, kHeadCount2{8, 4}, kHeadSpare{12, 16};
+constexpr Field kEntKind{0, 4}, kEntV2{4, 4}, kEntState{8, 4}, kEntV4{12, 4}, kEntV5{16, 4},
+    kEntV6{20, 4}, kEntV7{24, 4};
+constexpr Field kLinkVisu{28, 4}, kLinkUsib{32, 4}, kLinkUsisHigh{36, 4}, kLinkFace{40, 4},
+    kLinkUsisLow{44, 4};
+constexpr int kPartValues = 12;
+static_assert(tiles({kHeadLast, kHeadCount1, kHeadCount2, kHeadSpare, kLinkVisu, kLinkUsib, kLinkUsisHigh,
+                     kLinkFace, kLinkUsisLow},
+                    kPartValues * kReal));
+static_assert(tiles({kEntKind, kEntV2, kEntState, kEntV4, kEntV5, kEntV6, kEntV7, kLinkVisu, kLinkUsib,
+                     kLinkUsisHigh, kLinkFace, kLinkUsisLow},
+                    kPartValues * kReal));
+
+// basevisu, baseusib, baseusis, baseface: a point or a run's control values; basedim: a box.
+constexpr Field kX{0, 4}, kY{4, 4}, kZ{8, 4};
+constexpr int kDataValues = 3;
+static_assert(tiles({kX, kY, kZ}, kDataValues * kReal));
+constexpr Field kXMin{0, 4}, kXMax{4, 4}, kYMin{8, 4}, kYMax{12, 4}, kZMin{16, 4}, kZMax{20, 4};
+constexpr int kDimValues = 6;
+static_assert(tiles({kXMin, kXMax, kYMin, kYMax, kZMin, kZMax}, kDimValues * kReal));
+
+// Where a field's real sits in a record read as an array of reals.
+constexpr int at(Field f) { return static_cast<int>(f.offset / kReal); }
 
 // ---- the record files underneath ----------------------------------------------------------------
 
@@ -131,14 +167,14 @@ int rf_close(BaseFile& f) {
 // The open mode for the next openings (1 read, 3 update), the files and the box of the walks.
 struct State {
     int mode = 1;  // switched to 3 by the writing operations and kept
-    BaseFile part{"basepart.bas", "12R ", 12};
+    BaseFile part{"basepart.bas", "12R ", kPartValues};
     int count1 = 0;  // entities of kind 1
     int count2 = 0;  // entities of kind 2
-    BaseFile data[5] = {{"basevisu.bas", "3R", 3},
-                        {"baseusib.bas", "3R", 3},
-                        {"baseusis.bas", "3R", 3},
-                        {"baseface.bas", "3R", 3},
-                        {"basedim.bas", "6R", 6}};
+    BaseFile data[5] = {{"basevisu.bas", "3R", kDataValues},
+                        {"baseusib.bas", "3R", kDataValues},
+                        {"baseusis.bas", "3R", kDataValues},
+                        {"baseface.bas", "3R", kDataValues},
+                        {"basedim.bas", "6R", kDimValues}};
     float box[6] = {9999999, -9999999, 9999999, -9999999, 9999999, -9999999};  // of the walks
 };
 State g;
@@ -162,8 +198,20 @@ void pair_of(int n, float& a, float& b) {
     }
 }
 
-// Index of the header or entity value that holds the first or last record of a data kind.
-int record_value_index(int kind) { return kind == kBaseFace ? 10 : kind - 1; }
+// Index of the header or entity value that holds the first or last record of a data kind (for usis
+// the first of its pair).
+int record_value_index(int kind) {
+    switch (kind) {
+        case kBaseVisu: return at(kLinkVisu);
+        case kBaseUsib: return at(kLinkUsib);
+        case kBaseFace: return at(kLinkFace);
+        default: return at(kLinkUsisHigh);
+    }
+}
+
+// The usis link of a header or entity record, in its pair form.
+void set_usis_link(float* v, int n) { pair_of(n, v[at(kLinkUsisHigh)], v[at(kLinkUsisLow)]); }
+int usis_link(const float* v) { return base_entity_code(v[at(kLinkUsisHigh)], v[at(kLinkUsisLow)]); }
 
 // Opens basepart.bas when needed: 0, 1 when it is missing in read mode, or a failure code. A writer
 // that finds it open for reading reopens it for update.
@@ -174,7 +222,7 @@ int ensure_part(bool write) {
     if (f.open) rf_close(f);
     const std::string path = zone_path(f.name);
     if (path.empty()) return kInvalidFilename;
-    float v[12] = {};
+    float v[kPartValues] = {};
     int count = 0;
     const bool existed = exists(path);
     if (existed) {
@@ -186,7 +234,7 @@ int ensure_part(bool write) {
             rf_close(f);
             return st;
         }
-        f.last = nearest(v[0]);
+        f.last = nearest(v[at(kHeadLast)]);
         // A header that claims more records than the file holds is held to the file.
         if (f.last > count) f.last = count;
     }
@@ -198,12 +246,12 @@ int ensure_part(bool write) {
                 if (st != kOk) return st;
             }
             // A new base: records 1 to 9 zero, then the header's last record number.
-            const float zero[12] = {};
+            const float zero[kPartValues] = {};
             for (int n = 1; n <= 9; ++n) {
                 const int st = rf_write(f, n, zero);
                 if (st != kOk) return st;
             }
-            const float header[12] = {9};
+            const float header[kPartValues] = {9};  // the last record number
             const int st = rf_write(f, 1, header);
             if (st != kOk) return st;
             f.last = 9;
@@ -212,7 +260,7 @@ int ensure_part(bool write) {
     g.count1 = g.count2 = 0;
     for (int n = kFirstEntity; n <= f.last; ++n) {
         if (rf_read(f, n, v) != kOk) break;
-        const int kind = nearest(v[0]);
+        const int kind = nearest(v[at(kEntKind)]);
         g.count1 += kind == 1;
         g.count2 += kind == 2;
     }
@@ -235,7 +283,7 @@ int write_part(int n, const float* v) {
 
 // Rewrites one value of a record (a writer: the base is opened for update).
 int set_part_value(int n, int index, float value) {
-    float v[12];
+    float v[kPartValues];
     int st = ensure_part(true);
     if (st == kOk) st = read_part(n, v);
     if (st != kOk) return st;
@@ -244,16 +292,16 @@ int set_part_value(int n, int index, float value) {
 }
 
 int set_part_pair(int n, int value) {
-    float v[12];
+    float v[kPartValues];
     int st = ensure_part(true);
     if (st == kOk) st = read_part(n, v);
     if (st != kOk) return st;
-    pair_of(value, v[9], v[11]);
+    set_usis_link(v, value);
     return write_part(n, v);
 }
 
 int get_part_value(int n, int index, float& value) {
-    float v[12];
+    float v[kPartValues];
     const int st = read_part(n, v);
     if (st == kOk) value = v[index];
     return st;
@@ -261,9 +309,9 @@ int get_part_value(int n, int index, float& value) {
 
 // The last record of a data kind as record 1 of basepart.bas gives it (0 when it cannot be read).
 int header_last(int kind) {
-    float v[12];
+    float v[kPartValues];
     if (read_part(1, v) != kOk) return 0;
-    return kind == kBaseUsis ? base_entity_code(v[9], v[11]) : whole(v[record_value_index(kind)]);
+    return kind == kBaseUsis ? usis_link(v) : whole(v[record_value_index(kind)]);
 }
 
 int save_last(int kind) {
@@ -279,7 +327,7 @@ int append_record(BaseFile& f, const float* v) {
 }
 
 int append_marker(BaseFile& f) {
-    const float marker[3] = {kMarker, kMarker, kMarker};
+    const float marker[kDataValues] = {kMarker, kMarker, kMarker};
     return append_record(f, marker);
 }
 
@@ -302,7 +350,7 @@ int ensure_data(int kind, bool write) {
         if (f.last > count) f.last = count;
         if (g.mode == 1) return kOk;
         // A run left without its closing marker gets one.
-        float v[3] = {};
+        float v[kDataValues] = {};
         if (f.last < 1 || rf_read(f, f.last, v) != kOk || v[0] != kMarker) {
             st = append_marker(f);
             if (st == kOk) st = save_last(kind);
@@ -336,24 +384,24 @@ void add_point(const float* p, Box6& box) {
     box_extend(x, y, z, box);
 }
 
-bool is_separator(const float* p) { return p[0] >= 90000.0f || p[2] >= 90000.0f; }
+bool is_separator(const float* p) { return p[at(kX)] >= 90000.0f || p[at(kZ)] >= 90000.0f; }
 
 // Display points of an entity: from its first record to the marker, separators skipped.
 void walk_display(const float* entity, Box6& box) {
-    const int first = whole(entity[7]);
+    const int first = whole(entity[at(kLinkVisu)]);
     if (first <= 0 || ensure_data(kBaseVisu, false) != kOk) return;
     BaseFile& f = data_file(kBaseVisu);
-    float p[3];
+    float p[kDataValues];
     for (int n = first; rf_read(f, n, p) == kOk && p[0] != kMarker; ++n)
         if (!is_separator(p)) add_point(p, box);
 }
 
 // Face points of an entity: grids and chains until the marker.
 void walk_faces(const float* entity, Box6& box) {
-    int n = whole(entity[10]);
+    int n = whole(entity[at(kLinkFace)]);
     if (n <= 0 || ensure_data(kBaseFace, false) != kOk) return;
     BaseFile& f = data_file(kBaseFace);
-    float r[3];
+    float r[kDataValues];
     auto next = [&]() { return rf_read(f, n++, r) == kOk; };
     // Reads count points; false when the file ends first.
     auto points = [&](long long count) {
@@ -386,10 +434,10 @@ void close_data_files() {
 int set_by_number(int number, int index, float value) {
     g.mode = 3;
     int st = ensure_part(true);
-    float v[12];
+    float v[kPartValues];
     for (int n = kFirstEntity; st == kOk && n <= g.part.last; ++n) {
         if (rf_read(g.part, n, v) != kOk) break;
-        if (nearest(v[4]) / 1000 != number) continue;
+        if (nearest(v[at(kEntV5)]) / 1000 != number) continue;
         v[index] = value;
         st = rf_write(g.part, n, v);
     }
@@ -421,7 +469,7 @@ void base_part_add_entity(const int& kind, int& number, int& status) {
         status = st;
         return;
     }
-    float v[12] = {static_cast<float>(kind)};
+    float v[kPartValues] = {static_cast<float>(kind)};  // the entity's kind, the rest zero
     st = rf_write(g.part, g.part.last + 1, v);
     if (st != kOk) {
         status = st;
@@ -431,9 +479,9 @@ void base_part_add_entity(const int& kind, int& number, int& status) {
     (kind == 1 ? g.count1 : g.count2) += 1;
     st = rf_read(g.part, 1, v);
     if (st == kOk) {
-        v[0] = static_cast<float>(g.part.last);
-        v[1] = static_cast<float>(g.count1);
-        v[2] = static_cast<float>(g.count2);
+        v[at(kHeadLast)] = static_cast<float>(g.part.last);
+        v[at(kHeadCount1)] = static_cast<float>(g.count1);
+        v[at(kHeadCount2)] = static_cast<float>(g.count2);
         st = rf_write(g.part, 1, v);
     }
     status = st;
@@ -467,44 +515,46 @@ void get_int(int entity, int index, int& value, int& status) {
 }
 }  // namespace
 
-void base_entity_get_f3(const int& e, int& value, int& status) { get_int(e, 2, value, status); }
-void base_entity_get_f4(const int& e, int& value, int& status) { get_int(e, 3, value, status); }
-void base_entity_get_f5(const int& e, int& value, int& status) { get_int(e, 4, value, status); }
-void base_entity_get_f6(const int& e, int& value, int& status) { get_int(e, 5, value, status); }
-void base_entity_get_f7(const int& e, float& value, int& status) { status = get_part_value(e, 6, value); }
-void base_entity_get_f8(const int& e, int& value, int& status) { get_int(e, 7, value, status); }
-void base_entity_get_f9(const int& e, int& value, int& status) { get_int(e, 8, value, status); }
-void base_entity_get_f11(const int& e, int& value, int& status) { get_int(e, 10, value, status); }
+void base_entity_get_f3(const int& e, int& value, int& status) { get_int(e, at(kEntState), value, status); }
+void base_entity_get_f4(const int& e, int& value, int& status) { get_int(e, at(kEntV4), value, status); }
+void base_entity_get_f5(const int& e, int& value, int& status) { get_int(e, at(kEntV5), value, status); }
+void base_entity_get_f6(const int& e, int& value, int& status) { get_int(e, at(kEntV6), value, status); }
+void base_entity_get_f7(const int& e, float& value, int& status) { status = get_part_value(e, at(kEntV7), value); }
+void base_entity_get_f8(const int& e, int& value, int& status) { get_int(e, at(kLinkVisu), value, status); }
+void base_entity_get_f9(const int& e, int& value, int& status) { get_int(e, at(kLinkUsib), value, status); }
+void base_entity_get_f11(const int& e, int& value, int& status) { get_int(e, at(kLinkFace), value, status); }
 
 void base_entity_get_f10(const int& e, int& value, int& status) {
-    float v[12];
+    float v[kPartValues];
     status = read_part(e, v);
-    if (status == kOk) value = base_entity_code(v[9], v[11]);
+    if (status == kOk) value = usis_link(v);
 }
 
 void base_entity_set_f3(const int& e, const int& value, int& status) {
-    status = set_part_value(e, 2, static_cast<float>(value));
+    status = set_part_value(e, at(kEntState), static_cast<float>(value));
 }
 void base_entity_set_f4(const int& e, const int& value, int& status) {
-    status = set_part_value(e, 3, static_cast<float>(value));
+    status = set_part_value(e, at(kEntV4), static_cast<float>(value));
 }
 void base_entity_set_f5(const int& e, const int& value, int& status) {
-    status = set_part_value(e, 4, static_cast<float>(value));
+    status = set_part_value(e, at(kEntV5), static_cast<float>(value));
 }
 void base_entity_set_f6(const int& e, const int& value, int& status) {
-    status = set_part_value(e, 5, static_cast<float>(value));
+    status = set_part_value(e, at(kEntV6), static_cast<float>(value));
 }
-void base_entity_set_f7(const int& e, const float& value, int& status) { status = set_part_value(e, 6, value); }
+void base_entity_set_f7(const int& e, const float& value, int& status) {
+    status = set_part_value(e, at(kEntV7), value);
+}
 void base_entity_set_pair(const int& e, const int& value, int& status) { status = set_part_pair(e, value); }
 
 void base_header_get(const int& k, int& value, int& status) {
-    float v[12];
+    float v[kPartValues];
     if (k < 1 || k > 12) {
         status = 1;
         return;
     }
     status = read_part(1, v);
-    if (status == kOk) value = k == 10 ? base_entity_code(v[9], v[11]) : nearest(v[k - 1]);
+    if (status == kOk) value = k == 10 ? usis_link(v) : nearest(v[k - 1]);
 }
 
 int base_entity_code(const float& a, const float& b) {
@@ -573,8 +623,8 @@ void base_dim_read(const int& n, float* box, int& status) {
 void base_dim_write(const int& n, const float* box, int& status) {
     status = kOk;
     // An entity beyond the last record has no state to mark; its box is written all the same.
-    if (std::fabs(box[0]) > 90000.0f) {
-        const int st = set_part_value(n, 2, 2.0f);
+    if (std::fabs(box[at(kXMin)]) > 90000.0f) {
+        const int st = set_part_value(n, at(kEntState), 2.0f);  // void box
         if (st < 0) status = st;
     }
     if (status == kOk) status = ensure_data(kBaseDim, true);
@@ -584,15 +634,17 @@ void base_dim_write(const int& n, const float* box, int& status) {
 void base_part_box(const int& selection, float* box) {
     const float start[6] = {999999, -999999, 999999, -999999, 999999, -999999};
     for (int k = 0; k < 6; ++k) box[k] = start[k];
-    float v[12];
+    float v[kPartValues];
     if (read_part(1, v) != kOk) return;
     for (int n = kFirstEntity; n <= g.part.last; ++n) {
         if (rf_read(g.part, n, v) != kOk) break;
-        if (nearest(v[2]) != 1 || v[6] == 0.0f || (selection == 1 && nearest(v[4]) == 3)) continue;
+        if (nearest(v[at(kEntState)]) != 1 || v[at(kEntV7)] == 0.0f ||
+            (selection == 1 && nearest(v[at(kEntV5)]) == 3))
+            continue;
         Box6 b, t;
         int st = ensure_data(kBaseDim, false);
         if (st == kOk) st = rf_read(data_file(kBaseDim), n, b);
-        if (st != kOk || std::fabs(b[0]) > 90000.0f) continue;
+        if (st != kOk || std::fabs(b[at(kXMin)]) > 90000.0f) continue;
         transformed_box(b, t, 1);
         widen(box, t);
     }
@@ -600,14 +652,14 @@ void base_part_box(const int& selection, float* box) {
 }
 
 void base_part_load_entities(const int& selection, float* box) {
-    float v[12];
+    float v[kPartValues];
     const int st = read_part(1, v);
     ensure_data(kBaseFace, false);
     const float start[6] = {9999999, -9999999, 9999999, -9999999, 9999999, -9999999};
     for (int k = 0; k < 6; ++k) g.box[k] = start[k];
     for (int n = kFirstEntity; st == kOk && n <= g.part.last; ++n) {
         if (rf_read(g.part, n, v) != kOk) break;
-        if (whole(v[2]) != 1 || (selection == 1 && nearest(v[4]) == 3)) continue;
+        if (whole(v[at(kEntState)]) != 1 || (selection == 1 && nearest(v[at(kEntV5)]) == 3)) continue;
         walk_display(v, g.box);
         walk_faces(v, g.box);
     }
@@ -617,7 +669,7 @@ void base_part_load_entities(const int& selection, float* box) {
 
 void base_entity_data_box(const int& entity, float* box) {
     Box6 b = {9999999, -9999999, 9999999, -9999999, 9999999, -9999999};
-    float v[12];
+    float v[kPartValues];
     if (read_part(entity, v) == kOk && entity >= kFirstEntity) {
         walk_display(v, b);
         walk_faces(v, b);
@@ -629,21 +681,21 @@ void base_entity_data_box(const int& entity, float* box) {
 void base_part_f6_range(int& min, int& max) {
     min = 99999;
     max = -99999;
-    float v[12];
+    float v[kPartValues];
     if (read_part(1, v) != kOk) return;
     for (int n = kFirstEntity; n <= g.part.last; ++n) {
         if (rf_read(g.part, n, v) != kOk) break;
-        if (nearest(v[2]) != 1 || nearest(v[4]) == 3 || v[6] == 0.0f) continue;
-        const int f6 = nearest(v[5]);
+        if (nearest(v[at(kEntState)]) != 1 || nearest(v[at(kEntV5)]) == 3 || v[at(kEntV7)] == 0.0f) continue;
+        const int f6 = nearest(v[at(kEntV6)]);
         if (f6 < min) min = f6;
         if (f6 > max) max = f6;
     }
 }
 
-void base_part_set_f7_by_number(const int& number, const float& value) { set_by_number(number, 6, value); }
+void base_part_set_f7_by_number(const int& number, const float& value) { set_by_number(number, at(kEntV7), value); }
 
 void base_part_set_state_by_number(const int& number, const int& state) {
-    set_by_number(number, 2, static_cast<float>(state));
+    set_by_number(number, at(kEntState), static_cast<float>(state));
 }
 void base_part_state3_by_number(const int& number) { base_part_set_state_by_number(number, 3); }
 void base_part_state1_by_number(const int& number) { base_part_set_state_by_number(number, 1); }

@@ -17,8 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "foundation/cfile.h"
 #include "foundation/crenom.h"
 #include "foundation/expand.h"
 #include "foundation/tvkerr.h"
@@ -32,14 +32,9 @@ constexpr int kSectionLine = 100;  // 99 characters and the NUL
 constexpr int kPointLine = 80;     // 79 characters and the NUL
 constexpr int kSectionText = 80;   // "a section's text holds at most 79 characters"
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_holder(const std::string& path) {
+UniqueFile open_holder(const std::string& path) {
     if (path.empty()) return nullptr;
-    return File(std::fopen(path.c_str(), "r"));
+    return open_file(path.c_str(), "r");
 }
 
 // Reads two reals the way the holder's lines give them; the count of numbers read.
@@ -58,7 +53,7 @@ int two_reals(const char* text, float& a, float& b) {
 // Profile points of the next section 1, scaled; false when the section is missing or incomplete.
 bool read_profile(const std::string& path, std::vector<HolderPoint>& points, float factor) {
     points.clear();
-    File file = open_holder(path);
+    UniqueFile file = open_holder(path);
     if (!file) return false;
     char text[kSectionText];
     int section;
@@ -114,7 +109,7 @@ int holder_file_section(std::FILE* file, char* text, int size) {
 
 int holder_file_exists_path(const std::string& path, int& section) {
     section = -1;
-    File file = open_holder(path);
+    UniqueFile file = open_holder(path);
     if (!file) return 0;
     int n;
     while ((n = holder_file_section(file.get(), nullptr, 0)) >= 0) {
@@ -128,7 +123,7 @@ int holder_file_exists_path(const std::string& path, int& section) {
 
 int holder_dimensions_path(const std::string& path, float& a, float& b, float factor) {
     a = b = kAbsent;
-    File file = open_holder(path);
+    UniqueFile file = open_holder(path);
     if (!file) return 0;
     char text[kSectionText];
     int n;

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cfile.h"
 #include "foundation/crenom.h"
 #include "foundation/streams.h"
 #include "foundation/tvkerr.h"
@@ -230,18 +231,19 @@ int write_path(const std::string& path, ParArray& par) {
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return failed(par, kInvalidFilename);
     ::fchmod(fd, new_file_mode());
-    std::FILE* file = ::fdopen(fd, "w+b");
-    if (!file) {
+    UniqueFile owner(::fdopen(fd, "w+b"));
+    if (!owner) {
         ::close(fd);
         ::unlink(temp.data());
         return failed(par, kInvalidFilename);
     }
-    int handle = stream_table_add(file);
+    int handle = stream_table_add(owner.get());
     if (handle < 0) {
-        std::fclose(file);
+        owner.reset();
         ::unlink(temp.data());
         return failed(par, kNoMemory);
     }
+    std::FILE* file = owner.release();  // the stream table closes it
     int rc = par_write_lines(handle, par);
     if (rc == kOk && (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)) rc = kWriteError;
     int status = kOk;

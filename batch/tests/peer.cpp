@@ -13,17 +13,13 @@
 #include <string>
 
 #include "batch/batchsock.h"
+#include "testkit/bytes.h"
 
 namespace batchtest {
 
 Wire& Wire::i32(std::int32_t v) {
-    auto u = static_cast<std::uint32_t>(v);
-    std::uint8_t b[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                         static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-    if (order_ == Order::little)
-        bytes_.insert(bytes_.end(), b, b + 4);
-    else
-        bytes_.insert(bytes_.end(), {b[3], b[2], b[1], b[0]});
+    const std::string b = testkit::Bytes(order_ == Order::big).i32(v).str();
+    bytes_.insert(bytes_.end(), b.begin(), b.end());
     return *this;
 }
 

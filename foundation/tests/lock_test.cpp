@@ -92,6 +92,21 @@ TEST_F(Locks, TryTellsAnothersLockFromOneThatCannotBeMade) {
     EXPECT_EQ(lock_try(""), -2);
 }
 
+// Taking a lock reads 19 bytes of it, verifying reads 256: an id written with leading zeros past 19
+// digits is still ours to lock_verify but another's to lock_try.
+TEST_F(Locks, TakingReadsNineteenBytesAndVerifyingTheWholeId) {
+    struct Case {
+        std::size_t digits;  // the own id written with leading zeros to this many digits
+        int tried;
+    };
+    const std::string pid = std::to_string(::getpid());
+    for (const Case& c : {Case{19, 0}, Case{20, -1}}) {
+        testkit::write_file(name, std::string(c.digits - pid.size(), '0') + pid + '\0');
+        EXPECT_EQ(lock_try(name.c_str()), c.tried) << c.digits;
+        EXPECT_NE(lock_verify(name.c_str(), ::getpid()), 0) << c.digits;
+    }
+}
+
 TEST_F(Locks, MissingDirectoryEndsTheWaitAtOnce) {
     name = dir.file("missing/zone.lck");
     int status = -1;

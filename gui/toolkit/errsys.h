@@ -2,10 +2,9 @@
 // console here; message-box forms override Display), and ends the process after a critical report.
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
+#include "foundation/cfile.h"
 #include "gui/toolkit/format.h"
 
 // Flags of a report (combinable).
@@ -47,9 +46,6 @@ protected:
     int Route(int flags, int buttons, const char* title, const std::string& message);
 
 private:
-    struct FileCloser {
-        void operator()(FILE* f) const { std::fclose(f); }
-    };
-    std::string logName_;                           // path of the open log
-    std::unique_ptr<FILE, FileCloser> logFile_;     // the log, open for writing, or null
+    std::string logName_;     // path of the open log
+    tvk::UniqueFile logFile_;  // the log, open for writing, or null
 };

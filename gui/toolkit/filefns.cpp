@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/cfile.h"
 #include "foundation/dirfuns.h"
 #include "gui/toolkit/strfns.h"
 
@@ -139,16 +140,14 @@ int file_copy(const char* source, const char* destination) {
     if (!source || file_missing_or_dir(source) != 0) return 15;
     // Opening the destination empties it: onto the source itself that would lose the file.
     if (destination && same_file(tvk::normalise_separators(source), tvk::normalise_separators(destination))) return 16;
-    FILE* in = std::fopen(tvk::normalise_separators(source).c_str(), "rb");
+    tvk::UniqueFile in = tvk::open_file(tvk::normalise_separators(source).c_str(), "rb");
     if (!in) return 15;
-    FILE* out = destination ? std::fopen(tvk::normalise_separators(destination).c_str(), "w+b") : nullptr;
-    if (!out) {
-        std::fclose(in);
-        return 16;
-    }
-    result = copy_blocks(in, out, -1);
-    std::fclose(in);
-    if (std::fclose(out) != 0 && result == 0) result = 16;
+    tvk::UniqueFile out;
+    if (destination) out = tvk::open_file(tvk::normalise_separators(destination).c_str(), "w+b");
+    if (!out) return 16;
+    result = copy_blocks(in.get(), out.get(), -1);
+    in.reset();
+    if (!tvk::close_file(out) && result == 0) result = 16;
     return result;
 }
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <string>
 
+#include "foundation/cfile.h"
 #include "foundation/clock.h"
 #include "foundation/environ.h"
 
@@ -14,13 +14,9 @@ namespace {
 
 constexpr const char* kLogName = "menu990.dbg";
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
-std::unique_ptr<FILE, FileCloser> log_file;  // open from the first written message
-int threshold = -1;                          // -1 until read
-bool line_start = true;                      // the next message begins a line
+tvk::UniqueFile log_file;  // open from the first written message
+int threshold = -1;        // -1 until read
+bool line_start = true;    // the next message begins a line
 
 const char* label(int level) {
     switch (level) {
@@ -57,7 +53,7 @@ void menu_log(int level, std::string_view text) {
     message.append(text);
     message = toolkit::message_text(std::move(message));
     if (!log_file) {
-        log_file.reset(std::fopen(kLogName, "a"));
+        log_file = tvk::open_file(kLogName, "a");
         if (!log_file) return;  // lost; the next message tries again
         std::fputs("----------------------\n", log_file.get());
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cfile.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -115,15 +116,16 @@ TEST(HolderFile, SectionTextAndLongLines) {
     const std::string longtext(120, 'x');
     const std::string path =
         dir.write("h.hld", "  #  12 \t" + longtext + "  \r\n" + std::string(99, '-') + "#5 rest\n");
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    ASSERT_NE(f, nullptr);
+    tvk::UniqueFile file = tvk::open_file(path.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    std::FILE* f = file.get();
     char text[80];
     EXPECT_EQ(tvk::holder_file_section(f, text, sizeof text), 12);
     EXPECT_EQ(std::string(text), std::string(79, 'x'));
     EXPECT_EQ(tvk::holder_file_section(f, text, sizeof text), 5);
     EXPECT_EQ(std::string(text), "rest");
     EXPECT_EQ(tvk::holder_file_section(f, text, sizeof text), -1);
-    std::fclose(f);
+    file.reset();
     EXPECT_EQ(tvk::holder_file_section(nullptr, text, sizeof text), -2);
 }
 

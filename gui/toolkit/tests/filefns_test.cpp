@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cfile.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -89,14 +90,14 @@ TEST(FileHelpers, CopyMoveAndTheirErrors) {
     ASSERT_EQ(file_copy(source.c_str(), dir.file("copy.bin").c_str()), 0);
     EXPECT_EQ(testkit::read_file(dir.file("copy.bin")), testkit::read_file(source));
 
-    FILE* in = std::fopen(source.c_str(), "rb");
-    FILE* out = std::fopen(dir.file("range").c_str(), "wb");
-    EXPECT_EQ(file_copy_range(in, out, 4999, 5001), 0);
-    EXPECT_EQ(file_copy_range(in, out, 5, 4), 23);
-    EXPECT_EQ(file_copy_range(nullptr, out, 0, 1), 15);
-    EXPECT_EQ(file_copy_range(in, nullptr, 0, 1), 16);
-    std::fclose(in);
-    std::fclose(out);
+    tvk::UniqueFile in = tvk::open_file(source.c_str(), "rb");
+    tvk::UniqueFile out = tvk::open_file(dir.file("range").c_str(), "wb");
+    EXPECT_EQ(file_copy_range(in.get(), out.get(), 4999, 5001), 0);
+    EXPECT_EQ(file_copy_range(in.get(), out.get(), 5, 4), 23);
+    EXPECT_EQ(file_copy_range(nullptr, out.get(), 0, 1), 15);
+    EXPECT_EQ(file_copy_range(in.get(), nullptr, 0, 1), 16);
+    in.reset();
+    out.reset();
     EXPECT_EQ(testkit::read_file(dir.file("range")), "zen");
 
     ASSERT_EQ(file_move(dir.file("copy.bin").c_str(), dir.file("moved.bin").c_str()), 0);
@@ -220,27 +221,27 @@ TEST(FileHelpers, DeleteByPatternAndDirectoryDelete) {
 
 TEST(FileHelpers, LinesInAndOut) {
     testkit::TempDir dir;
-    FILE* out = file_fopen(dir.file("t.txt").c_str(), "w");
+    tvk::UniqueFile out(file_fopen(dir.file("t.txt").c_str(), "w"));
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(file_write_line(out, "first  "), 0);
-    EXPECT_EQ(file_write_text(out, "second\r"), 0);
-    EXPECT_EQ(file_write_eol(out), 0);
-    EXPECT_EQ(file_write_text(out, nullptr), 23);
-    std::fclose(out);
+    EXPECT_EQ(file_write_line(out.get(), "first  "), 0);
+    EXPECT_EQ(file_write_text(out.get(), "second\r"), 0);
+    EXPECT_EQ(file_write_eol(out.get()), 0);
+    EXPECT_EQ(file_write_text(out.get(), nullptr), 23);
+    out.reset();
     EXPECT_EQ(file_write_text(nullptr, "x"), 5);
     EXPECT_EQ(file_write_eol(nullptr), 5);
 
-    FILE* in = file_fopen(dir.file("t.txt").c_str(), "r");
-    EXPECT_STREQ(file_read_line(in), "first");
-    EXPECT_STREQ(file_read_line(in), "second") << "CR LF is read like LF";
-    EXPECT_STREQ(file_read_line(in), "");
-    std::fclose(in);
+    tvk::UniqueFile in(file_fopen(dir.file("t.txt").c_str(), "r"));
+    EXPECT_STREQ(file_read_line(in.get()), "first");
+    EXPECT_STREQ(file_read_line(in.get()), "second") << "CR LF is read like LF";
+    EXPECT_STREQ(file_read_line(in.get()), "");
+    in.reset();
 
     // Opening a new file whose name reads like a pattern removes no other file.
     dir.write("ab.txt", "neighbour");
-    out = file_fopen(dir.file("a?.txt").c_str(), "w");
+    out.reset(file_fopen(dir.file("a?.txt").c_str(), "w"));
     ASSERT_NE(out, nullptr);
-    std::fclose(out);
+    out.reset();
     EXPECT_EQ(testkit::read_file(dir.file("ab.txt")), "neighbour");
 }
 
