@@ -1,4 +1,4 @@
-// The engine of the information files: an image read without write-back.
+// The modes of the information-file engine, and an image read without write-back.
 #include "zonefiles/infofile.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ const tvk::InfoKind kKind = {
     {{"??", tvk::InfoShape::kNone}, {"NB", tvk::InfoShape::kInt}, {"", tvk::InfoShape::kText}}, 20, 8, 4};
 const tvk::InfoTarget kLine3 = {2, 3};
 
-class InfoReading : public ::testing::Test {
+class InfoModes : public ::testing::Test {
 protected:
     void TearDown() override {
         engine.reset();
@@ -49,7 +49,7 @@ protected:
     tvk::InfoEngine engine{kKind};
 };
 
-TEST_F(InfoReading, ReadsComeFromTheImage) {
+TEST_F(InfoModes, ReadsComeFromTheImage) {
     write(name("a"), "as read");
     ASSERT_EQ(engine.read_image(name("a")), tvk::kOk);
     EXPECT_TRUE(engine.image_loaded());
@@ -77,7 +77,7 @@ TEST_F(InfoReading, ReadsComeFromTheImage) {
 }
 
 // Every change is refused and reaches neither the image nor the file, then or at the end.
-TEST_F(InfoReading, ChangesAreRefusedAndNothingIsWrittenBack) {
+TEST_F(InfoModes, ChangesAreRefusedAndNothingIsWrittenBack) {
     using Engine = tvk::InfoEngine;
     using Name = tvk::InfoName;
     struct Case {
@@ -115,7 +115,7 @@ TEST_F(InfoReading, ChangesAreRefusedAndNothingIsWrittenBack) {
 }
 
 // The file stays locked while its image is read, as in memory mode.
-TEST_F(InfoReading, HoldsTheLockUntilTheEnd) {
+TEST_F(InfoModes, HoldsTheLockUntilTheEnd) {
     const tvk::InfoName a = name("a");
     write(a, "x");
     ASSERT_EQ(engine.read_image(a), tvk::kOk);
@@ -126,7 +126,7 @@ TEST_F(InfoReading, HoldsTheLockUntilTheEnd) {
 }
 
 // Reading a file that does not exist leaves nothing behind.
-TEST_F(InfoReading, MissingFileLeavesNothing) {
+TEST_F(InfoModes, MissingFileLeavesNothing) {
     const tvk::InfoName a = name("a");
     ASSERT_EQ(engine.read_image(a), tvk::kOk);
     int rec = 0;
@@ -138,7 +138,7 @@ TEST_F(InfoReading, MissingFileLeavesNothing) {
 }
 
 // Naming another file frees the image and reads that one, again without write-back.
-TEST_F(InfoReading, AnotherFileIsReadTheSameWay) {
+TEST_F(InfoModes, AnotherFileIsReadTheSameWay) {
     const tvk::InfoName a = name("a"), b = name("b");
     write(a, "in a");
     write(b, "in b");
@@ -163,7 +163,7 @@ TEST_F(InfoReading, AnotherFileIsReadTheSameWay) {
 }
 
 // A load after a read takes the file with write-back, and a read after a load writes back first.
-TEST_F(InfoReading, LoadAndReadReplaceEachOther) {
+TEST_F(InfoModes, LoadAndReadReplaceEachOther) {
     const tvk::InfoName a = name("a");
     write(a, "first");
     ASSERT_EQ(engine.read_image(a), tvk::kOk);
@@ -180,6 +180,28 @@ TEST_F(InfoReading, LoadAndReadReplaceEachOther) {
     EXPECT_EQ(engine.end_memory(), tvk::kOk);
     rec = 0;
     EXPECT_EQ(read(kLine3, rec, "a"), "second");
+}
+
+// A close in memory mode lets the file and its lock go but not the image: end_memory takes the
+// lock again and writes the image back.
+TEST_F(InfoModes, ACloseInMemoryModeKeepsTheImage) {
+    const tvk::InfoName a = name("a");
+    write(a, "first");
+    ASSERT_EQ(engine.open(a), tvk::kOk);
+    ASSERT_EQ(engine.load(a), tvk::kOk);
+    EXPECT_EQ(engine.close(), tvk::kOk);
+    EXPECT_FALSE(fs::exists(a.lock));
+    EXPECT_TRUE(engine.image_loaded());
+    int rec = 1;
+    engine.set(a, rec, kLine3, "second");
+    EXPECT_EQ(rec, 1);
+    EXPECT_EQ(engine.close(), tvk::kNotOpen);
+    EXPECT_EQ(engine.end_memory(), tvk::kOk);
+    EXPECT_FALSE(engine.image_loaded());
+    EXPECT_FALSE(fs::exists(a.lock));
+    rec = 0;
+    EXPECT_EQ(read(kLine3, rec, "a"), "second");
+    EXPECT_EQ(rec, 1);
 }
 
 }  // namespace
