@@ -43,8 +43,6 @@ private:
     InfoEngine& e_;
 };
 
-// ---- File mode ----------------------------------------------------------------------------
-
 int InfoEngine::search(int position, int after, int& found) {
     found = 0;
     if (after < 0) return kEndOfFile;

@@ -31,6 +31,7 @@ void write_back_step(const char* step) {
 
 }  // namespace
 
+// Writes the image to a copy of the file and renames the copy over it.
 int InfoEngine::write_image_back() {
     const InfoName name = image_name_;
     // Whoever took the lock over meanwhile may have changed the file: then nothing is written.
