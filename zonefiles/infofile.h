@@ -51,12 +51,20 @@ struct InfoTarget {
 // Value sizes handed in and out by the typed keys (PP in the callers' order X, Y, Zmax, Zmin, type).
 int info_value_size(InfoShape shape);
 
+// What write-back does with an entry of a memory image.
+enum class InfoChange {
+    kUnchanged,  // as read from the file: nothing to write
+    kAdded,      // added after the image was read: appended
+    kChanged,    // set or deleted after the image was read: its record is rewritten or deleted
+};
+
 // One record of a memory image.
 struct InfoEntry {
-    int code = -1;          // key code: 100 + position for a typed key, the line for a text; -1 deleted
+    int code = -1;          // key code: 100 + position for a typed key, the line for a text; -1 read deleted or opaque
+    bool deleted = false;   // deleted; code is the key it held until then, which write-back needs
     bool opaque = false;    // a record of a key or shape this module does not know: never touched
     int capacity = 0;       // payload bytes the record holds
-    int pending = -1;       // -1 unchanged since loading, -2 added and live, else the code to rewrite, or that a deleted entry held
+    InfoChange change = InfoChange::kUnchanged;  // what write-back does with it
     bool has_value = false; // value holds the record's value
     std::string value;      // text, or typed payload in the callers' order and native byte order
 };
@@ -92,8 +100,11 @@ public:
 
     // Memory mode: load reads the image and keeps the file locked until end_memory writes it back.
     int load(const InfoName& name);
+    // An image for reading only: gets and finds act on it, sets and deletes are refused, and
+    // end_memory frees it and writes nothing back.
+    int read_image(const InfoName& name);
     int end_memory();
-    bool image_loaded() const { return !image_file_.empty(); }
+    bool image_loaded() const { return state_ == State::kMemory || state_ == State::kReading; }
     // The image in hand, whatever file it is of.
     void mem_get(int& rec, const InfoTarget& t, std::string& value) const;
     void dump() const;
@@ -108,8 +119,25 @@ public:
 private:
     class Session;
 
+    // The modes of an engine; move_to checks each change (infofile.cpp lists the moves).
+    enum class State {
+        kIdle,       // no file open, no lock held, no image
+        kOperation,  // the file is open and locked for the one operation in hand, closed at its end
+        kKeptOpen,   // the file stays open and locked between operations (after a lock lost and not
+                     // had again, no unit is open until the next operation reopens it)
+        kMemory,     // an image is loaded and is written back at end_memory; the file stays open and
+                     // locked from the load (a close releases both: the write-back waits for the lock)
+        kReading,    // an image is loaded for reading only, file open and locked as for kMemory;
+                     // end_memory writes nothing
+    };
+    void move_to(State to);
+    int begin_image(const InfoName& name, State mode);
+
     int open_file(const InfoName& name, bool for_write, bool create, bool keep);
     int close_file();
+    // Closes the record file of the unit and forgets the unit; the lock stays as it is.
+    int close_unit();
+    void close_unit_lost();
     int take_lock(const InfoName& name, bool& read_only);
     void release_lock();
     bool still_locked();
@@ -129,12 +157,13 @@ private:
     // Memory mode.
     bool use_image(const InfoName& name, int& rec);
     bool use_image_for_change(const InfoName& name, int& rec);
-    int read_image();
+    int read_records();
     int write_image_back();
     void mem_set(int& rec, const InfoTarget& t, std::string_view value);
     void mem_remove(int& rec, const InfoTarget& t);
     void mem_find(int& rec, const InfoTarget& t) const;
     void mem_record_size(int& rec, int& size) const;
+    void mark_changed(InfoEntry& e);
     void drop(InfoEntry& e);
     void free_image();
 
@@ -143,8 +172,8 @@ private:
 
     // The open file.
     int unit_ = 0;                 // record-file unit, 0 when none is open
+    State state_ = State::kIdle;   // the mode; only move_to changes it
     InfoName open_name_;           // names of the open file; its path is its identity
-    bool kept_open_ = false;       // the open file stays open between operations
     bool created_ = false;         // this open created the file
     bool read_only_ = false;       // the lock could not be made: reads only
 
