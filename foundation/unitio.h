@@ -15,8 +15,8 @@ namespace tvk {
 // Results of reads and writes: 0 done, kUnitEnd at the end of the file, kUnitError otherwise.
 enum : int { kUnitEnd = -1, kUnitError = 1 };
 
-// A variable that a read fills.
-using ReadItem = std::variant<std::int32_t*, float*, double*>;
+// A variable that a read fills; texts only in free-form reads.
+using ReadItem = std::variant<std::int32_t*, float*, double*, std::string*>;
 // A value that a write puts out; texts only in formatted and free-form text writes.
 using WriteItem = std::variant<std::int32_t, float, double, std::string_view>;
 
@@ -32,7 +32,9 @@ int unit_close(int unit, bool delete_file = false);
 bool unit_in_use(int unit);
 std::string unit_file_name(int unit);  // the path the unit was opened on; empty when not open
 int unit_rewind(int unit);
-int unit_backspace(int unit);  // text units: back to the start of the line before the position
+// Back to the start of the line (text units) or record (binary record streams) before the position;
+// nothing to do at the start of the file. Direct-access units are refused.
+int unit_backspace(int unit);
 int unit_seek_end(int unit);   // text units: after the last line, so that writes append
 void unit_close_all();         // closes every unit; also runs at exit
 
