@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "foundation/openmode.h"
+
 namespace tvk {
 
 // Stream table. Handles are 0 to 99. Mode codes: 0 read and write an existing file, 1 read,

@@ -38,6 +38,34 @@ int unit_backspace(int unit);
 int unit_seek_end(int unit);   // text units: after the last line, so that writes append
 void unit_close_all();         // closes every unit; also runs at exit
 
+// Holds an open unit for a scope: closes it when the scope ends, on every return path and when a
+// program stop that throws unwinds, unless it was closed early or released to stay open. With
+// delete_file the file goes with every close of the owner, as with unit_close(unit, true).
+class ScopedUnit {
+public:
+    explicit ScopedUnit(int unit, bool delete_file = false) noexcept : unit_(unit), delete_(delete_file) {}
+    ScopedUnit(const ScopedUnit&) = delete;
+    ScopedUnit& operator=(const ScopedUnit&) = delete;
+    ~ScopedUnit() {
+        if (unit_ > 0) unit_close(unit_, delete_);
+    }
+    // Closes now: the result of unit_close; kUnitError when the owner holds no unit any more.
+    int close() {
+        int unit = release();
+        return unit > 0 ? unit_close(unit, delete_) : int{kUnitError};
+    }
+    // The unit stays open; its number.
+    int release() noexcept {
+        int unit = unit_;
+        unit_ = 0;
+        return unit;
+    }
+
+private:
+    int unit_;     // the unit closed at the end of the scope; 0 once closed or released
+    bool delete_;  // its file is deleted at the close
+};
+
 // Text units.
 int unit_read_line(int unit, std::string& line);  // one line without its line end
 int unit_read_values(int unit, std::span<const ReadItem> items);

@@ -286,6 +286,57 @@ TEST_F(UnitIo, BackspaceOnBinaryRecordStreams) {
     EXPECT_EQ(tvk::unit_backspace(12), tvk::kUnitError);  // direct-access units have no order
 }
 
+TEST_F(UnitIo, ScopedUnitsCloseAtTheEndOfTheirScope) {
+    std::string kept = dir.write("kept.txt", "a\n"), gone = dir.write("gone.txt", "b\n");
+    {
+        ASSERT_EQ(tvk::unit_open_text(3, kept), 0);
+        tvk::ScopedUnit owner(3);
+        EXPECT_EQ(tvk::unit_write_line(3, "more"), 0);
+    }
+    EXPECT_FALSE(tvk::unit_in_use(3));
+    EXPECT_EQ(testkit::read_file(kept), "more\n");  // the close ended the file after the write
+    {
+        ASSERT_EQ(tvk::unit_open_text(3, gone), 0);
+        tvk::ScopedUnit owner(3, true);
+    }
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    {
+        // Closed early: the owner leaves alone what is opened on the number afterwards.
+        ASSERT_EQ(tvk::unit_open_text(3, kept), 0);
+        tvk::ScopedUnit owner(3, true);
+        EXPECT_EQ(owner.close(), 0);
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        EXPECT_EQ(owner.close(), tvk::kUnitError);
+        ASSERT_EQ(tvk::unit_open_text(3, gone), 0);
+    }
+    EXPECT_TRUE(tvk::unit_in_use(3));
+    {
+        tvk::ScopedUnit owner(3);
+        EXPECT_EQ(owner.release(), 3);
+    }
+    EXPECT_TRUE(tvk::unit_in_use(3));  // released: kept open on purpose
+    tvk::unit_close(3);
+    {
+        tvk::ScopedUnit owner(3, true);  // an open that failed: nothing to close, nothing deleted
+        ASSERT_EQ(tvk::unit_open_binary(4, gone, false), 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(gone));
+    EXPECT_TRUE(tvk::unit_in_use(4));
+    {
+        // A stop that throws closes on the way out.
+        ASSERT_EQ(tvk::unit_open_text(5, gone), 0);
+        tvk::ScopedUnit owner(5);
+        EXPECT_THROW(
+            {
+                tvk::ScopedUnit inner(4);
+                tvk::program_stop();
+            },
+            tvk::ProgramStop);
+        EXPECT_FALSE(tvk::unit_in_use(4));
+        EXPECT_TRUE(tvk::unit_in_use(5));
+    }
+}
+
 TEST_F(UnitIo, BinaryRecordStreamsMatchTheLayout) {
     std::string path = dir.file("s.bin");
     ASSERT_EQ(tvk::unit_open_binary(10, path, true), 0);
