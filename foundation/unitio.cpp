@@ -425,7 +425,8 @@ int parse_free(const LineSource& next_line, std::span<const ReadItem> items) {
         std::string_view token(line.data() + pos, end - pos);
         std::size_t value_at = pos;
         after_value = true;
-        // r*value repeats a value, r* gives r null values; a text's own star is no repeat.
+        // r*value repeats a value, r* gives r null values; for a text item a star after anything but
+        // a count belongs to the text.
         std::size_t star = token.find('*');
         int repeat = 1;
         std::int32_t r = 0;
