@@ -199,6 +199,25 @@ TEST_F(UnitIo, TextUnits) {
     EXPECT_EQ(tvk::unit_read_line(4, line), tvk::kUnitError);  // not open
 }
 
+TEST_F(UnitIo, BackspaceOnTextUnitsAtTheStartAndAfterAWrite) {
+    std::string path = dir.write("b.txt", "one\ntwo\n");
+    ASSERT_EQ(tvk::unit_open_text(3, path), 0);
+    std::string line;
+    EXPECT_EQ(tvk::unit_backspace(3), 0);  // at the start: nothing to do
+    EXPECT_EQ(tvk::unit_read_line(3, line), 0);
+    EXPECT_EQ(line, "one");
+    EXPECT_EQ(tvk::unit_write_line(3, "new"), 0);
+    EXPECT_EQ(tvk::unit_backspace(3), 0);  // after a write: before the line written, the file ends there
+    EXPECT_EQ(tvk::unit_backspace(3), 0);  // twice: before the line read
+    EXPECT_EQ(tvk::unit_read_line(3, line), 0);
+    EXPECT_EQ(line, "one");
+    EXPECT_EQ(tvk::unit_read_line(3, line), 0);
+    EXPECT_EQ(line, "new");
+    EXPECT_EQ(tvk::unit_read_line(3, line), tvk::kUnitEnd);
+    EXPECT_EQ(tvk::unit_close(3), 0);
+    EXPECT_EQ(testkit::read_file(path), "one\nnew\n");
+}
+
 TEST_F(UnitIo, TextItemsFromUnitsAndTheConsole) {
     std::string path = dir.write("t.txt", "'first\n line' 7 word\nname\r\n 'x''' rest\n");
     ASSERT_EQ(tvk::unit_open_text(3, path), 0);
