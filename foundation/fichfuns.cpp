@@ -31,13 +31,13 @@ std::string resolve(std::string_view name, int& code) {
                   values);
 }
 
-int open_text_stream(int unit, const std::string& path, int k) {
-    if (path.empty()) return k == 1 ? 3 : 1;
+int open_text_stream(int unit, const std::string& path, OpenMode mode) {
+    if (path.empty()) return mode == OpenMode::read ? 3 : 1;
     bool existed = ::file_exists(path.c_str()) == 1;
-    if (k == 1 && !existed) return 3;
-    if (k == 2 && existed && std::remove(path.c_str()) != 0) return 2;
+    if (mode == OpenMode::read && !existed) return 3;
+    if (mode == OpenMode::create && existed && std::remove(path.c_str()) != 0) return 2;
     if (unit_open_text(unit, path) != 0) return 1;
-    if (k == 3) return unit_seek_end(unit) == 0 ? 0 : 4;
+    if (mode == OpenMode::update) return unit_seek_end(unit) == 0 ? 0 : 4;
     return unit_rewind(unit) == 0 ? 0 : 5;
 }
 
@@ -47,11 +47,11 @@ void opensq(const int& unit, std::string_view name, const int& mode, int& status
     int search = 0;
     std::string path = resolve(name, search);
     status = kOk;
-    int k = mode < 0 ? -mode : mode;
+    int k = mode < 0 ? -mode : mode;  // a negative mode is the fatal form of the same mode
     std::string shown = path.substr(0, 64);
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    if (k < 1 || k > 3) stop("opensq(" + shown + ")", "mode=%", {k});
-    int error = open_text_stream(unit, path, k);
+    if (k < mode_value(OpenMode::read) || k > mode_value(OpenMode::update)) stop("opensq(" + shown + ")", "mode=%", {k});
+    int error = open_text_stream(unit, path, static_cast<OpenMode>(k));
     if (mode < 0 && error != 0) stop("opensq", "Fichier " + shown + " iomode= %, err= %", {k, error});
     status = error;
     if (error != 0 && unit_in_use(unit)) unit_close(unit);
@@ -74,7 +74,7 @@ void path_file_exists_f(std::string_view name, int& result) {
 void open_unformatted_f(const int& unit, std::string_view name, const int& mode, int& status) {
     std::string path = resolve(name, status);
     bool ok;
-    if (mode == 2) {
+    if (mode == mode_value(OpenMode::create)) {
         // A file that does not exist yet is no failure of a create.
         if (status == kInvalidFilename) status = kOk;
         int ignored = 0;

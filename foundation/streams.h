@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "foundation/openmode.h"
+
 namespace tvk {
 
 // Stream table. Handles are 0 to 99. Mode codes: 0 read and write an existing file, 1 read,
@@ -33,9 +35,10 @@ void code_class_f(const std::int32_t& code, std::int32_t& cls);
 int code_flag_f(const std::int32_t& code);
 
 // Numbered streams of the computation code. Names go through the path-list search and expansion.
-// opensq modes: 1 read an existing file, 2 a new file replacing an old one, 3 append; a negative
-// mode makes every failure a fatal stop. Errors: 1 open or creation failed, 2 the old file could not
-// be deleted, 3 no file to read (or a blank name), 4 the end not reached, 5 the start not reached.
+// opensq modes are the OpenMode values: 1 read an existing file, 2 a new file replacing an old one,
+// 3 append; a negative mode (fatal_on_failure) makes every failure a fatal stop. Errors: 1 open or
+// creation failed, 2 the old file could not be deleted, 3 no file to read (or a blank name), 4 the end
+// not reached, 5 the start not reached.
 void opensq(const int& unit, std::string_view name, const int& mode, int& status);
 void opensq2(const int& unit, std::string_view name, const int& mode, int& status);
 // The first stream number from 3 up that is not in use; -1 when there is none.

@@ -30,11 +30,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "foundation/byteorder.h"
+#include "foundation/cfile.h"
 
 namespace tvk {
 namespace {
@@ -46,13 +47,9 @@ constexpr int kBlock = 128;
 
 enum class Kind { text, binary, direct };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 struct Unit {
     Kind kind = Kind::text;                          // what the unit holds
-    std::unique_ptr<std::FILE, FileCloser> file;     // the open file
+    UniqueFile file;                                 // the open file
     std::string path;                                // the path it was opened on
     int record_length = 0;                           // direct-access: bytes per record
     bool wrote = false;                              // the last transfer was a write: the file ends after it
@@ -353,7 +350,15 @@ bool real_text(std::string_view t, std::string& out) {
     return true;
 }
 
-bool assign(const ReadItem& item, std::string_view token) {
+bool is_text(const ReadItem& item) { return std::holds_alternative<std::string*>(item); }
+
+// A text item takes the characters as they stand; a number item takes none that were quoted.
+bool assign(const ReadItem& item, std::string_view token, bool quoted) {
+    if (auto* t = std::get_if<std::string*>(&item)) {
+        (*t)->assign(token);
+        return true;
+    }
+    if (quoted) return false;
     if (auto* i = std::get_if<std::int32_t*>(&item)) return parse_int(token, **i);
     std::string text;
     if (!real_text(token, text)) return false;
@@ -363,9 +368,35 @@ bool assign(const ReadItem& item, std::string_view token) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_separator(char c) { return is_blank(c) || c == ',' || c == '/'; }
+
+// A text between apostrophes or double quotes, the quote doubled inside for itself. It goes on over
+// line ends, which are not part of it. pos is at the opening quote and ends after the closing one.
+int read_quoted(const LineSource& next_line, std::string& line, std::size_t& pos, std::string& text) {
+    const char quote = line[pos++];
+    text.clear();
+    for (;;) {
+        if (pos >= line.size()) {
+            int rc = next_line(line);
+            if (rc != 0) return rc;
+            pos = 0;
+            continue;
+        }
+        char c = line[pos++];
+        if (c != quote) {
+            text += c;
+        } else if (pos < line.size() && line[pos] == quote) {
+            text += quote;
+            ++pos;
+        } else {
+            return 0;
+        }
+    }
+}
 
 // Values separated by blanks or commas, on as many lines as they need; the rest of the last line is
-// skipped. Two commas in a row leave their item as it was; a slash ends the read.
+// skipped. Two commas in a row leave their item as it was; a slash ends the read. A text item is
+// quoted, or a bare word up to the next separator.
 int parse_free(const LineSource& next_line, std::span<const ReadItem> items) {
     std::string line;
     int rc = next_line(line);
@@ -390,21 +421,34 @@ int parse_free(const LineSource& next_line, std::span<const ReadItem> items) {
         }
         if (c == '/') return 0;
         std::size_t end = pos;
-        while (end < line.size() && !is_blank(line[end]) && line[end] != ',' && line[end] != '/') ++end;
+        while (end < line.size() && !is_separator(line[end])) ++end;
         std::string_view token(line.data() + pos, end - pos);
-        pos = end;
+        std::size_t value_at = pos;
         after_value = true;
-        // r*value repeats a value, r* gives r null values.
+        // r*value repeats a value, r* gives r null values; for a text item a star after anything but
+        // a count belongs to the text.
         std::size_t star = token.find('*');
         int repeat = 1;
-        if (star != std::string_view::npos) {
-            std::int32_t r = 0;
-            if (!parse_int(token.substr(0, star), r) || r < 1) return kUnitError;
+        std::int32_t r = 0;
+        if (star != std::string_view::npos && (parse_int(token.substr(0, star), r) || !is_text(items[item]))) {
+            if (r < 1) return kUnitError;
             repeat = r;
             token = token.substr(star + 1);
+            value_at += star + 1;
+        }
+        std::string quoted;
+        bool is_quoted = is_text(items[item]) && !token.empty() && (token[0] == '\'' || token[0] == '"');
+        if (is_quoted) {
+            pos = value_at;
+            rc = read_quoted(next_line, line, pos, quoted);
+            if (rc != 0) return rc;
+            if (pos < line.size() && !is_separator(line[pos])) return kUnitError;
+            token = quoted;
+        } else {
+            pos = end;
         }
         for (int k = 0; k < repeat && item < items.size(); ++k, ++item)
-            if (!token.empty() && !assign(items[item], token)) return kUnitError;
+            if ((is_quoted || !token.empty()) && !assign(items[item], token, is_quoted)) return kUnitError;
     }
     return 0;
 }
@@ -449,19 +493,24 @@ int write_lines(int unit, const std::vector<std::string>& lines) {
 
 // ---- binary records ---------------------------------------------------------------------------
 
+// Items are stored little-endian whatever the machine.
+constexpr bool kSwapped = std::endian::native != std::endian::little;
+
 void pack(std::vector<unsigned char>& out, std::span<const WriteItem> items) {
-    auto put = [&](const void* p, std::size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        if constexpr (std::endian::native == std::endian::little)
-            out.insert(out.end(), b, b + n);
-        else
-            out.insert(out.end(), std::make_reverse_iterator(b + n), std::make_reverse_iterator(b));
-    };
     for (const WriteItem& item : items) {
-        if (auto* i = std::get_if<std::int32_t>(&item)) put(i, 4);
-        else if (auto* f = std::get_if<float>(&item)) put(f, 4);
-        else if (auto* d = std::get_if<double>(&item)) put(d, 8);
-        else throw std::invalid_argument("texts are not written to binary records");
+        std::size_t at = out.size();
+        if (auto* i = std::get_if<std::int32_t>(&item)) {
+            out.resize(at + 4);
+            store_i32(out.data() + at, *i, kSwapped);
+        } else if (auto* f = std::get_if<float>(&item)) {
+            out.resize(at + 4);
+            store_f32(out.data() + at, *f, kSwapped);
+        } else if (auto* d = std::get_if<double>(&item)) {
+            out.resize(at + 8);
+            store_f64(out.data() + at, *d, kSwapped);
+        } else {
+            throw std::invalid_argument("texts are not written to binary records");
+        }
     }
 }
 
@@ -469,14 +518,13 @@ void pack(std::vector<unsigned char>& out, std::span<const WriteItem> items) {
 int unpack(const std::vector<unsigned char>& data, std::span<const ReadItem> items) {
     std::size_t pos = 0;
     for (const ReadItem& item : items) {
+        if (is_text(item)) throw std::invalid_argument("texts are not read from binary records");
         std::size_t n = std::holds_alternative<double*>(item) ? 8 : 4;
         if (pos + n > data.size()) return kUnitError;
-        unsigned char b[8];
-        std::memcpy(b, data.data() + pos, n);
-        if constexpr (std::endian::native != std::endian::little) std::reverse(b, b + n);
-        if (auto* i = std::get_if<std::int32_t*>(&item)) std::memcpy(*i, b, 4);
-        else if (auto* f = std::get_if<float*>(&item)) std::memcpy(*f, b, 4);
-        else std::memcpy(std::get<double*>(item), b, 8);
+        const unsigned char* b = data.data() + pos;
+        if (auto* i = std::get_if<std::int32_t*>(&item)) **i = load_i32(b, kSwapped);
+        else if (auto* f = std::get_if<float*>(&item)) **f = load_f32(b, kSwapped);
+        else *std::get<double*>(item) = load_f64(b, kSwapped);
         pos += n;
     }
     return 0;
@@ -513,7 +561,7 @@ int unit_close(int unit, bool delete_file) {
     Unit* u = find_unit(unit);
     if (!u) return kUnitError;
     bool ok = finish_writes(*u);
-    ok = std::fclose(u->file.release()) == 0 && ok;
+    ok = close_file(u->file) && ok;
     std::string path = u->path;
     units().erase(unit);
     if (delete_file && std::remove(path.c_str()) != 0) ok = false;
@@ -601,24 +649,55 @@ int unit_seek_end(int unit) {
     return 0;
 }
 
-int unit_backspace(int unit) {
-    Unit* u = find_unit(unit);
-    if (!u || u->kind != Kind::text) return kUnitError;
-    if (!finish_writes(*u)) return kUnitError;
-    std::FILE* f = u->file.get();
-    prepare(*u, 1);
+namespace {
+
+int byte_at(std::FILE* f, off_t at) {
+    fseeko(f, at, SEEK_SET);
+    return std::fgetc(f);
+}
+
+// Back to the start of the line before the position.
+int backspace_text(Unit& u) {
+    std::FILE* f = u.file.get();
     off_t pos = ftello(f);
     if (pos <= 0) return 0;
     // Skip the line end of the line before, then look for the line end before that line.
     off_t p = pos - 1;
-    auto byte_at = [&](off_t at) {
-        fseeko(f, at, SEEK_SET);
-        return std::fgetc(f);
-    };
-    if (byte_at(p) != '\n') ++p;
-    while (p > 0 && byte_at(p - 1) != '\n') --p;
-    u->last_op = 0;
+    if (byte_at(f, p) != '\n') ++p;
+    while (p > 0 && byte_at(f, p - 1) != '\n') --p;
     return fseeko(f, p, SEEK_SET) == 0 ? 0 : kUnitError;
+}
+
+// Back over the record before the position, block by block from its last: only the closing block of a
+// record has a length byte below 0x81, so a 0x81 before a block is the end of a block of the same record.
+int backspace_record(int unit, Unit& u) {
+    std::FILE* f = u.file.get();
+    off_t p = ftello(f);
+    if (p <= 1) return 0;  // at the start: before or just after the leading 0x4B
+    bool last_block = true;
+    do {
+        int length = byte_at(f, p - 1);
+        if (length == EOF || length > kContinued || (last_block == (length == kContinued)))
+            runtime_stop(unit, u, "bad record length");
+        off_t start = p - 2 - (length == kContinued ? kBlock : length);
+        if (start < 1) runtime_stop(unit, u, "bad record length");
+        if (byte_at(f, start) != length) runtime_stop(unit, u, "record lengths differ");
+        p = start;
+        last_block = false;
+    } while (p > 1 && byte_at(f, p - 1) == kContinued);
+    return fseeko(f, p, SEEK_SET) == 0 ? 0 : kUnitError;
+}
+
+}  // namespace
+
+int unit_backspace(int unit) {
+    Unit* u = find_unit(unit);
+    if (!u || u->kind == Kind::direct) return kUnitError;
+    if (!finish_writes(*u)) return kUnitError;
+    prepare(*u, 1);
+    int rc = u->kind == Kind::text ? backspace_text(*u) : backspace_record(unit, *u);
+    u->last_op = 0;
+    return rc;
 }
 
 int unit_read_line(int unit, std::string& line) {

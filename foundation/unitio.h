@@ -15,8 +15,8 @@ namespace tvk {
 // Results of reads and writes: 0 done, kUnitEnd at the end of the file, kUnitError otherwise.
 enum : int { kUnitEnd = -1, kUnitError = 1 };
 
-// A variable that a read fills.
-using ReadItem = std::variant<std::int32_t*, float*, double*>;
+// A variable that a read fills; texts only in free-form reads.
+using ReadItem = std::variant<std::int32_t*, float*, double*, std::string*>;
 // A value that a write puts out; texts only in formatted and free-form text writes.
 using WriteItem = std::variant<std::int32_t, float, double, std::string_view>;
 
@@ -32,9 +32,39 @@ int unit_close(int unit, bool delete_file = false);
 bool unit_in_use(int unit);
 std::string unit_file_name(int unit);  // the path the unit was opened on; empty when not open
 int unit_rewind(int unit);
-int unit_backspace(int unit);  // text units: back to the start of the line before the position
+// Back to the start of the line (text units) or record (binary record streams) before the position;
+// nothing to do at the start of the file. Direct-access units are refused.
+int unit_backspace(int unit);
 int unit_seek_end(int unit);   // text units: after the last line, so that writes append
 void unit_close_all();         // closes every unit; also runs at exit
+
+// Holds an open unit for a scope: closes it when the scope ends, on every return path and when a
+// program stop that throws unwinds, unless it was closed early or released to stay open. With
+// delete_file the file goes with every close of the owner, as with unit_close(unit, true).
+class ScopedUnit {
+public:
+    explicit ScopedUnit(int unit, bool delete_file = false) noexcept : unit_(unit), delete_(delete_file) {}
+    ScopedUnit(const ScopedUnit&) = delete;
+    ScopedUnit& operator=(const ScopedUnit&) = delete;
+    ~ScopedUnit() {
+        if (unit_ > 0) unit_close(unit_, delete_);
+    }
+    // Closes now: the result of unit_close; kUnitError when the owner holds no unit any more.
+    int close() {
+        int unit = release();
+        return unit > 0 ? unit_close(unit, delete_) : int{kUnitError};
+    }
+    // The unit stays open; its number.
+    int release() noexcept {
+        int unit = unit_;
+        unit_ = 0;
+        return unit;
+    }
+
+private:
+    int unit_;     // the unit closed at the end of the scope; 0 once closed or released
+    bool delete_;  // its file is deleted at the close
+};
 
 // Text units.
 int unit_read_line(int unit, std::string& line);  // one line without its line end

@@ -78,8 +78,9 @@ int read_text_lines(std::string_view name, int line_length, int max, std::vector
     if (code == tvk::kInvalidFilename) return 1;
     const int unit = tvk::free_unit();
     int status = 0;
-    tvk::opensq(unit, std::string_view(buffer.data(), buffer.size()), 1, status);
+    tvk::opensq(unit, std::string_view(buffer.data(), buffer.size()), tvk::mode_value(tvk::OpenMode::read), status);
     if (status != 0) return status;
+    tvk::ScopedUnit file(unit);
     std::string line;
     while (tvk::unit_read_line(unit, line) == 0) {
         if (static_cast<int>(lines.size()) >= max) {
@@ -90,7 +91,6 @@ int read_text_lines(std::string_view name, int line_length, int max, std::vector
         lines.push_back(padded(line.substr(0, static_cast<std::size_t>(std::max(line_length, 0))),
                                static_cast<std::size_t>(std::max(line_length, 0))));
     }
-    tvk::unit_close(unit);
     return status;
 }
 

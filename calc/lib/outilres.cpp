@@ -56,7 +56,7 @@ std::string real_text(float value, int decimals) {
 
 void crfres(int stream, std::string_view name, int header_int, float header_real) {
     int status = 0;
-    tvk::opensq(stream, name, -2, status);
+    tvk::opensq(stream, name, tvk::fatal_on_failure(tvk::OpenMode::create), status);
     std::string line;
     put_field(line, real_text(header_real, 2), 10);
     put_field(line, std::to_string(header_int), 10);
@@ -86,7 +86,7 @@ void create_result_file(int stream, int tool, int header_int, float header_real)
 
 void open_result_path(int stream, std::string_view name, int& header_int, float& header_real) {
     int status = 0;
-    tvk::opensq(stream, name, 1, status);
+    tvk::opensq(stream, name, tvk::mode_value(tvk::OpenMode::read), status);
     std::int32_t value = 0;
     float real = 0.0f;
     const tvk::ReadItem items[] = {&real, &value};

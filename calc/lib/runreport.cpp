@@ -46,11 +46,11 @@ std::string trimmed(std::string_view text) {
 std::string previous_program() {
     std::string buffer;
     int unit = tvk::free_unit(), status = 0;
-    tvk::opensq(unit, kMarker, 1, status);
+    tvk::opensq(unit, kMarker, tvk::mode_value(tvk::OpenMode::read), status);
     if (status == 0) {
+        tvk::ScopedUnit marker(unit);
         if (tvk::unit_read_line(unit, buffer) != 0) buffer.clear();
         if (buffer.size() > kMarkerBuffer) buffer.resize(kMarkerBuffer);
-        tvk::unit_close(unit);
     }
     std::string shown = trimmed(buffer);
     return shown.empty() ? std::string("<unknown>") : shown;
@@ -59,14 +59,14 @@ std::string previous_program() {
 // Appends the lines to the error report; says so on the console when it cannot be opened.
 void append_to_report(std::initializer_list<std::string> lines) {
     int unit = tvk::free_unit(), status = 0;
-    tvk::opensq(unit, kReport, 3, status);
+    tvk::opensq(unit, kReport, tvk::mode_value(tvk::OpenMode::update), status);
     if (status != 0) {
         const tvk::WriteItem items[] = {std::string_view(" Error opening tvkerror.prg. "), status, unit};
         tvk::console_free(items);
         return;
     }
+    tvk::ScopedUnit report(unit);
     for (const std::string& line : lines) tvk::unit_write_line(unit, line);
-    tvk::unit_close(unit);
 }
 
 // "(I4)", asterisks when the number needs more columns.
@@ -102,14 +102,14 @@ void report_start(int mode) {
         }
     }
     int unit = tvk::free_unit();
-    tvk::opensq(unit, kMarker, 2, status);
+    tvk::opensq(unit, kMarker, tvk::mode_value(tvk::OpenMode::create), status);
     if (status != 0) {
         tvk::console_line(" " + s.id);
         tvk::console_line(" Cannot open erreur.tmp");
         tvk::program_stop();
     }
+    tvk::ScopedUnit marker(unit);
     tvk::unit_write_line(unit, " " + trimmed(s.id));  // a write error is no reason to stop
-    tvk::unit_close(unit);
 }
 
 void report_end() {

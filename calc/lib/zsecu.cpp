@@ -50,8 +50,9 @@ void lizsecu(const int& stream, const int& tool_number, float& value, int& iconf
     }
     const std::string path = clearance_path(n);
     int status = 0;
-    tvk::opensq(stream, path, 1, status);
+    tvk::opensq(stream, path, tvk::mode_value(tvk::OpenMode::read), status);
     if (status != 0) return;
+    tvk::ScopedUnit file(stream);
     const tvk::WriteItem blank[] = {std::string_view("    ")};
     const tvk::WriteItem warning[] = {std::string_view(" !!! attention vous utilisez outil.zma !!!"),
                                       std::string_view(path)};
@@ -61,7 +62,7 @@ void lizsecu(const int& stream, const int& tool_number, float& value, int& iconf
     float v = 0.0f;
     const tvk::ReadItem items[] = {&v};
     const int read = tvk::unit_read_values(stream, items);
-    tvk::unit_close(stream);
+    file.close();  // before store_tool_clearance takes the first free unit
     if (read != 0) return;
     value = v;
     store_tool_clearance(n, value, iconf);
@@ -72,11 +73,11 @@ void store_tool_clearance(const int& n, const float& value, int& iconf) {
     const int unit = tvk::free_unit();
     int status = 0;
     if (unit > 0) {
-        tvk::opensq(unit, clearance_path(n), 2, status);
+        tvk::opensq(unit, clearance_path(n), tvk::mode_value(tvk::OpenMode::create), status);
         if (status == 0) {
+            tvk::ScopedUnit file(unit);
             const tvk::WriteItem items[] = {value};
             tvk::unit_write_free(unit, items);
-            tvk::unit_close(unit);
         }
     }
     std::array<char, kTextLength> old{};

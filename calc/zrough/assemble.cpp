@@ -55,6 +55,7 @@ struct StockModel {
 void raise_sections(const std::string& name, bool fixed_x) {
     int unit = open_record_stream(name);
     if (!unit) return;
+    tvk::ScopedUnit file(unit);
     float header_real = 0.0f;
     std::int32_t header_int = 0;
     tvk::ReadItem header[] = {&header_real, &header_int};
@@ -83,7 +84,6 @@ void raise_sections(const std::string& name, bool fixed_x) {
             calc::zbuf_raise_segment(section[i].x, section[i].y, section[i].z, section[i + 1].x, section[i + 1].y,
                                      section[i + 1].z);
     }
-    tvk::unit_close(unit);
 }
 
 StockModel build_stock_model(const ZoneAssembly& a, float corner, float radius) {
@@ -132,8 +132,9 @@ public:
         int unit = tvk::free_unit();
         if (!name || !file_exists(*name) || unit < 0) return std::nullopt;
         int status = 0;
-        tvk::opensq2(unit, *name, 1, status);
+        tvk::opensq2(unit, *name, tvk::mode_value(tvk::OpenMode::read), status);
         if (status != 0) return std::nullopt;
+        tvk::ScopedUnit file(unit, true);  // the zone's file goes once it is read
         std::vector<ZonePoint> records;
         float size = 0.0f;
         std::int32_t h1 = 0, h2 = 0, h3 = 0;
@@ -146,7 +147,6 @@ public:
                 records.push_back(p);
             }
         }
-        tvk::unit_close(unit, true);
         return records;
     }
     void separator_counter(int value) override { links_.separator_counter = value; }
@@ -186,6 +186,7 @@ void assemble_zones(const ZoneAssembly& a, calc::LinkState& links) {
     links.stock_mode = false;  // the link writer behaves as outside stock mode
     int result = tvk::free_unit();
     calc::crfres(result, tool_file_path(a.tool_number, ".res"), 0, a.tool_size);
+    tvk::ScopedUnit result_file(result);
     links.level_separator = 1;  // no level separators in the assembled result
     tvk::console_line(std::string(7, ' '));
     tvk::console_line(" " + calc::textg_message(42));
@@ -194,7 +195,6 @@ void assemble_zones(const ZoneAssembly& a, calc::LinkState& links) {
     detail::AssemblyInput in{a, radius};
     FileSink sink(a, links, result, stock, radius);
     detail::assemble(in, sink);
-    tvk::unit_close(result);
 }
 
 }  // namespace zrough

@@ -26,7 +26,7 @@ int open_text(std::string_view name) {
     int unit = tvk::free_unit();
     int status = 0;
     if (unit < 0) return 0;
-    tvk::opensq(unit, name, 1, status);
+    tvk::opensq(unit, name, tvk::mode_value(tvk::OpenMode::read), status);
     return status == 0 ? unit : 0;
 }
 
@@ -36,13 +36,13 @@ std::vector<calc::Point> read_reference_points() {
     std::vector<calc::Point> points;
     int unit = open_record_stream("$TMP/usict.tmp");
     if (!unit) return {{99999.0f, 99999.0f, 0.0f}};
+    tvk::ScopedUnit file(unit);
     while (points.size() < 20000) {
         float a = 0.0f, b = 0.0f, c = 0.0f;
         tvk::ReadItem items[] = {&a, &b, &c};
         if (tvk::unit_read_record(unit, items) != 0) break;
         points.push_back({a, b, 0.0f});
     }
-    tvk::unit_close(unit);
     return points;
 }
 
@@ -50,11 +50,12 @@ float read_option_step() {
     if (!file_exists("$TMP/opt02")) stop_run("opt02 ???");
     int unit = open_text("$TMP/opt02");
     if (!unit) stop_run("opt02 ???");
+    tvk::ScopedUnit file(unit);
     float first = 0.0f, step = 0.0f;
     std::int32_t second = 0, third = 0;
     tvk::ReadItem items[] = {&first, &second, &third, &step};
     int rc = tvk::unit_read_values(unit, items);
-    tvk::unit_close(unit);
+    file.close();
     if (rc != 0) stop_run("opt02: its four values cannot be read");
     return step;
 }
@@ -63,6 +64,7 @@ std::vector<calc::Point> read_drill_points(int tool_number) {
     std::vector<calc::Point> points;
     int unit = open_text(tool_file_path(tool_number, ".per"));
     if (!unit) return points;
+    tvk::ScopedUnit file(unit);
     while (points.size() < 500) {
         float p[3] = {0.0f, 0.0f, 0.0f}, q[3];
         tvk::ReadItem items[] = {&p[0], &p[1], &p[2]};
@@ -71,13 +73,13 @@ std::vector<calc::Point> read_drill_points(int tool_number) {
         tvk::frame_point_direct_f(1, p, q, result);
         points.push_back({q[0], q[1], 0.0f});
     }
-    tvk::unit_close(unit);
     return points;
 }
 
 LevelTable read_level_table() {
     int unit = open_text("$TMP/level.tmp");
     if (!unit) stop_run("level.tmp ???");
+    tvk::ScopedUnit file(unit);
     LevelTable t;
     for (;;) {
         std::int32_t i = 0;
@@ -86,20 +88,20 @@ LevelTable read_level_table() {
         if (tvk::unit_read_values(unit, items) != 0) break;
         // The level number indexes the level table.
         if (i < 1 || i > 1000) {
-            tvk::unit_close(unit);
+            file.close();
             stop_run("level.tmp: level number " + std::to_string(i) + " outside 1 to 1000");
         }
         t.z[static_cast<std::size_t>(i - 1)] = z;
         t.last_level = i;
         t.last_z = z;
     }
-    tvk::unit_close(unit);
     return t;
 }
 
 std::vector<calc::Point> read_zone_plunge_points() {
     int unit = open_record_stream("$TMP/percage.tmp");
     if (!unit) stop_run("percage.tmp ???");
+    tvk::ScopedUnit file(unit);
     // A zone without a record has no plunge point (99999), not one at the origin.
     std::vector<calc::Point> points(1000, calc::Point{99999.0f, 99999.0f, 0.0f});
     for (;;) {
@@ -108,12 +110,11 @@ std::vector<calc::Point> read_zone_plunge_points() {
         tvk::ReadItem items[] = {&n, &a, &b, &x, &y, &z};
         if (tvk::unit_read_record(unit, items) != 0) break;
         if (n >= 1000 || n < 0) {
-            tvk::unit_close(unit);
+            file.close();
             stop_run(n >= 1000 ? "nb > 1000" : "percage.tmp: zone number " + std::to_string(n) + " below 0");
         }
         points[static_cast<std::size_t>(n)] = {x, y, 0.0f};
     }
-    tvk::unit_close(unit);
     return points;
 }
 

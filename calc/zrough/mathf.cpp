@@ -123,12 +123,12 @@ void write_ramp_entry(int direction, float angle, std::span<const Point> contour
 
     const int unit = tvk::free_unit();
     int status = 0;
-    tvk::open_unformatted_f(unit, file, 2, status);
+    tvk::open_unformatted_f(unit, file, tvk::mode_value(tvk::OpenMode::create), status);
+    tvk::ScopedUnit stream(unit);
     for (const Point& p : records) {
         const tvk::WriteItem items[] = {p.x, p.y, p.z};
         tvk::unit_write_record(unit, items);
     }
-    tvk::unit_close(unit);
 }
 
 float base_value(int position) {

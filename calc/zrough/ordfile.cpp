@@ -22,26 +22,23 @@ int open_record_stream(std::string_view name) {
     int unit = tvk::free_unit();
     if (unit < 0 || !file_exists(name)) return 0;
     int status = 0;
-    tvk::open_unformatted_f(unit, name, 1, status);
+    tvk::open_unformatted_f(unit, name, tvk::mode_value(tvk::OpenMode::read), status);
     return status == 0 && tvk::unit_in_use(unit) ? unit : 0;
 }
 
 std::optional<std::vector<OrderRecord>> read_order_file(std::string_view name) {
     int unit = open_record_stream(name);
     if (!unit) return std::nullopt;
+    tvk::ScopedUnit file(unit);
     std::vector<OrderRecord> records;
     for (;;) {
         OrderRecord r;
         tvk::ReadItem items[] = {&r.level, &r.piece, &r.zone};
         int rc = tvk::unit_read_record(unit, items);
         if (rc == tvk::kUnitEnd) break;
-        if (rc != 0) {
-            tvk::unit_close(unit);
-            return std::nullopt;
-        }
+        if (rc != 0) return std::nullopt;
         records.push_back(r);
     }
-    tvk::unit_close(unit);
     return records;
 }
 
@@ -49,7 +46,7 @@ bool write_order_file(std::string_view name, std::span<const OrderRecord> record
     int unit = tvk::free_unit();
     int status = 0;
     if (unit < 0) return false;
-    tvk::open_unformatted_f(unit, name, 2, status);
+    tvk::open_unformatted_f(unit, name, tvk::mode_value(tvk::OpenMode::create), status);
     bool ok = tvk::unit_in_use(unit);
     for (const OrderRecord& r : records) {
         if (!ok) break;

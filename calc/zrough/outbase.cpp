@@ -391,6 +391,7 @@ bool raise_profile_to_lower_end(float default_height, Contour& profile, int exch
 void dump_offset_faces(int stream, float r, float q2) {
     std::remove("outil900.res");
     if (tvk::unit_open_text(stream, "outil900.res") != 0) return;
+    tvk::ScopedUnit file(stream);
     auto line = [stream](std::string_view layout, std::initializer_list<tvk::WriteItem> items) {
         tvk::unit_write_formatted(stream, layout, std::span<const tvk::WriteItem>(items.begin(), items.size()));
     };
@@ -416,7 +417,6 @@ void dump_offset_faces(int stream, float r, float q2) {
             line("(3F10.3,I6)", {99999.0f, 99999.0f, 99999.0f, std::int32_t{9999}});
         }
     }
-    tvk::unit_close(stream);
 }
 
 void reset_part_heights() {

@@ -33,29 +33,29 @@ std::vector<Point> read_pass_file() {
     tvk::path_file_exists_f(kPassFile, exists);
     const int unit = tvk::free_unit();
     int status = 0;
-    if (exists == 1 && unit > 0) tvk::open_unformatted_f(unit, kPassFile, 1, status);
+    if (exists == 1 && unit > 0) tvk::open_unformatted_f(unit, kPassFile, tvk::mode_value(tvk::OpenMode::read), status);
     // The file was written just before: a pass that cannot be read back is an error, not a ring left
     // silently uncut.
     if (exists != 1 || unit <= 0 || !tvk::unit_in_use(unit)) stop_run("first.tmp ???");
+    tvk::ScopedUnit file(unit);
     std::vector<Point> recs;
     float x = 0, y = 0, z = 0;
     while (tvk::unit_read_record(unit, std::vector<tvk::ReadItem>{&x, &y, &z}) == 0) recs.push_back({x, y, z});
-    tvk::unit_close(unit);
     return recs;
 }
 
 void write_pass_file(std::span<const Point> records) {
     const int unit = tvk::free_unit();
     int status = 0;
-    if (unit > 0) tvk::open_unformatted_f(unit, kPassFile, 2, status);
+    if (unit > 0) tvk::open_unformatted_f(unit, kPassFile, tvk::mode_value(tvk::OpenMode::create), status);
     if (unit <= 0 || !tvk::unit_in_use(unit)) stop_run("first.tmp ???");
+    tvk::ScopedUnit file(unit);
     for (const Point& p : records) {
         if (tvk::unit_write_record(unit, std::vector<tvk::WriteItem>{p.x, p.y, p.z}) != 0) {
-            tvk::unit_close(unit);
+            file.close();
             stop_run("first.tmp ???");
         }
     }
-    tvk::unit_close(unit);
 }
 
 float ramp_start_height(const PassSettings& set, const PassState& st) {

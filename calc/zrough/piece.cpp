@@ -52,7 +52,7 @@ int open_existing(const std::string& name) {
     const int unit = tvk::free_unit();
     if (unit < 0) return 0;
     int status = 0;
-    tvk::open_unformatted_f(unit, name, 1, status);
+    tvk::open_unformatted_f(unit, name, tvk::mode_value(tvk::OpenMode::read), status);
     return tvk::unit_in_use(unit) ? unit : 0;
 }
 
@@ -122,16 +122,16 @@ bool read_level_section(int level, std::vector<Point>& section) {
     if (!name) return false;
     const int unit = open_existing(*name);
     if (unit == 0) return false;
+    tvk::ScopedUnit file(unit);
     float x = 0, y = 0, z = 0;
     while (next_record(unit, x, y, z)) {
         // The table ends here: refuse the file rather than cut the section short.
         if (static_cast<int>(section.size()) >= kMaxSectionPoints) {
-            tvk::unit_close(unit);
+            file.close();
             detail::stop_run("niv > 5000");
         }
         section.push_back({x, y, 0.0f});
     }
-    tvk::unit_close(unit);
     return true;
 }
 

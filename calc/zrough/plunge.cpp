@@ -100,8 +100,9 @@ std::vector<detail::PlungePoint> read_plunge_points(int journal_unit) {
     int unit = tvk::free_unit();
     int status = 0;
     if (unit < 0) return points;
-    tvk::opensq(unit, "$TMP/list.tmp", 1, status);
+    tvk::opensq(unit, "$TMP/list.tmp", tvk::mode_value(tvk::OpenMode::read), status);
     if (status != 0) return points;
+    tvk::ScopedUnit file(unit);
     for (;;) {
         float p[3];
         std::int32_t kind = 0;
@@ -116,7 +117,6 @@ std::vector<detail::PlungePoint> read_plunge_points(int journal_unit) {
             break;
         }
     }
-    tvk::unit_close(unit);
     return points;
 }
 

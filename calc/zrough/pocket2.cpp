@@ -57,12 +57,12 @@ bool file_exists(std::string_view name) {
     return exists != 0;
 }
 
-int open_stream(std::string_view name, int mode) {
+int open_stream(std::string_view name, tvk::OpenMode mode) {
     const int unit = tvk::free_unit();
     if (unit < 0)
         return -1;
     int status = 0;
-    tvk::open_unformatted_f(unit, name, mode, status);
+    tvk::open_unformatted_f(unit, name, tvk::mode_value(mode), status);
     if (status != 0 || !tvk::unit_in_use(unit))
         return -1;
     return unit;
@@ -80,9 +80,10 @@ struct PocketInput {
 
 PocketInput read_pocket_file() {
     PocketInput in;
-    const int unit = open_stream(kPocketFile, 1);
+    const int unit = open_stream(kPocketFile, tvk::OpenMode::read);
     if (unit < 0)
         return in;
+    tvk::ScopedUnit file(unit, true);  // read once, then gone
     std::size_t points = 0;
     bool first = true;
     Contour current;
@@ -103,7 +104,7 @@ PocketInput read_pocket_file() {
             continue;
         }
         if (++points > kPocketPoints) {
-            tvk::unit_close(unit, true);
+            file.close();
             tvk::program_stop("depassement !");
         }
         if (first)
@@ -112,7 +113,6 @@ PocketInput read_pocket_file() {
         current.push_back({x, y, 0.0f});
     }
     end_contour();
-    tvk::unit_close(unit, true);
     return in;
 }
 
@@ -212,9 +212,10 @@ float path_length(const Contour& pts, std::size_t last) {
 }
 
 void write_scan_runs(const Frame& f, const std::vector<Run>& runs) {
-    const int unit = open_stream(kScanRunFile, 2);
+    const int unit = open_stream(kScanRunFile, tvk::OpenMode::create);
     if (unit < 0)
         return;
+    tvk::ScopedUnit file(unit);
     auto put = [&](const Point& p, int contour) {
         const tvk::WriteItem items[] = {p.x, p.y, static_cast<std::int32_t>(contour + 1)};
         tvk::unit_write_record(unit, items);
@@ -226,7 +227,6 @@ void write_scan_runs(const Frame& f, const std::vector<Run>& runs) {
         put(f.at(r.line, r.end.t), r.end.contour);
         put({kEnd, kEnd, 0.0f}, r.end.contour);
     }
-    tvk::unit_close(unit);
 }
 
 // A run read back from the scan-run file.
@@ -324,9 +324,10 @@ bool zigzag_pocket_scan(bool widen, float margin, int axis, int mode, float step
 
 void order_zigzag_runs(float step, float pocket_z, int mode, int axis, float run_limit) {
     const Frame f{axis == 2 ? 2 : 1};
-    const int in = open_stream(kScanRunFile, 1);
+    const int in = open_stream(kScanRunFile, tvk::OpenMode::read);
     if (in < 0)
         return;
+    tvk::ScopedUnit in_file(in, true);
     std::vector<ReadRun> runs;
     ReadRun current;
     std::size_t points = 0;
@@ -346,7 +347,7 @@ void order_zigzag_runs(float step, float pocket_z, int mode, int axis, float run
             current.contours.push_back(contour);
         }
         if (points > kRunPoints || runs.size() > kRuns) {
-            tvk::unit_close(in, true);
+            in_file.close();
             const tvk::WriteItem counts[] = {std::string_view("nb,nbb"), static_cast<std::int32_t>(points),
                                              static_cast<std::int32_t>(runs.size())};
             tvk::console_free(counts);
@@ -355,7 +356,7 @@ void order_zigzag_runs(float step, float pocket_z, int mode, int axis, float run
     }
     if (!current.points.empty())
         runs.push_back(std::move(current));
-    tvk::unit_close(in, true);
+    in_file.close();  // before the ordered file takes the first free unit
 
     for (ReadRun& r : runs) {
         const float line = f.across(r.points.back());
@@ -373,9 +374,10 @@ void order_zigzag_runs(float step, float pocket_z, int mode, int axis, float run
         return d >= 0.001f && d <= step + 0.001f;
     };
 
-    const int out = open_stream(kOrderedRunFile, 2);
+    const int out = open_stream(kOrderedRunFile, tvk::OpenMode::create);
     if (out < 0)
         return;
+    tvk::ScopedUnit out_file(out);
     std::size_t written = 0;
     std::optional<std::size_t> run = runs.empty() ? std::nullopt : std::optional<std::size_t>(0);
     while (run && written < kWrittenRuns) {
@@ -430,7 +432,6 @@ void order_zigzag_runs(float step, float pocket_z, int mode, int axis, float run
         }
         run = next;
     }
-    tvk::unit_close(out);
 }
 
 Contour scan_line_crossings(std::span<const Point> list, int axis, float position, float lo, float hi) {

@@ -60,8 +60,9 @@ Point farthest_contour_point(const std::string& file) {
     const int unit = tvk::free_unit();
     if (unit < 0) return none;
     int status = 0;
-    tvk::open_unformatted_f(unit, file, 1, status);
+    tvk::open_unformatted_f(unit, file, tvk::mode_value(tvk::OpenMode::read), status);
     if (status != 0 || !tvk::unit_in_use(unit)) return none;
+    tvk::ScopedUnit stream(unit);
     std::vector<Point> pts;
     for (;;) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
@@ -69,12 +70,8 @@ Point farthest_contour_point(const std::string& file) {
         if (tvk::unit_read_record(unit, items) != 0) break;
         if (x >= 99990.0f) continue;
         pts.push_back({x, y, z});
-        if (static_cast<int>(pts.size()) == kMostRampPoints) {
-            tvk::unit_close(unit);
-            return none;
-        }
+        if (static_cast<int>(pts.size()) == kMostRampPoints) return none;
     }
-    tvk::unit_close(unit);
     if (pts.empty()) return none;
     if (contour_revisits_point(pts, 0, static_cast<int>(pts.size()) - 1)) return none;
     if (deepest_point(pts).clearance >= 0.2f) return none;

@@ -166,6 +166,7 @@ void read_piece_box(int level, int piece, detail::PieceBox& box) {
     std::optional<std::string> name = piece_file_name(level, piece);
     int unit = name ? open_record_stream(*name) : 0;
     if (!unit) return;
+    tvk::ScopedUnit file(unit);
     for (;;) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         tvk::ReadItem items[] = {&x, &y, &z};
@@ -176,7 +177,6 @@ void read_piece_box(int level, int piece, detail::PieceBox& box) {
         box.ymin = std::min(box.ymin, y);
         box.ymax = std::max(box.ymax, y);
     }
-    tvk::unit_close(unit);
 }
 
 }  // namespace

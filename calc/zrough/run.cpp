@@ -116,7 +116,7 @@ void Run::start() {
     if (!drill_points_.empty() || s_.ramp_angle == 90.0f) {
         int unit = tvk::free_unit();
         int status = 0;
-        tvk::opensq(unit, "$TMP/list.tmp", 2, status);
+        tvk::opensq(unit, "$TMP/list.tmp", tvk::mode_value(tvk::OpenMode::create), status);
         if (status == 0) list_unit_ = unit;
         else tvk::console_line(" $TMP/list.tmp cannot be created: the plunge points are not listed");
     }
@@ -172,7 +172,7 @@ void Run::open_zone(int zone, float level_z) {
     int unit = tvk::free_unit();
     int status = 0;
     // A zone that comes back after its end goes on in its file: recreating it would lose its passes.
-    tvk::opensq(unit, *name, again ? 3 : 2, status);
+    tvk::opensq(unit, *name, tvk::mode_value(again ? tvk::OpenMode::update : tvk::OpenMode::create), status);
     if (status != 0) stop_run("zone work file " + *name + " cannot be created");
     if (!again) {
         tvk::WriteItem header[] = {s_.tool_size, std::int32_t{0}, std::int32_t{0}, std::int32_t{0}};
@@ -272,8 +272,9 @@ void Run::machine_piece(const OrderRecord& r, float z, std::span<const Point> se
 void Run::write_journal() {
     int unit = tvk::free_unit();
     int status = 0;
-    tvk::opensq(unit, "$TMP/journal.tmp", 2, status);
+    tvk::opensq(unit, "$TMP/journal.tmp", tvk::mode_value(tvk::OpenMode::create), status);
     if (status != 0) stop_run("$TMP/journal.tmp cannot be created");
+    tvk::ScopedUnit journal(unit);
     detail::JournalFigures f;
     f.unit_factor = unit_factor_;
     f.top = level(1) - 0.05f;
@@ -293,7 +294,6 @@ void Run::write_journal() {
         // No report this time, so no plunge points of an earlier run either.
         clear_plunge_records(s_.tool_number);
     }
-    tvk::unit_close(unit);
 }
 
 // Zone work files that this run did not write are left from an earlier run: the assembly would take
@@ -304,7 +304,7 @@ void Run::drop_stale_zone_files() {
         if (zones_.written[static_cast<std::size_t>(k)] || !name || !file_exists(*name)) continue;
         int unit = tvk::free_unit();
         int status = 0;
-        tvk::opensq(unit, *name, 1, status);
+        tvk::opensq(unit, *name, tvk::mode_value(tvk::OpenMode::read), status);
         if (status == 0) tvk::unit_close(unit, true);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,40 @@ TEST(FreeFormRead, Cases) {
         EXPECT_EQ(i1, c.i1);
         EXPECT_EQ(r, c.r);
         EXPECT_EQ(i2, c.i2);
+    }
+}
+
+TEST(FreeFormRead, TextItems) {
+    struct Case {
+        const char* text;
+        int status;
+        const char* a;
+        std::int32_t i;
+        const char* b;
+    } cases[] = {
+        {"abc 5 def", 0, "abc", 5, "def"},            // a bare word at the end of the line
+        {"abc,5,def/rest", 0, "abc", 5, "def"},       // up to the separator
+        {"'a b, c/d' 5 'e'", 0, "a b, c/d", 5, "e"},  // separators inside quotes
+        {"'' 5 \"\"", 0, "", 5, ""},                  // empty quoted texts are values, not nulls
+        {"'it''s' 5 \"say \"\"hi\"\"\"", 0, "it's", 5, "say \"hi\""},
+        {"\"it's\" 5 'a'''", 0, "it's", 5, "a'"},
+        {"a*b 5 2*", 0, "a*b", 5, "old"},             // a text's star is no repeat; r* nulls
+        {",5,,", 0, "old", 5, "old"},                 // null values leave their texts
+        {"2*'x y' 5", 1, "x y", 9, "old"},            // a text repeated into a number item
+        {"abc '5' def", 1, "abc", 9, "old"},          // a quoted number is no number
+        {"'abc'd 5 e", 1, "old", 9, "old"},           // no separator after the closing quote
+        {"'abc 5 e", -1, "old", 9, "old"},            // the end inside the quotes
+        {"0*x 5 e", 1, "old", 9, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string a = "old", b = "old";
+        std::int32_t i = 9;
+        const ReadItem items[] = {&a, &i, &b};
+        EXPECT_EQ(tvk::read_values(c.text, items), c.status);
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(i, c.i);
+        EXPECT_EQ(b, c.b);
     }
 }
 
@@ -162,6 +197,163 @@ TEST_F(UnitIo, TextUnits) {
     EXPECT_EQ(tvk::unit_close(4, true), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(tvk::unit_read_line(4, line), tvk::kUnitError);  // not open
+}
+
+TEST_F(UnitIo, BackspaceOnTextUnitsAtTheStartAndAfterAWrite) {
+    std::string path = dir.write("b.txt", "one\ntwo\n");
+    ASSERT_EQ(tvk::unit_open_text(3, path), 0);
+    std::string line;
+    EXPECT_EQ(tvk::unit_backspace(3), 0);  // at the start: nothing to do
+    EXPECT_EQ(tvk::unit_read_line(3, line), 0);
+    EXPECT_EQ(line, "one");
+    EXPECT_EQ(tvk::unit_write_line(3, "new"), 0);
+    EXPECT_EQ(tvk::unit_backspace(3), 0);  // after a write: before the line written, the file ends there
+    EXPECT_EQ(tvk::unit_backspace(3), 0);  // twice: before the line read
+    EXPECT_EQ(tvk::unit_read_line(3, line), 0);
+    EXPECT_EQ(line, "one");
+    EXPECT_EQ(tvk::unit_read_line(3, line), 0);
+    EXPECT_EQ(line, "new");
+    EXPECT_EQ(tvk::unit_read_line(3, line), tvk::kUnitEnd);
+    EXPECT_EQ(tvk::unit_close(3), 0);
+    EXPECT_EQ(testkit::read_file(path), "one\nnew\n");
+}
+
+TEST_F(UnitIo, TextItemsFromUnitsAndTheConsole) {
+    std::string path = dir.write("t.txt", "'first\n line' 7 word\nname\r\n 'x''' rest\n");
+    ASSERT_EQ(tvk::unit_open_text(3, path), 0);
+    std::string text, word;
+    std::int32_t n = 0;
+    const ReadItem three[] = {&text, &n, &word};
+    EXPECT_EQ(tvk::unit_read_values(3, three), 0);  // a quoted text goes on over the line end
+    EXPECT_EQ(text, "first line");
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(word, "word");
+    const ReadItem one[] = {&text};
+    EXPECT_EQ(tvk::unit_read_values(3, one), 0);  // the next line: the word before its CR LF
+    EXPECT_EQ(text, "name");
+    EXPECT_EQ(tvk::unit_read_values(3, one), 0);
+    EXPECT_EQ(text, "x'");
+    EXPECT_EQ(tvk::unit_read_values(3, one), tvk::kUnitEnd);
+
+    std::vector<std::string> lines = {"  'a b'  ", "c"};
+    std::size_t next = 0;
+    tvk::set_console_source([&](std::string& line) {
+        if (next == lines.size()) return int{tvk::kUnitEnd};
+        line = lines[next++];
+        return 0;
+    });
+    const ReadItem two[] = {&text, &word};
+    EXPECT_EQ(tvk::console_read_values(two), 0);
+    EXPECT_EQ(text + "|" + word, "a b|c");
+    tvk::set_console_source({});
+
+    // Binary records hold no texts.
+    ASSERT_EQ(tvk::unit_open_binary(10, dir.file("t.bin"), true), 0);
+    const WriteItem three_ints[] = {1, 2, 3};
+    EXPECT_EQ(tvk::unit_write_record(10, three_ints), 0);
+    EXPECT_EQ(tvk::unit_rewind(10), 0);
+    EXPECT_THROW(tvk::unit_read_record(10, one), std::invalid_argument);
+}
+
+TEST_F(UnitIo, BackspaceOnBinaryRecordStreams) {
+    std::string path = dir.file("b.bin");
+    ASSERT_EQ(tvk::unit_open_binary(10, path, true), 0);
+    EXPECT_EQ(tvk::unit_backspace(10), 0);  // at the start of a new stream: nothing to do
+    std::vector<WriteItem> first{1}, empty, long_record;
+    for (int k = 0; k < 75; ++k) long_record.push_back(100 + k);  // three blocks
+    const WriteItem last[] = {3, 4};
+    EXPECT_EQ(tvk::unit_write_record(10, first), 0);
+    EXPECT_EQ(tvk::unit_write_record(10, empty), 0);
+    EXPECT_EQ(tvk::unit_write_record(10, long_record), 0);
+    EXPECT_EQ(tvk::unit_write_record(10, last), 0);
+
+    std::int32_t x = 0, y = 0;
+    const ReadItem xy[] = {&x, &y};
+    const ReadItem just_x[] = {&x};
+    EXPECT_EQ(tvk::unit_backspace(10), 0);  // after a write: before the record written
+    EXPECT_EQ(tvk::unit_read_record(10, xy), 0);
+    EXPECT_EQ(x * 10 + y, 34);
+    EXPECT_EQ(tvk::unit_read_record(10, xy), tvk::kUnitEnd);
+    EXPECT_EQ(tvk::unit_backspace(10), 0);  // after the end: before the last record
+    EXPECT_EQ(tvk::unit_backspace(10), 0);  // twice: over the three blocks of the long one
+    EXPECT_EQ(tvk::unit_read_record(10, just_x), 0);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(tvk::unit_backspace(10), 0);
+    EXPECT_EQ(tvk::unit_backspace(10), 0);  // over the empty record
+    EXPECT_EQ(tvk::unit_read_record(10, just_x), 1);
+    EXPECT_EQ(tvk::unit_backspace(10), 0);
+    EXPECT_EQ(tvk::unit_backspace(10), 0);
+    EXPECT_EQ(tvk::unit_backspace(10), 0);  // already at the first record
+    EXPECT_EQ(tvk::unit_read_record(10, just_x), 0);
+    EXPECT_EQ(x, 1);
+    // A write after stepping back replaces what followed.
+    EXPECT_EQ(tvk::unit_backspace(10), 0);
+    const WriteItem seven[] = {7};
+    EXPECT_EQ(tvk::unit_write_record(10, seven), 0);
+    ASSERT_EQ(tvk::unit_close(10), 0);
+    testkit::Bytes b;
+    b.u8(0x4B).u8(4).i32(7).u8(4).u8(0x82);
+    EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(b.str()));
+
+    // An existing stream not read yet is at its start.
+    ASSERT_EQ(tvk::unit_open_binary(10, path, false), 0);
+    EXPECT_EQ(tvk::unit_backspace(10), 0);
+    EXPECT_EQ(tvk::unit_read_record(10, just_x), 0);
+    EXPECT_EQ(x, 7);
+
+    ASSERT_EQ(tvk::unit_open_direct(12, dir.file("d.bin"), 4, true), 0);
+    EXPECT_EQ(tvk::unit_backspace(12), tvk::kUnitError);  // direct-access units have no order
+}
+
+TEST_F(UnitIo, ScopedUnitsCloseAtTheEndOfTheirScope) {
+    std::string kept = dir.write("kept.txt", "a\n"), gone = dir.write("gone.txt", "b\n");
+    {
+        ASSERT_EQ(tvk::unit_open_text(3, kept), 0);
+        tvk::ScopedUnit owner(3);
+        EXPECT_EQ(tvk::unit_write_line(3, "more"), 0);
+    }
+    EXPECT_FALSE(tvk::unit_in_use(3));
+    EXPECT_EQ(testkit::read_file(kept), "more\n");  // the close ended the file after the write
+    {
+        ASSERT_EQ(tvk::unit_open_text(3, gone), 0);
+        tvk::ScopedUnit owner(3, true);
+    }
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    {
+        // Closed early: the owner leaves alone what is opened on the number afterwards.
+        ASSERT_EQ(tvk::unit_open_text(3, kept), 0);
+        tvk::ScopedUnit owner(3, true);
+        EXPECT_EQ(owner.close(), 0);
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        EXPECT_EQ(owner.close(), tvk::kUnitError);
+        ASSERT_EQ(tvk::unit_open_text(3, gone), 0);
+    }
+    EXPECT_TRUE(tvk::unit_in_use(3));
+    {
+        tvk::ScopedUnit owner(3);
+        EXPECT_EQ(owner.release(), 3);
+    }
+    EXPECT_TRUE(tvk::unit_in_use(3));  // released: kept open on purpose
+    tvk::unit_close(3);
+    {
+        tvk::ScopedUnit owner(3, true);  // an open that failed: nothing to close, nothing deleted
+        ASSERT_EQ(tvk::unit_open_binary(4, gone, false), 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(gone));
+    EXPECT_TRUE(tvk::unit_in_use(4));
+    {
+        // A stop that throws closes on the way out.
+        ASSERT_EQ(tvk::unit_open_text(5, gone), 0);
+        tvk::ScopedUnit owner(5);
+        EXPECT_THROW(
+            {
+                tvk::ScopedUnit inner(4);
+                tvk::program_stop();
+            },
+            tvk::ProgramStop);
+        EXPECT_FALSE(tvk::unit_in_use(4));
+        EXPECT_TRUE(tvk::unit_in_use(5));
+    }
 }
 
 TEST_F(UnitIo, BinaryRecordStreamsMatchTheLayout) {
