@@ -114,17 +114,11 @@ public:
 
     void write(const ZonePoint& p) override { calc::ecores(result_, p.x, p.y, p.z, p.code); }
     bool link(const LinkRequest& r) override {
-        calc::LinkMove move;
+        calc::LinkMove move{a_};
         move.last_x = r.from_x, move.last_y = r.from_y;
         move.x = r.to_x, move.y = r.to_y;
-        move.default_height = a_.default_height;
-        move.approach_height = a_.approach_height;
         move.z = r.to_z;
-        move.safe_z = a_.safe_z;
         move.zs = r.top;
-        move.rapid_code = a_.rapid_code;
-        move.approach_code = a_.approach_code;
-        move.ramp_angle = a_.ramp_angle;
         return calc::write_link_zone(result_, links_, move, r.stock_floor) == 1;
     }
     std::optional<std::vector<ZonePoint>> read_zone(int zone) override {

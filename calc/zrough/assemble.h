@@ -15,19 +15,15 @@ struct ZoneBox {
     float z = 0.0f;                        // opening level height
 };
 
-// What the run hands to the assembly.
-struct ZoneAssembly {
-    std::span<const float> level_z;  // level i at i - 1, up to the last level of level.tmp
-    int cut_code = -1003, approach_code = -1002, rapid_code = -1001;  // move codes
+// What the run hands to the assembly; its links' settings, whose safe height is also the final retract.
+struct ZoneAssembly : calc::LinkSettings {
+    std::span<const float> level_z{};  // level i at i - 1, up to the last level of level.tmp
+    int cut_code = -1003;            // the other move codes are the links'
     int tool_number = 0;             // names outil<n>.mul and outil<n>.res
     float tool_size = 0.0f;          // header real of the result
-    float default_height = 0.0f;     // where the part base has no height
-    float approach_height = 0.0f;    // added above the higher end of a link
-    float safe_z = 0.0f;             // final retract height
     float pass_step = 0.0f;          // radial step between passes
     float reach = 0.0f;              // the run's reach, times 0.75
-    float ramp_angle = 0.0f;         // handed to the link writer
-    std::span<const ZoneBox> zones;  // zones 1 to the highest opened, zone k at k - 1
+    std::span<const ZoneBox> zones{};  // zones 1 to the highest opened, zone k at k - 1
     int direction_mode = 0;          // 3 or more: open passes either way
 };
 

@@ -13,18 +13,22 @@ struct LinkState {
     bool stock_mode = false;    // the run's stock mode
 };
 
-// One link.
-struct LinkMove {
-    float last_x = 99999.0f, last_y = 99999.0f;  // last position; x above 99990: none
-    float x = 0.0f, y = 0.0f;                    // target
-    float default_height = 0.0f;  // the height where the part base has nothing under the tool
-    float approach_height = 0.0f;
-    float z = 0.0f;               // level height of the target
-    float safe_z = 0.0f;          // safe height
-    float zs = 0.0f;              // start height
+// What every link of a run, and of its zone assembly, is written with.
+struct LinkSettings {
+    float default_height = 0.0f;   // the height where the part base has nothing under the tool
+    float approach_height = 0.0f;  // added above the higher end of a link
+    float safe_z = 0.0f;           // safe height
     int rapid_code = -1001;
     int approach_code = -1002;
-    float ramp_angle = 0.0f;
+    float ramp_angle = 0.0f;       // degrees
+};
+
+// One link.
+struct LinkMove : LinkSettings {
+    float last_x = 99999.0f, last_y = 99999.0f;  // last position; x above 99990: none
+    float x = 0.0f, y = 0.0f;                    // target
+    float z = 0.0f;               // level height of the target
+    float zs = 0.0f;              // start height
 };
 
 // Writes the link to the result stream. 1 when it was not needed and nothing was written, else 0.

@@ -56,7 +56,7 @@ std::vector<Point> stock_ramp(const PieceRun& run, int from, int to, int step, b
 
 // The first contour outside pocket mode: cut along it when open, entered by a ramp when closed.
 void first_contour(PieceRun& run) {
-    const PassSettings& set = run.settings;
+    const RunSettings& set = run.settings;
     PassState& st = run.state;
     PieceData& pc = run.piece;
     pc.c(1).done = 1;
@@ -105,7 +105,7 @@ void keep_last_open_contour(PieceData& pc) {
 
 // Length of the way to the start of the pass, as the link rule sees it.
 float link_length(const PieceRun& run, const Point& start) {
-    const PassSettings& set = run.settings;
+    const RunSettings& set = run.settings;
     const PassState& st = run.state;
     if (st.open_done == 0 || set.stock_mode) return 1.0e7f;
     const Point last = detail::last_position(st);
@@ -117,7 +117,7 @@ float link_length(const PieceRun& run, const Point& start) {
 
 // One pass along open contour k.
 void open_pass(PieceRun& run, int k) {
-    const PassSettings& set = run.settings;
+    const RunSettings& set = run.settings;
     PassState& st = run.state;
     PieceData& pc = run.piece;
     const float z = st.z;

@@ -12,20 +12,13 @@ namespace zrough::detail {
 void put(PassState& st, float x, float y, float z, int code) { calc::ecores(st.output, x, y, z, code); }
 
 int link(const PieceRun& run, const Point& target, float z, float zs) {
-    const PassSettings& set = run.settings;
-    calc::LinkMove move;
+    calc::LinkMove move{run.settings.link_settings()};
     move.last_x = run.state.last_x;
     move.last_y = run.state.last_y;
     move.x = target.x;
     move.y = target.y;
-    move.default_height = set.safe_z;
-    move.approach_height = set.approach_height;
     move.z = z;
-    move.safe_z = set.safe_z;
     move.zs = zs;
-    move.rapid_code = kRapid;
-    move.approach_code = kApproach;
-    move.ramp_angle = set.ramp_angle;
     return calc::write_link(run.state.output, run.links, move);
 }
 

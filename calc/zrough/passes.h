@@ -1,4 +1,4 @@
-// The settings and the run state that the passes of one piece share with the roughing run: where the
+// The run state that the passes of one piece share with the roughing run: where the
 // tool is, the level, and the output the positions go to.
 #pragma once
 
@@ -6,6 +6,7 @@
 
 #include "calc/zrough/links.h"
 #include "calc/zrough/piece.h"
+#include "calc/zrough/settings.h"
 
 namespace zrough {
 
@@ -13,20 +14,6 @@ namespace zrough {
 inline constexpr int kRapid = -1001;
 inline constexpr int kApproach = -1002;
 inline constexpr int kCut = -1003;
-
-struct PassSettings {
-    float pass_step = 1.0f;        // distance between rings
-    float approach_height = 2.0f;  // height of the approach above a level
-    float safe_z = 10.0f;          // safe height; also the height where the part base has nothing
-    float ramp_angle = 90.0f;      // degrees
-    float ramp_rise = 0.0f;        // rise of the stock-mode ramps
-    float entry_size = 0.0f;       // ring size of the entry tests
-    float value_19 = 0.0f;         // variant 205: raised start height of the ramps
-    int direction_mode = 0;        // 1 forward, 2 backward, else the nearer end
-    bool pocket_mode = false;
-    bool stock_mode = false;
-    bool variant_205 = false;
-};
 
 struct PassState {
     int output = 0;                   // stream of the current output
@@ -42,7 +29,7 @@ struct PassState {
 
 // What the passes of one piece work on.
 struct PieceRun {
-    const PassSettings& settings;
+    const RunSettings& settings;
     PassState& state;
     PieceData& piece;
     std::span<const Point> section;  // section points of the level

@@ -58,7 +58,7 @@ void write_pass_file(std::span<const Point> records) {
     }
 }
 
-float ramp_start_height(const PassSettings& set, const PassState& st) {
+float ramp_start_height(const RunSettings& set, const PassState& st) {
     const float above = st.z + set.approach_height;
     if (st.level == 1) return above;
     // Variant 205 comes down to z + approach between its levels, so a ramp from higher up would climb.

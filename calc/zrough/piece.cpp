@@ -66,10 +66,10 @@ std::optional<std::string> numbered(const char* prefix, int n, const char* suffi
     return std::string("$TMP/") + prefix + std::to_string(n) + suffix;
 }
 
-float section_tolerance(const PieceRules& rules) { return rules.variant_205 ? rules.reach + 0.5f : 0.01f; }
+float section_tolerance(const RunSettings& rules) { return rules.variant_205 ? rules.reach + 0.5f : 0.01f; }
 
 // Classifies contour k at its end record; true when it collapsed to a single point.
-bool classify_contour(PieceData& d, int k, float end_z, const PieceRules& rules,
+bool classify_contour(PieceData& d, int k, float end_z, const RunSettings& rules,
                       std::span<const Point> section, std::span<const Point> refs,
                       const SectionContactIndex* contact_index) {
     const int s = d.first(k), e = d.last(k);
@@ -135,7 +135,7 @@ bool read_level_section(int level, std::vector<Point>& section) {
     return true;
 }
 
-PieceStatus read_piece(int level, int piece, const PieceRules& rules, std::span<const Point> section,
+PieceStatus read_piece(int level, int piece, const RunSettings& rules, std::span<const Point> section,
                        std::span<const Point> refs, PieceData& d) {
     const auto name = piece_file_name(level, piece);
     if (!name) return PieceStatus::missing;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calc/lib/points.h"
+#include "calc/zrough/settings.h"
 
 namespace zrough {
 
@@ -64,18 +65,6 @@ struct PieceData {
     void add_single(float x, float y);  // stops the run on the 501st
 };
 
-// The settings of the run that the classification uses.
-struct PieceRules {
-    bool pocket_mode = false;
-    bool variant_205 = false;
-    int min_closed_points = 4;  // e - s of a closed contour
-    float reach = 0.0f;         // section tolerance of variant 205 (reach + 0.5)
-    float small_size = 0.0f;    // ring collapse and detour size
-    float radius_gap = 0.0f;    // circle fit width and short contour length
-    float ring_step = 0.0f;     // step of the multiple test (value 7; 9999 in variant 205)
-    float skip_size = 0.0f;     // skip rule
-};
-
 // Reads the level section: false when the file cannot be opened. More than 5000 points stop the run.
 bool read_level_section(int level, std::vector<Point>& section);
 
@@ -87,7 +76,7 @@ enum class PieceStatus {
 };
 
 // Reads, classifies and deletes the piece file of (level, piece).
-PieceStatus read_piece(int level, int piece, const PieceRules& rules, std::span<const Point> section,
+PieceStatus read_piece(int level, int piece, const RunSettings& rules, std::span<const Point> section,
                        std::span<const Point> references, PieceData& data);
 
 // Box test of points s to e against radius w: -1 when a point lies farther than 0.9 w from the box

@@ -38,7 +38,7 @@ void list_record(int unit, const Point& p, float z, int kind) {
 }  // namespace
 
 void enter_and_rough_rings(PieceRun& run, const EntryPoints& points) {
-    const PassSettings& set = run.settings;
+    const RunSettings& set = run.settings;
     PassState& st = run.state;
     const PieceData& pc = run.piece;
     RingEntry entry;
@@ -59,7 +59,7 @@ void enter_and_rough_rings(PieceRun& run, const EntryPoints& points) {
         }
     }
     entry.zt = detail::ramp_start_height(set, st);
-    if (set.variant_205 && set.value_19 > 0.0f) entry.zt = st.z + set.value_19;
+    if (set.variant_205 && set.ramp_start_raise > 0.0f) entry.zt = st.z + set.ramp_start_raise;
     entry.entry_from_open = 0;
     if (entry.entry.x == 99999.0f && st.open_done != 0) {
         entry.entry = entry_near_open(pc, set.pass_step, detail::last_position(st));

@@ -352,7 +352,7 @@ private:
     }
 
     PieceRun& run_;
-    const PassSettings& set_;
+    const RunSettings& set_;
     PassState& st_;
     PieceData& pc_;
     RingEntry in_;

@@ -64,17 +64,13 @@ private:
     void drop_stale_zone_files();
     void machine_piece(const OrderRecord& r, float z, std::span<const Point> section, PieceData& piece);
 
-    tvk::ParArray par_;
-    detail::DerivedSettings s_;
+    RunSettings s_;
     float unit_factor_ = 1.0f;
     float zone_scale_ = 1.0f;
     bool stock_opt_ = false;
-    float safe_z_ = 0.0f;
-    float pass_step_ = 0.0f;
     std::vector<calc::Point> references_, drill_points_, zone_plunge_;
     detail::LevelTable levels_;
     int list_unit_ = 0;            // list.tmp; 0 when it was not created
-    PassSettings passes_;          // what the passes of every piece use
     PassState state_;              // output, last position, level and start height
     int total_ = 0, done_ = 0;
     int previous_level_ = 1;
@@ -83,24 +79,22 @@ private:
     ZoneFiles zones_;
     std::vector<ZoneBox> zone_boxes_ = std::vector<ZoneBox>(1000);
     calc::LinkState links_;        // shared with the links of every pass
-    PieceRules rules_;             // how pieces are classified
 };
 
 void Run::start() {
     calc::set_tvksccs("@(#)zrough\t1.44 12/21/99 TARVEK VERSION\"");
     calc::report_start(0);
-    tvk::read_par_scaled(par_);
-    if (par_.values[0] == 0.0f) stop_run("rdata(1)=0");
+    tvk::ParArray par;
+    tvk::read_par_scaled(par);
+    if (par.values[0] == 0.0f) stop_run("rdata(1)=0");
     tvk::unit_factor_per_scale(unit_factor_);
     if (unit_factor_ == 0.0f) unit_factor_ = 1.0f;
     console_blanks(3);
-    bool v205 = std::fabs(par_.values[27] - 205.0f) < 0.01f;
-    if (!v205) {
+    s_ = detail::derive_settings(par.values);
+    if (!s_.variant_205) {
         stock_opt_ = file_exists("$TVKZONE/stock.opt");
         if (stock_opt_) console_blanks(5);
     }
-    const bool sorted = par_.values[45] == 2.0f;
-    s_ = detail::derive_settings(par_.values, sorted);
     references_ = detail::read_reference_points();
     tvk::zone_scale(zone_scale_);
     calc::read_part_base(0, 0, zone_scale_);
@@ -108,9 +102,9 @@ void Run::start() {
     int iconf = 0;
     calc::lizsecu(tvk::free_unit(), s_.tool_number, clearance, iconf);
     if (iconf != 1) stop_run("iconf=1 lizsecu");
-    safe_z_ = s_.safe_base + clearance;
+    s_.safe_z = s_.safe_base + clearance;
     calc::part_heights_init(s_.tool_size, std::max(s_.reach - s_.tool_size, 0.0f), s_.tool_number);
-    pass_step_ = detail::pass_step_of(detail::read_option_step(), s_.reach);
+    s_.pass_step = detail::pass_step_of(detail::read_option_step(), s_.reach);
     calc::load_frame_by_name_scaled(3, zone_scale_, tool_file_path(s_.tool_number, ".mul"));
     drill_points_ = detail::read_drill_points(s_.tool_number);
     if (!drill_points_.empty() || s_.ramp_angle == 90.0f) {
@@ -125,43 +119,23 @@ void Run::start() {
     std::string m69 = calc::textg_message(69);
     if (!m69.empty()) tvk::console_line(" " + m69);
     console_blanks(2);
-    if (sorted) sort_optimiz_file();
+    if (s_.sorted_ordering) sort_optimiz_file();
     if (!s_.stock_mode) {
         state_.output = tvk::free_unit();
         calc::crfres(state_.output, tool_file_path(s_.tool_number, ".res"), 0, s_.tool_size);
     }
-    links_.separator_counter = par_.values[45] == 1.0f ? 0 : 1;
+    links_.separator_counter = s_.separators_by_zone ? 0 : 1;
     // The first link of the run writes no level separator: the level has not changed yet.
     links_.level_separator = 1;
     links_.safe_base = s_.safe_base;
     links_.stock_mode = s_.stock_mode;
-    rules_.pocket_mode = s_.pocket_mode;
-    rules_.variant_205 = s_.variant_205;
-    rules_.min_closed_points = s_.min_closed_points;
-    rules_.reach = s_.reach;
-    rules_.small_size = s_.small_size;
-    rules_.radius_gap = s_.radius_gap;
-    rules_.ring_step = s_.collapse_step;
-    rules_.skip_size = s_.skip_size;
     zones_.written.assign(1000, false);
-    passes_.pass_step = pass_step_;
-    passes_.approach_height = s_.approach_height;
-    passes_.safe_z = safe_z_;
-    passes_.ramp_angle = s_.ramp_angle;
-    passes_.ramp_rise = s_.ramp_rise;
-    passes_.entry_size = s_.entry_size;
-    passes_.value_19 = par_.values[18];
-    passes_.direction_mode = s_.direction_mode;
-    passes_.pocket_mode = s_.pocket_mode;
-    passes_.stock_mode = s_.stock_mode;
-    passes_.variant_205 = s_.variant_205;
     if (!file_exists(kOrderFile)) stop_run("optimiz.tmp ???");
-    if (s_.variant_205 && !sorted) {
+    if (s_.variant_205 && !s_.sorted_ordering) {
         // Pieces whose files are gone drop out of the new order: count what the chain asked for.
         if (auto records = read_order_file(kOrderFile))
             pieces_before_ = static_cast<int>(std::count_if(records->begin(), records->end(), [](const OrderRecord& r) { return r.level <= 999; }));
-        float step = par_.values[18] < 0.001f ? 5.0f : par_.values[18];
-        resequence_levels_by_boxes(kOrderFile, step, levels_.z);
+        resequence_levels_by_boxes(kOrderFile, s_.chain_step, levels_.z);
     }
 }
 
@@ -191,7 +165,7 @@ void Run::open_zone(int zone, float level_z) {
 
 // The final retract over the last position and a separator, then the output is closed.
 void Run::retract_and_close() {
-    calc::ecores(state_.output, state_.last_x, state_.last_y, safe_z_, kRapid);
+    calc::ecores(state_.output, state_.last_x, state_.last_y, s_.safe_z, kRapid);
     calc::ecores(state_.output, 99999.0f, 99999.0f, 99999.0f, calc::kSeparator);
     tvk::unit_close(state_.output);
     if (state_.output == zones_.unit) zones_.unit = 0;
@@ -209,9 +183,8 @@ void Run::loop() {
 }
 
 void Run::record(const OrderRecord& r) {
-    const bool v46_one = par_.values[45] == 1.0f;
     if (r.level > 999) {
-        if (v46_one) links_.separator_counter = 0;
+        if (s_.separators_by_zone) links_.separator_counter = 0;
         if (s_.stock_mode && !stock_opt_ && zones_.unit) retract_and_close();
         return;
     }
@@ -223,7 +196,7 @@ void Run::record(const OrderRecord& r) {
     const int zone = stock_opt_ ? 1 : r.zone;
     const float z = level(r.level);
     if (s_.stock_mode && !zones_.unit) open_zone(zone, z);
-    if (v46_one) ++links_.separator_counter;
+    if (s_.separators_by_zone) ++links_.separator_counter;
     if (r.level == 1) ++links_.separator_counter;
     calc::progress_bar(total_, ++done_);
 
@@ -231,7 +204,7 @@ void Run::record(const OrderRecord& r) {
     PieceData piece;
     PieceStatus status = PieceStatus::empty;
     if (read_level_section(r.level, section)) {
-        status = read_piece(r.level, r.piece, rules_, section, references_, piece);
+        status = read_piece(r.level, r.piece, s_, section, references_, piece);
         if (status == PieceStatus::missing) return;
         ++pieces_opened_;
         if (s_.stock_mode && !piece.points.empty()) {
@@ -243,7 +216,7 @@ void Run::record(const OrderRecord& r) {
     if (r.level > 1)
         state_.start_height = (s_.variant_205 ? z : level(r.level - 1)) + s_.approach_height;
     else
-        state_.start_height = std::min(z + s_.approach_height, safe_z_) + (s_.ramp_angle < 90.0f ? s_.approach_height : 0.0f);
+        state_.start_height = std::min(z + s_.approach_height, s_.safe_z) + (s_.ramp_angle < 90.0f ? s_.approach_height : 0.0f);
     if (status == PieceStatus::empty) {
         if (links_.separator_counter > 0) --links_.separator_counter;
         return;
@@ -259,7 +232,7 @@ void Run::machine_piece(const OrderRecord& r, float z, std::span<const Point> se
     state_.level = r.level;
     state_.z = z;
     state_.previous_z = r.level > 1 ? level(r.level - 1) : z;
-    PieceRun run{passes_, state_, piece, section, links_};
+    PieceRun run{s_, state_, piece, section, links_};
     rough_open_contours(run);
     if (state_.has_closed == 0) return;
     EntryPoints points;
@@ -279,7 +252,7 @@ void Run::write_journal() {
     f.unit_factor = unit_factor_;
     f.top = level(1) - 0.05f;
     f.bottom = levels_.last_z;
-    f.safe_z = safe_z_;
+    f.safe_z = s_.safe_z;
     f.level_step = std::fabs(level(2) - level(1)) - 0.05f;
     f.with_step = !file_exists(tool_file_path(s_.tool_number, ".niv"));
     for (const std::string& line : detail::journal_summary(f)) tvk::unit_write_line(unit, line);
@@ -319,16 +292,12 @@ void Run::end() {
     write_journal();
     if (list_unit_) tvk::unit_close(list_unit_);
     if (s_.stock_mode) drop_stale_zone_files();
-    ZoneAssembly a;
+    ZoneAssembly a{s_.link_settings()};
     a.level_z = std::span(levels_.z).first(static_cast<std::size_t>(std::max(levels_.last_level, 0)));
     a.tool_number = s_.tool_number;
     a.tool_size = s_.tool_size;
-    a.default_height = safe_z_;
-    a.approach_height = s_.approach_height;
-    a.safe_z = safe_z_;
-    a.pass_step = pass_step_;
+    a.pass_step = s_.pass_step;
     a.reach = 0.75f * s_.reach;
-    a.ramp_angle = s_.ramp_angle;
     a.zones = std::span(zone_boxes_).first(static_cast<std::size_t>(zones_.highest));
     a.direction_mode = s_.direction_mode;
     assemble_zones(a, links_);

@@ -1,14 +1,30 @@
 // The settings a roughing run derives from its parameter array.
 
+#include <algorithm>
 #include <cmath>
 
+#include "calc/zrough/passes.h"
 #include "calc/zrough/run_detail.h"
+
+namespace zrough {
+
+// Where the part base has nothing under the tool, the links go at the safe height.
+calc::LinkSettings RunSettings::link_settings() const {
+    return {.default_height = safe_z,
+            .approach_height = approach_height,
+            .safe_z = safe_z,
+            .rapid_code = kRapid,
+            .approach_code = kApproach,
+            .ramp_angle = ramp_angle};
+}
+
+}  // namespace zrough
 
 namespace zrough::detail {
 
-DerivedSettings derive_settings(std::array<float, 140>& v, bool sorted_ordering) {
+RunSettings derive_settings(std::array<float, 140>& v) {
     auto value = [&](int i) -> float& { return v[static_cast<std::size_t>(i - 1)]; };
-    DerivedSettings s;
+    RunSettings s;
     // The test is made on the stored single-precision value: 205.005 is the variant, 205.02 is not.
     s.variant_205 = std::fabs(value(28) - 205.0f) < 0.01f;
     if (s.variant_205) {
@@ -16,7 +32,7 @@ DerivedSettings derive_settings(std::array<float, 140>& v, bool sorted_ordering)
         value(27) = 3.0f;
     }
     s.pocket_mode = value(27) == 3.0f;
-    s.collapse_step = s.variant_205 ? 9999.0f : value(7);
+    s.ring_step = s.variant_205 ? 9999.0f : value(7);
     s.tool_number = static_cast<int>(std::trunc(value(2)));
     s.tool_size = std::max(value(3) + value(10), 0.2f);
     s.reach = value(10) + std::max(value(3), value(4));
@@ -32,7 +48,11 @@ DerivedSettings derive_settings(std::array<float, 140>& v, bool sorted_ordering)
     s.entry_size = value(59) > 0.0f ? value(59) * 0.5f : value(58) * 0.5f;
     if (s.variant_205) s.small_size = s.skip_size = s.entry_size = 0.01f;
     s.direction_mode = static_cast<int>(std::fabs(value(34)));
-    s.stock_mode = !sorted_ordering && s.pocket_mode && !s.variant_205 && !(value(56) < 0.2f);
+    s.sorted_ordering = value(46) == 2.0f;
+    s.separators_by_zone = value(46) == 1.0f;
+    s.stock_mode = !s.sorted_ordering && s.pocket_mode && !s.variant_205 && !(value(56) < 0.2f);
+    s.ramp_start_raise = value(19);
+    s.chain_step = value(19) < 0.001f ? 5.0f : value(19);
     return s;
 }
 

@@ -27,7 +27,6 @@ protected:
         add_polyline(section, {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {0, 0, 0}});
         testkit::RoughScene scene;
         drive.settings = passdrive::settings_for(scene);  // pass step 5, approach 2, safe height 40
-        drive.rules = passdrive::rules_for(scene, drive.settings);
     }
     passdrive::Driven run(const std::vector<testkit::XYZ>& piece) {
         return passdrive::drive_records(zone, section, piece, kZ, drive);
@@ -220,7 +219,6 @@ TEST_F(OpenPasses, FirstContourOutsidePocketModeByRamp) {
     std::vector<testkit::XYZ> piece;
     add_polyline(piece, {{10, 10, 0}, {90, 10, 0}, {90, 90, 0}, {10, 90, 0}, {10, 10, 0}});
     drive.settings.pocket_mode = false;
-    drive.rules.pocket_mode = false;
     const auto got = run(piece);
     ASSERT_EQ(got.status, zrough::PieceStatus::ready);
     EXPECT_EQ(got.piece.c(1).done, 1);
@@ -248,8 +246,7 @@ TEST_F(OpenPasses, VariantKeepsOnlyTheLastOpenContourBesideAClosedFirst) {
     add_polyline(piece, {{20, 40, 0}, {30, 40, 0}, {40, 40, 0}, {50, 40, 0}, {60, 40, 0}, {70, 40, 0}});
     add_polyline(piece, {{20, 60, 0}, {30, 60, 0}, {40, 60, 0}, {50, 60, 0}, {60, 60, 0}, {70, 60, 0}});
     drive.settings.variant_205 = true;
-    drive.rules.variant_205 = true;
-    drive.rules.min_closed_points = 2;
+    drive.settings.min_closed_points = 2;
     const auto got = run(piece);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(got.piece.c(k).done, 1) << k;
     EXPECT_EQ(got.piece.p(got.piece.first(2)).x, 99999.0f);  // blanked

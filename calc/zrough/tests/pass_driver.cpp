@@ -13,48 +13,13 @@
 
 namespace passdrive {
 
-namespace {
-
-// The run's own derivation from the scene's parameter values.
-zrough::detail::DerivedSettings derived(const testkit::RoughScene& scene, std::array<float, 140>& values) {
-    values.fill(0.0f);
-    for (const auto& [i, v] : testkit::scene_parameters(scene)) values[static_cast<std::size_t>(i - 1)] = v;
-    return zrough::detail::derive_settings(values, false);
-}
-
-}  // namespace
-
-zrough::PassSettings settings_for(const testkit::RoughScene& scene) {
+zrough::RunSettings settings_for(const testkit::RoughScene& scene) {
     std::array<float, 140> v{};
-    const auto d = derived(scene, v);
-    zrough::PassSettings s;
-    s.pass_step = zrough::detail::pass_step_of(scene.step, d.reach);
-    s.approach_height = d.approach_height;
-    s.safe_z = d.safe_base;  // no clearance value for the fixtures' tools
-    s.ramp_angle = d.ramp_angle;
-    s.ramp_rise = d.ramp_rise;
-    s.entry_size = d.entry_size;
-    s.value_19 = v[18];
-    s.direction_mode = d.direction_mode;
-    s.pocket_mode = d.pocket_mode;
-    s.stock_mode = d.stock_mode;
-    s.variant_205 = d.variant_205;
+    for (const auto& [i, value] : testkit::scene_parameters(scene)) v[static_cast<std::size_t>(i - 1)] = value;
+    zrough::RunSettings s = zrough::detail::derive_settings(v);
+    s.pass_step = zrough::detail::pass_step_of(scene.step, s.reach);
+    s.safe_z = s.safe_base;  // no clearance value for the fixtures' tools
     return s;
-}
-
-zrough::PieceRules rules_for(const testkit::RoughScene& scene, const zrough::PassSettings&) {
-    std::array<float, 140> v{};
-    const auto d = derived(scene, v);
-    zrough::PieceRules r;
-    r.pocket_mode = d.pocket_mode;
-    r.variant_205 = d.variant_205;
-    r.min_closed_points = d.min_closed_points;
-    r.reach = d.reach;
-    r.radius_gap = d.radius_gap;
-    r.small_size = d.small_size;
-    r.ring_step = d.collapse_step;
-    r.skip_size = d.skip_size;
-    return r;
 }
 
 Drive drive_for(const testkit::RoughFixture& fixture, int level, int piece) {
@@ -62,7 +27,6 @@ Drive drive_for(const testkit::RoughFixture& fixture, int level, int piece) {
     d.level = level;
     d.piece = piece;
     d.settings = settings_for(fixture.scene);
-    d.rules = rules_for(fixture.scene, d.settings);
     return d;
 }
 
@@ -73,10 +37,10 @@ Driven run_piece(const testkit::CalcZone& zone, const Drive& dr, float z, float 
     std::vector<zrough::Point> section;
     zrough::read_level_section(dr.level, section);
     const std::vector<zrough::Point> refs{{99999.0f, 99999.0f, 0.0f}};
-    out.status = zrough::read_piece(dr.level, dr.piece, dr.rules, section, refs, out.piece);
+    out.status = zrough::read_piece(dr.level, dr.piece, dr.settings, section, refs, out.piece);
     if (out.status != zrough::PieceStatus::ready) return out;
     zrough::PassState& st = out.state;
-    const zrough::PassSettings& set = dr.settings;
+    const zrough::RunSettings& set = dr.settings;
     st.level = dr.level;
     st.z = z;
     st.previous_z = previous_z;

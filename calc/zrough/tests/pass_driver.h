@@ -11,16 +11,13 @@
 
 namespace passdrive {
 
-// The run's settings and classification rules for a scene, as the roughing run derives them from its
-// parameter values.
-zrough::PassSettings settings_for(const testkit::RoughScene& scene);
-zrough::PieceRules rules_for(const testkit::RoughScene& scene, const zrough::PassSettings& settings);
+// The run's settings for a scene, as the roughing run derives them from its parameter values.
+zrough::RunSettings settings_for(const testkit::RoughScene& scene);
 
 struct Drive {
     int level = 1;
     int piece = 1;
-    zrough::PassSettings settings;
-    zrough::PieceRules rules;
+    zrough::RunSettings settings;
     zrough::Point last{99999.0f, 99999.0f, 0.0f};  // where the tool is when the piece starts
     calc::LinkState links;  // the run's link state: a counter below 2 while the tool comes from high up
     std::vector<zrough::Point> drill_points;

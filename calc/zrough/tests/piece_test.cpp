@@ -21,7 +21,7 @@ constexpr float E = 99999.0f;
 class PieceFiles : public ::testing::Test {
 protected:
     testkit::CalcZone zone;
-    zrough::PieceRules rules;
+    zrough::RunSettings rules;
     std::vector<zrough::Point> section;
     std::vector<zrough::Point> refs{{99999.0f, 99999.0f, 0.0f}};
     zrough::PieceData data;

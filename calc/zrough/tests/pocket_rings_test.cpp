@@ -371,7 +371,6 @@ passdrive::Driven three_rings(const testkit::CalcZone& zone, zrough::Point a, zr
     testkit::RoughScene scene;
     passdrive::Drive drive;
     drive.settings = passdrive::settings_for(scene);
-    drive.rules = passdrive::rules_for(scene, drive.settings);
     return passdrive::drive_records(zone, section, piece, 20.0f, drive);
 }
 

@@ -21,7 +21,7 @@ TEST(RunSettings, RampAngles) {
     for (const Case& c : cases) {
         auto v = bull_nose();
         v[41] = c.value;
-        auto s = derive_settings(v, false);
+        auto s = derive_settings(v);
         EXPECT_FLOAT_EQ(s.ramp_angle, c.angle) << c.value;
         EXPECT_FLOAT_EQ(v[41], c.stored) << c.value;
     }
@@ -29,7 +29,7 @@ TEST(RunSettings, RampAngles) {
 
 TEST(RunSettings, ToolSizesAndModes) {
     auto v = bull_nose();
-    auto s = derive_settings(v, false);
+    auto s = derive_settings(v);
     EXPECT_EQ(s.tool_number, 7);
     EXPECT_FLOAT_EQ(s.tool_size, 1.5f);
     EXPECT_FLOAT_EQ(s.reach, 5.5f);
@@ -39,16 +39,18 @@ TEST(RunSettings, ToolSizesAndModes) {
     EXPECT_FALSE(s.stock_mode);  // value 56 below 0.2
 
     v[3] = 0;  // value 4 = 0: half of value 3
-    EXPECT_FLOAT_EQ(derive_settings(v, false).small_size, 0.5f);
+    EXPECT_FLOAT_EQ(derive_settings(v).small_size, 0.5f);
     v[3] = 1;  // value 4 = value 3
-    EXPECT_FLOAT_EQ(derive_settings(v, false).small_size, 0.0f);
+    EXPECT_FLOAT_EQ(derive_settings(v).small_size, 0.0f);
 
     v = bull_nose();
     v[55] = 0.2f;
-    EXPECT_TRUE(derive_settings(v, false).stock_mode);
-    EXPECT_FALSE(derive_settings(v, true).stock_mode);  // a sorted ordering file
+    EXPECT_TRUE(derive_settings(v).stock_mode);
+    v[45] = 2;
+    EXPECT_FALSE(derive_settings(v).stock_mode);  // a sorted ordering file
+    v[45] = 0;
     v[26] = 2;
-    EXPECT_FALSE(derive_settings(v, false).stock_mode);
+    EXPECT_FALSE(derive_settings(v).stock_mode);
 
     struct Variant {
         float value;
@@ -59,7 +61,7 @@ TEST(RunSettings, ToolSizesAndModes) {
         v[27] = c.value;
         v[26] = 1;
         v[55] = 1;
-        auto t = derive_settings(v, false);
+        auto t = derive_settings(v);
         EXPECT_EQ(t.variant_205, c.on) << c.value;
         if (c.on) {
             EXPECT_FLOAT_EQ(v[26], 3.0f);
@@ -67,6 +69,31 @@ TEST(RunSettings, ToolSizesAndModes) {
             EXPECT_EQ(t.min_closed_points, 2);
             EXPECT_FALSE(t.stock_mode);
         }
+    }
+}
+
+TEST(RunSettings, OrderingAndChainStep) {
+    struct Case {
+        float value_46;
+        bool sorted, by_zone;
+    } orderings[] = {{0, false, false}, {1, false, true}, {2, true, false}, {1.5f, false, false}};
+    for (const Case& c : orderings) {
+        auto v = bull_nose();
+        v[45] = c.value_46;
+        auto s = derive_settings(v);
+        EXPECT_EQ(s.sorted_ordering, c.sorted) << c.value_46;
+        EXPECT_EQ(s.separators_by_zone, c.by_zone) << c.value_46;
+    }
+    struct Step {
+        float value_19;
+        float chain_step;
+    } steps[] = {{0, 5}, {0.0009f, 5}, {0.001f, 0.001f}, {3, 3}, {-1, 5}};
+    for (const Step& c : steps) {
+        auto v = bull_nose();
+        v[18] = c.value_19;
+        auto s = derive_settings(v);
+        EXPECT_FLOAT_EQ(s.chain_step, c.chain_step) << c.value_19;
+        EXPECT_FLOAT_EQ(s.ramp_start_raise, c.value_19) << c.value_19;  // the raise keeps the value as it is
     }
 }
 
