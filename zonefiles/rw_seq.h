@@ -19,9 +19,9 @@ using SeqValue = std::variant<std::int32_t, char, std::int16_t, float, double, s
 using SeqTarget = std::variant<std::int32_t*, char*, std::int16_t*, float*, double*, std::string*>;
 
 // Builds the descriptor ("003C 001I 004R ") from count-and-type words ("3C 1I,4R"); 0 or a code
-// (-31 a word without a type letter, -32 more than 64 characters).
+// (-31 a word without a type letter, -32 words or a descriptor of more than 63 characters).
 int seq_build_descriptor(std::string_view words, std::string& out);
-// The same into out (at least 65 characters); out is empty after a failure. Returns out.
+// The same into out (at least 64 characters); out is empty after a failure. Returns out.
 char* seq_descriptor(const char* words, char* out);
 
 // Positions the unit on the head of record n; the status is left alone on success.
