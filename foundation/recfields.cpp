@@ -2,47 +2,19 @@
 
 #include "foundation/recfields.h"
 
-#include <cctype>
-#include <cstring>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/descriptor.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
+#include "foundation/recslot.h"
 #include "foundation/tvkerr.h"
 
 namespace tvk {
 namespace {
 
-struct Word {
-    int count;    // items of the word
-    char letter;  // one of "LCWIRDS"
-};
-
-// Splits the descriptor into words at blanks and commas: a leading count (1 when 0 or missing) and
-// the first type letter of the word.
-int descriptor_words(std::string_view descriptor, std::vector<Word>& words) {
-    std::size_t i = 0;
-    while (i < descriptor.size()) {
-        if (descriptor[i] == ' ' || descriptor[i] == ',') {
-            ++i;
-            continue;
-        }
-        std::size_t end = descriptor.find_first_of(" ,", i);
-        if (end == std::string_view::npos) end = descriptor.size();
-        std::string_view word = descriptor.substr(i, end - i);
-        int count = 0;
-        std::size_t k = 0;
-        while (k < word.size() && std::isdigit(static_cast<unsigned char>(word[k])) && count < 100000)
-            count = count * 10 + (word[k++] - '0');
-        std::size_t letter = word.find_first_of("LCWIRDS");
-        if (letter == std::string_view::npos) return kSyntaxError;
-        words.push_back({count == 0 ? 1 : count, word[letter]});
-        i = end;
-    }
-    return kOk;
-}
+using Word = DescriptorGroup;
 
 // Checks that the fields match the words (one buffer per C group, one pointer per other item) and
 // gives the bytes they take.
@@ -102,25 +74,17 @@ void transfer(const std::vector<Word>& words, std::span<const FbField> fields, b
     }
 }
 
-void rewind_items(FB_SLOT& slot) {
-    slot.item_pos = 0;
-    slot.descriptor_pos = 0;
-    slot.group_letter = 'X';
-    slot.group_count = 0;
-}
-
-int fail(FB_SLOT* slot, int& status, int code) {
-    if (slot) slot->status = code;
-    status = code;
-    return code;
+// Words of the file's record format, which the open built.
+int descriptor_words(std::string_view descriptor, std::vector<Word>& words) {
+    return parse_descriptor(descriptor, words) ? kOk : kSyntaxError;
 }
 
 // Slot of an open direct-access file, made current; nullptr after storing the failure.
 FB_SLOT* direct_slot(int handle, int& status) {
     FB_SLOT* slot = fb_slot(handle);
-    if (!slot) return fail(nullptr, status, kBadUnit), nullptr;
-    if (!(slot->flags & kFbOpen)) return fail(slot, status, kNotOpen), nullptr;
-    if (!slot->direct()) return fail(slot, status, kInvalidOperation), nullptr;
+    if (!slot) return fb_fail(nullptr, status, kBadUnit), nullptr;
+    if (!slot->open()) return fb_fail(slot, status, kNotOpen), nullptr;
+    if (!slot->direct()) return fb_fail(slot, status, kInvalidOperation), nullptr;
     return slot;
 }
 
@@ -133,8 +97,8 @@ void fb_read_record(const int& handle, const int& n, int& status, std::span<cons
     long bytes = 0;
     int rc = descriptor_words(slot->descriptor, words);
     if (rc == kOk) rc = check_fields(words, fields, bytes);
-    if (rc != kOk) return void(fail(slot, status, rc));
-    if (n < 0 || n > slot->header.count) return void(fail(slot, status, kEndOfFile));
+    if (rc != kOk) return void(fb_fail(slot, status, rc));
+    if (n < 0 || n > slot->header.count) return void(fb_fail(slot, status, kEndOfFile));
     int before = slot->status;
     slot->status = kOk;
     int read_status = kOk;
@@ -144,20 +108,20 @@ void fb_read_record(const int& handle, const int& n, int& status, std::span<cons
     transfer(words, fields, true);
     if (slot->status != kOk) return;  // an item failure, already stored in the status
     slot->status = before;
-    rewind_items(*slot);
+    slot->rewind_items();
     slot->record_number = n;
 }
 
 void fb_write_record(const int& handle, const int& n, int& status, std::span<const FbField> fields) {
     FB_SLOT* slot = direct_slot(handle, status);
     if (!slot) return;
-    if (slot->mode == 1) return void(fail(slot, status, kInvalidOperation));
+    if (slot->read_only()) return void(fb_fail(slot, status, kInvalidOperation));
     std::vector<Word> words;
     long bytes = 0;
     int rc = descriptor_words(slot->descriptor, words);
     if (rc == kOk) rc = check_fields(words, fields, bytes);
-    if (rc != kOk) return void(fail(slot, status, rc));
-    if (bytes > (n == 0 ? 128 : slot->data_length)) return void(fail(slot, status, kOverrun));
+    if (rc != kOk) return void(fb_fail(slot, status, rc));
+    if (bytes > (n == 0 ? 128 : slot->data_length)) return void(fb_fail(slot, status, kOverrun));
     int before = slot->status;
     slot->status = kOk;
     int start_status = kOk;
@@ -167,7 +131,7 @@ void fb_write_record(const int& handle, const int& n, int& status, std::span<con
     slot->caller_status = &status;
     transfer(words, fields, false);
     if (slot->status == kOk) slot->status = before;
-    rewind_items(*slot);
+    slot->rewind_items();
 }
 
 }  // namespace tvk

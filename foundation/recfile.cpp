@@ -44,24 +44,38 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
+#include "foundation/byteorder.h"
+#include "foundation/descriptor.h"
 #include "foundation/expand.h"
 #include "foundation/recitem.h"
+#include "foundation/recslot.h"
 #include "foundation/tvkerr.h"
 
 namespace tvk {
 namespace {
 
 constexpr int kHeaderSize = 160;
+constexpr Field kMagic{0, 4}, kMinusOne{4, 4}, kEndOffset{8, 4}, kFirstOffset{12, 4}, kCount{16, 4}, kZero{20, 4},
+    kTitle{24, 128}, kByte152{152, 1}, kByte153{153, 1}, kOrganisation{154, 1}, kTyped{155, 1},
+    kClosedAtExit{156, 1}, kReserved{157, 3};
+static_assert(tiles({kMagic, kMinusOne, kEndOffset, kFirstOffset, kCount, kZero, kTitle, kByte152, kByte153,
+                     kOrganisation, kTyped, kClosedAtExit, kReserved},
+                    kHeaderSize));
+static_assert(sizeof(FB_HEADER::title) == kTitle.size && sizeof(FB_HEADER::reserved) == kReserved.size);
+// Record head: L, then the L of the record before.
+constexpr Field kHeadLength{0, 2}, kHeadPrevious{2, 2};
+constexpr int kHeadSize = 4;
+static_assert(tiles({kHeadLength, kHeadPrevious}, kHeadSize));
+
 constexpr int kRecordZeroSize = 128;
 constexpr int kMaxRecordLength = 32767;
-constexpr std::size_t kMaxDescriptor = 63;
 constexpr int kMaxGroups = 12;
-constexpr int kMaxGroupCount = 999;
+static_assert(kMaxGroups * kGroupSize <= kMaxDescriptor);
 
 struct Chunk {
     int base = 0;                   // handles base + 1 .. base + 16
@@ -80,41 +94,6 @@ Table& table() {
 }
 
 void exit_handler() { fb_close_all(); }
-
-std::uint32_t swap32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-std::uint16_t swap16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
-
-void put32(unsigned char* p, std::int32_t v, bool foreign) {
-    auto u = static_cast<std::uint32_t>(v);
-    if (foreign) u = swap32(u);
-    std::memcpy(p, &u, 4);
-}
-std::int32_t get32(const unsigned char* p, bool foreign) {
-    std::uint32_t u;
-    std::memcpy(&u, p, 4);
-    if (foreign) u = swap32(u);
-    return static_cast<std::int32_t>(u);
-}
-void put16(unsigned char* p, int v, bool foreign) {
-    auto u = static_cast<std::uint16_t>(v);
-    if (foreign) u = swap16(u);
-    std::memcpy(p, &u, 2);
-}
-int get16(const unsigned char* p, bool foreign) {
-    std::uint16_t u;
-    std::memcpy(&u, p, 2);
-    if (foreign) u = swap16(u);
-    return static_cast<std::int16_t>(u);  // lengths are read back signed
-}
-
-// Stores a failure in the slot and in the caller's status; returns the code.
-int fail(FB_SLOT* slot, int& status, int code) {
-    if (slot) slot->status = code;
-    status = code;
-    return code;
-}
 
 // Trailing characters of code 0 to 32 are cut.
 std::string_view cut_trailing(std::string_view s) {
@@ -150,14 +129,16 @@ std::int64_t file_size(FB_SLOT& slot) {
     return ftello(f);
 }
 
-// Reads a sequential record head at the slot's position into length and previous length.
+// Reads a sequential record head at the slot's position; negative lengths cannot be followed.
 int read_head(FB_SLOT& slot, int& length, int& previous) {
-    unsigned char head[4];
-    if (!read_at_position(slot, head, 4)) return kReadError;
-    length = get16(head, slot.foreign());
-    previous = get16(head + 2, slot.foreign());
-    if (length < 0 || previous < 0) return kInvalidFile;
-    return kOk;
+    int rc = fb_read_head_at(slot, slot.position, length, previous);
+    if (rc == kOk && (length < 0 || previous < 0)) return kInvalidFile;
+    return rc;
+}
+
+void store_head(unsigned char (&head)[kHeadSize], int length, int previous, bool foreign) {
+    store_i16(head + kHeadLength.offset, static_cast<std::int16_t>(length), foreign);
+    store_i16(head + kHeadPrevious.offset, static_cast<std::int16_t>(previous), foreign);
 }
 
 void close_stream(FB_SLOT& slot) {
@@ -175,23 +156,16 @@ void close_stream(FB_SLOT& slot) {
 FB_SLOT* open_slot(int handle, int& status) {
     FB_SLOT* slot = fb_slot(handle);
     if (!slot) {
-        fail(nullptr, status, kBadUnit);
+        fb_fail(nullptr, status, kBadUnit);
         return nullptr;
     }
     table().current = slot;
     slot->caller_status = &status;
-    if (!(slot->flags & kFbOpen)) {
-        fail(slot, status, kNotOpen);
+    if (!slot->open()) {
+        fb_fail(slot, status, kNotOpen);
         return nullptr;
     }
     return slot;
-}
-
-void reset_item_state(FB_SLOT& slot) {
-    slot.item_pos = 0;
-    slot.descriptor_pos = 0;
-    slot.group_letter = 'X';
-    slot.group_count = 0;
 }
 
 // Common start of an open: name check, handle, slot.
@@ -209,8 +183,8 @@ FB_SLOT* begin_open(int& handle, std::string_view& name, int mode, int& status) 
     }
     table().current = slot;
     slot->caller_status = &status;
-    if (slot->flags & kFbOpen) {
-        fail(slot, status, kAlreadyOpen);
+    if (slot->open()) {
+        fb_fail(slot, status, kAlreadyOpen);
         return nullptr;
     }
     slot->name.assign(name);
@@ -221,7 +195,7 @@ FB_SLOT* begin_open(int& handle, std::string_view& name, int mode, int& status) 
     slot->record_length = slot->previous_length = 0;
     slot->following_length = slot->last_length_written = 0;
     slot->descriptor.clear();
-    reset_item_state(*slot);
+    slot->rewind_items();
     return slot;
 }
 
@@ -230,44 +204,27 @@ void abandon_open(FB_SLOT& slot, int& status, int code) {
     close_stream(slot);
     table().current = &slot;
     slot.caller_status = &status;
-    fail(&slot, status, code);
+    fb_fail(&slot, status, code);
 }
 
 bool open_stream(FB_SLOT& slot, const char* how) {
     if (slot.name.empty()) return false;
-    slot.stream.reset(std::fopen(slot.name.c_str(), how));
+    slot.stream = open_file(slot.name.c_str(), how);
     return slot.stream != nullptr;
 }
 
 // Parses a direct-access record format ("3R, 2R,I") into its descriptor and record size.
 // Runs of one letter join; a run of more than 999 items goes on in a second group of the letter.
 int parse_format(std::string_view format, std::string& descriptor, int& size) {
-    format = cut_trailing(format);
+    std::vector<DescriptorGroup> words;
+    int rc = read_words(cut_trailing(format), WordForm::record_format, words);
+    if (rc != kOk) return rc;
     std::vector<std::pair<char, long>> runs;
-    std::size_t i = 0;
-    while (i < format.size()) {
-        auto c = static_cast<unsigned char>(format[i]);
-        if (c <= 32 || c == ',') {
-            ++i;
-            continue;
-        }
-        long count = 0;
-        int digits = 0;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-            count = count * 10 + (format[i] - '0');
-            ++digits;
-            ++i;
-        }
-        if (digits > 3) return kSyntaxError;
-        if (digits == 0) count = 1;
-        if (i >= format.size()) return kSyntaxError;
-        char letter = format[i++];
-        if (std::strchr("LCWIRD", letter) == nullptr || letter == '\0') return kSyntaxError;
-        if (count == 0) count = 1;
-        if (!runs.empty() && runs.back().first == letter)
-            runs.back().second += count;
+    for (const DescriptorGroup& w : words) {
+        if (!runs.empty() && runs.back().first == w.letter)
+            runs.back().second += w.count;
         else
-            runs.emplace_back(letter, count);
+            runs.emplace_back(w.letter, w.count);
     }
     if (runs.empty()) return kSyntaxError;
     descriptor.clear();
@@ -278,7 +235,7 @@ int parse_format(std::string_view format, std::string& descriptor, int& size) {
         while (count > 0) {
             int part = static_cast<int>(std::min<long>(count, kMaxGroupCount));
             if (++groups > kMaxGroups) return kSyntaxError;
-            descriptor += fb_group(part, letter);
+            descriptor += descriptor_group(part, letter);
             count -= part;
         }
     }
@@ -292,24 +249,17 @@ void build_empty_record(FB_SLOT& slot) {
     slot.empty_record.assign(static_cast<std::size_t>(slot.data_length), 0);
     unsigned char* p = slot.empty_record.data();
     bool foreign = slot.foreign();
-    for (std::size_t g = 0; g + 5 <= slot.descriptor.size(); g += 5) {
-        int count = std::atoi(slot.descriptor.substr(g, 3).c_str());
-        char letter = slot.descriptor[g + 3];
-        for (int k = 0; k < count; ++k) {
-            switch (letter) {
+    std::vector<DescriptorGroup> groups;
+    parse_descriptor(slot.descriptor, groups);  // built by parse_format, so always whole
+    for (const DescriptorGroup& g : groups) {
+        for (int k = 0; k < g.count; ++k) {
+            switch (g.letter) {
             case 'C': *p++ = '*'; break;
             case 'L': *p++ = 1; break;
-            case 'W': put16(p, 32767, foreign); p += 2; break;
-            case 'I': put32(p, 2147483647, foreign); p += 4; break;
-            case 'R': put32(p, 0x7F7FFFFF, foreign); p += 4; break;
-            case 'D': {
-                std::uint64_t bits = 0x7FEFFFFFFFFFFFFFull;
-                if (foreign) bits = (std::uint64_t{swap32(static_cast<std::uint32_t>(bits))} << 32) |
-                                    swap32(static_cast<std::uint32_t>(bits >> 32));
-                std::memcpy(p, &bits, 8);
-                p += 8;
-                break;
-            }
+            case 'W': store_i16(p, 32767, foreign); p += 2; break;
+            case 'I': store_i32(p, 2147483647, foreign); p += 4; break;
+            case 'R': store_u32(p, 0x7F7FFFFF, foreign); p += 4; break;
+            case 'D': store_u64(p, 0x7FEFFFFFFFFFFFFFull, foreign); p += 8; break;
             default: break;
             }
         }
@@ -339,10 +289,21 @@ int seek_after_last(FB_SLOT& slot) {
 // Reports a successful record operation: the slot's status (sticky after an item failure).
 void report_slot_status(FB_SLOT& slot, int& status) { status = slot.status; }
 
+// Closes the group being written into the descriptor of the pending sequential record.
+int close_pending_group(FB_SLOT& slot) {
+    if (slot.typed() && slot.group_letter != 'X' && slot.group_count > 0) {
+        if (!groups_fit(slot.descriptor.size())) return kSyntaxError;
+        slot.descriptor += descriptor_group(slot.group_count, slot.group_letter);
+        slot.group_letter = 'X';
+        slot.group_count = 0;
+    }
+    return kOk;
+}
+
 int write_pending(FB_SLOT& slot, int& status) {
     if (!(slot.flags & kFbPending)) return kOk;
     int rc = fb_write_current(slot);
-    if (rc != kOk) fail(&slot, status, rc);
+    if (rc != kOk) fb_fail(&slot, status, rc);
     return rc;
 }
 
@@ -385,7 +346,7 @@ int fb_new_handle() {
     if (t.chunks.empty()) fb_slot(1);
     for (auto& chunk : t.chunks)
         for (std::size_t i = 0; i < chunk->slots.size(); ++i)
-            if (!(chunk->slots[i].flags & kFbOpen)) return chunk->base + static_cast<int>(i) + 1;
+            if (!chunk->slots[i].open()) return chunk->base + static_cast<int>(i) + 1;
     for (int base = 16;; base += 16) {
         bool taken = std::any_of(t.chunks.begin(), t.chunks.end(), [&](auto& c) { return c->base == base; });
         if (taken) continue;
@@ -406,31 +367,61 @@ void fb_new_handle_f(int& handle, int& status) {
     }
 }
 
+int fb_fail(FB_SLOT* slot, int& status, int code) {
+    if (slot) slot->status = code;
+    status = code;
+    return code;
+}
+
+bool fb_read_at(FB_SLOT& slot, std::int64_t offset, void* data, std::size_t n) {
+    slot.position = offset;
+    return read_at_position(slot, data, n);
+}
+
+int fb_read_head_at(FB_SLOT& slot, std::int64_t offset, int& length, int& previous) {
+    unsigned char head[kHeadSize];
+    if (!fb_read_at(slot, offset, head, sizeof head)) return kReadError;
+    length = load_i16(head + kHeadLength.offset, slot.foreign());  // lengths are read back signed
+    previous = load_i16(head + kHeadPrevious.offset, slot.foreign());
+    return kOk;
+}
+
+bool fb_grow_buffer(FB_SLOT& slot, int length) {
+    if (slot.capacity >= length && slot.buffer.size() >= static_cast<std::size_t>(length)) return true;
+    try {
+        slot.buffer.assign(static_cast<std::size_t>(length) + 4, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    slot.capacity = length;
+    return true;
+}
+
 int fb_read_header(FB_SLOT& slot) {
     unsigned char raw[kHeaderSize];
     slot.position = 0;
     if (!read_at_position(slot, raw, sizeof raw)) return kReadError;
     bool foreign;
-    if (std::memcmp(raw, "TRVK", 4) == 0)
+    if (std::memcmp(raw + kMagic.offset, "TRVK", kMagic.size) == 0)
         foreign = false;
-    else if (std::memcmp(raw, "KVRT", 4) == 0)
+    else if (std::memcmp(raw + kMagic.offset, "KVRT", kMagic.size) == 0)
         foreign = true;
     else
         return kInvalidFile;
     FB_HEADER& h = slot.header;
-    std::memcpy(h.magic, "TRVK", 4);
-    h.minus_one = get32(raw + 4, foreign);
-    h.end_offset = get32(raw + 8, foreign);
-    h.first_offset = get32(raw + 12, foreign);
-    h.count = get32(raw + 16, foreign);
-    h.zero = get32(raw + 20, foreign);
-    std::memcpy(h.title, raw + 24, 128);
-    h.byte152 = raw[152];
-    h.byte153 = raw[153];
-    h.organisation = raw[154];
-    h.typed = raw[155];
-    h.closed_at_exit = raw[156];
-    std::memcpy(h.reserved, raw + 157, 3);
+    std::memcpy(h.magic, "TRVK", kMagic.size);
+    h.minus_one = load_i32(raw + kMinusOne.offset, foreign);
+    h.end_offset = load_i32(raw + kEndOffset.offset, foreign);
+    h.first_offset = load_i32(raw + kFirstOffset.offset, foreign);
+    h.count = load_i32(raw + kCount.offset, foreign);
+    h.zero = load_i32(raw + kZero.offset, foreign);
+    std::memcpy(h.title, raw + kTitle.offset, kTitle.size);
+    h.byte152 = raw[kByte152.offset];
+    h.byte153 = raw[kByte153.offset];
+    h.organisation = raw[kOrganisation.offset];
+    h.typed = raw[kTyped.offset];
+    h.closed_at_exit = raw[kClosedAtExit.offset];
+    std::memcpy(h.reserved, raw + kReserved.offset, kReserved.size);
     if (foreign)
         slot.flags |= kFbForeign;
     else
@@ -447,19 +438,19 @@ int write_header_image(FB_SLOT& slot) {
     bool foreign = slot.foreign();
     FB_HEADER& h = slot.header;
     h.byte152 = h.byte153 = 1;
-    std::memcpy(raw, foreign ? "KVRT" : "TRVK", 4);
-    put32(raw + 4, h.minus_one, foreign);
-    put32(raw + 8, h.end_offset, foreign);
-    put32(raw + 12, h.first_offset, foreign);
-    put32(raw + 16, h.count, foreign);
-    put32(raw + 20, h.zero, foreign);
-    std::memcpy(raw + 24, h.title, 128);
-    raw[152] = h.byte152;
-    raw[153] = h.byte153;
-    raw[154] = h.organisation;
-    raw[155] = h.typed;
-    raw[156] = h.closed_at_exit;
-    std::memcpy(raw + 157, h.reserved, 3);
+    std::memcpy(raw + kMagic.offset, foreign ? "KVRT" : "TRVK", kMagic.size);
+    store_i32(raw + kMinusOne.offset, h.minus_one, foreign);
+    store_i32(raw + kEndOffset.offset, h.end_offset, foreign);
+    store_i32(raw + kFirstOffset.offset, h.first_offset, foreign);
+    store_i32(raw + kCount.offset, h.count, foreign);
+    store_i32(raw + kZero.offset, h.zero, foreign);
+    std::memcpy(raw + kTitle.offset, h.title, kTitle.size);
+    raw[kByte152.offset] = h.byte152;
+    raw[kByte153.offset] = h.byte153;
+    raw[kOrganisation.offset] = h.organisation;
+    raw[kTyped.offset] = h.typed;
+    raw[kClosedAtExit.offset] = h.closed_at_exit;
+    std::memcpy(raw + kReserved.offset, h.reserved, kReserved.size);
     slot.position = 0;
     return write_at_position(slot, raw, sizeof raw) ? kOk : kWriteError;
 }
@@ -500,8 +491,8 @@ void fb_open_sequential(int& handle, std::string_view name, const int& mode, int
     slot->buffer.assign(kRecordZeroSize, 0);
     slot->capacity = kRecordZeroSize;
     slot->record_number = 0;
-    switch (mode) {
-    case 1: {
+    switch (static_cast<OpenMode>(mode)) {
+    case OpenMode::read: {
         if (!open_stream(*slot, "rb")) return abandon_open(*slot, status, kInvalidFilename);
         int rc = fb_read_header(*slot);
         if (rc == kOk && slot->direct()) rc = kInvalidOperation;
@@ -515,14 +506,14 @@ void fb_open_sequential(int& handle, std::string_view name, const int& mode, int
         slot->last_transfer = kFbRead;
         break;
     }
-    case 2: {
+    case OpenMode::create: {
         if (!open_stream(*slot, "w+b")) return abandon_open(*slot, status, kInvalidFilename);
         if (fb_write_header(*slot) != kOk) return abandon_open(*slot, status, kWriteError);
         slot->position = kHeaderSize;
         slot->last_transfer = kFbWritten;
         break;
     }
-    case 3: {
+    case OpenMode::update: {
         if (!open_stream(*slot, "r+b")) return abandon_open(*slot, status, kInvalidFilename);
         int rc = fb_read_header(*slot);
         if (rc == kOk && slot->direct()) rc = kInvalidOperation;
@@ -540,7 +531,7 @@ void fb_open_sequential(int& handle, std::string_view name, const int& mode, int
         break;
     }
     default:
-        fail(slot, status, kInvalidOperation);
+        fb_fail(slot, status, kInvalidOperation);
         return;
     }
     slot->status = kOk;
@@ -569,7 +560,7 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
     // Checks a typed file's stored descriptor against the built one.
     auto check_descriptor = [&]() -> int {
         if (!slot->typed()) return kOk;
-        unsigned char stored[64] = {};
+        unsigned char stored[kMaxDescriptor + 1] = {};
         slot->position = kHeaderSize;
         if (!read_at_position(*slot, stored, sizeof stored)) return kReadError;
         if (std::memcmp(stored, descriptor.data(), descriptor.size()) != 0) return kInvalidType;
@@ -577,8 +568,9 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
         return kOk;
     };
 
-    switch (mode) {
-    case 1:
+    const auto how = static_cast<OpenMode>(mode);
+    switch (how) {
+    case OpenMode::read:
         if (!open_stream(*slot, "rb")) return abandon_open(*slot, status, kInvalidFilename);
         rc = fb_read_header(*slot);
         if (rc == kOk && !slot->direct()) rc = kInvalidOperation;
@@ -586,9 +578,9 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
         if (rc != kOk) return abandon_open(*slot, status, rc);
         fb_position(*slot, slot->header.first_offset + kRecordZeroSize);
         break;
-    case 2:
-    case 3:
-        if (mode == 2 && !slot->name.empty()) std::remove(slot->name.c_str());
+    case OpenMode::create:
+    case OpenMode::update:
+        if (how == OpenMode::create && !slot->name.empty()) std::remove(slot->name.c_str());
         if (!open_stream(*slot, "r+b")) {
             if (!open_stream(*slot, "w+b")) return abandon_open(*slot, status, kInvalidFilename);
             slot->descriptor = descriptor;
@@ -603,7 +595,7 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
         if (rc == kOk && !slot->direct()) rc = kInvalidOperation;
         if (rc == kOk) rc = check_descriptor();
         if (rc != kOk) return abandon_open(*slot, status, rc);
-        if (mode == 2) {
+        if (how == OpenMode::create) {
             fb_position(*slot, slot->header.first_offset + kRecordZeroSize);
         } else {
             slot->record_number = slot->header.count;
@@ -611,7 +603,7 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
         }
         break;
     default:
-        fail(slot, status, kInvalidOperation);
+        fb_fail(slot, status, kInvalidOperation);
         return;
     }
     slot->buffer.assign(static_cast<std::size_t>(std::max(size, kRecordZeroSize)), 0);
@@ -668,7 +660,7 @@ void fb_delete_file_f(std::string_view name, int& status) {
 void fb_next_record_f(const int& handle, int& status) {
     FB_SLOT* slot = open_slot(handle, status);
     if (!slot) return;
-    if (slot->mode == 1) return void(fail(slot, status, kInvalidOperation));
+    if (slot->read_only()) return void(fb_fail(slot, status, kInvalidOperation));
     if (write_pending(*slot, status) != kOk) return;
     slot->record_number += 1;
     slot->flags |= kFbPending;
@@ -686,13 +678,13 @@ void fb_next_record_f(const int& handle, int& status) {
             int rc = seek_after_last(*slot);
             if (rc != kOk) {
                 slot->flags &= ~kFbPending;
-                return void(fail(slot, status, rc));
+                return void(fb_fail(slot, status, rc));
             }
             slot->record_number = slot->header.count + 1;
         }
         slot->descriptor.clear();
     }
-    reset_item_state(*slot);
+    slot->rewind_items();
     report_slot_status(*slot, status);
 }
 
@@ -700,10 +692,10 @@ namespace {
 
 // Starts record n of a direct file for writing, with the empty record in the buffer.
 int start_direct_record(FB_SLOT& slot, int n, int& status) {
-    if (slot.mode == 1 || !slot.direct()) return fail(&slot, status, kInvalidOperation);
+    if (slot.read_only() || !slot.direct()) return fb_fail(&slot, status, kInvalidOperation);
     if (write_pending(slot, status) != kOk) return slot.status;
     std::copy(slot.empty_record.begin(), slot.empty_record.end(), slot.buffer.begin());
-    if (n < 0) return fail(&slot, status, kEndOfFile);
+    if (n < 0) return fb_fail(&slot, status, kEndOfFile);
     if (n == 0) {
         // Record 0 starts from zeros, not from the markers and the bytes of earlier records.
         std::fill(slot.buffer.begin(), slot.buffer.end(), 0);
@@ -717,7 +709,7 @@ int start_direct_record(FB_SLOT& slot, int n, int& status) {
                 slot.record_number = slot.header.count + 1;
                 slot.flags |= kFbPending;
                 int rc = fb_write_current(slot);
-                if (rc != kOk) return fail(&slot, status, rc);
+                if (rc != kOk) return fb_fail(&slot, status, rc);
             }
         } else if (slot.record_number != n - 1 || slot.position != direct_record_offset(slot, n)) {
             fb_position(slot, direct_record_offset(slot, n));
@@ -725,7 +717,7 @@ int start_direct_record(FB_SLOT& slot, int n, int& status) {
         slot.record_number = n;
     }
     slot.flags |= kFbPending;
-    reset_item_state(slot);
+    slot.rewind_items();
     return kOk;
 }
 
@@ -754,21 +746,15 @@ int fb_write_current(FB_SLOT& slot) {
         return kOk;
     }
     auto data_length = static_cast<int>(slot.item_pos);
-    if (slot.typed() && slot.group_letter != 'X' && slot.group_count > 0) {
-        if (slot.descriptor.size() + 5 > kMaxDescriptor) return kSyntaxError;
-        slot.descriptor += fb_group(slot.group_count, slot.group_letter);
-        slot.group_letter = 'X';
-        slot.group_count = 0;
-    }
+    if (close_pending_group(slot) != kOk) return kSyntaxError;
     long length = data_length + (slot.typed() ? static_cast<long>(slot.descriptor.size()) + 1 : 0);
     // The length field holds 16 bits: a longer record is refused, never wrapped.
     if (length > kMaxRecordLength) return kOverrun;
-    if (slot.position + 4 + length > std::numeric_limits<std::int32_t>::max()) return kWriteError;
-    unsigned char head[4];
-    put16(head, static_cast<int>(length), slot.foreign());
-    put16(head + 2, slot.last_length_written, slot.foreign());
+    if (slot.position + kHeadSize + length > std::numeric_limits<std::int32_t>::max()) return kWriteError;
+    unsigned char head[kHeadSize];
+    store_head(head, static_cast<int>(length), slot.last_length_written, slot.foreign());
     std::int64_t start = slot.position;
-    if (!write_at_position(slot, head, 4)) return kWriteError;
+    if (!write_at_position(slot, head, kHeadSize)) return kWriteError;
     if (slot.typed() && !write_at_position(slot, slot.descriptor.c_str(), slot.descriptor.size() + 1)) return kWriteError;
     if (!write_at_position(slot, slot.buffer.data(), static_cast<std::size_t>(data_length))) return kWriteError;
     slot.last_length_written = static_cast<int>(length);
@@ -782,12 +768,7 @@ int fb_write_current(FB_SLOT& slot) {
 int fb_rewrite_current(FB_SLOT& slot) {
     slot.flags &= ~kFbPending;
     if (slot.direct()) return kInvalidOperation;
-    if (slot.typed() && slot.group_letter != 'X' && slot.group_count > 0) {
-        if (slot.descriptor.size() + 5 > kMaxDescriptor) return kSyntaxError;
-        slot.descriptor += fb_group(slot.group_count, slot.group_letter);
-        slot.group_letter = 'X';
-        slot.group_count = 0;
-    }
+    if (close_pending_group(slot) != kOk) return kSyntaxError;
     std::int64_t start = slot.position;
     int old_length = 0, previous = 0;
     int rc = read_head(slot, old_length, previous);
@@ -795,11 +776,10 @@ int fb_rewrite_current(FB_SLOT& slot) {
     auto data_length = static_cast<long>(slot.item_pos);
     long length = data_length + (slot.typed() ? static_cast<long>(slot.descriptor.size()) + 1 : 0);
     if (length != old_length) return kOverrun;  // a rewrite keeps the record's size
-    unsigned char head[4];
-    put16(head, static_cast<int>(length), slot.foreign());
-    put16(head + 2, previous, slot.foreign());
+    unsigned char head[kHeadSize];
+    store_head(head, static_cast<int>(length), previous, slot.foreign());
     slot.position = start;
-    if (!write_at_position(slot, head, 4)) return kWriteError;
+    if (!write_at_position(slot, head, kHeadSize)) return kWriteError;
     if (slot.typed() && !write_at_position(slot, slot.descriptor.c_str(), slot.descriptor.size() + 1)) return kWriteError;
     if (!write_at_position(slot, slot.buffer.data(), static_cast<std::size_t>(data_length))) return kWriteError;
     slot.record_length = static_cast<int>(length);
@@ -808,8 +788,8 @@ int fb_rewrite_current(FB_SLOT& slot) {
 }
 
 int fb_write_byte_at(FB_SLOT& slot, std::int64_t offset, unsigned char byte) {
-    if (!(slot.flags & kFbOpen)) return kNotOpen;
-    if (slot.mode == 1) return kInvalidOperation;
+    if (!slot.open()) return kNotOpen;
+    if (slot.read_only()) return kInvalidOperation;
     slot.position = offset;
     return write_at_position(slot, &byte, 1) ? kOk : kWriteError;
 }
@@ -817,39 +797,36 @@ int fb_write_byte_at(FB_SLOT& slot, std::int64_t offset, unsigned char byte) {
 void fb_read_current(const int& handle, int& status) {
     FB_SLOT* slot = open_slot(handle, status);
     if (!slot) return;
-    if (slot->record_number >= slot->header.count) return void(fail(slot, status, kEndOfFile));
+    if (slot->record_number >= slot->header.count) return void(fb_fail(slot, status, kEndOfFile));
     if (write_pending(*slot, status) != kOk) return;
     if (slot->direct()) {
         std::size_t size = slot->record_number == -1 ? kRecordZeroSize : static_cast<std::size_t>(slot->data_length);
-        if (!read_at_position(*slot, slot->buffer.data(), size)) return void(fail(slot, status, kReadError));
+        if (!read_at_position(*slot, slot->buffer.data(), size)) return void(fb_fail(slot, status, kReadError));
     } else {
         int length = 0, previous = 0;
         int rc = read_head(*slot, length, previous);
         if (rc == kOk && slot->typed() && length < 1) rc = kInvalidFile;
-        if (rc != kOk) return void(fail(slot, status, rc));
-        if (length > slot->capacity) {
-            slot->buffer.assign(static_cast<std::size_t>(length) + 4, 0);
-            slot->capacity = length;
-        }
+        if (rc != kOk) return void(fb_fail(slot, status, rc));
+        if (!fb_grow_buffer(*slot, length)) return void(fb_fail(slot, status, kNoMemory));
         if (!read_at_position(*slot, slot->buffer.data(), static_cast<std::size_t>(length)))
-            return void(fail(slot, status, kReadError));
+            return void(fb_fail(slot, status, kReadError));
         slot->record_length = length;
         slot->previous_length = previous;
         slot->data_length = length;
-        reset_item_state(*slot);
+        slot->rewind_items();
         if (slot->typed()) {
             auto begin = slot->buffer.begin();
             auto nul = std::find(begin, begin + length, 0);
             // A descriptor that has no NUL in the record, or longer than a descriptor can be, is damage.
             if (nul == begin + length || static_cast<std::size_t>(nul - begin) > kMaxDescriptor)
-                return void(fail(slot, status, kInvalidFile));
+                return void(fb_fail(slot, status, kInvalidFile));
             slot->descriptor.assign(begin, nul);
             slot->item_pos = static_cast<std::size_t>(nul - begin) + 1;
         } else {
             slot->descriptor.clear();
         }
     }
-    if (slot->direct()) reset_item_state(*slot);
+    if (slot->direct()) slot->rewind_items();
     slot->last_transfer = kFbRead;
     slot->record_number += 1;
     report_slot_status(*slot, status);
@@ -858,10 +835,10 @@ void fb_read_current(const int& handle, int& status) {
 void fb_read_record_at_f(const int& handle, const int& n, int& status) {
     FB_SLOT* slot = open_slot(handle, status);
     if (!slot) return;
-    if (!slot->direct()) return void(fail(slot, status, kInvalidOperation));
+    if (!slot->direct()) return void(fb_fail(slot, status, kInvalidOperation));
     if (write_pending(*slot, status) != kOk) return;
     int rc = select_direct_for_reading(*slot, n);
-    if (rc != kOk) return void(fail(slot, status, rc));
+    if (rc != kOk) return void(fb_fail(slot, status, rc));
     fb_read_current(handle, status);
 }
 
@@ -882,7 +859,7 @@ void fb_record_number_f(const int& handle, int& number, int& status) {
 int fb_close(int handle) {
     FB_SLOT* slot = fb_slot(handle);
     if (!slot) return kBadUnit;
-    if (!(slot->flags & kFbOpen)) return kNotOpen;
+    if (!slot->open()) return kNotOpen;
     if (slot->flags & kFbPending) {
         int rc = fb_write_current(*slot);
         if (rc != kOk) {
@@ -890,7 +867,7 @@ int fb_close(int handle) {
             return rc;
         }
     }
-    if (slot->mode != 1 && slot->header_changed) {
+    if (!slot->read_only() && slot->header_changed) {
         fb_rewrite_header(*slot);
         if (slot->direct() && slot->typed()) write_at_position(*slot, slot->descriptor.data(), slot->descriptor.size());
     }
@@ -913,9 +890,9 @@ void fb_close_all() {
     for (auto& chunk : t.chunks)
         for (std::size_t i = 0; i < chunk->slots.size(); ++i) {
             FB_SLOT& slot = chunk->slots[i];
-            if (!(slot.flags & kFbOpen)) continue;
+            if (!slot.open()) continue;
             slot.header.closed_at_exit = 1;
-            if (slot.mode != 1) slot.header_changed = true;
+            if (!slot.read_only()) slot.header_changed = true;
             fb_close(chunk->base + static_cast<int>(i) + 1);
         }
     t.chunks.clear();
@@ -925,6 +902,43 @@ void fb_close_all() {
 void fb_close_all_f() { fb_close_all(); }
 
 void fb_exit_f() { std::exit(1); }
+
+bool fb_is_open(int handle) {
+    FB_SLOT* slot = fb_slot(handle);
+    return slot && slot->open();
+}
+
+int fb_record_count(int handle) {
+    FB_SLOT* slot = fb_slot(handle);
+    return slot ? slot->header.count : kBadUnit;
+}
+
+void fb_discard_header_change(int handle) {
+    if (FB_SLOT* slot = fb_slot(handle)) slot->header_changed = false;
+}
+
+int fb_sync(int handle) {
+    FB_SLOT* slot = fb_slot(handle);
+    if (!slot) return kBadUnit;
+    if (!slot->open()) return kNotOpen;
+    int rc = kOk;
+    if (slot->header_changed && !slot->read_only()) {
+        rc = fb_rewrite_header(*slot);
+        slot->header_changed = false;
+    }
+    if (std::fflush(slot->stream.get()) != 0) rc = kWriteError;
+    return rc;
+}
+
+bool fb_is_foreign(int handle) {
+    FB_SLOT* slot = fb_slot(handle);
+    return slot && slot->foreign();
+}
+
+int fb_write_byte_at(int handle, std::int64_t offset, unsigned char byte) {
+    FB_SLOT* slot = fb_slot(handle);
+    return slot ? fb_write_byte_at(*slot, offset, byte) : kBadUnit;
+}
 
 void fb_reset() {
     Table& t = table();

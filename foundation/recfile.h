@@ -3,76 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace tvk {
 
-// Header image, always held in native byte order.
-struct FB_HEADER {
-    char magic[4] = {'T', 'R', 'V', 'K'};  // "TRVK"
-    std::int32_t minus_one = -1;           // always -1
-    std::int32_t end_offset = 160;         // sequential: offset of the last record (160 while none); direct: just after the last record
-    std::int32_t first_offset = 160;       // sequential: 160; direct: offset of record 0
-    std::int32_t count = 0;                // records; record 0 of a direct file is not counted
-    std::int32_t zero = 0;                 // always 0
-    char title[128] = {};                  // always empty
-    std::uint8_t byte152 = 1;              // 1 on every header write
-    std::uint8_t byte153 = 1;              // 1 on every header write
-    std::uint8_t organisation = 1;         // 1 sequential, 0 direct-access
-    std::uint8_t typed = 1;                // 1 when records carry descriptors
-    std::uint8_t closed_at_exit = 0;       // set to 1 by the exit handler when it closes the file
-    std::uint8_t reserved[3] = {};         // zeros
-};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// Slot flags.
-enum : unsigned { kFbOpen = 1, kFbForeign = 2, kFbPending = 4 };
-// Last transfer of a slot.
-enum : int { kFbRead = 0, kFbWritten = 1, kFbPositioned = 2 };
-
-// One open record file, addressed by its handle.
-struct FB_SLOT {
-    int mode = 0;                                  // open mode: 1 read, 2 create, 3 update
-    int status = 0;                                // last result code: 0 after an open, overwritten by every failure
-    int* caller_status = nullptr;                  // status variable of the last call that named the handle (item failures go there)
-    std::unique_ptr<std::FILE, FileCloser> stream; // the file
-    std::string name;                              // file name, at most 127 characters
-    FB_HEADER header;                              // header image, native order
-    std::int64_t position = 0;                     // offset of the next read or write (the stream is sought there first)
-    std::int32_t record_number = 0;                // current record; direct: -1 is record 0 selected for reading
-    int last_transfer = kFbWritten;                // kFbRead, kFbWritten or kFbPositioned
-    int record_length = 0;                         // head of the current record: its length
-    int previous_length = 0;                       // head of the current record: length of the one before
-    int following_length = 0;                      // a head read ahead
-    int last_length_written = 0;                   // length of the last record written (previous length of the next)
-    std::vector<unsigned char> buffer;             // descriptor and data (sequential read), data (sequential write) or the record (direct)
-    std::size_t item_pos = 0;                      // where the next item goes or comes from, in buffer
-    std::vector<unsigned char> empty_record;       // direct only: S bytes of no-value markers
-    std::string descriptor;                        // current record's descriptor (sequential) or file's record format (direct)
-    std::size_t descriptor_pos = 0;                // next group to use
-    int capacity = 0;                              // bytes usable in buffer
-    char group_letter = 'X';                       // type letter of the group in use; 'X' when none
-    int group_count = 0;                           // items written so far in the group (writing) or left in it (reading)
-    int data_length = 0;                           // direct: the record size S; sequential: end of the data read, in buffer
-    unsigned flags = 0;                            // kFbOpen, kFbForeign, kFbPending
-    bool header_changed = false;                   // something changed the header since open: rewrite it at close
-
-    bool foreign() const { return (flags & kFbForeign) != 0; }
-    bool direct() const { return header.organisation == 0; }
-    bool typed() const { return header.typed != 0; }
-};
-
-// Handles and slots.
+// Handles.
 int fb_new_handle();
 void fb_new_handle_f(int& handle, int& status);
-FB_SLOT* fb_slot(int handle);
+// True when the handle names an open file.
+bool fb_is_open(int handle);
 
 // Opening. A handle of 0 is replaced by a new one.
 void fb_open_sequential(int& handle, std::string_view name, const int& mode, int& status);
@@ -97,22 +36,17 @@ void fb_close_all_f();
 // Deletes a file after expanding its name; -21 when it cannot be deleted.
 void fb_delete_file_f(std::string_view name, int& status);
 
-// Slot operations of the record engines.
-int fb_write_current(FB_SLOT& slot);
-// Rewrites the pending sequential record in place at the slot's position, over a stored record of the
-// same length; the record count and the end offset stay as they are.
-int fb_rewrite_current(FB_SLOT& slot);
+// Files by handle, for the engines built over record files.
+// Records in the file (record 0 of a direct file not counted); -11 for a bad handle.
+int fb_record_count(int handle);
+// The next close does not rewrite the header.
+void fb_discard_header_change(int handle);
+// Rewrites the header when it changed and the file is writable, then flushes the stream; 0 or a code.
+int fb_sync(int handle);
+// True when the file is in the other byte order.
+bool fb_is_foreign(int handle);
 // Overwrites one byte of the file (a record's status byte); the header stays as it is.
-int fb_write_byte_at(FB_SLOT& slot, std::int64_t offset, unsigned char byte);
-// Moves the slot to an offset for the next read or write.
-void fb_position(FB_SLOT& slot, std::int64_t offset);
-int fb_read_header(FB_SLOT& slot);
-int fb_write_header(FB_SLOT& slot);
-int fb_write_direct_header(FB_SLOT& slot);
-int fb_rewrite_header(FB_SLOT& slot);
-
-// The current file: the slot named by the last call that took a handle (none before).
-FB_SLOT* fb_current_slot();
+int fb_write_byte_at(int handle, std::int64_t offset, unsigned char byte);
 
 // Closes every file and forgets every slot (tests).
 void fb_reset();

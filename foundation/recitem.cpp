@@ -21,41 +21,31 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/recfile.h"
+#include "foundation/descriptor.h"
+#include "foundation/recslot.h"
 #include "foundation/tvkerr.h"
 
 namespace tvk {
 namespace {
 
 constexpr int kRecordZeroSize = 128;
-constexpr std::size_t kMaxDescriptor = 63;
-constexpr int kMaxGroupCount = 999;
 
 void item_fail(FB_SLOT& slot, int code) {
     slot.status = code;
     if (slot.caller_status) *slot.caller_status = code;
 }
 
-// Count of the group at a descriptor position (0 for a damaged count).
-int group_count_at(const FB_SLOT& slot, std::size_t pos) {
-    int count = 0;
-    for (std::size_t i = pos; i < pos + 3; ++i) {
-        char c = slot.descriptor[i];
-        if (c < '0' || c > '9') return 0;
-        count = count * 10 + (c - '0');
-    }
-    return count;
-}
+int group_count_at(const FB_SLOT& slot, std::size_t pos) { return tvk::group_count_at(slot.descriptor, pos); }
 
 // Takes k items of letter t from the descriptor (reading, or writing a direct-access data record).
 // A run may go on in the following groups of the same letter. `short_code` is the failure when the
 // groups hold fewer items than asked.
 int take_items(FB_SLOT& slot, char t, int k, int short_code) {
     if (slot.group_count == 0) {
-        if (slot.descriptor_pos + 5 > slot.descriptor.size()) return kDataFileError;
+        if (slot.descriptor_pos + kGroupSize > slot.descriptor.size()) return kDataFileError;
         slot.group_letter = slot.descriptor[slot.descriptor_pos + 3];
         slot.group_count = group_count_at(slot, slot.descriptor_pos);
-        slot.descriptor_pos += 5;
+        slot.descriptor_pos += kGroupSize;
     }
     if (slot.group_letter != t) return kInvalidType;
     if (slot.group_count >= k) {
@@ -65,15 +55,15 @@ int take_items(FB_SLOT& slot, char t, int k, int short_code) {
     // Look ahead for the rest of the run before taking anything.
     long have = slot.group_count;
     std::size_t pos = slot.descriptor_pos;
-    while (have < k && pos + 5 <= slot.descriptor.size() && slot.descriptor[pos + 3] == t) {
+    while (have < k && pos + kGroupSize <= slot.descriptor.size() && slot.descriptor[pos + 3] == t) {
         have += group_count_at(slot, pos);
-        pos += 5;
+        pos += kGroupSize;
     }
     if (have < k) return short_code;
     long left = k - slot.group_count;
     while (left > 0) {
         slot.group_count = group_count_at(slot, slot.descriptor_pos);
-        slot.descriptor_pos += 5;
+        slot.descriptor_pos += kGroupSize;
         long n = std::min<long>(left, slot.group_count);
         slot.group_count -= static_cast<int>(n);
         left -= n;
@@ -91,7 +81,7 @@ int add_to_groups(FB_SLOT& slot, char t, int k) {
     } else {
         closes = (slot.group_letter != 'X' ? 1 : 0) + groups_for(k) - 1;
     }
-    if (slot.descriptor.size() + 5 * static_cast<std::size_t>(closes) > kMaxDescriptor) return kSyntaxError;
+    if (!groups_fit(slot.descriptor.size(), static_cast<std::size_t>(closes))) return kSyntaxError;
     long left = k;
     while (left > 0) {
         if (slot.group_letter == t && slot.group_count < kMaxGroupCount) {
@@ -100,7 +90,7 @@ int add_to_groups(FB_SLOT& slot, char t, int k) {
             left -= n;
             continue;
         }
-        if (slot.group_letter != 'X') slot.descriptor += fb_group(slot.group_count, slot.group_letter);
+        if (slot.group_letter != 'X') slot.descriptor += descriptor_group(slot.group_count, slot.group_letter);
         slot.group_letter = t;
         slot.group_count = 0;
     }
@@ -118,7 +108,7 @@ void copy_swapped(unsigned char* to, const unsigned char* from, std::size_t byte
 // in a foreign file (0 for none).
 void put_raw(char t, int k, const unsigned char* data, std::size_t bytes, int swap_size) {
     FB_SLOT* slot = fb_current_slot();
-    if (!slot || !(slot->flags & kFbOpen) || k == 0) return;  // an empty array puts nothing
+    if (!slot || !slot->open() || k == 0) return;  // an empty array puts nothing
     std::size_t end = slot->item_pos + bytes;
     if (slot->direct() && slot->record_number != 0) {
         if (slot->typed()) {
@@ -163,7 +153,7 @@ int check_get(FB_SLOT& slot, char t, int k, std::size_t bytes) {
 
 bool get_raw(char t, int k, unsigned char* out, std::size_t bytes, int swap_size) {
     FB_SLOT* slot = fb_current_slot();
-    if (!slot || !(slot->flags & kFbOpen)) return false;
+    if (!slot || !slot->open()) return false;
     if (k == 0) return true;
     int rc = check_get(*slot, t, k, bytes);
     if (rc != kOk) {
@@ -201,12 +191,6 @@ int fb_item_size(char letter) {
     }
 }
 
-std::string fb_group(int count, char letter) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%03d%c ", count, letter);
-    return text;
-}
-
 void fb_put_logicals_f(std::span<const std::int32_t> values) {
     std::vector<unsigned char> bytes(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) bytes[i] = (values[i] & 1) ? 1 : 0;
@@ -230,7 +214,7 @@ void fb_put_double_f(const double& value) { fb_put_doubles_f({&value, 1}); }
 
 void fb_put_string_f(std::string_view text) {
     FB_SLOT* slot = fb_current_slot();
-    if (!slot || !(slot->flags & kFbOpen)) return;
+    if (!slot || !slot->open()) return;
     if (text.size() > 255) return item_fail(*slot, kOverrun);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
     std::vector<unsigned char> bytes(text.size() + 1);
@@ -262,7 +246,7 @@ void fb_get_double_f(double& value) { fb_get_doubles_f({&value, 1}); }
 
 void fb_get_string_f(std::span<char> text) {
     FB_SLOT* slot = fb_current_slot();
-    if (!slot || !(slot->flags & kFbOpen)) return;
+    if (!slot || !slot->open()) return;
     int rc = check_get(*slot, 'S', 1, 1);
     if (rc != kOk) return item_fail(*slot, rc);
     std::size_t n = slot->buffer[slot->item_pos];

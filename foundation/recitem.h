@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace tvk {
@@ -40,7 +39,5 @@ void fb_get_string_f(std::span<char> text);
 
 // Bytes of one item of a letter of "LCWIRD" (0 for any other letter).
 int fb_item_size(char letter);
-// One descriptor group, "%03d%c ".
-std::string fb_group(int count, char letter);
 
 }  // namespace tvk

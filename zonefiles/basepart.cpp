@@ -41,6 +41,7 @@
 
 #include "foundation/byteorder.h"
 #include "foundation/expand.h"
+#include "foundation/openmode.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
 #include "foundation/tvkerr.h"
@@ -97,7 +98,7 @@ struct BaseFile {
     int values;           // reals per record
     int unit = 0;         // record-file handle
     bool open = false;    // open flag
-    int opened_mode = 0;  // the mode it was opened in
+    OpenMode opened_mode{};  // the mode it was opened in
     int last = 0;         // last record number in use (basepart) or written (data files)
 };
 
@@ -113,13 +114,13 @@ bool exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-int rf_open(BaseFile& f, const std::string& path, int mode) {
+int rf_open(BaseFile& f, const std::string& path, OpenMode mode) {
     int unit = 0, status = kOk;
-    fb_open_direct(unit, path, mode, f.format, status);
+    fb_open_direct(unit, path, mode_value(mode), f.format, status);
     if (status != kOk) return status;
     f.unit = unit;
     f.open = true;
-    f.opened_mode = mode == 1 ? 1 : 3;
+    f.opened_mode = mode == OpenMode::read ? OpenMode::read : OpenMode::update;
     return kOk;
 }
 
@@ -164,9 +165,9 @@ int rf_close(BaseFile& f) {
 
 // ---- module state -------------------------------------------------------------------------------
 
-// The open mode for the next openings (1 read, 3 update), the files and the box of the walks.
+// The open mode for the next openings (read or update), the files and the box of the walks.
 struct State {
-    int mode = 1;  // switched to 3 by the writing operations and kept
+    OpenMode mode = OpenMode::read;  // switched to update by the writing operations and kept
     BaseFile part{"basepart.bas", "12R ", kPartValues};
     int count1 = 0;  // entities of kind 1
     int count2 = 0;  // entities of kind 2
@@ -217,8 +218,8 @@ int usis_link(const float* v) { return base_entity_code(v[at(kLinkUsisHigh)], v[
 // that finds it open for reading reopens it for update.
 int ensure_part(bool write) {
     BaseFile& f = g.part;
-    if (write) g.mode = 3;
-    if (f.open && !(write && f.opened_mode == 1)) return kOk;
+    if (write) g.mode = OpenMode::update;
+    if (f.open && !(write && f.opened_mode == OpenMode::read)) return kOk;
     if (f.open) rf_close(f);
     const std::string path = zone_path(f.name);
     if (path.empty()) return kInvalidFilename;
@@ -239,10 +240,10 @@ int ensure_part(bool write) {
         if (f.last > count) f.last = count;
     }
     if (!existed || count == 0) {
-        if (!existed && g.mode == 1) return 1;
-        if (g.mode != 1) {
+        if (!existed && g.mode == OpenMode::read) return 1;
+        if (g.mode != OpenMode::read) {
             if (!f.open) {
-                const int st = rf_open(f, path, 2);
+                const int st = rf_open(f, path, OpenMode::create);
                 if (st != kOk) return st;
             }
             // A new base: records 1 to 9 zero, then the header's last record number.
@@ -334,8 +335,8 @@ int append_marker(BaseFile& f) {
 // Opens a data file when needed: 0, 1 when it is missing in read mode, or a failure code.
 int ensure_data(int kind, bool write) {
     BaseFile& f = data_file(kind);
-    if (write) g.mode = 3;
-    if (f.open && !(write && f.opened_mode == 1)) return kOk;
+    if (write) g.mode = OpenMode::update;
+    if (f.open && !(write && f.opened_mode == OpenMode::read)) return kOk;
     if (f.open) rf_close(f);
     const std::string path = zone_path(f.name);
     if (path.empty()) return kInvalidFilename;
@@ -348,7 +349,7 @@ int ensure_data(int kind, bool write) {
         if (st != kOk) return st;
         f.last = header_last(kind);
         if (f.last > count) f.last = count;
-        if (g.mode == 1) return kOk;
+        if (g.mode == OpenMode::read) return kOk;
         // A run left without its closing marker gets one.
         float v[kDataValues] = {};
         if (f.last < 1 || rf_read(f, f.last, v) != kOk || v[0] != kMarker) {
@@ -357,8 +358,8 @@ int ensure_data(int kind, bool write) {
         }
         return st;
     }
-    if (g.mode == 1) return 1;
-    int st = rf_open(f, path, 2);
+    if (g.mode == OpenMode::read) return 1;
+    int st = rf_open(f, path, OpenMode::create);
     if (st != kOk || !is_data_kind(kind)) return st;
     f.last = 0;
     st = append_marker(f);
@@ -432,7 +433,7 @@ void close_data_files() {
 }
 
 int set_by_number(int number, int index, float value) {
-    g.mode = 3;
+    g.mode = OpenMode::update;
     int st = ensure_part(true);
     float v[kPartValues];
     for (int n = kFirstEntity; st == kOk && n <= g.part.last; ++n) {
@@ -447,7 +448,7 @@ int set_by_number(int number, int index, float value) {
 
 }  // namespace
 
-void base_set_open_mode(const int& mode) { g.mode = mode; }
+void base_set_open_mode(const int& mode) { g.mode = static_cast<OpenMode>(mode); }
 
 void base_part_open(int& status) { status = ensure_part(false); }
 

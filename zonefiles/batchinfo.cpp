@@ -33,6 +33,7 @@
 
 #include "foundation/expand.h"
 #include "foundation/lock.h"
+#include "foundation/openmode.h"
 #include "foundation/recfields.h"
 #include "foundation/recfile.h"
 #include "foundation/tvkerr.h"
@@ -179,10 +180,10 @@ public:
     CommandFile& operator=(const CommandFile&) = delete;
     ~CommandFile() { close(); }
 
-    // 0 or a result code; mode 1 reads, 3 updates (creating the file when it is missing).
-    int open(int mode) {
+    // 0 or a result code; an update creates the file when it is missing.
+    int open(tvk::OpenMode mode) {
         int lock_status = 0;
-        const int st = open_command_file(unit_, mode, lock_status);
+        const int st = open_command_file(unit_, tvk::mode_value(mode), lock_status);
         if (st != tvk::kOk) unit_ = 0;
         return st;
     }
@@ -270,7 +271,7 @@ int open_command_file(int& unit, int mode, int& lock_status) {
         // (the directory does not let a lock be made at all).
         struct stat st;
         const bool foreign = stat(name, &st) == 0;
-        if (mode != 1 || lock_status == 3 || foreign) return tvk::kBusy;
+        if (mode != tvk::mode_value(tvk::OpenMode::read) || lock_status == 3 || foreign) return tvk::kBusy;
     }
     g_lock.held = ours;
     g_lock.stamp = ours ? lock_stamp(lock) : 0;
@@ -308,7 +309,7 @@ int add_command(COMMAND_ENTRY entry) {
     int st = check_entry(entry);
     if (st != tvk::kOk) return st;
     CommandFile f;
-    if (f.open(3) != tvk::kOk) return -1;
+    if (f.open(tvk::OpenMode::update) != tvk::kOk) return -1;
     entry.cle_libre = 0;
     entry.heure_depart = entry.battement = f.stamp();
     int count = 0;
@@ -327,7 +328,7 @@ int add_command(COMMAND_ENTRY entry) {
 
 int get_command(COMMAND_ENTRY& entry, int n) {
     CommandFile f;
-    const int st = f.open(1);
+    const int st = f.open(tvk::OpenMode::read);
     if (st != tvk::kOk) return st;
     if (!in_range(f, n)) return -1;
     COMMAND_ENTRY read{};
@@ -342,7 +343,7 @@ int set_command(COMMAND_ENTRY entry) {
     int st = check_entry(entry);
     if (st != tvk::kOk) return st;
     CommandFile f;
-    st = f.open(3);
+    st = f.open(tvk::OpenMode::update);
     if (st != tvk::kOk) return st;
     if (!in_range(f, entry.numero_batch)) return -1;
     st = f.write(entry.numero_batch, entry);
@@ -355,7 +356,7 @@ namespace {
 // Visits entries 1 upward until the visitor answers false or an entry cannot be read; 0 or the
 // open's code.
 template <typename Visit>
-int visit_entries(int mode, Visit&& visit) {
+int visit_entries(tvk::OpenMode mode, Visit&& visit) {
     CommandFile f;
     const int st = f.open(mode);
     if (st != tvk::kOk) return st;
@@ -373,7 +374,7 @@ int visit_entries(int mode, Visit&& visit) {
 template <typename Change>
 int change_entry(int n, Change&& change) {
     CommandFile f;
-    int st = f.open(3);
+    int st = f.open(tvk::OpenMode::update);
     if (st != tvk::kOk) return st;
     if (!in_range(f, n)) return -1;
     COMMAND_ENTRY e{};
@@ -387,7 +388,7 @@ int change_entry(int n, Change&& change) {
 }  // namespace
 
 int reset_commands_by_status(int status) {
-    visit_entries(3, [status](CommandFile& f, int n, const COMMAND_ENTRY& e) {
+    visit_entries(tvk::OpenMode::update, [status](CommandFile& f, int n, const COMMAND_ENTRY& e) {
         // Written back as it stands: the entry's values do not change.
         return !(e.cle_libre == 0 && e.status == status) || f.write(n, e) == tvk::kOk;
     });
@@ -396,7 +397,7 @@ int reset_commands_by_status(int status) {
 
 int count_commands(int& count) {
     CommandFile f;
-    const int st = f.open(1);
+    const int st = f.open(tvk::OpenMode::read);
     if (st != tvk::kOk) return st;
     int entries = 0;
     const int cs = f.entries(entries);
@@ -423,7 +424,7 @@ int release_command(int n) {
 int find_free_command(const char* user_key) {
     const std::string key = user_key ? user_key : "";
     int found = 0;
-    visit_entries(1, [&](CommandFile&, int n, const COMMAND_ENTRY& e) {
+    visit_entries(tvk::OpenMode::read, [&](CommandFile&, int n, const COMMAND_ENTRY& e) {
         if (e.cle_libre == 1 && key == e.cle_user) found = n;
         return found == 0;
     });
@@ -432,7 +433,7 @@ int find_free_command(const char* user_key) {
 
 int read_command_header(COMMAND_ENTRY& entry) {
     CommandFile f;
-    const int st = f.open(1);
+    const int st = f.open(tvk::OpenMode::read);
     if (st != tvk::kOk) return st;
     COMMAND_ENTRY read{};
     const int rs = f.read(0, read);

@@ -48,18 +48,16 @@
 // that is how a close, end_memory, the exit handler and a failed load leave.
 //
 // The parts: infofile_file.cpp (file mode), infofile_lock.cpp (the lock and the open file),
-// infofile_memory.cpp (the image), infofile_writeback.cpp, infofile_dump.cpp, infofile_exit.cpp,
-// and infofile_slot.cpp (the record-file slot of the unit).
+// infofile_memory.cpp (the image), infofile_writeback.cpp, infofile_dump.cpp and infofile_exit.cpp.
+// The record-file slot of the unit is reached only through the handle functions of recfile.h.
 
 #include "zonefiles/infofile.h"
 
-#include <unistd.h>
 
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/cfile.h"
 #include "foundation/expand.h"
 #include "foundation/tvkerr.h"
 #include "zonefiles/infofile_engine.h"
@@ -74,11 +72,6 @@ int info_value_size(InfoShape shape) {
     case InfoShape::kPP: return 20;
     default: return 0;
     }
-}
-
-// Here and not beside the write-back: foundation/recfile.h has a stream owner of its own.
-void info_engine::sync_to_disk(const std::string& path) {
-    if (UniqueFile f = tvk::open_file(path.c_str(), "rb")) ::fsync(fileno(f.get()));
 }
 
 void InfoEngine::move_to(State to) {

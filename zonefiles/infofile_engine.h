@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/recfile.h"
 #include "zonefiles/infofile.h"
 
 namespace tvk {
@@ -59,18 +60,8 @@ inline std::int64_t modified_ns(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// Waits until what is written to the file is on the disk.
-void sync_to_disk(const std::string& path);
-
 // Registers the at-exit close of every engine, once per process.
 void register_at_exit();
-
-// The record-file slot of a unit, the only place the engine reaches into it.
-int fb_record_count(int handle);         // records of the file, kBadUnit when the unit has no slot
-void fb_discard_header_change(int handle);  // the close that follows leaves the header as it is
-int fb_sync(int handle);                 // rewrites a changed header and flushes what is written
-bool fb_is_foreign(int handle);          // the file is in the other byte order
-int fb_write_byte_at(int handle, std::int64_t offset, unsigned char byte);
 
 // The status byte of a record.
 enum class RecordStatus : char {

@@ -2,11 +2,13 @@
 // a check that the file did not change since the image was read.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 
+#include "foundation/cfile.h"
 #include "foundation/lock.h"
 #include "foundation/openmode.h"
 #include "foundation/recfile.h"
@@ -15,6 +17,11 @@
 
 namespace tvk {
 namespace {
+
+// Waits until what is written to the file is on the disk.
+void sync_to_disk(const std::string& path) {
+    if (UniqueFile f = open_file(path.c_str(), "rb")) ::fsync(fileno(f.get()));
+}
 
 // A value of the shape that fills a record of the capacity (texts: 0x01 bytes, read as the empty text).
 std::string filler(InfoShape shape, int capacity) {

@@ -7,7 +7,7 @@
 //   OFFSET SIZE DESCRIPTION
 //        0    2 int16 L, read signed: bytes after this head (descriptor, its NUL, data)
 //        2    2 int16 L of the record before it (0 for the first)
-//        4    d descriptor: groups "%03d%c " (count 001-999, letter, blank), at most 64 characters
+//        4    d descriptor: groups "%03d%c " (count 001-999, letter, blank), at most 63 characters
 //      4+d    1 NUL
 //    5+d    * items in descriptor order:
 //               L 1 byte 0/1 · C 1 byte · W int16 · I int32 · R float32 · D float64
@@ -20,149 +20,41 @@
 
 #include "zonefiles/rw_seq.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "foundation/byteorder.h"
+#include "foundation/descriptor.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
+#include "foundation/recplace.h"
 #include "foundation/tvkerr.h"
 
 namespace tvk {
 namespace {
 
-constexpr std::size_t kMaxDescriptor = 64;
-constexpr char kTypeLetters[] = "LCIWRDS";
-
 bool lock_trace_on = false;
 
-struct Group {
-    int count;    // items of the group
-    char letter;  // type letter
-};
+using Group = DescriptorGroup;
 
-// Groups of a canonical descriptor; false when it is not one.
-bool parse_groups(std::string_view d, std::vector<Group>& groups) {
-    groups.clear();
-    if (d.size() % 5 != 0) return false;
-    for (std::size_t i = 0; i < d.size(); i += 5) {
-        int count = 0;
-        for (std::size_t k = i; k < i + 3; ++k) {
-            if (d[k] < '0' || d[k] > '9') return false;
-            count = count * 10 + (d[k] - '0');
-        }
-        char letter = d[i + 3];
-        if (count < 1 || d[i + 4] != ' ' || std::strchr(kTypeLetters, letter) == nullptr || letter == '\0')
-            return false;
-        groups.push_back({count, letter});
-    }
-    return true;
-}
-
-int fail(FB_SLOT* slot, int& status, int code) {
-    if (slot) slot->status = code;
+// A failure goes to the status and, when the unit has a slot, to its last result code.
+int fail(int unit, int& status, int code) {
+    fb_set_result(unit, code);
     status = code;
     return code;
 }
 
-std::uint16_t swap16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
-
-int read_bytes(FB_SLOT& slot, std::int64_t offset, void* data, std::size_t size) {
-    std::FILE* f = slot.stream.get();
-    if (!f || fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return kReadError;
-    std::size_t got = size ? std::fread(data, 1, size, f) : 0;
-    slot.position = offset + static_cast<std::int64_t>(got);
-    slot.last_transfer = kFbRead;
-    return got == size ? kOk : kReadError;
+// 0 when the unit's file is open; otherwise the failure is stored.
+int check_open(int unit, int& status) {
+    int rc = fb_check_open(unit);
+    return rc == kOk ? kOk : fail(unit, status, rc);
 }
 
-int read_head(FB_SLOT& slot, std::int64_t offset, int& length, int& previous) {
-    unsigned char head[4];
-    if (read_bytes(slot, offset, head, 4) != kOk) return kReadError;
-    std::uint16_t l, p;
-    std::memcpy(&l, head, 2);
-    std::memcpy(&p, head + 2, 2);
-    if (slot.foreign()) {
-        l = swap16(l);
-        p = swap16(p);
-    }
-    length = static_cast<std::int16_t>(l);
-    previous = static_cast<std::int16_t>(p);
-    return kOk;
-}
-
-// Walks from record 1 to record n: its offset and length.
-int locate(FB_SLOT& slot, int n, std::int64_t& offset, int& length) {
-    offset = slot.header.first_offset;
-    int previous = 0;
-    if (read_head(slot, offset, length, previous) != kOk) return kReadError;
-    int current = 1;
-    while (current != n && length != 0) {
-        // A negative length would walk backwards through the file.
-        if (length < 0) return kDataFileError;
-        offset += 4 + length;
-        if (read_head(slot, offset, length, previous) != kOk) return kReadError;
-        ++current;
-    }
-    if (length < 1 && current != n) return kEndOfFile;
-    return kOk;
-}
-
-bool grow_buffer(FB_SLOT& slot, int length) {
-    if (slot.capacity >= length && slot.buffer.size() >= static_cast<std::size_t>(length)) return true;
-    try {
-        slot.buffer.assign(static_cast<std::size_t>(length) + 4, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    slot.capacity = length;
-    return true;
-}
-
-// Reads the L bytes of the record at offset into the slot's buffer; the descriptor's length in d.
-int read_body(FB_SLOT& slot, std::int64_t offset, int length, std::size_t& d) {
-    if (length < 1) return kDataFileError;
-    if (!grow_buffer(slot, length)) return kNoMemory;
-    if (read_bytes(slot, offset + 4, slot.buffer.data(), static_cast<std::size_t>(length)) != kOk) return kReadError;
-    auto begin = slot.buffer.begin();
-    auto nul = std::find(begin, begin + length, 0);
-    // A descriptor without its NUL inside the record is damage.
-    if (nul == begin + length || static_cast<std::size_t>(nul - begin) > kMaxDescriptor) return kDataFileError;
-    d = static_cast<std::size_t>(nul - begin);
-    return kOk;
-}
-
-FB_SLOT* open_slot(int unit, int& status) {
-    FB_SLOT* slot = fb_slot(unit);
-    if (!slot) {
-        fail(nullptr, status, kBadUnit);
-        return nullptr;
-    }
-    if (!(slot->flags & kFbOpen)) {
-        fail(slot, status, kNotOpen);
-        return nullptr;
-    }
-    return slot;
-}
-
-template <typename T>
-void put_number(std::vector<unsigned char>& out, T value, bool foreign) {
+template <typename T, typename Store>
+void put_number(std::vector<unsigned char>& out, T value, bool foreign, Store store) {
     unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    if (foreign) std::reverse(bytes, bytes + sizeof(T));
+    store(bytes, value, foreign);
     out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
-template <typename T>
-T get_number(const unsigned char* p, bool foreign) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, p, sizeof(T));
-    if (foreign) std::reverse(bytes, bytes + sizeof(T));
-    T value;
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
 }
 
 // Encodes the items in group order; -33 for an item of the wrong kind, -31 for a wrong count.
@@ -180,7 +72,7 @@ int encode(const std::vector<Group>& groups, std::span<const SeqValue> items, bo
                 break;
             case 'I':
                 if (!std::holds_alternative<std::int32_t>(v)) return kInvalidType;
-                put_number(out, std::get<std::int32_t>(v), foreign);
+                put_number(out, std::get<std::int32_t>(v), foreign, store_i32);
                 break;
             case 'C':
                 if (!std::holds_alternative<char>(v)) return kInvalidType;
@@ -188,15 +80,15 @@ int encode(const std::vector<Group>& groups, std::span<const SeqValue> items, bo
                 break;
             case 'W':
                 if (!std::holds_alternative<std::int16_t>(v)) return kInvalidType;
-                put_number(out, std::get<std::int16_t>(v), foreign);
+                put_number(out, std::get<std::int16_t>(v), foreign, store_i16);
                 break;
             case 'R':
                 if (!std::holds_alternative<float>(v)) return kInvalidType;
-                put_number(out, std::get<float>(v), foreign);
+                put_number(out, std::get<float>(v), foreign, store_f32);
                 break;
             case 'D':
                 if (!std::holds_alternative<double>(v)) return kInvalidType;
-                put_number(out, std::get<double>(v), foreign);
+                put_number(out, std::get<double>(v), foreign, store_f64);
                 break;
             case 'S': {
                 if (!std::holds_alternative<std::string_view>(v)) return kInvalidType;
@@ -234,7 +126,7 @@ int decode(const std::vector<Group>& groups, std::span<const SeqTarget> items, b
                 break;
             case 'I':
                 if (!std::holds_alternative<std::int32_t*>(t)) return kInvalidType;
-                *std::get<std::int32_t*>(t) = get_number<std::int32_t>(p, foreign);
+                *std::get<std::int32_t*>(t) = load_i32(p, foreign);
                 break;
             case 'C':
                 if (!std::holds_alternative<char*>(t)) return kInvalidType;
@@ -242,15 +134,15 @@ int decode(const std::vector<Group>& groups, std::span<const SeqTarget> items, b
                 break;
             case 'W':
                 if (!std::holds_alternative<std::int16_t*>(t)) return kInvalidType;
-                *std::get<std::int16_t*>(t) = get_number<std::int16_t>(p, foreign);
+                *std::get<std::int16_t*>(t) = load_i16(p, foreign);
                 break;
             case 'R':
                 if (!std::holds_alternative<float*>(t)) return kInvalidType;
-                *std::get<float*>(t) = get_number<float>(p, foreign);
+                *std::get<float*>(t) = load_f32(p, foreign);
                 break;
             case 'D':
                 if (!std::holds_alternative<double*>(t)) return kInvalidType;
-                *std::get<double*>(t) = get_number<double>(p, foreign);
+                *std::get<double*>(t) = load_f64(p, foreign);
                 break;
             case 'S': {
                 if (!std::holds_alternative<std::string*>(t)) return kInvalidType;
@@ -272,28 +164,17 @@ int decode(const std::vector<Group>& groups, std::span<const SeqTarget> items, b
 
 int seq_build_descriptor(std::string_view words, std::string& out) {
     out.clear();
-    if (words.size() > 63) return kOverrun;
+    // The words are copied into a descriptor's room first.
+    if (words.size() > kMaxDescriptor) return kOverrun;
+    std::vector<Group> groups;
+    int rc = read_words(words, WordForm::engine_words, groups);
     std::string built;
-    std::size_t i = 0;
-    while (i < words.size()) {
-        if (words[i] == ' ' || words[i] == ',') {
-            ++i;
-            continue;
-        }
-        std::size_t end = words.find_first_of(" ,", i);
-        if (end == std::string_view::npos) end = words.size();
-        std::string_view word = words.substr(i, end - i);
-        i = end;
-        long count = 0;
-        std::size_t d = 0;
-        while (d < word.size() && word[d] >= '0' && word[d] <= '9' && count <= 999) count = count * 10 + (word[d++] - '0');
-        if (count > 999) return kSyntaxError;
-        if (count == 0) count = 1;
-        std::size_t at = word.find_first_of("LCIWRDS");
-        if (at == std::string_view::npos) return kSyntaxError;
-        if (built.size() + 5 > kMaxDescriptor) return kOverrun;
-        built += fb_group(static_cast<int>(count), word[at]);
+    // The groups before a bad word are built first: a descriptor already too long says so.
+    for (const Group& g : groups) {
+        if (!groups_fit(built.size())) return kOverrun;
+        built += descriptor_group(g.count, g.letter);
     }
+    if (rc != kOk) return rc;
     out = std::move(built);
     return kOk;
 }
@@ -306,157 +187,102 @@ char* seq_descriptor(const char* words, char* out) {
 }
 
 void seq_seek_record(const int& unit, const int& n, int& status) {
-    FB_SLOT* slot = open_slot(unit, status);
-    if (!slot) return;
+    if (check_open(unit, status) != kOk) return;
     std::int64_t offset = 0;
     int length = 0;
-    int rc = locate(*slot, n, offset, length);
-    if (rc != kOk) return void(fail(slot, status, rc));
-    if (length > 0 && !grow_buffer(*slot, length)) return void(fail(slot, status, kNoMemory));
-    fb_position(*slot, offset);
-    slot->record_length = length;
-    slot->item_pos = 0;
+    int rc = fb_locate(unit, n, offset, length);
+    if (rc == kOk) rc = fb_seek_record(unit, offset, length);
+    if (rc != kOk) fail(unit, status, rc);
 }
 
 int seq_locate(const int& unit, const int& n, std::int64_t& offset, int& length) {
-    int status = kOk;
-    FB_SLOT* slot = open_slot(unit, status);
-    if (!slot) return status;
-    return locate(*slot, n, offset, length);
+    return fb_locate(unit, n, offset, length);
 }
 
 int seq_next(const int& unit, std::int64_t& offset, int& length) {
-    int status = kOk;
-    FB_SLOT* slot = open_slot(unit, status);
-    if (!slot) return status;
+    int rc = fb_check_open(unit);
+    if (rc != kOk) return rc;
     if (length < 1) return kDataFileError;
     int previous = 0;
     offset += 4 + length;
-    return read_head(*slot, offset, length, previous);
+    return fb_read_head(unit, offset, length, previous);
 }
 
 int seq_read_bytes(const int& unit, std::int64_t offset, void* data, std::size_t size) {
-    int status = kOk;
-    FB_SLOT* slot = open_slot(unit, status);
-    if (!slot) return status;
-    return read_bytes(*slot, offset, data, size);
+    return fb_read_bytes_at(unit, offset, data, size);
 }
 
 void seq_read(const int& unit, const int& n, const char* descriptor, int& status, std::span<const SeqTarget> items) {
-    FB_SLOT* slot = open_slot(unit, status);
-    if (!slot) return;
-    if (slot->direct()) return void(fail(slot, status, kInvalidOperation));
+    if (check_open(unit, status) != kOk) return;
+    if (fb_is_direct(unit)) return void(fail(unit, status, kInvalidOperation));
     status = kOk;
     std::int64_t offset = 0;
     int length = 0;
-    int rc = locate(*slot, n, offset, length);
-    std::size_t d = 0;
-    if (rc == kOk) rc = read_body(*slot, offset, length, d);
-    if (rc != kOk) return void(fail(slot, status, rc));
-    slot->descriptor.assign(reinterpret_cast<const char*>(slot->buffer.data()), d);
-    slot->record_length = length;
-    slot->data_length = length;
+    FbLoaded record;
+    int rc = fb_locate(unit, n, offset, length);
+    if (rc == kOk) rc = fb_load_record(unit, offset, length, record);
+    if (rc != kOk) return void(fail(unit, status, rc));
+    fb_adopt_record(unit, length);
     std::string_view wanted = descriptor ? descriptor : "";
     std::vector<Group> groups;
-    if (wanted != slot->descriptor || !parse_groups(wanted, groups)) return void(fail(slot, status, kSyntaxError));
-    rc = decode(groups, items, slot->foreign(), slot->buffer.data() + d + 1, static_cast<std::size_t>(length) - d - 1);
-    if (rc != kOk) return void(fail(slot, status, rc));
-    slot->item_pos = d + 1;
-    slot->descriptor_pos = 0;
-    slot->last_transfer = kFbRead;
-    slot->record_number = n + 1;
+    if (wanted != record.descriptor || !parse_descriptor(wanted, groups)) return void(fail(unit, status, kSyntaxError));
+    rc = decode(groups, items, fb_is_foreign(unit), record.data.data(), record.data.size());
+    if (rc != kOk) return void(fail(unit, status, rc));
+    fb_record_read(unit, n);
 }
-
-namespace {
-
-// After the last record: its offset's end, and the last record's length for the next head.
-int seek_end(FB_SLOT& slot) {
-    std::int64_t offset = slot.header.first_offset;
-    slot.last_length_written = 0;
-    if (slot.header.count > 0) {
-        int length = 0, previous = 0;
-        for (int k = 1; k <= slot.header.count; ++k) {
-            if (read_head(slot, offset, length, previous) != kOk) return kReadError;
-            if (length < 1) return kEndOfFile;
-            offset += 4 + length;
-        }
-        slot.last_length_written = length;
-    }
-    fb_position(slot, offset);
-    slot.record_number = slot.header.count;
-    return kOk;
-}
-
-}  // namespace
 
 void seq_seek_end(const int& unit, int& status) {
-    FB_SLOT* slot = open_slot(unit, status);
-    if (!slot) return;
-    if (slot->direct()) return void(fail(slot, status, kInvalidOperation));
-    int rc = seek_end(*slot);
-    if (rc != kOk) fail(slot, status, rc);
+    if (check_open(unit, status) != kOk) return;
+    if (fb_is_direct(unit)) return void(fail(unit, status, kInvalidOperation));
+    int rc = fb_seek_end(unit);
+    if (rc != kOk) fail(unit, status, rc);
 }
 
 void seq_write(const int& unit, int& n, const char* words, int& status, std::span<const SeqValue> items) {
     status = kOk;
-    FB_SLOT* slot = open_slot(unit, status);
-    if (!slot) return;
-    if (slot->mode == 1 || slot->direct()) return void(fail(slot, status, kInvalidOperation));
+    if (check_open(unit, status) != kOk) return;
+    if (fb_is_read_only(unit) || fb_is_direct(unit)) return void(fail(unit, status, kInvalidOperation));
     std::string descriptor;
     int rc = seq_build_descriptor(words ? words : "", descriptor);
     std::vector<Group> groups;
-    if (rc == kOk && !parse_groups(descriptor, groups)) rc = kSyntaxError;
-    if (rc != kOk) return void(fail(slot, status, rc));
+    if (rc == kOk && !parse_descriptor(descriptor, groups)) rc = kSyntaxError;
+    if (rc != kOk) return void(fail(unit, status, rc));
 
     std::vector<unsigned char> data;
-    rc = encode(groups, items, slot->foreign(), data);
-    if (rc != kOk) return void(fail(slot, status, rc));
+    rc = encode(groups, items, fb_is_foreign(unit), data);
+    if (rc != kOk) return void(fail(unit, status, rc));
 
-    const bool rewrite = n >= 1;
-    std::int64_t offset = 0;
-    if (rewrite) {
-        int length = 0;
-        std::size_t d = 0;
-        rc = locate(*slot, n, offset, length);
-        if (rc == kOk) rc = read_body(*slot, offset, length, d);
-        if (rc == kOk && d != descriptor.size()) rc = kInvalidType;
-        if (rc != kOk) return void(fail(slot, status, rc));
-        std::size_t old_size = static_cast<std::size_t>(length) - d - 1;
-        if (data.size() > old_size) return void(fail(slot, status, kOverrun));
-        // A zero byte ends the new data; the record keeps its size.
-        if (data.size() < old_size) data.resize(old_size, 0);
-    } else {
-        rc = seek_end(*slot);
-        if (rc != kOk) return void(fail(slot, status, rc));
-        offset = slot->position;
+    if (n < 1) {
+        rc = fb_append_record(unit, descriptor, std::move(data), n);
+        if (rc != kOk) fail(unit, status, rc);
+        return;
     }
-
-    slot->descriptor = descriptor;
-    slot->group_letter = 'X';
-    slot->group_count = 0;
-    slot->buffer = std::move(data);
-    slot->item_pos = slot->buffer.size();
-    slot->capacity = static_cast<int>(slot->buffer.size());
-    fb_position(*slot, offset);
-    slot->flags |= kFbPending;
-    rc = rewrite ? fb_rewrite_current(*slot) : fb_write_current(*slot);
-    if (rc != kOk) return void(fail(slot, status, rc));
-    if (!rewrite) n = slot->header.count;
-    slot->record_number = n;
+    std::int64_t offset = 0;
+    int length = 0;
+    FbLoaded record;
+    rc = fb_locate(unit, n, offset, length);
+    if (rc == kOk) rc = fb_load_record(unit, offset, length, record);
+    if (rc == kOk && record.descriptor.size() != descriptor.size()) rc = kInvalidType;
+    if (rc != kOk) return void(fail(unit, status, rc));
+    std::size_t old_size = record.data.size();
+    if (data.size() > old_size) return void(fail(unit, status, kOverrun));
+    // A zero byte ends the new data; the record keeps its size.
+    if (data.size() < old_size) data.resize(old_size, 0);
+    rc = fb_rewrite_record(unit, n, offset, descriptor, std::move(data));
+    if (rc != kOk) fail(unit, status, rc);
 }
 
 void seq_record_text_size(const int& unit, const int& n, int& size) {
-    int status = kOk;
-    FB_SLOT* slot = open_slot(unit, status);
-    if (!slot) return void(size = status);
+    int rc = fb_check_open(unit);
+    if (rc != kOk) return void(size = rc);
     std::int64_t offset = 0;
     int length = 0;
-    std::size_t d = 0;
-    int rc = locate(*slot, n, offset, length);
-    if (rc == kOk) rc = read_body(*slot, offset, length, d);
+    FbLoaded record;
+    rc = fb_locate(unit, n, offset, length);
+    if (rc == kOk) rc = fb_load_record(unit, offset, length, record);
     if (rc != kOk) return void(size = rc);
-    fb_position(*slot, offset);
-    size = length - static_cast<int>(d) - 4;
+    fb_move_to(unit, offset);
+    size = length - static_cast<int>(record.descriptor.size()) - 4;
 }
 
 void seq_set_lock_trace(int on) { lock_trace_on = on != 0; }

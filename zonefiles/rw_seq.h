@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,9 +19,9 @@ using SeqValue = std::variant<std::int32_t, char, std::int16_t, float, double, s
 using SeqTarget = std::variant<std::int32_t*, char*, std::int16_t*, float*, double*, std::string*>;
 
 // Builds the descriptor ("003C 001I 004R ") from count-and-type words ("3C 1I,4R"); 0 or a code
-// (-31 a word without a type letter, -32 more than 64 characters).
+// (-31 a word without a type letter, -32 words or a descriptor of more than 63 characters).
 int seq_build_descriptor(std::string_view words, std::string& out);
-// The same into out (at least 65 characters); out is empty after a failure. Returns out.
+// The same into out (at least 64 characters); out is empty after a failure. Returns out.
 char* seq_descriptor(const char* words, char* out);
 
 // Positions the unit on the head of record n; the status is left alone on success.
@@ -41,6 +42,21 @@ int seq_locate(const int& unit, const int& n, std::int64_t& offset, int& length)
 int seq_next(const int& unit, std::int64_t& offset, int& length);
 // Reads exactly size bytes at an offset of the unit's file; 0, or -25 when they are not all there.
 int seq_read_bytes(const int& unit, std::int64_t offset, void* data, std::size_t size);
+
+// Host exclusion lock: a lock file holding the identity (at most 32 characters) of the host that owns
+// it. Its time stamp is the file's last-access time.
+// Creates the lock file holding id; the file handle number, or -1 when it exists or cannot be made.
+int seq_lock_create(const char* path, const char* id);
+// The lock file's time stamp when it holds id, else 0.
+std::time_t seq_lock_verify(const char* path, const char* id);
+// Takes the lock, waiting as long as needed; a lock whose time stamp stays unchanged for 10 s is
+// removed (removed becomes 1). Returns the last time stamp seen of another owner's lock (0 for none);
+// -42 for an id longer than 32 characters.
+std::time_t newexclusion(const char* path, const char* id, int& removed);
+// Releases the lock: status 1 when the file was removed, else 2.
+void end_newexclusion(const char* path, int& status);
+// 1 when the lock file's time stamp lies less than 6 s after t (0 for t = 0).
+int seq_lock_recent(const char* path, std::time_t t);
 
 // Switches the host-lock trace messages.
 void seq_set_lock_trace(int on);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/openmode.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
 #include "foundation/tvkerr.h"
@@ -115,8 +116,8 @@ BaseEntry entry_of(const CachedEntry& c) {
 void close_files() {
     State& s = st();
     int status = 0;
-    if (s.dim != 0 && tvk::fb_slot(s.dim) && (tvk::fb_slot(s.dim)->flags & tvk::kFbOpen)) tvk::fb_close_f(s.dim, status);
-    if (s.res != 0 && tvk::fb_slot(s.res) && (tvk::fb_slot(s.res)->flags & tvk::kFbOpen)) tvk::fb_close_f(s.res, status);
+    if (s.dim != 0 && tvk::fb_is_open(s.dim)) tvk::fb_close_f(s.dim, status);
+    if (s.res != 0 && tvk::fb_is_open(s.res)) tvk::fb_close_f(s.res, status);
 }
 
 int fail() {
@@ -142,12 +143,12 @@ int read_part_base(int handle1, int handle2, float zone_scale) {
     s.dim = handle1;
     s.res = handle2;
     int status = tvk::kOk;
-    tvk::fb_open_direct_f(s.dim, "$TVKZONE/base.dim", 1, "15R", status);
+    tvk::fb_open_direct_f(s.dim, "$TVKZONE/base.dim", tvk::mode_value(tvk::OpenMode::read), "15R", status);
     if (status != tvk::kOk) {
         s.dim = 0;
         return fail();
     }
-    tvk::fb_open_direct_f(s.res, "$TVKZONE/base.res", 1, "1R", status);
+    tvk::fb_open_direct_f(s.res, "$TVKZONE/base.res", tvk::mode_value(tvk::OpenMode::read), "1R", status);
     if (status != tvk::kOk) {
         s.res = 0;
         return fail();

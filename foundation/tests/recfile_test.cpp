@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/recitem.h"
+#include "foundation/recslot.h"
 #include "foundation/tvkerr.h"
 #include "testkit/bytes.h"
 #include "testkit/testkit.h"
@@ -524,6 +525,68 @@ TEST_F(RecFile, ForeignDirectFileGetsMarkersInItsOwnOrder) {
     expected.raw("001W 001D ").u8(0).zeros(128).i16(7).f64(0.5);
     expected.i16(32767).f64(largest).i16(-2).f64(largest);
     EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(expected.str()));
+}
+
+// The on-disk header count of a file while it is still open.
+int stored_count(const std::string& path) { return static_cast<unsigned char>(testkit::read_file(path)[16]); }
+
+TEST_F(RecFile, HandleFunctionsOfTheEnginesAboveTheRecordFile) {
+    std::string path = dir.write("s.inf", golden_sequential(false));
+    EXPECT_EQ(tvk::fb_record_count(0), tvk::kBadUnit);
+    EXPECT_EQ(tvk::fb_sync(0), tvk::kBadUnit);
+    EXPECT_EQ(tvk::fb_write_byte_at(-1, 160, 'x'), tvk::kBadUnit);
+    EXPECT_FALSE(tvk::fb_is_open(3));
+    EXPECT_EQ(tvk::fb_sync(3), tvk::kNotOpen);
+
+    int h = 0, status = 0;
+    tvk::fb_open_sequential(h, path, 1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(tvk::fb_is_open(h));
+    EXPECT_EQ(tvk::fb_record_count(h), 2);
+    EXPECT_FALSE(tvk::fb_is_foreign(h));
+    EXPECT_EQ(tvk::fb_write_byte_at(h, 160 + 20, 'Q'), tvk::kInvalidOperation);
+    EXPECT_EQ(tvk::fb_sync(h), 0);
+    tvk::fb_close(h);
+
+    // A sync writes the changed header while the file stays open; a discarded change is not written.
+    tvk::fb_open_sequential(h, path, 3, status);
+    tvk::fb_next_record_f(h, status);
+    tvk::fb_put_char_f('z');
+    tvk::fb_next_record_f(h, status);
+    EXPECT_EQ(tvk::fb_record_count(h), 3);
+    EXPECT_EQ(stored_count(path), 2);
+    EXPECT_EQ(tvk::fb_sync(h), 0);
+    EXPECT_EQ(stored_count(path), 3);
+    tvk::fb_put_char_f('w');
+    int count = 0;
+    tvk::fb_count_records_f(h, count, status);  // writes the pending record
+    EXPECT_EQ(count, 4);
+    tvk::fb_discard_header_change(h);
+    EXPECT_EQ(tvk::fb_write_byte_at(h, 160 + 20, 'Q'), 0);
+    ASSERT_EQ(tvk::fb_close(h), 0);
+    std::string bytes = testkit::read_file(path);
+    EXPECT_EQ(stored_count(path), 3);  // the fourth record is there, the header does not know it
+    EXPECT_EQ(bytes[160 + 20], 'Q');
+
+    std::string big = dir.write("b.inf", golden_sequential(true));
+    tvk::fb_open_sequential(h, big, 1, status);
+    EXPECT_TRUE(tvk::fb_is_foreign(h));
+    tvk::fb_close(h);
+}
+
+// The descriptor field holds 63 characters and its NUL: a longer stored descriptor is damage.
+TEST_F(RecFile, StoredDescriptorsOfSixtyThreeCharactersAreTheLongest) {
+    for (std::size_t length : {std::size_t{63}, std::size_t{64}}) {
+        SCOPED_TRACE(length);
+        Bytes image = header(false, 160, 160, 1, 1);
+        image.i16(static_cast<int>(length) + 1).i16(0).raw(std::string(length, '1')).u8(0);
+        std::string path = dir.write("d.inf", image.str());
+        int h = 0, status = 0;
+        tvk::fb_open_sequential(h, path, 1, status);
+        tvk::fb_read_current(h, status);
+        EXPECT_EQ(status, length == 63 ? tvk::kOk : tvk::kInvalidFile);
+        tvk::fb_close(h);
+    }
 }
 
 }  // namespace

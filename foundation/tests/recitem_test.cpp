@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/recfile.h"
+#include "foundation/recslot.h"
 #include "foundation/tvkerr.h"
 #include "testkit/testkit.h"
 

@@ -66,6 +66,11 @@ TEST(RwSeqDescriptor, BuildsGroupsFromWords) {
          "001C 001C 001C 001C 001C 001C 001C 001C 001C 001C 001C 001C "},
         {"1C 1C 1C 1C 1C 1C 1C 1C 1C 1C 1C 1C 1C", -32, ""},
         {"1000I", -31, ""},
+        // The words fill at most a descriptor's room of 63 characters.
+        {"12C                                                            ", 0, "012C "},
+        {"12C                                                             ", -32, ""},
+        // A word after a descriptor already full is not reached.
+        {"1C 1C 1C 1C 1C 1C 1C 1C 1C 1C 1C 1C 1C X", -32, ""},
     };
     for (const Case& c : cases) {
         std::string out = "junk";
@@ -218,6 +223,22 @@ TEST_F(RwSeq, ForeignFileReadsTheSameValuesAndStaysForeign) {
     std::string expected = big_endian_pp_file();
     expected[160 + 4 + 16 + 3 + 3] = 4;  // the big-endian type's low byte
     EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(expected));
+}
+
+// A stored descriptor holds at most 63 characters; a longer one is damage, not a size.
+TEST_F(RwSeq, StoredDescriptorsOfSixtyThreeCharactersAreTheLongest) {
+    for (std::size_t length : {std::size_t{63}, std::size_t{64}}) {
+        SCOPED_TRACE(length);
+        testkit::Bytes b;
+        b.raw("TRVK").i32(-1).i32(160).i32(160).i32(1).i32(0).zeros(128).u8(1).u8(1).u8(1).u8(1).u8(0).zeros(3);
+        b.i16(static_cast<int>(length) + 4).i16(0).raw(std::string(length, '1')).u8(0).raw("abc");
+        testkit::write_file(path, b.str());
+        int unit = open(1);
+        int size = 0;
+        tvk::seq_record_text_size(unit, 1, size);
+        EXPECT_EQ(size, length == 63 ? 0 : -34);
+        close(unit);
+    }
 }
 
 TEST_F(RwSeq, DamagedLengthsAreRefused) {
