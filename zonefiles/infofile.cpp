@@ -40,9 +40,12 @@
 //   memory      After load: kept open, with the image loaded. Every access acts on the image; an
 //               access naming another file writes this image back and loads that file.
 //               end_memory writes the changes back to the file and goes back to idle.
-//   reading     After read_image: as memory, but sets and deletes are refused; an access naming
-//               another file frees the image and reads that file the same way. end_memory frees
-//               the image and writes nothing.
+//   reading     After read_image: kept open, with an image of the file as it was read. Gets,
+//               finds and record sizes act on the image; sets and deletes act on the file as in
+//               kept open, and the image does not follow them. A delete of the whole file frees the
+//               image and removes the file as in file mode (idle). An access naming another file
+//               frees the image and reads that file the same way. end_memory frees the image and
+//               writes nothing.
 // Moves: idle -> operation | kept open; operation -> idle; kept open -> kept open (another file,
 // or the same one reopened after its lock was lost) | memory | reading. Every mode may go to idle:
 // that is how a close, end_memory, the exit handler and a failed load leave.

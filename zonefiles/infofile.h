@@ -100,8 +100,8 @@ public:
 
     // Memory mode: load reads the image and keeps the file locked until end_memory writes it back.
     int load(const InfoName& name);
-    // An image for reading only: gets and finds act on it, sets and deletes are refused, and
-    // end_memory frees it and writes nothing back.
+    // An image without write-back: gets and finds act on it, sets and deletes on the file kept
+    // open under it, and end_memory frees it and writes nothing back.
     int read_image(const InfoName& name);
     int end_memory();
     bool image_loaded() const { return state_ == State::kMemory || state_ == State::kReading; }
@@ -127,8 +127,8 @@ private:
                      // had again, no unit is open until the next operation reopens it)
         kMemory,     // an image is loaded and is written back at end_memory; the file stays open and
                      // locked from the load (a close releases both: the write-back waits for the lock)
-        kReading,    // an image is loaded for reading only, file open and locked as for kMemory;
-                     // end_memory writes nothing
+        kReading,    // an image is loaded for reads, file open and locked as for kMemory; sets and
+                     // deletes go to the file as in kKeptOpen; end_memory writes nothing
     };
     void move_to(State to);
     int begin_image(const InfoName& name, State mode);

@@ -22,14 +22,16 @@ void append(std::string& out, T v) {
 }  // namespace
 
 // One operation on the file: opens it (unless it is kept open) and closes it again at finish.
+// An image read without write-back keeps its file open under it, for the changes that go there.
 class InfoEngine::Session {
 public:
     Session(InfoEngine& e, const InfoName& name, bool for_write, bool create)
-        : rc(e.open_file(name, for_write, create, e.state_ == State::kKeptOpen)), e_(e) {}
+        : rc(e.open_file(name, for_write, create, e.state_ == State::kKeptOpen || e.state_ == State::kReading)),
+          e_(e) {}
     // The operation's result merged with the close's.
     int finish(int result) {
         if (rc != kOk) return result;
-        if (e_.state_ == State::kKeptOpen) {
+        if (e_.state_ == State::kKeptOpen || e_.state_ == State::kReading) {
             e_.flush_header();
             return result;
         }
@@ -267,10 +269,11 @@ void InfoEngine::get(const InfoName& name, int& rec, const InfoTarget& t, std::s
 }
 
 void InfoEngine::set(const InfoName& name, int& rec, const InfoTarget& t, std::string_view value) {
-    if (image_loaded()) {
+    if (state_ == State::kMemory) {
         if (use_image_for_change(name, rec)) mem_set(rec, t, value);
         return;
     }
+    if (state_ == State::kReading && !use_image(name, rec)) return;
     InfoShape shape = shape_of(t);
     // Refused before anything is opened or created.
     if (shape == InfoShape::kNone) return void(rec = kInvalidType);
@@ -283,10 +286,11 @@ void InfoEngine::set(const InfoName& name, int& rec, const InfoTarget& t, std::s
 }
 
 void InfoEngine::remove(const InfoName& name, int& rec, const InfoTarget& t) {
-    if (image_loaded()) {
+    if (state_ == State::kMemory) {
         if (use_image_for_change(name, rec)) mem_remove(rec, t);
         return;
     }
+    if (state_ == State::kReading && !use_image(name, rec)) return;
     Session s(*this, name, true, false);
     // Nothing to delete in a file that does not exist: as for an empty one.
     if (s.rc == kMissing) return void(rec = kReadError);
@@ -297,6 +301,11 @@ void InfoEngine::remove(const InfoName& name, int& rec, const InfoTarget& t) {
 }
 
 void InfoEngine::remove_file(const InfoName& name, int& rec) {
+    // An image read without write-back is freed unwritten; the file then goes as in file mode.
+    if (state_ == State::kReading) {
+        int rc = end_memory();
+        if (rc != kOk) return void(rec = rc);
+    }
     if (image_loaded()) {
         if (!use_image_for_change(name, rec)) return;
         free_image();
@@ -321,12 +330,13 @@ void InfoEngine::remove_file(const InfoName& name, int& rec) {
 
 void InfoEngine::remove_after(const InfoName& name, int& rec) {
     if (rec < 0) return void(rec = kEndOfFile);
-    if (image_loaded()) {
+    if (state_ == State::kMemory) {
         if (!use_image_for_change(name, rec)) return;
         for (std::size_t i = static_cast<std::size_t>(rec); i < image_.size(); ++i)
             if (!image_[i].opaque && !image_[i].deleted) drop(image_[i]);
         return;
     }
+    if (state_ == State::kReading && !use_image(name, rec)) return;
     Session s(*this, name, true, false);
     if (s.rc == kMissing) return void(rec = kEndOfFile);
     if (s.rc != kOk) return void(rec = s.rc);

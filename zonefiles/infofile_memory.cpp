@@ -143,14 +143,9 @@ bool InfoEngine::use_image(const InfoName& name, int& rec) {
     return true;
 }
 
-// An image read where no lock could be made is for reading only, and so is one read without
-// write-back.
+// An image read where no lock could be made is for reading only.
 bool InfoEngine::use_image_for_change(const InfoName& name, int& rec) {
     if (!use_image(name, rec)) return false;
-    if (state_ == State::kReading) {
-        rec = kInvalidOperation;
-        return false;
-    }
     if (!read_only_) return true;
     rec = kBusy;
     return false;
