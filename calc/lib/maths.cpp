@@ -57,6 +57,8 @@ bool inside_by_crossings(const Point& q, std::span<const Point> list, std::span<
 
 DeepestPoint probe_rings(std::span<const Point> list, std::span<const Range> ranges, const Box& box) {
     DeepestPoint best{{0.0f, 0.0f, 0.0f}, -10000.0f};
+    if (box.empty())  // no probe lies in it
+        return best;
     const float w = box.xmax - box.xmin;
     const float h = box.ymax - box.ymin;
     const Point c{box.xmin + w / 2.0f, box.ymin + h / 2.0f, 0.0f};
@@ -72,7 +74,7 @@ DeepestPoint probe_rings(std::span<const Point> list, std::span<const Range> ran
             const float cs = static_cast<float>(std::cos(static_cast<double>(angle)));
             const float sn = static_cast<float>(std::sin(static_cast<double>(angle)));
             const Point q{c.x + r * cs, c.y + r * sn, 0.0f};
-            if (!(box.xmin <= q.x && q.x <= box.xmax && box.ymin <= q.y && q.y <= box.ymax))
+            if (!box.contains(q))
                 continue;
             if (!inside_by_crossings(q, list, ranges))
                 continue;
@@ -493,7 +495,6 @@ DeepestPoint deepest_point(std::span<const Point> list) {
     if (n < 3)
         return {};
     Box box;
-    box.xmax = box.ymax = -99999.0f;
     Contour flat_list;
     flat_list.reserve(list.size());
     for (const Point& v : list) {

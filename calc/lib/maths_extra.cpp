@@ -239,7 +239,6 @@ DeepestPoint deepest_point_in_region(std::span<const Point> list, std::span<cons
         begin = std::max(begin, stop);
     }
     Box box;
-    box.xmax = box.ymax = -99999.0f;
     for (const Range& r : ranges)
         for (std::size_t i = r.begin; i < r.end; ++i)
             if (list[i].x <= 99990.0f)

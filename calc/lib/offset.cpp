@@ -498,10 +498,6 @@ MergedContours merge_offset_contours(std::span<const Contour> contours) {
         float test_distance = 0.2f;
         orientations[i] = contour_orientation(contours[i], test_distance);
     }
-    auto overlap = [](const Box& u, float xmin, float xmax, float ymin, float ymax) {
-        return !(u.xmax < xmin - 0.002f || u.xmin > xmax + 0.002f || u.ymax < ymin - 0.002f ||
-                 u.ymin > ymax + 0.002f);
-    };
 
     // Every contour cut at its crossings with the others.
     std::vector<CutPiece> cut;
@@ -513,11 +509,13 @@ MergedContours merge_offset_contours(std::span<const Contour> contours) {
         for (std::size_t j = 0; j + 1 < c.size(); ++j) {
             const Point& a = c[j];
             const Point& b = c[j + 1];
-            const float xmin = std::min(a.x, b.x), xmax = std::max(a.x, b.x);
-            const float ymin = std::min(a.y, b.y), ymax = std::max(a.y, b.y);
+            Box near;
+            near.add(a);
+            near.add(b);
+            near = near.grown(0.002f);
             Contour crossings;
             for (std::size_t o = 0; o < contours.size(); ++o) {
-                if (o == i || !overlap(boxes[o], xmin, xmax, ymin, ymax))
+                if (o == i || !boxes[o].meets(near))
                     continue;
                 for (std::size_t k = 0; k + 1 < contours[o].size(); ++k)
                     if (const std::optional<Point> x = segment_intersection(a, b, contours[o][k], contours[o][k + 1]))

@@ -74,7 +74,7 @@ private:
         for (int i = 1; i <= static_cast<int>(in_.args.zones.size()); ++i) {
             const ZoneBox& b = in_.args.zones[i - 1];
             if (i == k || written[i] || !(b.z > a.z)) continue;
-            if (a.xmax >= b.xmin && a.xmin <= b.xmax && a.ymax >= b.ymin && b.ymax >= a.ymin) return i;
+            if (a.meets(b)) return i;
         }
         return 0;
     }
@@ -85,7 +85,10 @@ private:
         for (int k = 1; k <= static_cast<int>(in_.args.zones.size()); ++k) {
             if (written[k] || waits_for[k] != 0) continue;
             const ZoneBox& b = in_.args.zones[k - 1];
-            float d = plane_distance(pos_.x, pos_.y, (b.xmin + b.xmax) * 0.5f, (b.ymin + b.ymax) * 0.5f);
+            // A zone without a pocket point is taken at the origin, where its unset box of +-1e7 put it.
+            const bool unset = b.empty();
+            float d = plane_distance(pos_.x, pos_.y, unset ? 0.0f : (b.xmin + b.xmax) * 0.5f,
+                                     unset ? 0.0f : (b.ymin + b.ymax) * 0.5f);
             // "of equal distances the higher zone index wins"
             if (d <= best_d) {
                 best_d = d;

@@ -20,7 +20,6 @@ constexpr std::size_t kMostRampPoints = 5000;
 constexpr float kLevel = -99999.0f;
 constexpr float kSteepest = 89.0f;
 
-Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
 float plane_distance(const Point& a, const Point& b) { return point_distance(flat(a), flat(b)); }
 
 // The entry index: the segment nearest the entry point among those whose box, widened by 0.01,

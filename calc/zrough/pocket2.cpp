@@ -47,9 +47,9 @@ constexpr std::size_t kWrittenRuns = 500000;
 constexpr std::size_t kCentrePieces = 9999;
 constexpr float kEnd = 99999.0f;
 
-Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
-Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const Point& u, const Point& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
+using calc::dot;
+using calc::flat;
+using calc::minus;
 
 bool file_exists(std::string_view name) {
     int exists = 0;
@@ -525,15 +525,14 @@ bool near_interval(std::span<const std::pair<float, float>> intervals, float val
 }
 
 CentrePath pocket_centre_path(std::span<const Point> list, std::size_t box_points, float radius) {
-    SearchBox box{1e30f, -1e30f, 1e30f, -1e30f};
+    calc::Box box;
     for (std::size_t i = 0; i < std::min(box_points, list.size()); ++i) {
         if (!(list[i].x < 99990.0f))
             continue;
-        box.xmin = std::min(box.xmin, list[i].x), box.xmax = std::max(box.xmax, list[i].x);
-        box.ymin = std::min(box.ymin, list[i].y), box.ymax = std::max(box.ymax, list[i].y);
+        box.add(list[i]);
     }
     CentrePath out;
-    if (box.xmax < box.xmin)
+    if (box.empty())
         return out;
     const float w = box.xmax - box.xmin;
     const float h = box.ymax - box.ymin;
@@ -658,7 +657,7 @@ Contour enclosing_rectangle(std::span<const Point> list) {
     return best;
 }
 
-void nearest_point_on_face(std::span<const Point> face, const SearchBox& box, const Point& p, float& distance,
+void nearest_point_on_face(std::span<const Point> face, const calc::Box& box, const Point& p, float& distance,
                            Point& nearest) {
     for (std::size_t i = 0; i + 1 < face.size(); ++i) {
         const Point& a = face[i];
@@ -683,7 +682,7 @@ void nearest_point_on_face(std::span<const Point> face, const SearchBox& box, co
 
 BasePoint nearest_base_point(const Point& p, float radius) {
     BasePoint out;
-    const SearchBox box{p.x - radius - 10.0f, p.x + radius + 10.0f, p.y - radius - 10.0f, p.y + radius + 10.0f};
+    const calc::Box box{p.x - radius - 10.0f, p.x + radius + 10.0f, p.y - radius - 10.0f, p.y + radius + 10.0f};
     for (int k = 2; k <= calc::part_base_count(); ++k) {
         const calc::BaseEntry e = calc::part_base_entry(k);
         if (e.start == 0 || p.x < e.xmin - radius || p.x > e.xmax + radius || p.y < e.ymin - radius ||

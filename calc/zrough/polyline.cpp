@@ -14,7 +14,6 @@ namespace calc {
 
 namespace {
 
-Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
 float plane_distance(const Point& a, const Point& b) { return point_distance(flat(a), flat(b)); }
 
 constexpr int kMostRampPoints = 100;
