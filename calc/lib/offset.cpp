@@ -19,8 +19,6 @@ constexpr int kLoopCapacity = 499;               // loops removed while one cont
 constexpr float kTolerance = 0.01f;              // chordal tolerance of the corners and nearness margin
 constexpr float kFar = 1e7f;
 
-const Point kSeparator{kNoValue, kNoValue, 0.0f};
-
 float plane_distance(const Point& a, const Point& b) { return point_distance(flat(a), flat(b)); }
 
 bool same_xy(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
@@ -56,7 +54,7 @@ struct Moved {
 };
 
 void add_moved(Moved& w, const Point& p, int mark) {
-    if (p.x > 99990.0f)
+    if (is_separator(p))
         return;
     if (w.points.size() >= kMovedCapacity) {
         w.overflow = true;
@@ -261,7 +259,7 @@ bool chain_pieces(const std::vector<Contour>& pieces, std::span<const Point> con
         }
         if (!same_xy(out.back(), start))
             out.push_back(start);
-        out.push_back(kSeparator);
+        out.push_back(kNoPlanePoint);
     }
     return true;
 }
@@ -487,7 +485,7 @@ MergedContours merge_offset_contours(std::span<const Contour> contours) {
     MergedContours out;
     if (contours.size() == 1) {
         out.points = contours.front();
-        out.points.push_back(kSeparator);
+        out.points.push_back(kNoPlanePoint);
         return out;
     }
     std::vector<Box> boxes(contours.size());
@@ -606,7 +604,7 @@ MergedContours merge_offset_contours(std::span<const Contour> contours) {
         if (!same_xy(chain.back(), start))
             chain.push_back(start);
         out.points.insert(out.points.end(), chain.begin(), chain.end());
-        out.points.push_back(kSeparator);
+        out.points.push_back(kNoPlanePoint);
     }
     return out;
 }

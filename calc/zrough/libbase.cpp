@@ -245,7 +245,7 @@ PlaneCoordinates face_plane_coordinates(const Point& n, std::span<const Point> p
     PlaneCoordinates out;
     Point q = p;
     for (const Point& c : points)
-        if (c.x < 99999.0f) {
+        if (c.x < kNoValue) {
             q = c;
             break;
         }
@@ -256,7 +256,7 @@ PlaneCoordinates face_plane_coordinates(const Point& n, std::span<const Point> p
     out.distance = static_cast<float>(std::sqrt(static_cast<double>(dot(v, v))));
     out.projection_2d = {dot(r1, out.projection), dot(r2, out.projection), 100.0f};
     for (const Point& c : points)
-        out.points.push_back(c.x >= 99999.0f ? Point{99999.0f, 99999.0f, 99999.0f} : Point{dot(r1, c), dot(r2, c), 100.0f});
+        out.points.push_back(c.x >= kNoValue ? kNoPoint : Point{dot(r1, c), dot(r2, c), 100.0f});
     return out;
 }
 

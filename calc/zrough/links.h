@@ -3,6 +3,8 @@
 // link after a change of level is preceded by the level separator.
 #pragma once
 
+#include "calc/lib/points.h"
+
 namespace calc {
 
 // What the run keeps for its links.
@@ -15,7 +17,7 @@ struct LinkState {
 
 // One link.
 struct LinkMove {
-    float last_x = 99999.0f, last_y = 99999.0f;  // last position; x above 99990: none
+    float last_x = kNoValue, last_y = kNoValue;  // last position; x above 99990: none
     float x = 0.0f, y = 0.0f;                    // target
     float default_height = 0.0f;  // the height where the part base has nothing under the tool
     float approach_height = 0.0f;

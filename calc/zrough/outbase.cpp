@@ -409,11 +409,11 @@ void dump_offset_faces(int stream, float r, float q2) {
             offset_face(f.points, f.normal, b.thickness + r, q2);
             for (const Point& p : f.points) {
                 if (p.x > 90000.0f)
-                    line("(3F10.3,I6)", {99999.0f, 99999.0f, 99999.0f, std::int32_t{9999}});
+                    line("(3F10.3,I6)", {kNoValue, kNoValue, kNoValue, std::int32_t{9999}});
                 else
                     line("(3F10.3,I6)", {p.x, p.y, p.z, std::int32_t{-2}});
             }
-            line("(3F10.3,I6)", {99999.0f, 99999.0f, 99999.0f, std::int32_t{9999}});
+            line("(3F10.3,I6)", {kNoValue, kNoValue, kNoValue, std::int32_t{9999}});
         }
     }
     tvk::unit_close(stream);

@@ -83,7 +83,7 @@ private:
 
     void start_chain() {
         clear_best();
-        current_height_ = 99999.0f;
+        current_height_ = calc::kNoValue;
         bool height_fixed = false;
         for (int l = 1; l <= highest_; ++l) {
             for (int p = 1; p <= kPieces; ++p) {
@@ -119,7 +119,7 @@ private:
             if (!(z <= current_height_ - 0.01f && std::fabs(std::fabs(z - current_height_) - step_) <= 0.01f)) continue;
             for (int p = 1; p <= kPieces; ++p) {
                 const Piece& piece = at(l, p);
-                if (piece.box.xmin > 99990.0f) break;
+                if (calc::is_separator(piece.box.xmin)) break;
                 if (piece.zone == 0) continue;
                 consider(l, p);
             }
@@ -142,7 +142,7 @@ private:
     std::array<std::array<Piece, kPieces>, kLevels> table_{};  // pieces by level and number
     int highest_ = 0;                                         // highest level read
     calc::Box current_;                                       // box of the piece last written
-    float current_height_ = 99999.0f;                         // level height of the chain
+    float current_height_ = calc::kNoValue;                   // level height of the chain
     int best_level_ = 0, best_piece_ = 0;                     // best candidate; 0 when none
     float best_distance_ = 10000000.0f;                       // its box distance
 };
@@ -170,7 +170,7 @@ void read_piece_box(int level, int piece, calc::Box& box) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         tvk::ReadItem items[] = {&x, &y, &z};
         if (tvk::unit_read_record(unit, items) != 0) break;
-        if (x >= 99990.0f) continue;
+        if (calc::is_separator(x)) continue;
         box.add(calc::Point{x, y});
     }
     tvk::unit_close(unit);

@@ -56,7 +56,7 @@ bool SectionContactIndex::reference_near(const Point& foot) const {
 int SectionContactIndex::contact(std::span<const Point> pts, int s, int e) const {
     for (int i = s; i <= e; ++i) {
         const Point& p = pts[static_cast<std::size_t>(i - 1)];
-        if (p.x > 99990.0f) continue;
+        if (calc::is_separator(p)) continue;
         std::optional<Point> foot;
         // The candidates in ascending order: the first one that fits is the plain loop's first.
         for (int j : segments_.at(p.x, p.y)) {
