@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calc/lib/points.h"
+
 namespace testkit {
 namespace {
 
-bool separator(const ResultPosition& p) { return p.code == -1004 || p.x > 99990.0f; }
+bool separator(const ResultPosition& p) { return p.code == -1004 || calc::is_separator(p.x); }
 
 std::string at(std::size_t i, const ResultPosition& p) {
     return "move " + std::to_string(i) + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "calc/lib/points.h"
+
 namespace testkit {
 namespace {
 
@@ -20,7 +22,7 @@ std::string fmt(const char* f, double a, double b = 0, double c = 0) {
     return buf;
 }
 
-bool is_point(const ResRecord& r) { return r.code != kSeparator && r.x < 99990.0f; }
+bool is_point(const ResRecord& r) { return r.code != kSeparator && !calc::is_separator(r.x); }
 
 // Adds a fault, keeping the list short enough to read.
 struct Faults {
@@ -164,7 +166,7 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
     if (res.header_ints != std::vector<int>{0, 0, 0}) faults.add("header integers are not 0 0 0");
     for (const ResRecord& p : r) {
         if (p.code < kSeparator || p.code > kRapid) faults.add(fmt("move code %.0f", p.code));
-        if (p.code == kSeparator && !(p.x == 99999.0f && p.y == 99999.0f && p.z == 99999.0f))
+        if (p.code == kSeparator && !(p.x == calc::kNoValue && p.y == calc::kNoValue && p.z == calc::kNoValue))
             faults.add("a separator off 99999");
     }
     auto near_z = [&](float a, float b) { return std::fabs(a - b) <= 0.001f + run.tolerance; };

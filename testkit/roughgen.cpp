@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "calc/lib/points.h"
 #include "testkit/recstream.h"
 #include "testkit/testkit.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kChord = 0.005;  // chord tolerance of sampled arcs
-constexpr float kEnd = 99999.0f;  // x of an end record and a separator
+constexpr float kEnd = calc::kNoValue;  // x of an end record and a separator
 constexpr float kKeep = 99998.0f; // z of an end record that forbids collapse
 
 struct P2 {

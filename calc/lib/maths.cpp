@@ -20,8 +20,6 @@ constexpr float kAllAngles = 2.0f;
 
 float plane_distance(const Point& a, const Point& b) { return point_distance(flat(a), flat(b)); }
 
-Point no_plane_value() { return {kNoValue, kNoValue, 0.0f}; }
-
 }  // namespace
 
 float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
@@ -43,7 +41,7 @@ bool inside_by_crossings(const Point& q, std::span<const Point> list, std::span<
             const Point& p2 = list[j + 1];
             const float lo = std::min(p1.x, p2.x);
             const float hi = std::max(p1.x, p2.x);
-            if (!(lo < q.x && q.x < hi) || hi > 99990.0f)
+            if (!(lo < q.x && q.x < hi) || is_separator(hi))
                 continue;
             const int s = crossing_side(p1, p2, q);
             if (s == 1)
@@ -57,6 +55,8 @@ bool inside_by_crossings(const Point& q, std::span<const Point> list, std::span<
 
 DeepestPoint probe_rings(std::span<const Point> list, std::span<const Range> ranges, const Box& box) {
     DeepestPoint best{{0.0f, 0.0f, 0.0f}, -10000.0f};
+    if (box.empty())  // no probe lies in it
+        return best;
     const float w = box.xmax - box.xmin;
     const float h = box.ymax - box.ymin;
     const Point c{box.xmin + w / 2.0f, box.ymin + h / 2.0f, 0.0f};
@@ -72,7 +72,7 @@ DeepestPoint probe_rings(std::span<const Point> list, std::span<const Range> ran
             const float cs = static_cast<float>(std::cos(static_cast<double>(angle)));
             const float sn = static_cast<float>(std::sin(static_cast<double>(angle)));
             const Point q{c.x + r * cs, c.y + r * sn, 0.0f};
-            if (!(box.xmin <= q.x && q.x <= box.xmax && box.ymin <= q.y && q.y <= box.ymax))
+            if (!box.contains(q))
                 continue;
             if (!inside_by_crossings(q, list, ranges))
                 continue;
@@ -139,7 +139,7 @@ float triangle_area(const Point& p1, const Point& p2, const Point& p3) {
 
 Point divide_segment(const Point& a, const Point& b, float k) {
     if (!(std::fabs(k + 1.0f) > kShortest))
-        return no_plane_value();
+        return kNoPlanePoint;
     return {(k * b.x + a.x) / (k + 1.0f), (k * b.y + a.y) / (k + 1.0f), 0.0f};
 }
 
@@ -148,7 +148,7 @@ Point extend_segment(const Point& a, const Point& b, float d, int end) {
         return end == 1 ? flat(a) : flat(b);
     const float len = plane_distance(a, b);
     if (len < kShortest)
-        return no_plane_value();
+        return kNoPlanePoint;
     if (end == 1)
         return {a.x + (a.x - b.x) * d / len, a.y + (a.y - b.y) * d / len, 0.0f};
     return {b.x + (b.x - a.x) * d / len, b.y + (b.y - a.y) * d / len, 0.0f};
@@ -277,7 +277,7 @@ Segment offset_segment(int side, const Point& a, const Point& b, float d) {
     const float uy = b.y - a.y;
     const float len = plane_distance(a, b);
     if (len < kShortest)
-        return {no_plane_value(), no_plane_value()};
+        return {kNoPlanePoint, kNoPlanePoint};
     // The right-hand normal scaled by d.
     const float nx = uy * d / len;
     const float ny = -ux * d / len;
@@ -340,7 +340,7 @@ bool point_in_contour(int mode, const Point& p, std::span<const Point> list) {
     Point q = flat(p);
     Box box;
     for (const Point& v : list) {
-        if (v.x > 99990.0f)
+        if (is_separator(v))
             continue;
         box.add(v);
         // Dodge vertex abscissae; points already scanned are not checked again after a move.
@@ -393,7 +393,7 @@ Contour thin_to_threshold(float threshold, std::span<const Point> list, bool& ex
         bool restart = false;
         for (const Point& p : list) {
             const std::size_t m = out.size();
-            if (m >= 2 && out[m - 2].x < 99990.0f && out[m - 1].x < 99990.0f && p.x < 99990.0f) {
+            if (m >= 2 && !is_separator(out[m - 2]) && !is_separator(out[m - 1]) && !is_separator(p)) {
                 const float angle = line_angle(out[m - 2], out[m - 1], out[m - 1], p);
                 // "An angle above 4.0 only arises from a zero-length segment": repeated points go too.
                 if ((angle < theta || angle > 4.0f) && budget < 0.005f) {
@@ -456,7 +456,7 @@ Contour simplify_by_chords(float tolerance, const Contour& t) {
         bool fails = false;
         for (std::size_t g = anchor + 1; g < j && !fails; ++g) {
             float deviation = kNotOnSegment;
-            if (a.x < 99990.0f && b.x < 99990.0f) {
+            if (!is_separator(a) && !is_separator(b)) {
                 if (const std::optional<Point> foot = segment_projection(t[g], a, b))
                     deviation = point_distance(t[g], *foot);
             }
@@ -493,11 +493,10 @@ DeepestPoint deepest_point(std::span<const Point> list) {
     if (n < 3)
         return {};
     Box box;
-    box.xmax = box.ymax = -99999.0f;
     Contour flat_list;
     flat_list.reserve(list.size());
     for (const Point& v : list) {
-        if (v.x <= 99990.0f)
+        if (!is_separator(v))
             box.add(v);
         flat_list.push_back(flat(v));
     }

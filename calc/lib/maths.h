@@ -22,6 +22,15 @@ struct DeepestPoint {
     float clearance = -10000.0f;  // its distance from the contour; -10000.0 when no probe lay inside
 };
 
+// Vector helpers of points taken as vectors, in single precision.
+// The point in the plane (z = 0).
+inline Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
+inline Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Point cross(const Point& u, const Point& v) {
+    return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+}
+inline float dot(const Point& u, const Point& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
+
 // Euclidean distance in space.
 float point_distance(const Point& a, const Point& b);
 // Distance of p from the line through a and b (space); 99999.0 when a = b.

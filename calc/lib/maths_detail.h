@@ -4,17 +4,10 @@
 #include <cstddef>
 #include <span>
 
+#include "calc/lib/box.h"
 #include "calc/lib/maths.h"
 
 namespace calc {
-
-// The point in the plane (z = 0).
-inline Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
-inline Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Point cross(const Point& u, const Point& v) {
-    return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-}
-inline float dot(const Point& u, const Point& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
 
 // Square root through double precision, stored as single.
 float fsqrt(float v);
@@ -26,20 +19,6 @@ int truncate_to_int(float v, int limit);
 struct Range {
     std::size_t begin = 0;
     std::size_t end = 0;
-};
-
-// A growing box of plane points.
-struct Box {
-    float xmin = 100000.0f;
-    float ymin = 100000.0f;
-    float xmax = -100000.0f;
-    float ymax = -100000.0f;
-    void add(const Point& p) {
-        xmin = p.x < xmin ? p.x : xmin;
-        xmax = p.x > xmax ? p.x : xmax;
-        ymin = p.y < ymin ? p.y : ymin;
-        ymax = p.y > ymax ? p.y : ymax;
-    }
 };
 
 // Q is inside when the crossings above it and below it are both odd; only segments within one range

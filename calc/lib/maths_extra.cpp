@@ -139,8 +139,7 @@ std::pair<Point, Point> circle_intersection(const Point& c1, float r1, const Poi
     const float a2 = std::fabs(r2);
     // Coinciding centres give no crossing points to name (and a division by zero below).
     if (d - (a1 + a2) >= 0.00001f || std::fabs(a1 - a2) - d > 0.00001f || d == 0.0f) {
-        const Point none{kNoValue, kNoValue, 0.0f};
-        return {none, none};
+        return {kNoPlanePoint, kNoPlanePoint};
     }
     // A first circle of radius 0 that lies on the second one meets it at its centre.
     if (a1 == 0.0f)
@@ -239,10 +238,9 @@ DeepestPoint deepest_point_in_region(std::span<const Point> list, std::span<cons
         begin = std::max(begin, stop);
     }
     Box box;
-    box.xmax = box.ymax = -99999.0f;
     for (const Range& r : ranges)
         for (std::size_t i = r.begin; i < r.end; ++i)
-            if (list[i].x <= 99990.0f)
+            if (!is_separator(list[i]))
                 box.add(list[i]);
     return probe_rings(list, ranges, box);
 }

@@ -19,8 +19,6 @@ constexpr int kLoopCapacity = 499;               // loops removed while one cont
 constexpr float kTolerance = 0.01f;              // chordal tolerance of the corners and nearness margin
 constexpr float kFar = 1e7f;
 
-const Point kSeparator{kNoValue, kNoValue, 0.0f};
-
 float plane_distance(const Point& a, const Point& b) { return point_distance(flat(a), flat(b)); }
 
 bool same_xy(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
@@ -56,7 +54,7 @@ struct Moved {
 };
 
 void add_moved(Moved& w, const Point& p, int mark) {
-    if (p.x > 99990.0f)
+    if (is_separator(p))
         return;
     if (w.points.size() >= kMovedCapacity) {
         w.overflow = true;
@@ -261,7 +259,7 @@ bool chain_pieces(const std::vector<Contour>& pieces, std::span<const Point> con
         }
         if (!same_xy(out.back(), start))
             out.push_back(start);
-        out.push_back(kSeparator);
+        out.push_back(kNoPlanePoint);
     }
     return true;
 }
@@ -487,7 +485,7 @@ MergedContours merge_offset_contours(std::span<const Contour> contours) {
     MergedContours out;
     if (contours.size() == 1) {
         out.points = contours.front();
-        out.points.push_back(kSeparator);
+        out.points.push_back(kNoPlanePoint);
         return out;
     }
     std::vector<Box> boxes(contours.size());
@@ -498,10 +496,6 @@ MergedContours merge_offset_contours(std::span<const Contour> contours) {
         float test_distance = 0.2f;
         orientations[i] = contour_orientation(contours[i], test_distance);
     }
-    auto overlap = [](const Box& u, float xmin, float xmax, float ymin, float ymax) {
-        return !(u.xmax < xmin - 0.002f || u.xmin > xmax + 0.002f || u.ymax < ymin - 0.002f ||
-                 u.ymin > ymax + 0.002f);
-    };
 
     // Every contour cut at its crossings with the others.
     std::vector<CutPiece> cut;
@@ -513,11 +507,13 @@ MergedContours merge_offset_contours(std::span<const Contour> contours) {
         for (std::size_t j = 0; j + 1 < c.size(); ++j) {
             const Point& a = c[j];
             const Point& b = c[j + 1];
-            const float xmin = std::min(a.x, b.x), xmax = std::max(a.x, b.x);
-            const float ymin = std::min(a.y, b.y), ymax = std::max(a.y, b.y);
+            Box near;
+            near.add(a);
+            near.add(b);
+            near = near.grown(0.002f);
             Contour crossings;
             for (std::size_t o = 0; o < contours.size(); ++o) {
-                if (o == i || !overlap(boxes[o], xmin, xmax, ymin, ymax))
+                if (o == i || !boxes[o].meets(near))
                     continue;
                 for (std::size_t k = 0; k + 1 < contours[o].size(); ++k)
                     if (const std::optional<Point> x = segment_intersection(a, b, contours[o][k], contours[o][k + 1]))
@@ -608,7 +604,7 @@ MergedContours merge_offset_contours(std::span<const Contour> contours) {
         if (!same_xy(chain.back(), start))
             chain.push_back(start);
         out.points.insert(out.points.end(), chain.begin(), chain.end());
-        out.points.push_back(kSeparator);
+        out.points.push_back(kNoPlanePoint);
     }
     return out;
 }

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/lib/points.h"
 #include "foundation/byteorder.h"
 #include "foundation/cfile.h"
 #include "foundation/charfuns.h"
@@ -329,7 +330,7 @@ void put_point_line(std::FILE* f, float x, float y, float z, int code) {
     std::fputs(line.c_str(), f);
 }
 
-void put_separator(std::FILE* f) { put_point_line(f, 99999.0f, 99999.0f, 99999.0f, 9999); }
+void put_separator(std::FILE* f) { put_point_line(f, kNoValue, kNoValue, kNoValue, 9999); }
 
 float height_at(const Grid& s, int i, int j) {
     return s.cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx)];

@@ -3,7 +3,7 @@
 // Zone work file $TMP/zone<k>.tmp, text, read free-form:
 //   header  tool size (real), then three integers (0 0 0), written "(f10.3,2i10,i6)"
 //   records x, y, z (reals) and the move code (integer), one a line, written as in a result file
-// A record ends the current pass when its x is 99990 or more or it is a rapid; such records are not
+// A record ends the current pass when its x is above 99990 or it is a rapid; such records are not
 // kept. The file is deleted once read.
 //
 // Stock section files $TVKZONE/brutx.bin and $TVKZONE/bruty.bin: binary record streams of

@@ -4,15 +4,14 @@
 
 #include <span>
 
+#include "calc/lib/box.h"
 #include "calc/zrough/links.h"
 
 namespace zrough {
 
 // Box of a zone over its pocket points, and the height of the level at which it was opened.
-struct ZoneBox {
-    float xmin = 1.0e7f, xmax = -1.0e7f;  // x range
-    float ymin = 1.0e7f, ymax = -1.0e7f;  // y range
-    float z = 0.0f;                        // opening level height
+struct ZoneBox : calc::Box {
+    float z = 0.0f;  // opening level height
 };
 
 // What the run hands to the assembly; its links' settings, whose safe height is also the final retract.

@@ -34,7 +34,7 @@ struct Pass {
 
 // The current position of the tool.
 struct Position {
-    float x = 99999.0f, y = 99999.0f, z = 99999.0f;
+    float x = calc::kNoValue, y = calc::kNoValue, z = calc::kNoValue;
 };
 
 bool boxes_overlap(const Pass& a, const Pass& b, float margin) {
@@ -74,7 +74,7 @@ private:
         for (int i = 1; i <= static_cast<int>(in_.args.zones.size()); ++i) {
             const ZoneBox& b = in_.args.zones[i - 1];
             if (i == k || written[i] || !(b.z > a.z)) continue;
-            if (a.xmax >= b.xmin && a.xmin <= b.xmax && a.ymax >= b.ymin && b.ymax >= a.ymin) return i;
+            if (a.meets(b)) return i;
         }
         return 0;
     }
@@ -85,7 +85,10 @@ private:
         for (int k = 1; k <= static_cast<int>(in_.args.zones.size()); ++k) {
             if (written[k] || waits_for[k] != 0) continue;
             const ZoneBox& b = in_.args.zones[k - 1];
-            float d = plane_distance(pos_.x, pos_.y, (b.xmin + b.xmax) * 0.5f, (b.ymin + b.ymax) * 0.5f);
+            // A zone without a pocket point is taken at the origin, where its unset box of +-1e7 put it.
+            const bool unset = b.empty();
+            float d = plane_distance(pos_.x, pos_.y, unset ? 0.0f : (b.xmin + b.xmax) * 0.5f,
+                                     unset ? 0.0f : (b.ymin + b.ymax) * 0.5f);
             // "of equal distances the higher zone index wins"
             if (d <= best_d) {
                 best_d = d;
@@ -114,7 +117,7 @@ private:
             open = false;
         };
         for (const ZonePoint& r : records) {
-            if (r.x >= 99990.0f || r.code == in_.args.rapid_code) {
+            if (calc::is_separator(r.x) || r.code == in_.args.rapid_code) {
                 close_pass();
                 continue;
             }
@@ -250,12 +253,12 @@ private:
         }
         const ZonePoint& start = points_[s];
         LinkRequest link{pos_.x, pos_.y, start.x, start.y, start.z, 0.0f, -99999.0f};
-        link.top = in_.args.approach_height + (pos_.z >= 99990.0f ? start.z : std::max(pos_.z, start.z));
+        link.top = in_.args.approach_height + (calc::is_separator(pos_.z) ? start.z : std::max(pos_.z, start.z));
         if (sink_.has_stock() && !(pos_.x > 90000.0f) && !(start.x > 90000.0f)) {
             std::optional<float> h = sink_.stock_max(pos_.x, pos_.y, start.x, start.y);
             link.stock_floor = in_.args.approach_height + in_.tool_radius + (h ? *h : -90000.0f);
         }
-        if (sink_.link(link) && pos_.z < 99990.0f) {
+        if (sink_.link(link) && !calc::is_separator(pos_.z)) {
             float z = std::max(pos_.z, start.z);
             sink_.write({start.x, start.y, z, in_.args.approach_code});
             if (z != start.z) sink_.write({start.x, start.y, start.z, in_.args.approach_code});
@@ -341,7 +344,7 @@ private:
                 sink_.write(r);
             }
             // The next link starts where the copy ended, not where the tool was before it.
-            if (r.x < 99990.0f) pos_ = {r.x, r.y, r.z};
+            if (!calc::is_separator(r.x)) pos_ = {r.x, r.y, r.z};
         }
     }
 

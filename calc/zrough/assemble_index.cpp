@@ -11,18 +11,18 @@ namespace {
 
 calc::Point flat(const ZonePoint& p) { return {p.x, p.y, 0.0f}; }
 
-bool boxes_apart(const GridBox& a, const GridBox& b, float d) {
+bool boxes_apart(const calc::Box& a, const calc::Box& b, float d) {
     return a.xmax + d < b.xmin || b.xmax + d < a.xmin || a.ymax + d < b.ymin || b.ymax + d < a.ymin;
 }
 
 }  // namespace
 
 PassSegments::PassSegments(std::span<const ZonePoint> points) {
-    std::vector<GridBox> boxes(points.size() > 0 ? points.size() - 1 : 0);
-    box_ = {1.0e30f, -1.0e30f, 1.0e30f, -1.0e30f};
+    std::vector<calc::Box> boxes(points.size() > 0 ? points.size() - 1 : 0);
+    box_ = {};
     magnitude_ = 0.0f;
     for (const ZonePoint& p : points) {
-        box_ = {std::min(box_.xmin, p.x), std::max(box_.xmax, p.x), std::min(box_.ymin, p.y), std::max(box_.ymax, p.y)};
+        box_.add(flat(p));
         magnitude_ = std::max({magnitude_, std::fabs(p.x), std::fabs(p.y)});
     }
     for (std::size_t k = 0; k + 1 < points.size(); ++k)
@@ -30,8 +30,8 @@ PassSegments::PassSegments(std::span<const ZonePoint> points) {
     grid_ = BoxGrid(boxes, box_, 0.5f);
 }
 
-void PassSegments::near(const GridBox& r, float d, std::vector<int>& out) const {
-    grid_.query({r.xmin - d, r.xmax + d, r.ymin - d, r.ymax + d}, out);
+void PassSegments::near(const calc::Box& r, float d, std::vector<int>& out) const {
+    grid_.query(r.grown(d), out);
 }
 
 bool cut_segments_near_indexed(std::span<const ZonePoint> a, std::span<const ZonePoint> b, const PassSegments& bs,
@@ -40,7 +40,7 @@ bool cut_segments_near_indexed(std::span<const ZonePoint> a, std::span<const Zon
     const float reach = std::fabs(limit) + rounding_margin(limit, bs.magnitude());
     for (std::size_t i = 0; i + 1 < a.size(); ++i) {
         if (a[i].code != cut_code || a[i + 1].code != cut_code) continue;
-        const GridBox s = segment_box(a[i].x, a[i].y, a[i + 1].x, a[i + 1].y, 0.0f);
+        const calc::Box s = segment_box(a[i].x, a[i].y, a[i + 1].x, a[i + 1].y, 0.0f);
         // segments_near refuses at once a pair whose boxes lie farther apart than the limit.
         if (boxes_apart(s, bs.box(), reach)) continue;
         bs.near(s, reach, found);

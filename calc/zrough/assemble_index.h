@@ -16,13 +16,13 @@ class PassSegments {
 public:
     explicit PassSegments(std::span<const ZonePoint> points);
     // Segments k (from points k and k + 1) whose box may come within d of r, ascending.
-    void near(const GridBox& r, float d, std::vector<int>& out) const;
-    const GridBox& box() const { return box_; }
+    void near(const calc::Box& r, float d, std::vector<int>& out) const;
+    const calc::Box& box() const { return box_; }
     float magnitude() const { return magnitude_; }
 
 private:
     BoxGrid grid_;     // segment boxes
-    GridBox box_;      // the pass's box
+    calc::Box box_;      // the pass's box
     float magnitude_;  // its largest coordinate
 };
 

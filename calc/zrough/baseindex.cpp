@@ -68,8 +68,8 @@ void BaseFaceIndex::build() {
     value_count_ = cache.size();
     probes_ = frame_probes();
     const float scale = part_base_zone_scale();
-    std::vector<zrough::GridBox> boxes;
-    zrough::GridBox extent{1.0e30f, -1.0e30f, 1.0e30f, -1.0e30f};
+    std::vector<calc::Box> boxes;
+    calc::Box extent;
     for (int k = 2; k <= count_; ++k) {
         const BaseEntry b = part_base_entry(k);
         if (b.start < 1) continue;
@@ -85,10 +85,7 @@ void BaseFaceIndex::build() {
             for (const Point& p : f.points) {
                 if (p.x > 90000.0f) continue;
                 const Point q = frame_point(p);
-                face.box = {std::min(face.box.xmin > face.box.xmax ? q.x : face.box.xmin, q.x),
-                            std::max(face.box.xmin > face.box.xmax ? q.x : face.box.xmax, q.x),
-                            std::min(face.box.ymin > face.box.ymax ? q.y : face.box.ymin, q.y),
-                            std::max(face.box.ymin > face.box.ymax ? q.y : face.box.ymax, q.y)};
+                face.box.add(q);
             }
             const float in[3] = {f.normal.x, f.normal.y, f.normal.z};
             float out[3];
@@ -96,9 +93,8 @@ void BaseFaceIndex::build() {
             tvk::frame_vector_direct_f(1, in, out, result);
             face.normal = std::hypot(out[0] / scale, out[1] / scale);
             if (!std::isfinite(face.normal)) face.normal = 1.0e30f;
-            if (face.box.xmin <= face.box.xmax) {
-                extent = {std::min(extent.xmin, face.box.xmin), std::max(extent.xmax, face.box.xmax),
-                          std::min(extent.ymin, face.box.ymin), std::max(extent.ymax, face.box.ymax)};
+            if (!face.box.empty()) {
+                extent.add(face.box);
                 magnitude_ = std::max({magnitude_, std::fabs(face.box.xmin), std::fabs(face.box.xmax),
                                        std::fabs(face.box.ymin), std::fabs(face.box.ymax)});
             }
@@ -120,32 +116,26 @@ void BaseFaceIndex::candidates(float xc, float ylo, float yhi, float rt, float q
     const float mg = zrough::rounding_margin(0.0f, magnitude_ + std::fabs(lo) + std::fabs(hi) + std::fabs(ylo) +
                                                        std::fabs(yhi) + thickest_ + std::fabs(rt) + std::fabs(q2));
     const float reach_y = longest_normal_ * (thickest_ + std::fabs(rt)) + std::fabs(q2);
-    const zrough::GridBox region{lo - thickest_ - mg, hi + thickest_ + mg, ylo - thickest_ - reach_y - mg,
+    const calc::Box region{lo - thickest_ - mg, hi + thickest_ + mg, ylo - thickest_ - reach_y - mg,
                                  yhi + thickest_ + reach_y + mg};
     if (!m) {
         grid_.query(region, found_);
     } else {
         // Back to the calculation frame by the transpose of the rows.
         const std::array<float, 9>& r = *m;
-        zrough::GridBox f{1.0e30f, -1.0e30f, 1.0e30f, -1.0e30f};
+        calc::Box f;
         for (float x : {region.xmin, region.xmax})
-            for (float y : {region.ymin, region.ymax}) {
-                const float fx = r[0] * x + r[3] * y, fy = r[1] * x + r[4] * y;
-                f = {std::min(f.xmin, fx), std::max(f.xmax, fx), std::min(f.ymin, fy), std::max(f.ymax, fy)};
-            }
-        grid_.query({f.xmin - mg, f.xmax + mg, f.ymin - mg, f.ymax + mg}, found_);
+            for (float y : {region.ymin, region.ymax}) f.add(calc::Point{r[0] * x + r[3] * y, r[1] * x + r[4] * y});
+        grid_.query(f.grown(mg), found_);
     }
     for (int i : found_) {
         const IndexedFace& face = faces_[static_cast<std::size_t>(i)];
-        zrough::GridBox t = face.box;
+        calc::Box t = face.box;
         if (m) {
             const std::array<float, 9>& r = *m;
-            t = {1.0e30f, -1.0e30f, 1.0e30f, -1.0e30f};
+            t = {};
             for (float x : {face.box.xmin, face.box.xmax})
-                for (float y : {face.box.ymin, face.box.ymax}) {
-                    const float tx = r[0] * x + r[1] * y, ty = r[3] * x + r[4] * y;
-                    t = {std::min(t.xmin, tx), std::max(t.xmax, tx), std::min(t.ymin, ty), std::max(t.ymax, ty)};
-                }
+                for (float y : {face.box.ymin, face.box.ymax}) t.add(calc::Point{r[0] * x + r[1] * y, r[3] * x + r[4] * y});
         }
         const float e = thickness_[static_cast<std::size_t>(i)];
         // Spheres need a point in the window, chords an edge in its x range; chords whose y range

@@ -16,7 +16,7 @@ namespace calc {
 struct IndexedFace {
     int entry = 0;     // entry number k
     int position = 0;  // its first value in base.res
-    zrough::GridBox box;  // its points' x and y in the calculation frame
+    calc::Box box;  // its points' x and y in the calculation frame
     float normal = 0;  // length of its normal's x and y there, divided by the zone scale
 };
 

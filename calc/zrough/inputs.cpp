@@ -35,7 +35,7 @@ int open_text(std::string_view name) {
 std::vector<calc::Point> read_reference_points() {
     std::vector<calc::Point> points;
     int unit = open_record_stream("$TMP/usict.tmp");
-    if (!unit) return {{99999.0f, 99999.0f, 0.0f}};
+    if (!unit) return {calc::kNoPlanePoint};
     tvk::ScopedUnit file(unit);
     while (points.size() < 20000) {
         float a = 0.0f, b = 0.0f, c = 0.0f;
@@ -103,7 +103,7 @@ std::vector<calc::Point> read_zone_plunge_points() {
     if (!unit) stop_run("percage.tmp ???");
     tvk::ScopedUnit file(unit);
     // A zone without a record has no plunge point (99999), not one at the origin.
-    std::vector<calc::Point> points(1000, calc::Point{99999.0f, 99999.0f, 0.0f});
+    std::vector<calc::Point> points(1000, calc::kNoPlanePoint);
     for (;;) {
         std::int32_t n = 0;
         float a = 0.0f, b = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;

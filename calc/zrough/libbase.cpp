@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "calc/lib/maths.h"
 #include "foundation/openmode.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
@@ -242,22 +243,21 @@ PlaneCoordinates face_plane_coordinates(const Point& n, std::span<const Point> p
         r1 = {-n.y / h, n.x / h, 0.0f};
         r2 = {-n.z * n.x / h, -n.z * n.y / h, h};
     }
-    auto dot = [](const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
     PlaneCoordinates out;
     Point q = p;
     for (const Point& c : points)
-        if (c.x < 99999.0f) {
+        if (c.x < kNoValue) {
             q = c;
             break;
         }
     const float nn = dot(n, n);
-    const float d = nn > 0.0f ? dot({q.x - p.x, q.y - p.y, q.z - p.z}, n) / nn : 0.0f;
+    const float d = nn > 0.0f ? dot(minus(q, p), n) / nn : 0.0f;
     out.projection = {p.x + d * n.x, p.y + d * n.y, p.z + d * n.z};
-    const Point v{out.projection.x - p.x, out.projection.y - p.y, out.projection.z - p.z};
+    const Point v = minus(out.projection, p);
     out.distance = static_cast<float>(std::sqrt(static_cast<double>(dot(v, v))));
     out.projection_2d = {dot(r1, out.projection), dot(r2, out.projection), 100.0f};
     for (const Point& c : points)
-        out.points.push_back(c.x >= 99999.0f ? Point{99999.0f, 99999.0f, 99999.0f} : Point{dot(r1, c), dot(r2, c), 100.0f});
+        out.points.push_back(c.x >= kNoValue ? kNoPoint : Point{dot(r1, c), dot(r2, c), 100.0f});
     return out;
 }
 

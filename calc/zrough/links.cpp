@@ -12,7 +12,7 @@ namespace calc {
 namespace {
 
 int link(int stream, LinkState& state, const LinkMove& mv, std::optional<float> floor) {
-    const bool has_last = mv.last_x <= 99990.0f;
+    const bool has_last = !is_separator(mv.last_x);
     const float m = state.separator_counter < 2 || !has_last ? mv.approach_height : -0.2f;
     float h = mv.safe_z;
     if (has_last) {
@@ -40,7 +40,7 @@ int link(int stream, LinkState& state, const LinkMove& mv, std::optional<float> 
     if (floor) h = std::max(h, *floor);
     if (has_last) ecores(stream, mv.last_x, mv.last_y, h, mv.rapid_code);
     if (state.level_separator == 0) {
-        ecores(stream, 99999.0f, 99999.0f, 99999.0f, kSeparator);
+        ecores(stream, kNoValue, kNoValue, kNoValue, kSeparator);
         state.level_separator = 1;
     }
     ecores(stream, mv.x, mv.y, h, mv.rapid_code);

@@ -3,6 +3,8 @@
 // link after a change of level is preceded by the level separator.
 #pragma once
 
+#include "calc/lib/points.h"
+
 namespace calc {
 
 // What the run keeps for its links.
@@ -25,7 +27,7 @@ struct LinkSettings {
 
 // One link.
 struct LinkMove : LinkSettings {
-    float last_x = 99999.0f, last_y = 99999.0f;  // last position; x above 99990: none
+    float last_x = kNoValue, last_y = kNoValue;  // last position; x above 99990: none
     float x = 0.0f, y = 0.0f;                    // target
     float z = 0.0f;               // level height of the target
     float zs = 0.0f;              // start height

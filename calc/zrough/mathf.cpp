@@ -17,10 +17,8 @@ namespace calc {
 namespace {
 
 constexpr std::size_t kMostRampPoints = 5000;
-constexpr float kLevel = -99999.0f;
 constexpr float kSteepest = 89.0f;
 
-Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
 float plane_distance(const Point& a, const Point& b) { return point_distance(flat(a), flat(b)); }
 
 // The entry index: the segment nearest the entry point among those whose box, widened by 0.01,
@@ -119,7 +117,7 @@ void write_ramp_entry(int direction, float angle, std::span<const Point> contour
         }
     }
     records.push_back(entry);
-    for (std::size_t i = ramp.size(); i < records.size(); ++i) records[i].z = kLevel;
+    for (std::size_t i = ramp.size(); i < records.size(); ++i) records[i].z = kLevelMark;
 
     const int unit = tvk::free_unit();
     int status = 0;

@@ -75,7 +75,7 @@ void first_contour(PieceRun& run) {
         if (i == 0) {
             detail::link(run, q, std::max(q.z, z), st.start_height);
         } else if (q.x != st.last_x || q.y != st.last_y) {
-            if (q.z > -99990.0f) {
+            if (!detail::is_level_mark(q.z)) {
                 put(st, q.x, q.y, q.z, kApproach);
             } else {
                 put(st, q.x, q.y, z, kCut);
@@ -99,7 +99,7 @@ void keep_last_open_contour(PieceData& pc) {
             continue;
         }
         c.done = 1;
-        for (int i = pc.first(k); i <= pc.last(k); ++i) pc.p(i) = {99999.0f, 99999.0f, 0.0f};
+        for (int i = pc.first(k); i <= pc.last(k); ++i) pc.p(i) = calc::kNoPlanePoint;
     }
 }
 
@@ -217,7 +217,7 @@ void rough_open_contours(PieceRun& run) {
 
 int segment_crosses_section(std::span<const Point> section, const Point& a, const Point& b) {
     for (std::size_t j = 0; j + 1 < section.size(); ++j) {
-        if (section[j].x > 99990.0f || section[j + 1].x > 99990.0f) continue;
+        if (calc::is_separator(section[j]) || calc::is_separator(section[j + 1])) continue;
         const auto x = calc::segment_intersection(a, b, section[j], section[j + 1]);
         if (x && plane_distance(*x, a) > 0.1f && plane_distance(*x, b) > 0.1f) return 1;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "calc/lib/box.h"
 #include "calc/zrough/baseindex.h"
 #include "calc/zrough/libbase.h"
 #include "calc/zrough/loops.h"
@@ -78,11 +79,10 @@ Point map_vector(const Point& v) {
     return st().m ? apply(*st().m, q) : q;
 }
 
-struct Window {
-    float xlo, xhi, ylo, yhi;
-    bool holds(const Point& p) const { return p.x >= xlo && p.x <= xhi && p.y >= ylo && p.y <= yhi; }
-    bool meets_x(float a, float b) const { return std::max(a, b) >= xlo && std::min(a, b) <= xhi; }
-};
+using Window = calc::Box;
+
+// Whether the abscissae a to b meet the window's x range.
+bool meets_x(const Window& w, float a, float b) { return std::max(a, b) >= w.xmin && std::min(a, b) <= w.xmax; }
 
 // Spheres along the face's edges; false on overflow. met: an edge met the window's x range.
 bool sample_face_edges(const std::vector<Point>& pts, float e, float rt, float xc, const Window& w, bool& met) {
@@ -93,14 +93,14 @@ bool sample_face_edges(const std::vector<Point>& pts, float e, float rt, float x
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const Point& a = pts[i];
         const Point& b = pts[i + 1];
-        if (a.x > 90000.0f || b.x > 90000.0f || !w.meets_x(a.x, b.x)) continue;
+        if (a.x > 90000.0f || b.x > 90000.0f || !meets_x(w, a.x, b.x)) continue;
         met = true;
         const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
         const int n = static_cast<int>(std::min(fsqrt(dx * dx + dy * dy + dz * dz) / step, 1e8f)) + 1;
         for (int j = 0; j <= n; ++j) {
             const float f = static_cast<float>(j) / static_cast<float>(n);
             const Point p{a.x + f * dx, a.y + f * dy, a.z + f * dz};
-            if (!w.holds(p)) continue;
+            if (!w.contains(p)) continue;
             if (s.spheres.size() == kMostSpheres) {
                 tvk::console_line(" ncermax ");
                 return false;
@@ -128,17 +128,17 @@ void offset_face(std::vector<Point>& pts, Point n, float d, float q2) {
 }
 
 // The box of an entry in the tool's coordinates.
-std::array<float, 4> tool_box(const BaseEntry& b) {
+calc::Box tool_box(const BaseEntry& b) {
     const Point corners[8] = {{b.xmin, b.ymin, b.zmax}, {b.xmax, b.ymin, b.zmin}, {b.xmax, b.ymax, b.zmax},
                               {b.xmin, b.ymax, b.zmin}, {b.xmin, b.ymin, b.zmin}, {b.xmax, b.ymin, b.zmax},
                               {b.xmax, b.ymax, b.zmin}, {b.xmin, b.ymax, b.zmax}};
-    std::array<float, 4> box{999999.0f, -999999.0f, 999999.0f, -999999.0f};
+    calc::Box box;
     bool all = false;
     for (int i = 0; i < 8; ++i) {
         if (i == 4 && !all) break;
         const Point q = map_point(corners[i]);
         if (std::fabs(q.z - corners[i].z) > 0.001f) all = true;
-        box = {std::min(box[0], q.x), std::max(box[1], q.x), std::min(box[2], q.y), std::max(box[3], q.y)};
+        box.add(q);
     }
     return box;
 }
@@ -171,9 +171,8 @@ bool gather_base_geometry(float xc, float ylo, float yhi, float rt) {
     for (int k = 2; k <= count; ++k) {
         const BaseEntry b = part_base_entry(k);
         if (b.start < 1) continue;
-        const std::array<float, 4> box = tool_box(b);
         const float e = b.thickness;
-        if (!(box[1] + e >= lo && box[0] - e <= hi && box[3] + e >= ylo && box[2] - e <= yhi)) continue;
+        if (!tool_box(b).grown(e).meets({lo, hi, ylo, yhi})) continue;
         const Window w{lo - e, hi + e, ylo - e, yhi + e};
         // Faces lie within the values of base.res, whatever a damaged end code says.
         const int end = std::min(b.end, part_base_value_count() + 1);
@@ -205,9 +204,8 @@ bool gather_indexed_faces(float xc, float ylo, float yhi, float rt) {
         if (face.entry != entry) {
             entry = face.entry;
             const BaseEntry b = part_base_entry(entry);
-            const std::array<float, 4> box = tool_box(b);
             e = b.thickness;
-            inside = box[1] + e >= lo && box[0] - e <= hi && box[3] + e >= ylo && box[2] - e <= yhi;
+            inside = tool_box(b).grown(e).meets({lo, hi, ylo, yhi});
             w = {lo - e, hi + e, ylo - e, yhi + e};
         }
         if (!inside) continue;
@@ -410,11 +408,11 @@ void dump_offset_faces(int stream, float r, float q2) {
             offset_face(f.points, f.normal, b.thickness + r, q2);
             for (const Point& p : f.points) {
                 if (p.x > 90000.0f)
-                    line("(3F10.3,I6)", {99999.0f, 99999.0f, 99999.0f, std::int32_t{9999}});
+                    line("(3F10.3,I6)", {kNoValue, kNoValue, kNoValue, std::int32_t{9999}});
                 else
                     line("(3F10.3,I6)", {p.x, p.y, p.z, std::int32_t{-2}});
             }
-            line("(3F10.3,I6)", {99999.0f, 99999.0f, 99999.0f, std::int32_t{9999}});
+            line("(3F10.3,I6)", {kNoValue, kNoValue, kNoValue, std::int32_t{9999}});
         }
     }
 }

@@ -17,8 +17,8 @@ inline constexpr int kCut = -1003;
 
 struct PassState {
     int output = 0;                   // stream of the current output
-    float last_x = 99999.0f;          // last written position; 99999 when nothing was written
-    float last_y = 99999.0f;
+    float last_x = calc::kNoValue;    // last written position; 99999 when nothing was written
+    float last_y = calc::kNoValue;
     float start_height = 0.0f;        // where the tool comes down to the level from
     int level = 1;                    // level number of the record
     float z = 0.0f;                   // its height

@@ -10,8 +10,8 @@
 
 namespace zrough::detail {
 
-inline constexpr float kNoPosition = 99999.0f;
-inline constexpr float kLevelMark = -99999.0f;  // z of a pass-file record at the level height
+using calc::is_level_mark;
+using calc::kLevelMark;
 
 float plane_distance(const Point& a, const Point& b);
 inline Point last_position(const PassState& s) { return {s.last_x, s.last_y, 0.0f}; }

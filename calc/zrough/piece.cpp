@@ -4,7 +4,7 @@
 //        4    4 y, float32
 //        8    4 z, float32
 // Section: x above 99990 separates two polylines; z is not used; at most 5000 records; kept.
-// Piece: x below 99990 is a point of the current contour (z not used); x of 99990 or more ends the
+// Piece: x up to 99990 is a point of the current contour (z not used); x above 99990 ends the
 // contour, and its z exactly 99998 means the contour is never replaced by a single point. At most
 // 50000 points in 1000 contours of 5000 points. The file is deleted once read.
 
@@ -34,7 +34,6 @@ void stop_run(const std::string& message) {
 
 namespace {
 
-constexpr float kEndX = 99990.0f;
 constexpr float kNeverCollapse = 99998.0f;
 
 const Point& at(std::span<const Point> pts, int i) { return pts[static_cast<std::size_t>(i - 1)]; }
@@ -150,7 +149,7 @@ PieceStatus read_piece(int level, int piece, const RunSettings& rules, std::span
     int k = 1;
     float x = 0, y = 0, z = 0;
     while (next_record(unit, x, y, z)) {
-        if (x < kEndX) {
+        if (!calc::is_separator(x)) {
             if (static_cast<int>(d.points.size()) >= kMaxPiecePoints) detail::stop_run("nb > 50000");
             if (k > kMaxContours) detail::stop_run("ncont > 1000");
             d.points.push_back({x, y, 0.0f});
@@ -256,7 +255,7 @@ int section_contact(std::span<const Point> refs, std::span<const Point> section,
                     int s, int e, float w, float t) {
     for (int i = s; i <= e; ++i) {
         const Point& p = at(pts, i);
-        if (p.x > 99990.0f) continue;
+        if (calc::is_separator(p)) continue;
         std::optional<Point> foot;
         for (std::size_t j = 0; j + 1 < section.size(); ++j) {
             if (calc::is_separator(section[j]) || calc::is_separator(section[j + 1])) continue;

@@ -2,7 +2,7 @@
 // little-endian:
 //   $TMP/pk.tmp, the pocket contours, one record per point:
 //     OFFSET SIZE DESCRIPTION
-//          0    4 x (float32); 99990.0 or more ends the current contour
+//          0    4 x (float32); above 99990.0 ends the current contour
 //          4    4 y (float32)
 //          8    4 z (float32), the pocket's height (taken from the first point)
 //   $TMP/intsec.tmp, the scan runs, one record per point:
@@ -45,11 +45,10 @@ constexpr std::size_t kRunPoints = 250000;
 constexpr std::size_t kRuns = 4999;
 constexpr std::size_t kWrittenRuns = 500000;
 constexpr std::size_t kCentrePieces = 9999;
-constexpr float kEnd = 99999.0f;
 
-Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
-Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const Point& u, const Point& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
+using calc::dot;
+using calc::flat;
+using calc::minus;
 
 bool file_exists(std::string_view name) {
     int exists = 0;
@@ -99,7 +98,7 @@ PocketInput read_pocket_file() {
         const tvk::ReadItem items[] = {&x, &y, &z};
         if (tvk::unit_read_record(unit, items) != 0)
             break;
-        if (x >= 99990.0f) {
+        if (calc::is_separator(x)) {
             end_contour();
             continue;
         }
@@ -225,7 +224,7 @@ void write_scan_runs(const Frame& f, const std::vector<Run>& runs) {
             put(p, r.start.contour);
         put(f.at(r.line, r.start.t), r.start.contour);
         put(f.at(r.line, r.end.t), r.end.contour);
-        put({kEnd, kEnd, 0.0f}, r.end.contour);
+        put(calc::kNoPlanePoint, r.end.contour);
     }
 }
 
@@ -337,7 +336,7 @@ void order_zigzag_runs(float step, float pocket_z, int mode, int axis, float run
         const tvk::ReadItem items[] = {&x, &y, &contour};
         if (tvk::unit_read_record(in, items) != 0)
             break;
-        if (x >= 99990.0f) {
+        if (calc::is_separator(x)) {
             if (!current.points.empty())
                 runs.push_back(std::move(current));
             current = {};
@@ -390,7 +389,7 @@ void order_zigzag_runs(float step, float pocket_z, int mode, int axis, float run
             const tvk::WriteItem items[] = {r.points[i].x, r.points[i].y, pocket_z, r.contours[i]};
             tvk::unit_write_record(out, items);
         }
-        const tvk::WriteItem end[] = {kEnd, kEnd, kEnd, static_cast<std::int32_t>(999)};
+        const tvk::WriteItem end[] = {calc::kNoValue, calc::kNoValue, calc::kNoValue, static_cast<std::int32_t>(999)};
         tvk::unit_write_record(out, end);
 
         std::optional<std::size_t> next;
@@ -441,7 +440,7 @@ Contour scan_line_crossings(std::span<const Point> list, int axis, float positio
         const Point a = f.at(line, lo);
         const Point b = f.at(line, hi);
         for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-            if (list[i].x >= 99990.0f || list[i + 1].x >= 99990.0f)
+            if (calc::is_separator(list[i]) || calc::is_separator(list[i + 1]))
                 continue;
             if (const std::optional<Point> x = calc::segment_intersection(a, b, list[i], list[i + 1]))
                 out.push_back(*x);
@@ -452,7 +451,7 @@ Contour scan_line_crossings(std::span<const Point> list, int axis, float positio
     float line = position;
     // A line through a segment end counts it twice or not at all: move it off.
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].x < 99990.0f && std::fabs(f.across(list[i]) - line) < 0.0001f) {
+        if (!calc::is_separator(list[i]) && std::fabs(f.across(list[i]) - line) < 0.0001f) {
             line += 0.001f;
             break;
         }
@@ -479,7 +478,7 @@ Contour clip_segment_by_contour(std::span<const Point> list, const Segment& s, f
     // The stretches of the segment within each contour segment's band.
     std::vector<std::pair<float, float>> covered;
     for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-        if (list[i].x >= 99990.0f || list[i + 1].x >= 99990.0f)
+        if (calc::is_separator(list[i]) || calc::is_separator(list[i + 1]))
             continue;
         const Segment e{flat(list[i]), flat(list[i + 1])};
         float lo = 1e30f, hi = -1e30f;
@@ -526,15 +525,14 @@ bool near_interval(std::span<const std::pair<float, float>> intervals, float val
 }
 
 CentrePath pocket_centre_path(std::span<const Point> list, std::size_t box_points, float radius) {
-    SearchBox box{1e30f, -1e30f, 1e30f, -1e30f};
+    calc::Box box;
     for (std::size_t i = 0; i < std::min(box_points, list.size()); ++i) {
-        if (!(list[i].x < 99990.0f))
+        if (calc::is_separator(list[i]))
             continue;
-        box.xmin = std::min(box.xmin, list[i].x), box.xmax = std::max(box.xmax, list[i].x);
-        box.ymin = std::min(box.ymin, list[i].y), box.ymax = std::max(box.ymax, list[i].y);
+        box.add(list[i]);
     }
     CentrePath out;
-    if (box.xmax < box.xmin)
+    if (box.empty())
         return out;
     const float w = box.xmax - box.xmin;
     const float h = box.ymax - box.ymin;
@@ -621,7 +619,7 @@ Contour chain_piece_midpoints(std::span<const Segment> x_pieces, std::span<const
                 cur = *best;
             }
             out.insert(out.end(), chain.begin(), chain.end());
-            out.push_back({kEnd, kEnd, 0.0f});
+            out.push_back(calc::kNoPlanePoint);
         }
     }
     return out;
@@ -638,7 +636,7 @@ Contour enclosing_rectangle(std::span<const Point> list) {
         float umin = 1e30f, umax = -1e30f, vmin = 1e30f, vmax = -1e30f;
         bool any = false;
         for (const Point& p : list) {
-            if (!(p.x < 99990.0f))
+            if (calc::is_separator(p))
                 continue;
             any = true;
             const float u = p.x * c + p.y * s;
@@ -659,7 +657,7 @@ Contour enclosing_rectangle(std::span<const Point> list) {
     return best;
 }
 
-void nearest_point_on_face(std::span<const Point> face, const SearchBox& box, const Point& p, float& distance,
+void nearest_point_on_face(std::span<const Point> face, const calc::Box& box, const Point& p, float& distance,
                            Point& nearest) {
     for (std::size_t i = 0; i + 1 < face.size(); ++i) {
         const Point& a = face[i];
@@ -684,7 +682,7 @@ void nearest_point_on_face(std::span<const Point> face, const SearchBox& box, co
 
 BasePoint nearest_base_point(const Point& p, float radius) {
     BasePoint out;
-    const SearchBox box{p.x - radius - 10.0f, p.x + radius + 10.0f, p.y - radius - 10.0f, p.y + radius + 10.0f};
+    const calc::Box box{p.x - radius - 10.0f, p.x + radius + 10.0f, p.y - radius - 10.0f, p.y + radius + 10.0f};
     for (int k = 2; k <= calc::part_base_count(); ++k) {
         const calc::BaseEntry e = calc::part_base_entry(k);
         if (e.start == 0 || p.x < e.xmin - radius || p.x > e.xmax + radius || p.y < e.ymin - radius ||

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/lib/box.h"
 #include "calc/lib/maths.h"
 #include "calc/lib/points.h"
 
@@ -21,14 +22,6 @@ inline constexpr const char* kOrderedRunFile = "$TMP/pm.tmp";
 struct CentrePath {
     float step = 0.0f;       // the scan step used
     calc::Contour points;    // chains of midpoints, each ended by a separator (99999.0, 99999.0)
-};
-
-// A box of the plane.
-struct SearchBox {
-    float xmin = 0.0f;  // lower x
-    float xmax = 0.0f;  // upper x
-    float ymin = 0.0f;  // lower y
-    float ymax = 0.0f;  // upper y
 };
 
 // A profile segment: heights z over abscissae x.
@@ -75,7 +68,7 @@ bool near_interval(std::span<const std::pair<float, float>> intervals, float val
 // The nearest point of the faces of the part-base entries whose box comes within the radius of p.
 BasePoint nearest_base_point(const calc::Point& p, float radius);
 // The nearest point of the face's segments that meet the box, when nearer than distance (updated).
-void nearest_point_on_face(std::span<const calc::Point> face, const SearchBox& box, const calc::Point& p,
+void nearest_point_on_face(std::span<const calc::Point> face, const calc::Box& box, const calc::Point& p,
                            float& distance, calc::Point& nearest);
 float distance_3d(const calc::Point& a, const calc::Point& b);
 // The highest height of the profiles at x, and of the height given.

@@ -61,7 +61,7 @@ void enter_and_rough_rings(PieceRun& run, const EntryPoints& points) {
     entry.zt = detail::ramp_start_height(set, st);
     if (set.variant_205 && set.ramp_start_raise > 0.0f) entry.zt = st.z + set.ramp_start_raise;
     entry.entry_from_open = 0;
-    if (entry.entry.x == 99999.0f && st.open_done != 0) {
+    if (entry.entry.x == calc::kNoValue && st.open_done != 0) {
         entry.entry = entry_near_open(pc, set.pass_step, detail::last_position(st));
         entry.entry_from_open = entry.entry.x < 90000.0f ? 1 : 0;
     }
@@ -118,7 +118,7 @@ PlungeChoice choose_plunge_point(const PieceRun& run, std::span<const Point> dri
 
 Point entry_near_open(const PieceData& pc, float pass_step, const Point& last) {
     const float limit = 1.5f * pass_step;
-    Point entry{99999.0f, 99999.0f, 0.0f}, target = entry;
+    Point entry = calc::kNoPlanePoint, target = entry;
     float best = 1.0e7f;
     for (int i = 1; i <= pc.count(); ++i) {
         if (pc.c(i).closed != 0) continue;

@@ -11,7 +11,7 @@ namespace zrough {
 
 struct EntryPoints {
     std::span<const Point> drill_points;           // the tool's drill points (x, y)
-    Point zone_plunge{99999.0f, 99999.0f, 0.0f};  // the plunge point of the record's zone
+    Point zone_plunge = calc::kNoPlanePoint;  // the plunge point of the record's zone
     int list_unit = 0;                             // list.tmp, 0 when it was not created
 };
 

@@ -86,15 +86,15 @@ public:
 private:
     float z() const { return st_.z; }
     Point last() const { return detail::last_position(st_); }
-    bool last_known(float limit = 99990.0f) const { return st_.last_x < limit; }
-    bool entry_known() const { return rs_.entry.x < 99990.0f; }
+    bool last_known() const { return !calc::is_separator(st_.last_x); }
+    bool entry_known() const { return !calc::is_separator(rs_.entry); }
 
     void ramp_entry(int k) {
         const int dir = set_.direction_mode == 2 ? -1 : 1;
         detail::ramp_entry(dir, std::max(set_.ramp_angle, 1.0f), pc_.points, pc_.first(k), pc_.last(k),
                            pc_.p(pc_.first(k)), in_.zt, z());
         rs_.ramp_written = 1;
-        rs_.entry.x = 99999.0f;
+        rs_.entry.x = calc::kNoValue;
         pc_.c(k).done = 1;
         rs_.previous_ring = 0;
         rs_.after_ramp = 1;
@@ -103,7 +103,7 @@ private:
     // Steps A to C2: the ring to machine next, its pass file written; 0 when none is left.
     int choose() {
         while (true) {
-            if (rs_.previous_ring == 0 && rs_.entry.x == 99999.0f) return first_ring();
+            if (rs_.previous_ring == 0 && rs_.entry.x == calc::kNoValue) return first_ring();
             int ring = 0;
             if (rs_.previous_ring == 0) {
                 bool any_done = false;
@@ -121,7 +121,7 @@ private:
                     if (ring_within_size(pc_.points, pc_.first(ring), pc_.last(ring), set_.entry_size).size <
                         rs_.ring_limit) {
                         pc_.c(ring).done = 1;
-                        rs_.entry.x = 99999.0f;
+                        rs_.entry.x = calc::kNoValue;
                         continue;
                     }
                     ramp_entry(ring);
@@ -198,7 +198,7 @@ private:
         }
         const Point start = pc_.p(std::min(longest + 1, e));
         const int dir = set_.direction_mode == 2 ? -1 : 1;
-        if (pc_.count() == 1 && run_.links.separator_counter > 1 && st_.last_x < 99999.0f) {
+        if (pc_.count() == 1 && run_.links.separator_counter > 1 && st_.last_x < calc::kNoValue) {
             write_ring_ramp(ring_points(pc_, cand), std::abs(in_.zt - z()), set_.ramp_angle, last(), z());
         } else {
             detail::ramp_entry(dir, set_.ramp_angle, pc_.points, s, e, start, in_.zt, z());
@@ -224,7 +224,7 @@ private:
         const Point n = write_ring_file(true, q, pc_, ring, rs_.entry).nearest;
         float d = plane_distance(n, last());
         if (set_.variant_205) d = std::min(d, plane_distance(rs_.entry, last()));
-        if (!set_.variant_205 && reference > 2 * set_.pass_step && last_known(90000.0f)) {
+        if (!set_.variant_205 && reference > 2 * set_.pass_step && st_.last_x < 90000.0f) {
             rs_.check_link = 1;
             d = 0.0f;
         }
@@ -258,7 +258,7 @@ private:
             const RingSize r = ring_within_size(pc_.points, pc_.first(ring), pc_.last(ring), 0.0f);
             tiny = r.size < set_.pass_step / 2;
         }
-        Point farthest{99999.0f, 99999.0f, 0.0f};
+        Point farthest = calc::kNoPlanePoint;
         if (set_.variant_205 && ring != 1 && !tiny) farthest = calc::farthest_contour_point("$TMP/first.tmp");
         if (recs.empty()) return;
         std::size_t next = 1;
@@ -273,15 +273,15 @@ private:
         // A ring's pass starts at its entry point, which is never copied as a move: when the tool stands
         // there, the visits that start at it are made now, as at every vertex that is copied.
         const Point at = linked ? first : last();
-        const bool on_first = rs_.ramp_written == 0 && first.z <= -99990.0f && std::abs(at.x - first.x) <= 0.001f &&
+        const bool on_first = rs_.ramp_written == 0 && detail::is_level_mark(first.z) && std::abs(at.x - first.x) <= 0.001f &&
                               std::abs(at.y - first.y) <= 0.001f && find_visit(visits, first) != 0;
-        st_.last_x = st_.last_y = 99999.0f;
+        st_.last_x = st_.last_y = calc::kNoValue;
         if (on_first) {
             detail::set_last(st_, at);
             make_visits(visits, first, z(), kCut);
         }
         float previous_height = std::max(first.z, z()) + set_.approach_height;
-        Point kept{99999.0f, 99999.0f, 0.0f};
+        Point kept = calc::kNoPlanePoint;
         Point last_read = first;
         for (std::size_t i = next; i < recs.size(); ++i) {
             const Point& r = recs[i];
@@ -290,14 +290,14 @@ private:
             if (within(last()) || within(kept)) continue;
             kept = r;
             const float height = std::max(r.z, z());
-            const int code = rs_.previous_ring == 0 && std::max(previous_height, height) > z() && rs_.entry.x == 99999.0f
+            const int code = rs_.previous_ring == 0 && std::max(previous_height, height) > z() && rs_.entry.x == calc::kNoValue
                                  ? kApproach
                                  : kCut;
             move_to(r, height, code);
             previous_height = height;
             if (code == kCut && !visits.empty()) make_visits(visits, r, height, code);
             if (tiny) break;
-            if (set_.variant_205 && farthest.x < 99990.0f && std::abs(r.x - farthest.x) <= 0.01f &&
+            if (set_.variant_205 && !calc::is_separator(farthest) && std::abs(r.x - farthest.x) <= 0.01f &&
                 std::abs(r.y - farthest.y) <= 0.01f) {
                 break;
             }
@@ -454,10 +454,10 @@ std::vector<Visit> build_visit_list(PieceData& pc, std::span<const Point> pass, 
     std::vector<Visit> visits;
     if (pc.singles.empty() || pass.empty()) return visits;
     std::vector<Point> path;
-    Point approach{99999.0f, 0.0f, 0.0f};
+    Point approach{calc::kNoValue, 0.0f, 0.0f};
     for (const Point& r : pass) {
-        if (r.z < -99990.0f) {
-            if (path.empty() && approach.x < 99990.0f) path.push_back({approach.x, approach.y, 0.0f});
+        if (detail::is_level_mark(r.z)) {
+            if (path.empty() && !calc::is_separator(approach)) path.push_back({approach.x, approach.y, 0.0f});
             path.push_back({r.x, r.y, 0.0f});
             if (path.size() > 4990) detail::stop_run("nn > 5000 ");
         } else if (path.empty()) {

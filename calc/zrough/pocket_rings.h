@@ -11,7 +11,7 @@ namespace zrough {
 
 // Where and how the rings of a piece are entered.
 struct RingEntry {
-    Point entry{99999.0f, 99999.0f, 0.0f};  // entry point; x 99999 when none
+    Point entry = calc::kNoPlanePoint;  // entry point; x 99999 when none
     float zt = 0.0f;                        // start height of the ramps
     int entry_from_open = 0;                // the entry point comes from the open contours just cut
 };

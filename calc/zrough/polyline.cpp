@@ -14,7 +14,6 @@ namespace calc {
 
 namespace {
 
-Point flat(const Point& p) { return {p.x, p.y, 0.0f}; }
 float plane_distance(const Point& a, const Point& b) { return point_distance(flat(a), flat(b)); }
 
 constexpr int kMostRampPoints = 100;
@@ -29,7 +28,7 @@ bool step_multiple_clear(std::span<const Point> reference, std::span<const Point
         for (std::size_t i = 0; i + 1 < reference.size(); ++i) {
             const Point& a = reference[i];
             const Point& b = reference[i + 1];
-            if (a.x > 99990.0f || b.x > 99990.0f) continue;
+            if (is_separator(a) || is_separator(b)) continue;
             const auto foot = segment_projection(q, flat(a), flat(b));
             if (!foot) continue;
             const float d = point_distance(q, *foot);
@@ -68,7 +67,7 @@ Point farthest_contour_point(const std::string& file) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         const tvk::ReadItem items[] = {&x, &y, &z};
         if (tvk::unit_read_record(unit, items) != 0) break;
-        if (x >= 99990.0f) continue;
+        if (is_separator(x)) continue;
         pts.push_back({x, y, z});
         if (static_cast<int>(pts.size()) == kMostRampPoints) return none;
     }

@@ -24,10 +24,10 @@ constexpr int kPieces = 50;
 // One entry of the piece table.
 struct Piece {
     int zone = 0;  // zone number; 0 when absent or already written
-    PieceBox box;  // box of its points
+    calc::Box box;  // box of its points
 };
 
-float box_distance(const PieceBox& a, const PieceBox& b) {
+float box_distance(const calc::Box& a, const calc::Box& b) {
     return std::fabs(a.xmin - b.xmin) + std::fabs(a.xmax - b.xmax) + std::fabs(a.ymin - b.ymin) +
            std::fabs(a.ymax - b.ymax);
 }
@@ -83,13 +83,13 @@ private:
 
     void start_chain() {
         clear_best();
-        current_height_ = 99999.0f;
+        current_height_ = calc::kNoValue;
         bool height_fixed = false;
         for (int l = 1; l <= highest_; ++l) {
             for (int p = 1; p <= kPieces; ++p) {
                 const Piece& piece = at(l, p);
                 if (piece.zone == 0 || piece.box.xmin > 90000.0f) continue;
-                if (current_.xmin > 99990.0f) {
+                if (current_.empty()) {
                     best_level_ = l;
                     best_piece_ = p;
                     return;
@@ -119,14 +119,14 @@ private:
             if (!(z <= current_height_ - 0.01f && std::fabs(std::fabs(z - current_height_) - step_) <= 0.01f)) continue;
             for (int p = 1; p <= kPieces; ++p) {
                 const Piece& piece = at(l, p);
-                if (piece.box.xmin > 99990.0f) break;
+                if (calc::is_separator(piece.box.xmin)) break;
                 if (piece.zone == 0) continue;
                 consider(l, p);
             }
         }
         // A far best waits while the level above still has a piece nearer to it.
         if (best_level_ > 1 && best_distance_ > 1.0f) {
-            const PieceBox& best = at(best_level_, best_piece_).box;
+            const calc::Box& best = at(best_level_, best_piece_).box;
             for (int p = 1; p <= kPieces; ++p) {
                 const Piece& above = at(best_level_ - 1, p);
                 if (above.zone != 0 && box_distance(above.box, best) < best_distance_) {
@@ -141,8 +141,8 @@ private:
     std::span<const float> level_z_;                          // level heights
     std::array<std::array<Piece, kPieces>, kLevels> table_{};  // pieces by level and number
     int highest_ = 0;                                         // highest level read
-    PieceBox current_{99999.0f, 99999.0f, 99999.0f, 99999.0f};  // box of the piece last written
-    float current_height_ = 99999.0f;                         // level height of the chain
+    calc::Box current_;                                       // box of the piece last written
+    float current_height_ = calc::kNoValue;                   // level height of the chain
     int best_level_ = 0, best_piece_ = 0;                     // best candidate; 0 when none
     float best_distance_ = 10000000.0f;                       // its box distance
 };
@@ -162,7 +162,7 @@ std::optional<std::vector<OrderRecord>> resequence_records(std::span<const Order
 namespace {
 
 // Widens the box by every point of the piece file; a missing file leaves it as it is. The file stays.
-void read_piece_box(int level, int piece, detail::PieceBox& box) {
+void read_piece_box(int level, int piece, calc::Box& box) {
     std::optional<std::string> name = piece_file_name(level, piece);
     int unit = name ? open_record_stream(*name) : 0;
     if (!unit) return;
@@ -171,11 +171,8 @@ void read_piece_box(int level, int piece, detail::PieceBox& box) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         tvk::ReadItem items[] = {&x, &y, &z};
         if (tvk::unit_read_record(unit, items) != 0) break;
-        if (x >= 99990.0f) continue;
-        box.xmin = std::min(box.xmin, x);
-        box.xmax = std::max(box.xmax, x);
-        box.ymin = std::min(box.ymin, y);
-        box.ymax = std::max(box.ymax, y);
+        if (calc::is_separator(x)) continue;
+        box.add(calc::Point{x, y});
     }
 }
 

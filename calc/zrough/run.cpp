@@ -156,7 +156,7 @@ void Run::open_zone(int zone, float level_z) {
         box.z = level_z;
         zones_.written[static_cast<std::size_t>(zone)] = true;
     }
-    state_.last_x = state_.last_y = 99999.0f;
+    state_.last_x = state_.last_y = calc::kNoValue;
     zones_.unit = unit;
     zones_.zone = zone;
     zones_.highest = std::max(zones_.highest, zone);
@@ -166,7 +166,7 @@ void Run::open_zone(int zone, float level_z) {
 // The final retract over the last position and a separator, then the output is closed.
 void Run::retract_and_close() {
     calc::ecores(state_.output, state_.last_x, state_.last_y, s_.safe_z, kRapid);
-    calc::ecores(state_.output, 99999.0f, 99999.0f, 99999.0f, calc::kSeparator);
+    calc::ecores(state_.output, calc::kNoValue, calc::kNoValue, calc::kNoValue, calc::kSeparator);
     tvk::unit_close(state_.output);
     if (state_.output == zones_.unit) zones_.unit = 0;
     state_.output = 0;

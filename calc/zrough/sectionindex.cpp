@@ -21,27 +21,25 @@ float plane_distance(const Point& a, const Point& b) {
 SectionContactIndex::SectionContactIndex(std::span<const Point> refs, std::span<const Point> section, float w,
                                          float t)
     : refs_(refs), section_(section), w_(w), t_(t) {
-    GridBox extent{1.0e30f, -1.0e30f, 1.0e30f, -1.0e30f};
+    calc::Box extent;
     float magnitude = 0.0f;
     for (const Point& p : section) {
         if (calc::is_separator(p)) continue;
-        extent = {std::min(extent.xmin, p.x), std::max(extent.xmax, p.x), std::min(extent.ymin, p.y),
-                  std::max(extent.ymax, p.y)};
+        extent.add(p);
         magnitude = std::max({magnitude, std::fabs(p.x), std::fabs(p.y)});
     }
     slack_ = rounding_margin(std::max(std::fabs(t), std::fabs(w)), magnitude);
     const float grow = std::fabs(t) + slack_;
-    std::vector<GridBox> boxes(section.size() > 0 ? section.size() - 1 : 0);
+    std::vector<calc::Box> boxes(section.size() > 0 ? section.size() - 1 : 0);
     for (std::size_t j = 0; j + 1 < section.size(); ++j) {
         if (calc::is_separator(section[j]) || calc::is_separator(section[j + 1])) continue;
         boxes[j] = segment_box(section[j].x, section[j].y, section[j + 1].x, section[j + 1].y, grow);
     }
     segments_ = BoxGrid(boxes, extent, grow);
-    std::vector<GridBox> points(refs.size());
+    std::vector<calc::Box> points(refs.size());
     for (std::size_t k = 0; k < refs.size(); ++k) points[k] = {refs[k].x, refs[k].x, refs[k].y, refs[k].y};
     const float reach = std::fabs(w) + slack_;
-    references_ = BoxGrid(points, {extent.xmin - reach, extent.xmax + reach, extent.ymin - reach, extent.ymax + reach},
-                          reach);
+    references_ = BoxGrid(points, extent.grown(reach), reach);
 }
 
 bool SectionContactIndex::reference_near(const Point& foot) const {
@@ -58,7 +56,7 @@ bool SectionContactIndex::reference_near(const Point& foot) const {
 int SectionContactIndex::contact(std::span<const Point> pts, int s, int e) const {
     for (int i = s; i <= e; ++i) {
         const Point& p = pts[static_cast<std::size_t>(i - 1)];
-        if (p.x > 99990.0f) continue;
+        if (calc::is_separator(p)) continue;
         std::optional<Point> foot;
         // The candidates in ascending order: the first one that fits is the plain loop's first.
         for (int j : segments_.at(p.x, p.y)) {

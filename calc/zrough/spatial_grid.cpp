@@ -8,11 +8,9 @@ namespace {
 
 constexpr int kMostCellsPerSide = 2048;
 
-bool is_empty(const GridBox& b) { return !(b.xmin <= b.xmax) || !(b.ymin <= b.ymax); }
-
 }  // namespace
 
-GridBox segment_box(float x1, float y1, float x2, float y2, float margin) {
+calc::Box segment_box(float x1, float y1, float x2, float y2, float margin) {
     return {std::min(x1, x2) - margin, std::max(x1, x2) + margin, std::min(y1, y2) - margin,
             std::max(y1, y2) + margin};
 }
@@ -21,9 +19,9 @@ float rounding_margin(float d, float magnitude) {
     return std::fabs(d) * 1.0e-4f + 1.0e-5f * (1.0f + std::fabs(magnitude)) + 1.0e-6f;
 }
 
-BoxGrid::BoxGrid(std::span<const GridBox> boxes, const GridBox& extent, float min_cell) {
-    GridBox ext = extent;
-    if (is_empty(ext) || !std::isfinite(ext.xmin) || !std::isfinite(ext.xmax) || !std::isfinite(ext.ymin) ||
+BoxGrid::BoxGrid(std::span<const calc::Box> boxes, const calc::Box& extent, float min_cell) {
+    calc::Box ext = extent;
+    if (ext.empty() || !std::isfinite(ext.xmin) || !std::isfinite(ext.xmax) || !std::isfinite(ext.ymin) ||
         !std::isfinite(ext.ymax))
         ext = {0.0f, 1.0f, 0.0f, 1.0f};
     const double w = std::max(1.0e-3, static_cast<double>(ext.xmax) - ext.xmin);
@@ -37,18 +35,18 @@ BoxGrid::BoxGrid(std::span<const GridBox> boxes, const GridBox& extent, float mi
     ny_ = std::max(1, static_cast<int>(std::ceil(h / c)));
     const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
     std::vector<int> count(cells + 1, 0);
-    auto each_cell = [&](const GridBox& b, auto&& f) {
+    auto each_cell = [&](const calc::Box& b, auto&& f) {
         const int i0 = col(b.xmin), i1 = col(b.xmax), j0 = row(b.ymin), j1 = row(b.ymax);
         for (int j = j0; j <= j1; ++j)
             for (int i = i0; i <= i1; ++i) f(static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + i);
     };
-    for (const GridBox& b : boxes)
-        if (!is_empty(b)) each_cell(b, [&](std::size_t cell) { ++count[cell + 1]; });
+    for (const calc::Box& b : boxes)
+        if (!b.empty()) each_cell(b, [&](std::size_t cell) { ++count[cell + 1]; });
     for (std::size_t k = 1; k <= cells; ++k) count[k] += count[k - 1];
     start_ = count;
     items_.resize(static_cast<std::size_t>(count[cells]));
     for (std::size_t id = 0; id < boxes.size(); ++id)
-        if (!is_empty(boxes[id]))
+        if (!boxes[id].empty())
             each_cell(boxes[id], [&](std::size_t cell) { items_[static_cast<std::size_t>(count[cell]++)] = static_cast<int>(id); });
     seen_.assign(boxes.size(), 0);
 }
@@ -74,9 +72,9 @@ std::span<const int> BoxGrid::at(float x, float y) const {
                                                 static_cast<std::size_t>(start_[cell + 1] - start_[cell]));
 }
 
-void BoxGrid::query(const GridBox& r, std::vector<int>& out) const {
+void BoxGrid::query(const calc::Box& r, std::vector<int>& out) const {
     out.clear();
-    if (start_.empty() || is_empty(r)) return;
+    if (start_.empty() || r.empty()) return;
     if (++stamp_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0u);
         stamp_ = 1;

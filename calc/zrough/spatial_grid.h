@@ -7,23 +7,20 @@
 #include <span>
 #include <vector>
 
-namespace zrough {
+#include "calc/lib/box.h"
 
-struct GridBox {
-    float xmin = 1.0f, xmax = 0.0f;  // an empty box (xmin above xmax) is not listed
-    float ymin = 1.0f, ymax = 0.0f;
-};
+namespace zrough {
 
 class BoxGrid {
 public:
     BoxGrid() = default;
-    // boxes[i] is item i. The grid covers `extent`; items and queries beyond it fall into its edge
+    // boxes[i] is item i; an empty box is not listed. The grid covers `extent`; items and queries beyond it fall into its edge
     // cells, which keeps every answer complete. Cells are at least min_cell wide.
-    BoxGrid(std::span<const GridBox> boxes, const GridBox& extent, float min_cell);
+    BoxGrid(std::span<const calc::Box> boxes, const calc::Box& extent, float min_cell);
     // The items whose box may hold (x, y), ascending.
     std::span<const int> at(float x, float y) const;
     // The items whose box may meet r, ascending, each once.
-    void query(const GridBox& r, std::vector<int>& out) const;
+    void query(const calc::Box& r, std::vector<int>& out) const;
     bool empty() const { return items_.empty(); }
 
 private:
@@ -40,7 +37,7 @@ private:
 };
 
 // The box of a segment, grown by margin on every side.
-GridBox segment_box(float x1, float y1, float x2, float y2, float margin);
+calc::Box segment_box(float x1, float y1, float x2, float y2, float margin);
 // A margin that covers the rounding of the foot and distance computations at coordinates up to
 // `magnitude` on top of the distance d.
 float rounding_margin(float d, float magnitude);

@@ -14,7 +14,7 @@ namespace {
 using calc::Contour;
 using calc::Point;
 
-constexpr Point kSep{99999.0f, 99999.0f, 99999.0f};
+constexpr Point kSep = calc::kNoPoint;
 
 Contour square(float x0, float y0, float side, bool ccw = true) {
     Contour c{{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}};

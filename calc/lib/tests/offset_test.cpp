@@ -15,7 +15,7 @@ namespace {
 using calc::Contour;
 using calc::Point;
 
-constexpr Point kSep{99999.0f, 99999.0f, 0.0f};
+constexpr Point kSep = calc::kNoPlanePoint;
 
 // A closed polygon through the corners, in their order.
 Contour polygon(std::initializer_list<Point> corners) {

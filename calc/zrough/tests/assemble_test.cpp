@@ -100,6 +100,19 @@ TEST(ZoneAssembly, ZonesWaitForAHigherOverlappingZoneAndTiesGoToTheHigherIndex) 
     EXPECT_EQ(tie.sink.pass_starts(), (std::vector<float>{2, 1}));
 }
 
+TEST(ZoneAssembly, AZoneWithoutAPocketPointIsTakenAtTheOrigin) {
+    Assembly a;
+    ZoneBox unset;  // opened, but no piece widened its box
+    unset.z = 10;
+    a.boxes = {unset, {-100, -90, 0, 10, 10}, {100, 110, 0, 10, 10}};
+    add_pass(a.sink.zones[1], {{1, 1}, {9, 1}}, 10);
+    add_pass(a.sink.zones[2], {{-99, 1}, {-91, 1}}, 10);
+    add_pass(a.sink.zones[3], {{101, 1}, {109, 1}}, 10);
+    a.run();
+    // From zone 3, the zone at the origin is nearer than zone 2.
+    EXPECT_EQ(a.sink.pass_starts(), (std::vector<float>{101, 1, -99}));
+}
+
 TEST(ZoneAssembly, PassesWaitUnderClosePassesAndChainWithinHalfAStep) {
     // P1 on level 10 ends at (0, 0); P2 lies just under it, P4 is nearer by its end but farther.
     auto zone = [] {

@@ -37,11 +37,11 @@ protected:
         tvk::unit_close(60);
         return out;
     }
-    // The ramp records (z above -99990), from the top down.
+    // The ramp records (no level mark), from the top down.
     static Contour ramp_of(const Contour& f) {
         Contour r;
         for (const Point& p : f)
-            if (p.z > -99990.0f) r.push_back(p);
+            if (!calc::is_level_mark(p.z)) r.push_back(p);
         return r;
     }
     static float plane_length(const Contour& r) {

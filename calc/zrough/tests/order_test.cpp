@@ -57,14 +57,14 @@ TEST_F(OrderFile, LargeOrMissingFilesStayAsTheyAre) {
 
 // Re-sequencing over a table of boxes.
 struct Sequencing {
-    std::map<std::pair<int, int>, zrough::detail::PieceBox> boxes;
+    std::map<std::pair<int, int>, calc::Box> boxes;
     std::vector<float> level_z;
 
     void box(int level, int piece, float x0, float x1, float y0, float y1) {
-        boxes[{level, piece}] = {x0, y0, x1, y1};
+        boxes[{level, piece}] = {x0, x1, y0, y1};
     }
     std::optional<std::vector<OrderRecord>> run(const std::vector<OrderRecord>& records, float step) {
-        auto reader = [this](int l, int p, zrough::detail::PieceBox& b) {
+        auto reader = [this](int l, int p, calc::Box& b) {
             auto it = boxes.find({l, p});
             if (it != boxes.end()) b = it->second;
         };

@@ -39,7 +39,7 @@ protected:
         for (const Contour& c : contours) {
             for (const Point& p : c)
                 recs.push_back({p.x, p.y, z});
-            recs.push_back({99999.0f, 99999.0f, 99999.0f});
+            recs.push_back({calc::kNoValue, calc::kNoValue, calc::kNoValue});
         }
         testkit::write_point_stream(tmp.file("pk.tmp"), recs);
     }
@@ -57,7 +57,7 @@ protected:
             std::memcpy(&p.y, r.data() + 4, 4);
             std::memcpy(&p.z, r.data() + 8, 4);
             std::memcpy(&p.contour, r.data() + 12, 4);
-            if (p.x >= 99990.0f) {
+            if (calc::is_separator(p.x)) {
                 EXPECT_EQ(p.contour, 999);
                 runs.emplace_back();
             } else {
