@@ -19,19 +19,6 @@ namespace {
 using namespace zkit;
 using Env = harness::KitTestEnv<>;
 
-// The main loop as the program runs it, until the script is played out; `seen` looks at each event.
-void run_script(Env& env, const std::function<void(const UI_EVENT&)>& seen = {}) {
-    constexpr int kScriptDone = 9990;
-    env.input.Send(kScriptDone);
-    for (;;) {
-        UI_EVENT event;
-        env.events.Get(event, Q_WAIT);
-        if (event.type == kScriptDone) return;
-        if (seen) seen(event);
-        env.windows.Event(event);
-    }
-}
-
 std::string selected_rows(const UIW_VT_LIST& list) {
     std::string out;
     for (int row = 0; row < list.Count(); ++row)
@@ -65,12 +52,12 @@ TEST(KitWidgets, ListSelectionWithCtrlAndShiftClicks) {
         .Key(K_DOWN, S_SHIFT)
         .Key(K_DOWN, S_SHIFT)
         .Do([&] { EXPECT_EQ(selected_rows(*list), "ABC"); });
-    run_script(env);
+    env.Play();
 
     // A single-selection list ignores the modifiers.
     list->wnFlags = 0;
     env.input.Click(*rows[2]).Click(*rows[4], S_CTRL).Key(K_UP);
-    run_script(env);
+    env.Play();
     EXPECT_EQ(selected_rows(*list), "D");
 }
 
@@ -121,7 +108,7 @@ TEST(KitWidgets, ComboBoxChoosesByKeysAndClicks) {
             EXPECT_FALSE(box->IsOpen());
             EXPECT_EQ(box->text, "mill");
         });
-    run_script(env);
+    env.Play();
     EXPECT_EQ(chosen, (std::vector<std::string>{"lathe", "drill", "mill"}));
 
     box->Information(I_SET_TEXT, const_cast<char*>("mill"));
@@ -160,7 +147,7 @@ TEST(KitWidgets, MenusOpenMoveAndChoose) {
         .Do([&] { EXPECT_TRUE(sub->MenuOpen()); })
         .Key(K_ENTER)
         .Do([&] { EXPECT_FALSE(tools->MenuOpen()) << "a choice in a sub-menu closes the chain"; });
-    run_script(env, [&](const UI_EVENT& event) {
+    env.Play([&](const UI_EVENT& event) {
         if (event.type > 11000 && event.type < 12000) posted.push_back(event.type);
     });
     EXPECT_EQ(posted, (std::vector<int>{11002, 11095}));
@@ -189,7 +176,7 @@ TEST(KitWidgets, ButtonsToggleRadioAndPost) {
 
     env.input.Click(*check).Click(*r1).Click(*r2).Click(*check).Click(*ok);
     int posted = 0;
-    run_script(env, [&](const UI_EVENT& event) {
+    env.Play([&](const UI_EVENT& event) {
         if (event.type == 10001) {
             ++posted;
             EXPECT_EQ(event.data, ok) << "the posted value carries its button";
@@ -314,7 +301,7 @@ TEST(KitWidgets, TabMovesTheFocusOverObjectsThatCannotBeCurrent) {
     env.windows.Add(&window);
     EXPECT_EQ(window.Current(), a);
     env.input.Key(K_TAB).Do([&] { EXPECT_EQ(window.Current(), b); }).Key(K_TAB).Key(K_TAB, S_SHIFT);
-    run_script(env);
+    env.Play();
     EXPECT_EQ(window.Current(), b);
 }
 

@@ -295,14 +295,8 @@ TEST(FieldHelpers, ChoosingFromThePopupListEvaluatesANumericField) {
     EXPECT_EQ(popup.region.Width(), 12) << "as wide as the field when it is wider";
     EXPECT_EQ(popup.region.Height(), 4) << "choices + 1 rows";
 
-    constexpr int kDone = 9990;
-    env.input.Click(*popup.List().Element(2)).Send(kDone);
-    for (;;) {
-        UI_EVENT event;
-        env.events.Get(event, Q_WAIT);
-        if (event.type == kDone) break;
-        env.windows.Event(event);
-    }
+    env.input.Click(*popup.List().Element(2));
+    env.Play();
     EXPECT_EQ(field->DataGet(), 12.75f) << "evaluated at once";
     EXPECT_EQ(popup.screenID, 0);
     EXPECT_EQ(env.windows.Current(), &window);
