@@ -10,6 +10,14 @@ ZAF_MESSAGE_WINDOW::ZAF_MESSAGE_WINDOW(int left, int top, int width, int height)
     woAdvancedFlags |= WOAF_MODAL;
 }
 
+int ZAF_MESSAGE_WINDOW::Event(const UI_EVENT& event) {
+    if (event.type == E_KEY && event.key == K_ESCAPE) {
+        if (UI_WINDOW_MANAGER* windows = window_manager()) windows->Subtract(this);
+        return event.type;
+    }
+    return UIW_WINDOW::Event(event);
+}
+
 int ZAF_MESSAGE_WINDOW::Control() {
     UI_WINDOW_MANAGER* windows = window_manager();
     if (!windows || !windows->eventManager) return 0;

@@ -16,6 +16,8 @@ public:
     // Shows the window in front and runs the loop: the code that ended it, or 0 when the window
     // was closed. An exit (L_EXIT) seen meanwhile is put back for the outer loop and ends this one.
     int Control();
+    // Escape closes the window.
+    int Event(const UI_EVENT& event) override;
 };
 
 }  // namespace zkit

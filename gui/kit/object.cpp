@@ -133,6 +133,7 @@ int UIW_WINDOW::Event(const UI_EVENT& event) {
             MoveFocus(!(event.shiftState & S_SHIFT));
             return event.type;
         }
+        if (event.key == K_ENTER) return EnterPressed(event);
         [[fallthrough]];
     case E_MOUSE:
     case E_SYSTEM:
@@ -146,6 +147,17 @@ int UIW_WINDOW::Event(const UI_EVENT& event) {
             if (auto* child = Current()) return child->Event(event);
         return UI_WINDOW_OBJECT::Event(event);
     }
+}
+
+int UIW_WINDOW::EnterPressed(const UI_EVENT& event) {
+    UI_WINDOW_OBJECT* child = Current();
+    const int code = child ? child->Event(event) : event.type;
+    // The current field takes the Enter first (accepting its text); then the window's default
+    // button is pressed, unless the field is a button itself or a text that breaks its lines.
+    if (child && (child->Inherits(ID_BUTTON) || child->Inherits(ID_TEXT) || child->Inherits(ID_WINDOW))) return code;
+    UI_WINDOW_OBJECT* button = Find([this](const UI_WINDOW_OBJECT& o) { return o.parent == this && o.IsDefaultButton(); });
+    if (button && button->CanBeCurrent()) return button->Event(UI_EVENT(L_SELECT));
+    return code;
 }
 
 UI_WINDOW_OBJECT* UIW_WINDOW::Adopt(UI_WINDOW_OBJECT* object) {

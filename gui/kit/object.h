@@ -133,6 +133,8 @@ public:
     virtual void* Information(int request, void* data, int objectId = 0);
     // Handles one event and returns the code of the handling.
     virtual int Event(const UI_EVENT& event);
+    // True for the button that Enter presses in its window.
+    virtual bool IsDefaultButton() const { return false; }
 
     const std::string& Text() const { return text; }
     void SetText(std::string value) { text = std::move(value); }
@@ -213,6 +215,9 @@ public:
     unsigned wnFlags = 0;  // window flags (WNF_*)
 
 protected:
+    // Enter goes to the current child, then presses the default button.
+    int EnterPressed(const UI_EVENT& event);
+
     UI_LIST children;      // child objects, owned
     std::vector<std::unique_ptr<UI_WINDOW_OBJECT>> kept_;  // subtracted by event, still owned
 };

@@ -136,6 +136,7 @@ public:
     // Presses the button: radio and toggle states, the user function with L_SELECT, the value posted.
     virtual int Select();
     void DataSet(const char* label) { text = label ? label : ""; }
+    bool IsDefaultButton() const override { return btFlags & BTF_DEFAULT_BUTTON; }
     void SetBitmap(UI_BITMAP pixels) { bitmap = std::move(pixels); }
 
     unsigned btFlags;        // BTF_*

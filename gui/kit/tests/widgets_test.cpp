@@ -191,9 +191,23 @@ TEST(KitWidgets, ButtonsToggleRadioAndPost) {
     ok->Event(UI_EVENT(L_DOUBLE_SELECT));
     EXPECT_EQ(codes, (std::vector<int>{L_SELECT, L_DOUBLE_SELECT}));
 
+    // Enter in a field accepts it, then presses the default button.
+    std::vector<std::string> accepted;
+    auto* field = window.Add(std::make_unique<UIW_STRING>(0, 4, 6, "", 6, 0, 0,
+                                                          [&](UI_WINDOW_OBJECT& o, const UI_EVENT&, int code) {
+                                                              if (code == L_SELECT) accepted.push_back(o.text);
+                                                              return code;
+                                                          }));
+    window.SetCurrent(field);
+    env.input.Type("ab").Key(K_ENTER);
+    env.Play([&](const UI_EVENT& event) { posted += event.type == 10001; });
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(accepted, std::vector<std::string>{"ab"});
+    EXPECT_EQ(codes.size(), 3u);
+
     ok->woFlags |= WOF_NON_SELECTABLE;
     ok->Event(UI_EVENT(L_SELECT));
-    EXPECT_EQ(codes.size(), 2u) << "a greyed button is not pressed";
+    EXPECT_EQ(codes.size(), 3u) << "a greyed button is not pressed";
 
     UI_BITMAP bitmap{2, 3, {1, 2, 3, 4, 5, 6}};
     ok->SetBitmap(bitmap);
