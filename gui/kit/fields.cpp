@@ -1,6 +1,7 @@
 #include "gui/kit/fields.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,11 @@ int truncate_to_int(double value) {
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(value);
+}
+
+float narrow_to_float(double value) {
+    if (std::isnan(value)) return static_cast<float>(value);
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 namespace {
@@ -165,13 +171,14 @@ void UIW_REAL::DataSet(float v) {
 
 void UIW_REAL::Accept() {
     double v;
-    if (parse_number(text, v)) value_ = static_cast<float>(v);
+    // A number beyond the float range is refused like any other bad text.
+    if (parse_number(text, v) && std::isfinite(v) && std::fabs(v) <= FLT_MAX) value_ = static_cast<float>(v);
     UIW_STRING::DataSet(format_number(value_, decimals).c_str());
 }
 
 void* UIW_REAL::Information(int request, void* data, int objectId) {
     if (request == I_GET_VALUE && data) *static_cast<double*>(data) = value_;
-    else if (request == I_SET_VALUE && data) DataSet(static_cast<float>(*static_cast<const double*>(data)));
+    else if (request == I_SET_VALUE && data) DataSet(narrow_to_float(*static_cast<const double*>(data)));
     else return UIW_STRING::Information(request, data, objectId);
     return data;
 }

@@ -10,6 +10,8 @@ namespace zkit {
 
 // A double truncated to an int, held inside the int range (NaN gives 0).
 int truncate_to_int(double value);
+// A double narrowed to a float, held inside the float range (NaN stays NaN).
+float narrow_to_float(double value);
 
 class UIW_STRING : public UI_WINDOW_OBJECT {
 public:

@@ -210,6 +210,7 @@ int UIW_SCROLL_BAR::Event(const UI_EVENT& event) {
 
 UIW_STATUS_BAR::UIW_STATUS_BAR(int height, unsigned flags) : UIW_WINDOW(0, 0, 0, height) {
     woFlags = flags;
+    searchID = ID_STATUS_BAR;
     woAdvancedFlags |= WOAF_NON_CURRENT;
 }
 

@@ -83,9 +83,9 @@ int QuerySetData(UI_WINDOW_OBJECT* field, double value) {
     }
     CheckFieldType(field, FIELD_REAL, value);
     // Fields hold single precision: the current value is compared as such.
-    if (static_cast<float>(real_value(field)) == value) return 0;
+    if (narrow_to_float(real_value(field)) == value) return 0;
     if (field->Inherits(ID_REAL)) {
-        static_cast<UIW_REAL*>(field)->DataSet(static_cast<float>(value));
+        static_cast<UIW_REAL*>(field)->DataSet(narrow_to_float(value));
     } else if (field->Inherits(ID_BIGNUM)) {
         auto* big = static_cast<UIW_BIGNUM*>(field);
         big->DataGet()->Import(value);
@@ -149,7 +149,7 @@ float GetFieldReal(UI_WINDOW_OBJECT* field, float* out) {
         std::fflush(stdout);
         std::exit(1);
     }
-    const float value = static_cast<float>(real_value(field));
+    const float value = narrow_to_float(real_value(field));
     if (out) *out = value;
     return value;
 }

@@ -255,6 +255,9 @@ TEST(KitWidgets, NumericFieldsReadTheirTextOnAccept) {
     real.Information(I_SET_TEXT, const_cast<char*>("2.5x"));
     real.Event(UI_EVENT(S_LOST_FOCUS));
     EXPECT_FLOAT_EQ(real.DataGet(), 2.25f) << "not a number: the value stays";
+    real.Information(I_SET_TEXT, const_cast<char*>("1e300"));
+    real.Event(UI_EVENT(L_SELECT));
+    EXPECT_FLOAT_EQ(real.DataGet(), 2.25f) << "beyond a float";
     EXPECT_EQ(real.text, "2.25");
     double v = 7;
     real.Information(I_SET_VALUE, &v);

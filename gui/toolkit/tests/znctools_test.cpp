@@ -37,6 +37,8 @@ TEST(FieldHelpers, QuerySetDataChangesOnlyWhatDiffers) {
     EXPECT_EQ(QuerySetData(&real, 0.1), 1);
     EXPECT_EQ(QuerySetData(&real, 0.1), 1) << "compared as single precision: 0.1 never equals float 0.1";
     EXPECT_EQ(QuerySetData(&real, static_cast<double>(0.1f)), 0);
+    EXPECT_EQ(QuerySetData(&real, 1e300), 1);
+    EXPECT_EQ(GetFieldInt(&real), 2147483647) << "held in the float range, then the int range";
 
     UIW_BIGNUM big(0, 0, 10, UI_BIGNUM(3.0));
     EXPECT_EQ(QuerySetData(&big, 3.0), 0);
