@@ -15,7 +15,12 @@
 using namespace zkit;
 
 namespace {
-std::unique_ptr<PopupCalculator> calculator;
+// Kept until the process ends. The kit's list of object watchers is made first, so that it is
+// still there when the calculator goes at exit.
+std::unique_ptr<PopupCalculator>& calculator() {
+    static std::unique_ptr<PopupCalculator> kept = (detail::unwatch_objects(nullptr), nullptr);
+    return kept;
+}
 
 struct KeyCell {
     const char* label;
@@ -26,11 +31,11 @@ struct KeyCell {
 }  // namespace
 
 PopupCalculator& popup_calculator(UI_WINDOW_OBJECT* target) {
-    if (!calculator) calculator = std::make_unique<PopupCalculator>(target);
-    return *calculator;
+    if (!calculator()) calculator() = std::make_unique<PopupCalculator>(target);
+    return *calculator();
 }
 
-void popup_calculator_reset() { calculator.reset(); }
+void popup_calculator_reset() { calculator().reset(); }
 
 PopupCalculator::PopupCalculator(UI_WINDOW_OBJECT* target) : UIW_WINDOW(10, 10, 17, target ? 5 : 7) {
     detail::watch_objects(this, &PopupCalculator::Forget);

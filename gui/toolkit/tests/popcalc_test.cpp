@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -104,6 +105,15 @@ TEST(PopupCalculator, WithoutATargetItEditsItsOwnField) {
     env.Play();
     calc.Event(UI_EVENT(CALC_EVALUATE));
     EXPECT_EQ(calc.Target()->text, "4");
+}
+
+TEST(PopupCalculatorDeathTest, TheKeptCalculatorGoesCleanlyAtExit) {
+    EXPECT_EXIT(
+        {
+            popup_calculator();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
