@@ -61,7 +61,6 @@ enum : unsigned {
     WOF_VIEW_ONLY = 0x10,          // shown, not editable
     WOF_MINICELL = 0x40,           // region given in mini-cells
     WOF_PIXEL = 0x80,              // region given in pixels
-    WOF_BORDER = 0x200,            // the object draws a frame of its own
     WOF_NON_SELECTABLE = 0x400,    // not selectable, shown greyed
 };
 

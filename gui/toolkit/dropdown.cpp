@@ -22,6 +22,7 @@ constexpr int kMostRowsWithoutScrollBar = 5;
 ZDROPDOWN_WINDOW::ZDROPDOWN_WINDOW(const ZDROPDOWN_CONTENTS& contents) : ZAF_MESSAGE_WINDOW(0, 0, 0, 0) {
     woAdvancedFlags |= kDropDownAdvancedFlags;
     Add(std::make_unique<UIW_BORDER>());
+    // List flags 5 and object flags 0x200: kept for the painter.
     list_ = Add(std::make_unique<UIW_VT_LIST>(0, 0, 0, 0, UI_OBJECT_COMPARE{}, 0, 0x200, 5));
     scrollBarKept_ = std::make_unique<UIW_SCROLL_BAR>(0, 0, 1, 0, SBF_VERTICAL);
     scrollBar_ = scrollBarKept_.get();
