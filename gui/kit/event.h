@@ -33,6 +33,8 @@ enum : int {
     E_TIMER = 70,            // timer tick
     L_EXIT = 1000,           // end the program
     L_SELECT = 1002,         // select / press
+    L_CANCEL = 1010,         // leave a list without choosing
+    L_CONTINUE = 1006,       // a list's "go on": nothing to do
     L_HELP = 1009,           // help requested
     L_DOUBLE_SELECT = 1012,  // double click
 };
@@ -62,6 +64,21 @@ enum : int {
     M_LEFT_CHANGE = 0x1000,   // left button changed state
     M_RIGHT_CHANGE = 0x2000,
     M_MIDDLE_CHANGE = 0x4000,
+};
+
+// Key values of E_KEY: characters are their own code; the others are ours.
+enum : int {
+    K_BACKSPACE = 8,
+    K_TAB = 9,
+    K_ENTER = 13,
+    K_ESCAPE = 27,
+    K_HOME = 0x147,
+    K_UP = 0x148,
+    K_LEFT = 0x14B,
+    K_RIGHT = 0x14D,
+    K_END = 0x14F,
+    K_DOWN = 0x150,
+    K_DELETE = 0x153,
 };
 
 // Modifier flags of a mouse click as list items read them (mouseFlags).

@@ -1,5 +1,6 @@
 #include "gui/kit/object.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -72,17 +73,47 @@ void* UI_WINDOW_OBJECT::Information(int request, void* data, int objectId) {
 
 int UI_WINDOW_OBJECT::Event(const UI_EVENT& event) { return event.type; }
 
+void UI_WINDOW_OBJECT::BecomeCurrent() {
+    if (parent && parent->Inherits(ID_WINDOW)) static_cast<UIW_WINDOW*>(parent)->SetCurrent(this);
+}
+
+bool UI_WINDOW_OBJECT::Clicked(const UI_EVENT& event) {
+    // A press changes nothing; the release is the click.
+    if (event.type != E_MOUSE || !(event.rawCode & M_LEFT_CHANGE) || (event.rawCode & M_LEFT)) return false;
+    if (parent && parent->Inherits(ID_WINDOW)) static_cast<UIW_WINDOW*>(parent)->ChildClicked(*this, event);
+    return true;
+}
+
 void* UIW_WINDOW::Information(int request, void* data, int objectId) {
     switch (request) {
     case I_GET_NUMBERID_OBJECT:
-        if (auto* self = UI_WINDOW_OBJECT::Information(request, data, objectId)) return self;
-        return data ? Get(*static_cast<const int*>(data)) : nullptr;
     case I_GET_STRINGID_OBJECT:
         if (auto* self = UI_WINDOW_OBJECT::Information(request, data, objectId)) return self;
-        return data ? Get(std::string(static_cast<const char*>(data))) : nullptr;
+        // Each child answers for what it holds (a menu item for its menu).
+        for (auto* e = children.First(); data && e; e = e->Next())
+            if (auto* found = static_cast<UI_WINDOW_OBJECT*>(e)->Information(request, data, objectId)) return found;
+        return nullptr;
     case I_GET_FIRST: return First();
     case I_GET_LAST: return Last();
     case I_GET_CURRENT: return Current();
+    case I_GET_CLIENT_OFFSET: {
+        // The client area starts inside the frame and below the title.
+        if (!data) return nullptr;
+        auto* client = static_cast<UI_REGION*>(data);
+        *client = region;
+        for (auto* e = children.First(); e; e = e->Next()) {
+            const auto* child = static_cast<const UI_WINDOW_OBJECT*>(e);
+            if (child->Inherits(ID_BORDER)) {
+                ++client->left;
+                ++client->top;
+                --client->right;
+                --client->bottom;
+            } else if (child->Inherits(ID_TITLE)) {
+                ++client->top;
+            }
+        }
+        return data;
+    }
     default: return UI_WINDOW_OBJECT::Information(request, data, objectId);
     }
 }
@@ -91,24 +122,93 @@ int UIW_WINDOW::Event(const UI_EVENT& event) {
     switch (event.type) {
     case S_ADD_OBJECT: {
         auto* object = static_cast<UI_WINDOW_OBJECT*>(event.data);
-        if (object && object->parent == this) SetCurrent(object);
+        if (object && object != this) Adopt(object);
         return event.type;
     }
+    case S_SUBTRACT_OBJECT:
+        Keep(static_cast<UI_WINDOW_OBJECT*>(event.data));
+        return event.type;
     case E_KEY:
+        if (event.key == K_TAB) {
+            MoveFocus(!(event.shiftState & S_SHIFT));
+            return event.type;
+        }
+        if (event.key == K_ENTER) return EnterPressed(event);
+        [[fallthrough]];
     case E_MOUSE:
     case E_SYSTEM:
         // Input goes to the current child.
         if (auto* child = Current()) return child->Event(event);
         return event.type;
     default:
+        // The program's own codes (a pressed button's value) go on to the current child, which
+        // may be the object that posted them.
+        if (event.type > 0 && event.type != E_TIMER)
+            if (auto* child = Current()) return child->Event(event);
         return UI_WINDOW_OBJECT::Event(event);
     }
+}
+
+int UIW_WINDOW::EnterPressed(const UI_EVENT& event) {
+    UI_WINDOW_OBJECT* child = Current();
+    const int code = child ? child->Event(event) : event.type;
+    // The current field takes the Enter first (accepting its text); then the window's default
+    // button is pressed, unless the field is a button itself or a text that breaks its lines.
+    if (child && (child->Inherits(ID_BUTTON) || child->Inherits(ID_TEXT) || child->Inherits(ID_WINDOW))) return code;
+    UI_WINDOW_OBJECT* button = Find([this](const UI_WINDOW_OBJECT& o) { return o.parent == this && o.IsDefaultButton(); });
+    if (button && button->CanBeCurrent()) return button->Event(UI_EVENT(L_SELECT));
+    return code;
+}
+
+UI_WINDOW_OBJECT* UIW_WINDOW::Adopt(UI_WINDOW_OBJECT* object) {
+    if (!object || object == this) return nullptr;
+    if (object->parent != this) {
+        std::unique_ptr<UI_WINDOW_OBJECT> owned;
+        if (object->parent && object->parent->Inherits(ID_WINDOW)) {
+            owned = static_cast<UIW_WINDOW*>(object->parent)->Subtract(object);
+        } else if (object->keeper) {
+            auto& kept = object->keeper->kept_;
+            auto at = std::find_if(kept.begin(), kept.end(), [object](const auto& k) { return k.get() == object; });
+            if (at != kept.end()) {
+                owned = std::move(*at);
+                kept.erase(at);
+            }
+        }
+        if (!owned) owned.reset(object);
+        Add(std::move(owned));
+    }
+    SetCurrent(object);
+    return object;
+}
+
+void UIW_WINDOW::Keep(UI_WINDOW_OBJECT* child) {
+    auto owned = Subtract(child);
+    if (!owned) return;
+    owned->keeper = this;
+    kept_.push_back(std::move(owned));
+}
+
+void UIW_WINDOW::ChildClicked(UI_WINDOW_OBJECT& child, const UI_EVENT&) { SetCurrent(&child); }
+
+bool UIW_WINDOW::MoveFocus(bool forward) {
+    const int count = ChildCount();
+    if (count == 0) return false;
+    UI_ELEMENT* start = children.Current();
+    UI_ELEMENT* e = start;
+    for (int i = 0; i < count; ++i) {
+        if (forward) e = e && e->Next() ? e->Next() : children.First();
+        else e = e && e->Previous() ? e->Previous() : children.Last();
+        auto* object = static_cast<UI_WINDOW_OBJECT*>(e);
+        if (e != start && object->CanBeCurrent()) return SetCurrent(object);
+    }
+    return false;
 }
 
 UI_WINDOW_OBJECT* UIW_WINDOW::Add(std::unique_ptr<UI_WINDOW_OBJECT> owned) {
     if (!owned) return nullptr;
     UI_WINDOW_OBJECT* child = children.Add(std::move(owned));
     child->parent = this;
+    child->keeper = nullptr;
     if (!Current() && child->CanBeCurrent()) children.SetCurrent(child);
     return child;
 }

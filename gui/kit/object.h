@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/kit/event.h"
 #include "gui/kit/list.h"
@@ -23,6 +24,26 @@ enum : int {
     ID_WINDOW = 1007,
     ID_COMBO_BOX = 1008,
     ID_VT_LIST = 1010,
+    // Object-table ids of the kit's other classes.
+    ID_BORDER = 1,
+    ID_ICON = 5,
+    ID_MAXIMIZE_BUTTON = 7,
+    ID_MINIMIZE_BUTTON = 8,
+    ID_PROMPT = 11,
+    ID_TEXT = 15,
+    ID_TIME = 16,
+    ID_TITLE = 17,
+    ID_POP_UP_ITEM = 19,
+    ID_POP_UP_MENU = 1002,
+    ID_PULL_DOWN_ITEM = 1003,
+    ID_PULL_DOWN_MENU = 1004,
+    ID_SCROLL_BAR = 1005,
+    ID_SYSTEM_BUTTON = 1006,
+    ID_TOOL_BAR = 1009,
+    ID_GEOMETRY_MANAGER = 2003,
+    // Classes that no stored window names: ids of our own.
+    ID_STATUS_BAR = 1011,
+    ID_IMAGE = 1013,
 };
 
 // Numbers of the window decorations, so that code can find and remove them.
@@ -39,6 +60,7 @@ enum : unsigned {
     WOF_JUSTIFY_RIGHT = 0x2,
     WOF_VIEW_ONLY = 0x10,          // shown, not editable
     WOF_MINICELL = 0x40,           // region given in mini-cells
+    WOF_PIXEL = 0x80,              // region given in pixels
     WOF_NON_SELECTABLE = 0x400,    // not selectable, shown greyed
 };
 
@@ -75,6 +97,12 @@ enum : int {
     I_GET_FIRST = 16,              // first child
     I_GET_LAST = 17,               // last child
     I_GET_CURRENT = 18,            // current child
+    I_GET_VALUE = 24,              // numeric fields; data: double*
+    I_SET_VALUE = 25,              // numeric fields; data: const double*
+    I_GET_BITMAP_WIDTH = 501,      // buttons; data: int*
+    I_GET_BITMAP_HEIGHT = 503,     // buttons; data: int*
+    I_GET_BITMAP_ARRAY = 505,      // buttons; answers the pixel bytes (width x height), or null
+    I_GET_CLIENT_OFFSET = 1003,    // windows; data: UI_REGION*, the client area in the parent's units
 };
 
 // A rectangle in the object's units (cells unless flagged otherwise); right and bottom inclusive.
@@ -88,6 +116,7 @@ struct UI_REGION {
 };
 
 class UI_WINDOW_OBJECT;
+class UIW_WINDOW;
 // The user function: (object, event, logical code) -> result.
 using USER_FUNCTION = std::function<int(UI_WINDOW_OBJECT&, const UI_EVENT&, int)>;
 
@@ -103,6 +132,8 @@ public:
     virtual void* Information(int request, void* data, int objectId = 0);
     // Handles one event and returns the code of the handling.
     virtual int Event(const UI_EVENT& event);
+    // True for the button that Enter presses in its window.
+    virtual bool IsDefaultButton() const { return false; }
 
     const std::string& Text() const { return text; }
     void SetText(std::string value) { text = std::move(value); }
@@ -129,6 +160,13 @@ public:
     int helpContext = 0;              // help topic number
     int font = 0;                     // logical font number
     int screenID = 0;                 // non-zero while shown by a window manager
+    UIW_WINDOW* keeper = nullptr;     // window that holds the object while it is subtracted
+
+protected:
+    // Makes the object current in its parent (a click or a key chose it).
+    void BecomeCurrent();
+    // True for the release of the left button on the object; the parent is told of the click.
+    bool Clicked(const UI_EVENT& event);
 };
 
 class UIW_WINDOW : public UI_WINDOW_OBJECT {
@@ -149,6 +187,16 @@ public:
     }
     // Takes a direct child out and hands it back; null when it is not a child.
     std::unique_ptr<UI_WINDOW_OBJECT> Subtract(UI_WINDOW_OBJECT* child);
+    // Takes an object from wherever it is held (another window, a window keeping it subtracted)
+    // and adds it; an object that nobody holds is taken over. The object becomes current.
+    UI_WINDOW_OBJECT* Adopt(UI_WINDOW_OBJECT* object);
+    // Takes a child out of the window, keeping it alive (and owned) until it is added again:
+    // a subtracted field still keeps its value.
+    void Keep(UI_WINDOW_OBJECT* child);
+    // Moves the current child to the next (or previous) child that can become current, wrapping.
+    bool MoveFocus(bool forward);
+    // A child was clicked (event: the click): by default it becomes current. Lists also select.
+    virtual void ChildClicked(UI_WINDOW_OBJECT& child, const UI_EVENT& event);
 
     // Finds an object of the tree below by number id or string id (depth first), or null.
     UI_WINDOW_OBJECT* Get(int number) const;
@@ -166,7 +214,11 @@ public:
     unsigned wnFlags = 0;  // window flags (WNF_*)
 
 protected:
+    // Enter goes to the current child, then presses the default button.
+    int EnterPressed(const UI_EVENT& event);
+
     UI_LIST children;      // child objects, owned
+    std::vector<std::unique_ptr<UI_WINDOW_OBJECT>> kept_;  // subtracted by event, still owned
 };
 
 namespace detail {

@@ -88,6 +88,20 @@ bool ScriptedInput::Wait(UI_EVENT_MANAGER& manager, std::int64_t deadline) {
     return true;
 }
 
+void play_script(ScriptedInput& input, UI_EVENT_MANAGER& events, UI_WINDOW_MANAGER& windows,
+                 const std::function<void(const UI_EVENT&)>& seen) {
+    // The script's last step: the loop ends when it is taken.
+    constexpr int kScriptDone = 9990;
+    input.Send(kScriptDone);
+    for (;;) {
+        UI_EVENT event;
+        events.Get(event, Q_WAIT);
+        if (event.type == kScriptDone && !event.target) return;
+        if (seen) seen(event);
+        windows.Event(event);
+    }
+}
+
 std::string describe(const UI_WINDOW_OBJECT& object) {
     char flags[96];
     std::snprintf(flags, sizeof flags, " flags=0x%X adv=0x%X status=0x%X", object.woFlags,

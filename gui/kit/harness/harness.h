@@ -57,6 +57,11 @@ private:
 std::string dump_tree(const UI_WINDOW_MANAGER& windows);
 std::string describe(const UI_WINDOW_OBJECT& object);
 
+// Runs the main loop as the program does (each event taken, handed to the window manager) until
+// the script is played out; `seen` looks at each event before it is handed on.
+void play_script(ScriptedInput& input, UI_EVENT_MANAGER& events, UI_WINDOW_MANAGER& windows,
+                 const std::function<void(const UI_EVENT&)>& seen = {});
+
 // A display, managers of the given kinds, a fake clock and the scripted input, wired together.
 template <typename EventManager = UI_EVENT_MANAGER, typename WindowManager = UI_WINDOW_MANAGER>
 struct KitTestEnv {
@@ -65,6 +70,7 @@ struct KitTestEnv {
         set_current_display(&display);
     }
     ~KitTestEnv() { set_current_display(nullptr); }
+    void Play(const std::function<void(const UI_EVENT&)>& seen = {}) { play_script(input, events, windows, seen); }
 
     testkit::FakeClock clock;
     UI_NULL_DISPLAY display;
