@@ -46,6 +46,16 @@ bool scan_float(std::string_view text, std::size_t& pos, float& out) {
     const char* first = text.data() + p;
     const char* end = text.data() + text.size();
     float v = 0;
+    // "%f" also takes hexadecimal reals; a lone "0x" is the number 0 followed by the "x".
+    if (end - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+        auto hex = std::from_chars(first + 2, end, v, std::chars_format::hex);
+        if (hex.ec != std::errc::invalid_argument && *(first + 2) != '+' && *(first + 2) != '-') {
+            if (hex.ec == std::errc::result_out_of_range) v = std::numeric_limits<float>::infinity();
+            out = negative ? -v : v;
+            pos = static_cast<std::size_t>(hex.ptr - text.data());
+            return true;
+        }
+    }
     auto r = std::from_chars(first, end, v, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument) return false;
     if (r.ec == std::errc::result_out_of_range) v = out_of_range(first, r.ptr);
