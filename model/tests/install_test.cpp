@@ -1,7 +1,9 @@
 // The default installation tree holds what the model reads, with consistent contents.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "foundation/catalogues.h"
@@ -80,6 +82,23 @@ TEST_F(DefaultTree, SwitchesAreOnOrOffOnly) {
         std::string value = dbase.Get(key);
         EXPECT_TRUE(value == "on" || value == "off") << key << " = " << value;
     }
+}
+
+TEST_F(DefaultTree, MenuConfigurationNamesEveryKeyOfTheManager) {
+    ZCFG_DBASE& dbase = zcfg_dbase();
+    ASSERT_EQ(dbase.Load("menu97.cfg"), 0);
+    std::set<std::string> keys;
+    for (int n = 0; *dbase.KeyAt(n); ++n) keys.insert(dbase.KeyAt(n));
+    for (const char* key :
+         {"ZNDATFILE", "ASSIST", "AUTO ID", "DELFILES", "DIRECT UPDATE", "SAVE EDIT", "VISU CHECK", "VISURUNFILE",
+          "PATHVIEW", "MULTIPLE EXECUTE", "USEQUEUE", "BATCHQUEUE", "CALCPARAMS", "CALCSIZE", "DELETE BATCH",
+          "BATCH STARTUP", "BATCH MONITOR", "DAEMONCMD", "INTERPRETER", "ACTIVATE", "ME", "COLCHK", "RDMMAJ",
+          "VDBMAJ", "PPCOMP", "RDMINI", "RDMRST", "RDMSMG", "RDMLIM", "VDBINI", "PGSHELL", "SHANKPAD",
+          "PP_FILE_DELETE", "POSTPROCESS BUTTON", "COMPOSITE_PP_NAME_SEPARATOR", "FLT_RDMLIMCURVE", "WORKFILE",
+          "DEFPARFILE", "TVKFILE_BATCH", "FLT_INF"})
+        EXPECT_TRUE(keys.count(key)) << key;
+    int width = 0, height = 0, left = 0, top = 0;
+    EXPECT_EQ(std::sscanf(dbase.Get("CALCSIZE"), "%d*%d@%d,%d", &width, &height, &left, &top), 4);
 }
 
 }  // namespace
