@@ -42,7 +42,8 @@ std::string copied_tree(const TempDir& dir) {
 
 InstallTree::InstallTree() : home_("TVKHOME", copied_tree(dir_).c_str()) {
     for (const char* name : {"TVKZONE", "TVKTMPDIR", "TVKNULL", "TVKTMP", "TVKCONF", "TVKBIN", "TVKLANG",
-                             "TVKUNITS", "TVKDATA", "ENVPATH", "EXEPATH", "TXTPATH", "PROCDATAPATH"})
+                             "TVKUNITS", "TVKDATA", "TVKDATAPRO", "PPLIST", "ENVPATH", "EXEPATH", "TXTPATH", "CFGPATH",
+                             "PPPATH", "PROCDATAPATH"})
         unset_.emplace_back(name, nullptr);
 }
 

@@ -1,0 +1,90 @@
+#include "model/units.h"
+
+namespace {
+
+struct UnitDefaults {
+    int unit = 1;
+    float scale = 1.0f;
+    int unit_counter = 0;
+    int diameter_mode = 1;
+    int diameter_counter = 0;
+};
+UnitDefaults defaults;
+
+// NaN counts as zero too: it is neither below nor above.
+bool is_zero(float v) { return !(v < 0.0f) && !(v > 0.0f); }
+
+}  // namespace
+
+double unit_factor(int unit) {
+    switch (unit) {
+        case 1: return 1.0;
+        case 2: return 25.4;
+        default: return 1e20;
+    }
+}
+
+int set_default_unit(int unit) {
+    if (unit != 0 && unit != defaults.unit) {
+        defaults.unit = unit;
+        ++defaults.unit_counter;
+    }
+    return defaults.unit;
+}
+
+float set_default_scale(float scale) {
+    if (!is_zero(scale) && scale != defaults.scale) {
+        defaults.scale = scale;
+        ++defaults.unit_counter;
+    }
+    return defaults.scale;
+}
+
+int set_default_diameter_mode(int mode) {
+    if (mode != 0) {
+        defaults.diameter_mode = mode;
+        ++defaults.diameter_counter;
+    }
+    return defaults.diameter_mode;
+}
+
+void reset_units_for_tests() { defaults = UnitDefaults{}; }
+
+int UNITS_SCALED::SetUnit(int unit) {
+    if (unit != 0 && unit != unit_) unit_ = unit;
+    return unit_;
+}
+
+float UNITS_SCALED::SetScale(float scale) {
+    if (!is_zero(scale) && scale != scale_) scale_ = scale;
+    return scale_;
+}
+
+int UNITS_SCALED::Unit() const {
+    if (unit_ != 0) return unit_;
+    return defaults.unit != 0 ? defaults.unit : 1;
+}
+
+float UNITS_SCALED::Scale() const {
+    if (!is_zero(scale_)) return scale_;
+    return !is_zero(defaults.scale) ? defaults.scale : 1.0f;
+}
+
+int UNITS_SCALED::UnitsChanged(int acknowledge) {
+    int changed = defaults.unit_counter > seen_ ? 1 : 0;
+    if (acknowledge) seen_ = defaults.unit_counter;
+    return changed;
+}
+
+int DIAMETER_INFO::Mode() const { return mode_ != 0 ? mode_ : defaults.diameter_mode; }
+
+int DIAMETER_INFO::SetMode(int mode) {
+    if (mode != 0) mode_ = mode;
+    return mode_;
+}
+
+int DIAMETER_INFO::ModeChanged(int acknowledge) {
+    int changed = defaults.diameter_counter > seen_ ? 1 : 0;
+    if (acknowledge && seen_ < defaults.diameter_counter) seen_ = defaults.diameter_counter;
+    return changed;
+}
