@@ -588,12 +588,16 @@ bool sets_change_time(int type) {
     }
 }
 
-int dispatch(batch_header& msg, batch_header& reply) {
+// Handlers read the record they need only when it came.
+bool record_missing(const batch_header& msg) {
+    if (!needs_record(msg.type)) return false;
     const bool with_ref = msg.type == TVK_CMD_SUSPEND || msg.type == TVK_CMD_RESUME;
-    if (needs_record(msg.type) && (with_ref ? records(msg, msg.refs) : records(msg, msg.host_zones)) == 0) {
-        batchint::trace(3072, "(Server_Make_Message) type %d from %s without its record\n", msg.type, msg.host);
-        return -31;
-    }
+    if ((with_ref ? records(msg, msg.refs) : records(msg, msg.host_zones)) > 0) return false;
+    batchint::trace(3072, "(Server_Make_Message) type %d from %s without its record\n", msg.type, msg.host);
+    return true;
+}
+
+int dispatch(batch_header& msg, batch_header& reply) {
     switch (msg.type) {
         case TVK_CMD_EXECUTE: return Server_Execute(msg, reply);
         case TVK_CMD_SUSPEND: return Server_Suspend(msg.refs[0], reply);
@@ -749,6 +753,7 @@ int Server_Make_Message(int socket, batch_header* reply) {
     if (refusal) {
         server.peer = batchsrv::kPeerUnregistered;
         reply_error(*reply, refusal);
+        reply->time = server.change_time;
         refusal = 0;
         return TVK_SERVER_SEND;
     }
@@ -759,8 +764,11 @@ int Server_Make_Message(int socket, batch_header* reply) {
 
 int Server_Client_Command(int /*socket*/, batch_header* reply) {
     batch_header& msg = *batch_header_get();
-    if (sets_change_time(msg.type)) server.change_time = now();
-    int rc = dispatch(msg, *reply);
+    int rc = -31;
+    if (!record_missing(msg)) {
+        if (sets_change_time(msg.type)) server.change_time = now();
+        rc = dispatch(msg, *reply);
+    }
     if (rc != 0) reply_error(*reply, rc);
     reply->time = server.change_time;
     if (rc == 0 && (msg.type == TVK_CMD_KILLSERVER || msg.type == TVK_CMD_KILLALL)) return TVK_SERVER_END;

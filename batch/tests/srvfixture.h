@@ -11,6 +11,7 @@
 #include "batch/batchsrv.h"
 #include "batch/batchsrvint.h"
 #include "peer.h"
+#include "testkit/install.h"
 #include "testkit/testkit.h"
 
 namespace srvtest {
@@ -37,6 +38,8 @@ class Server : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    testkit::InstallTree install_;
+    testkit::ScopedEnv allow_{"TVK_BATCH_ALLOW", nullptr};
     testkit::FakeClock clock_{1000000000};
 };
 
