@@ -631,7 +631,19 @@ int dispatch(batch_header& msg, batch_header& reply) {
     }
 }
 
-int send_header_and(int socket, const std::vector<std::uint8_t>& bytes) {
+// Trace bits of a reply with records: list replies 4, execute and kill-zone replies 64, the answers
+// to daemons 128 (kill task 8).
+int send_bits(int type) {
+    switch (type) {
+        case TVK_REPLY_LISTBYHOST: case TVK_REPLY_LISTBYZONE: case TVK_REPLY_LISTHOSTS: case TVK_REPLY_LISTZONES:
+            return 4;
+        case TVK_REPLY_EXECUTE: case TVK_REPLY_KILLZONE: return kTraceReplies;
+        case TVK_REPLY_KILLTASK: return 8;
+        default: return 128;
+    }
+}
+
+int send_bytes(int socket, const std::vector<std::uint8_t>& bytes) {
     return batch_send_all(socket, bytes.data(), static_cast<int>(bytes.size()), server.peer);
 }
 
@@ -800,7 +812,7 @@ int Server_Send_Message(int socket, batch_header* reply) {
     else if (kind != batchwire::Record::none && batchwire::encode_payload(*reply, bytes) != 0)
         rc = -31;
     if (rc == 0) {
-        int sent = send_header_and(socket, bytes);
+        int sent = send_bytes(socket, bytes);
         if (sent != static_cast<int>(bytes.size())) {
             rc = -26;
             if (sent < static_cast<int>(batchwire::kHeaderSize)) {
@@ -811,9 +823,11 @@ int Server_Send_Message(int socket, batch_header* reply) {
                     batchint::trace(2048, "(S) Lost connection with demon %s [%sregistered]\n", batch_header_get()->host,
                                     server.peer == batchsrv::kPeerUnregistered ? "not " : "");
             }
+        } else if (t && kind == batchwire::Record::none) {
+            batchint::trace(3, "(S) send %s to %s\n", t->name, batch_header_get()->host);
         } else if (t) {
-            batchint::trace(kind == batchwire::Record::none ? 2 : kTraceReplies, "(S) send %s to %s [%d]\n", t->name,
-                            batch_header_get()->host, reply->count);
+            batchint::trace(send_bits(reply->type), "(S) send %s to %s [%d]\n", t->name, batch_header_get()->host,
+                            reply->count);
         }
     }
     sock_close(socket);
@@ -848,7 +862,7 @@ int Demon_Stand_By_KillTask(int d, const char* zone, const char* identity, const
     const std::string zone_text = r.zone;
     const std::string id_text = r.zone_id;
     int rc = 1;
-    if (send_header_and(slot->socket, bytes) == static_cast<int>(bytes.size())) {
+    if (send_bytes(slot->socket, bytes) == static_cast<int>(bytes.size())) {
         batchint::trace(8, "(S) send TVK_REPLY_KILLTASK [zone %s, cmd %s] to %s (stand-by)\n", r.zone, r.task,
                         slot->host.c_str());
     } else {

@@ -1,6 +1,9 @@
 #include "batch/batchsrv.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include "batch/batchwire.h"
 #include "batch/waitlist.h"
 #include "srvfixture.h"
+#include "batch/batchsock.h"
 #include "testkit/testkit.h"
 
 using batchsrv::state;
@@ -144,9 +148,13 @@ TEST_F(ServerCommands, ExecutePausedOrStopped) {
     EXPECT_EQ(status("s1", "/w/s"), TVK_TASK_STOPPED);
     EXPECT_EQ(status("s2", "/w/s"), TVK_TASK_STOPPED);
     EXPECT_EQ(task_list_find("s1", "/w/s", "ID000001", nullptr)->restart, now() + 60);
+    // Queued stopped in a zone that has its daemon: the zone's tasks lose it, so the pause holds.
+    execute({request("s3", "/w/z", 0, 0, "ID000001", TVK_FLAG_STOPPED)});
+    EXPECT_EQ(task_list_find("s3", "/w/z", "ID000001", nullptr)->daemon, "");
     clock_.advance_ms(59000);
     task_list_wake();
     EXPECT_EQ(status("s1", "/w/s"), TVK_TASK_STOPPED);
+    EXPECT_EQ(status("s3"), TVK_TASK_STOPPED);
     clock_.advance_ms(2000);
     task_list_wake();
     EXPECT_EQ(status("s1", "/w/s"), TVK_TASK_READY);
@@ -362,4 +370,59 @@ TEST_F(ServerCommands, MalformedAndUnknownMessagesGetErrorReplies) {
     EXPECT_EQ(task_count(), 1);  // nothing was taken from the refused kill
     batch_header r = send(header(TVK_CMD_LISTHOSTS, 1));
     EXPECT_EQ(r.time, changed);
+}
+
+TEST_F(ServerCommands, ASlowOrSilentPeerCostsTheServerEightSecondsAtMost) {
+    Bytes request = Wire().header(TVK_CMD_LISTHOSTS, 1).take();
+    struct Case {
+        const char* name;
+        std::size_t bytes;  // sent before the peer falls silent
+        int result;
+    } cases[] = {{"silent", 0, -24}, {"stalls in the header", 20, -25}, {"whole message", 52, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        ::send(fds[1], request.data(), c.bytes, MSG_NOSIGNAL);
+        const std::int64_t start = tvk::clock_now_ms();
+        EXPECT_EQ(batchsrv::read_request(fds[0]), c.result);
+        EXPECT_LE(tvk::clock_now_ms() - start, 8100);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+}
+
+TEST_F(ServerCommands, TheCycleOverLoopback) {
+    int port = 0;
+    {
+        batchtest::Listener probe;
+        port = probe.port;
+    }
+    testkit::ScopedEnv server{"TVK_BATCH_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str()};
+    sock_state_reset();
+    add_demon("vm1");
+    const int listening = Server_Init();
+    ASSERT_GE(listening, 0);
+    EXPECT_EQ(Demon_Count(), 0);  // a fresh server
+    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    Bytes request = Wire().header(TVK_CMD_KILLSERVER, 1).take();
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    const int s = Server_Accept(listening);
+    ASSERT_GE(s, 0);
+    // No child of the server inherits a peer's connection.
+    EXPECT_TRUE(::fcntl(s, F_GETFD) & FD_CLOEXEC);
+    batch_header reply;
+    EXPECT_EQ(Server_Make_Message(s, &reply), TVK_SERVER_END);
+    EXPECT_EQ(Server_Send_Message(s, &reply), 0);
+    Bytes answer(52);
+    ASSERT_EQ(::recv(client, answer.data(), answer.size(), MSG_WAITALL), 52);
+    EXPECT_EQ(batchtest::le32(answer, 4), TVK_REPLY_OK);
+    ::close(client);
+    EXPECT_EQ(Server_End(listening), 0);
+    EXPECT_FALSE(state().ending);
 }

@@ -93,27 +93,30 @@ TEST_F(Queue, StoppedTasksWakeWhenTheirPauseEndsOrTheirDaemonIsBack) {
     struct Case {
         const char* name;
         const char* host;
-        bool register_host;
+        bool registered_at_stop;
+        bool registered_later;
         int after;  // seconds
         int status;
         const char* host_after;
     } cases[] = {
-        {"pause not over", "vm1", false, 30, TVK_TASK_STOPPED, "vm1"},
-        {"pause over, daemon gone", "vm1", false, 61, TVK_TASK_READY, ""},
-        {"daemon registered again", "vm1", true, 1, TVK_TASK_READY, "vm1"},
-        {"pause over, daemon there", "vm1", true, 61, TVK_TASK_READY, "vm1"},
-        {"no daemon", "", false, 60, TVK_TASK_READY, ""},
+        {"pause not over", "vm1", false, false, 30, TVK_TASK_STOPPED, "vm1"},
+        {"pause over, daemon gone", "vm1", false, false, 61, TVK_TASK_READY, ""},
+        {"daemon registered again", "vm1", false, true, 1, TVK_TASK_READY, "vm1"},
+        {"pause over, daemon there", "vm1", true, true, 61, TVK_TASK_READY, "vm1"},
+        {"no daemon", "", false, false, 60, TVK_TASK_READY, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         batch_server_state_reset();
+        if (c.registered_at_stop) srvtest::add_demon(c.host);
         ASSERT_EQ(queue_task_status(request("t", "/w/z", 0, 0, "ID000001", TVK_FLAG_STOPPED), "client", c.host,
                                     TVK_TASK_STOPPED),
                   0);
         task_node* t = task_list_next(nullptr);
         EXPECT_EQ(t->restart, now() + 60);
         EXPECT_EQ(t->flags & TVK_FLAG_STOPPED, 0);
-        if (c.register_host) srvtest::add_demon(c.host);
+        task_list_wake();
+        if (c.registered_later) srvtest::add_demon(c.host);
         clock_.advance_ms(c.after * 1000);
         task_list_wake();
         EXPECT_EQ(t->status, c.status);
