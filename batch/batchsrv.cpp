@@ -45,7 +45,8 @@ batchsrv::State server;
 // The peers the server answers, worked out once from TVK_BATCH_ALLOW.
 struct AllowList {
     bool known = false;
-    std::vector<in_addr_t> addresses;  // network order; empty: the loopback addresses
+    bool local = true;                 // the loopback addresses and this host's own
+    std::vector<in_addr_t> addresses;  // network order
 } allow;
 
 // Set when the message read may not be taken: the code of the error reply.
@@ -111,32 +112,38 @@ void make_ready_or_delayed(task_node& n) { n.status = n.start ? TVK_TASK_DELAYED
 
 // ---- allow-list
 
-void read_allow_list() {
-    allow.known = true;
-    allow.addresses.clear();
-    const char* value = Wgetenv("TVK_BATCH_ALLOW");
-    if (!value) return;
-    for (const std::string& entry : tvk::path_list_entries(value)) {
-        in_addr a{};
-        if (inet_pton(AF_INET, entry.c_str(), &a) == 1) {
-            allow.addresses.push_back(a.s_addr);
-            continue;
-        }
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(entry.c_str(), nullptr, &hints, &found) != 0) {
-            batchint::print("(S) TVK_BATCH_ALLOW : host %s not found\n", entry.c_str());
-            continue;
-        }
-        for (addrinfo* i = found; i; i = i->ai_next)
-            allow.addresses.push_back(reinterpret_cast<sockaddr_in*>(i->ai_addr)->sin_addr.s_addr);
-        freeaddrinfo(found);
+// Appends the IPv4 addresses of a numeric address or a host name; false when it names none.
+bool add_addresses(const std::string& name) {
+    in_addr a{};
+    if (inet_pton(AF_INET, name.c_str(), &a) == 1) {
+        allow.addresses.push_back(a.s_addr);
+        return true;
     }
-    // A list that names nobody would shut every peer out, the server's own programs too.
-    if (allow.addresses.empty())
-        batchint::print("(S) TVK_BATCH_ALLOW names no address : only the loopback addresses are answered\n");
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return false;
+    for (addrinfo* i = found; i; i = i->ai_next)
+        allow.addresses.push_back(reinterpret_cast<sockaddr_in*>(i->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return true;
+}
+
+void read_allow_list() {
+    allow = AllowList{};
+    allow.known = true;
+    const char* value = Wgetenv("TVK_BATCH_ALLOW");
+    if (value) {
+        for (const std::string& entry : tvk::path_list_entries(value))
+            if (!add_addresses(entry)) batchint::print("(S) TVK_BATCH_ALLOW : host %s not found\n", entry.c_str());
+        allow.local = allow.addresses.empty();
+        // A list that names nobody would shut every peer out, the server's own programs too.
+        if (allow.local)
+            batchint::print("(S) TVK_BATCH_ALLOW names no address : only this host is answered\n");
+    }
+    // This host's own programs may reach it through its name, which need not be a loopback address.
+    if (allow.local) add_addresses(local_host());
 }
 
 std::string peer_text(int socket) {
@@ -147,12 +154,6 @@ std::string peer_text(int socket) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
     return text;
-}
-
-// ---- journal and dumps
-
-void open_journal() {
-    server.journal = tvk::open_file(kJournalName, "a");
 }
 
 // ---- task lists
@@ -428,7 +429,7 @@ int Server_Debug(const batch_host_zone& r, batch_header& reply) {
     int mask = r.a;
     if (server.journal && !(mask & kTraceJournal)) tvk::close_file(server.journal);
     if (!server.journal && (mask & kTraceJournal)) {
-        open_journal();
+        server.journal = tvk::open_file(kJournalName, "a");
         if (!server.journal) {
             batchint::print("\n\tFAILED to create debug file %s !\n\n", kJournalName);
             mask &= ~kTraceJournal;
@@ -715,7 +716,7 @@ bool Server_Peer_Allowed(int socket) {
     if (peer.ss_family == AF_UNIX) return true;
     if (peer.ss_family != AF_INET) return false;
     const in_addr_t a = reinterpret_cast<sockaddr_in*>(&peer)->sin_addr.s_addr;
-    if (allow.addresses.empty()) return (ntohl(a) >> 24) == 127;
+    if (allow.local && (ntohl(a) >> 24) == 127) return true;
     return std::find(allow.addresses.begin(), allow.addresses.end(), a) != allow.addresses.end();
 }
 

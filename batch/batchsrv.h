@@ -4,8 +4,8 @@
 // the end.
 //
 // Trust: the server answers only peers on its allow-list, TVK_BATCH_ALLOW (addresses or host names
-// separated by blanks, commas or semicolons; unset: the loopback addresses). Any other peer gets a
-// TVK_REPLY_ERROR with -31 and is logged. Received flags are masked to those a client may set, and
+// separated by blanks, commas or semicolons; unset: the loopback addresses and the addresses of this
+// host's name). Any other peer gets a TVK_REPLY_ERROR with -31, whatever it asked, and is logged. Received flags are masked to those a client may set, and
 // negative priorities (the listings mark a running task with -1) are raised to 0.
 #pragma once
 

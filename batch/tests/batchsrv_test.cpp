@@ -426,3 +426,28 @@ TEST_F(ServerCommands, TheCycleOverLoopback) {
     EXPECT_EQ(Server_End(listening), 0);
     EXPECT_FALSE(state().ending);
 }
+
+TEST_F(ServerCommands, TheAllowList) {
+    struct Case {
+        const char* list;  // nullptr: unset
+        bool loopback_peer;
+    } cases[] = {
+        {nullptr, true},
+        {"192.0.2.7", false},
+        {"192.0.2.7;127.0.0.1", true},
+        {"localhost", true},
+        {", ;", true},  // names nobody: this host only
+    };
+    batchtest::LoopbackPair pair;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list ? c.list : "unset");
+        testkit::ScopedEnv allow{"TVK_BATCH_ALLOW", c.list};
+        batch_server_state_reset();
+        EXPECT_EQ(Server_Peer_Allowed(pair.mine), c.loopback_peer);
+        EXPECT_TRUE(Server_Peer_Allowed(fds[0]));  // a socket pair of this process
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
