@@ -35,6 +35,11 @@ std::int64_t now_ms();
 // (negative: without limit). 1 ready, 0 time-out, -1 error.
 int wait_until(int socket, short events, std::int64_t deadline_ms);
 
+// Reads one message that has begun to arrive into the received-message record; all of it must have come
+// by the deadline of the clock in milliseconds. The results of Lecture_Message, and -42 when a text fills
+// its field with no terminator (the message has been read all the same).
+int read_message(int socket, std::int64_t deadline_ms);
+
 // Send and receive loops ending at a deadline; each returns the number of bytes transferred.
 int send_all_until(int socket, const void* buffer, int length, int peer_id, std::int64_t deadline_ms);
 int recv_all_until(int socket, void* buffer, int length, std::int64_t deadline_ms);

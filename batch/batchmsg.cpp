@@ -45,10 +45,11 @@ void trace_received(const batch_header& h) {
         batchint::trace(t->recv_bits, "(%s) recv %d %s from %s\n", t->recv_side, h.count, t->name, h.host);
 }
 
-// A directory that holds '\' is taken with '\' as '/'.
+// Every received directory is held in one spelling: '\' taken as '/', runs of separators as one, so
+// that "/a//zone" and "/a/zone" name one zone.
 template <std::size_t N>
 void normalise_dir(char (&dir)[N]) {
-    if (std::strchr(dir, '\\')) batch_path_normalise(dir, N - 1);
+    if (std::strpbrk(dir, "/\\")) batch_path_normalise(dir, N - 1);
 }
 
 void normalise_received_dirs(batch_header& h) {
@@ -238,12 +239,9 @@ int Initialiser_Message(int type, int count, int reset) {
     return 0;
 }
 
-int Lecture_Message(int socket, int seconds) {
-    int ready = sock_wait_readable(socket, seconds);
-    if (ready == 0) return -24;
-    if (ready < 0) return -25;
-    const std::int64_t deadline = batchint::now_ms() + batchint::kMessageMs;
+namespace batchint {
 
+int read_message(int socket, std::int64_t deadline) {
     std::uint8_t raw[batchwire::kHeaderSize];
     int got = batchint::recv_all_until(socket, raw, sizeof raw, deadline);
     if (got != static_cast<int>(sizeof raw)) {
@@ -251,7 +249,8 @@ int Lecture_Message(int socket, int seconds) {
         return -25;
     }
     bool swapped = false;
-    if (batchwire::decode_header(raw, received, swapped) != 0) {
+    int texts = batchwire::decode_header(raw, received, swapped);
+    if (texts == -31) {
         batchint::trace(2048, "(Lecture_Message) unknown magic from socket %d\n", socket);
         return -31;
     }
@@ -278,7 +277,7 @@ int Lecture_Message(int socket, int seconds) {
             batchint::trace(2048, "recu %d / %d octets\n", got, static_cast<int>(bytes));
             result = -25;
         } else {
-            batchwire::decode_payload(payload.data(), swapped, received);
+            if (int rc = batchwire::decode_payload(payload.data(), swapped, received)) texts = rc;
             normalise_received_dirs(received);
         }
     }
@@ -299,7 +298,21 @@ int Lecture_Message(int socket, int seconds) {
                         TVK_BATCH_VERSION, version);
         return -13;
     }
+    if (result == 0 && texts != 0) {
+        batchint::trace(2048, "(Lecture_Message) type %d from %s : a text fills its field\n", received.type,
+                        received.host);
+        return texts;
+    }
     return result;
+}
+
+}  // namespace batchint
+
+int Lecture_Message(int socket, int seconds) {
+    int ready = sock_wait_readable(socket, seconds);
+    if (ready == 0) return -24;
+    if (ready < 0) return -25;
+    return batchint::read_message(socket, batchint::now_ms() + batchint::kMessageMs);
 }
 
 int batch_send_all(int socket, const void* buffer, int length, int peer_id) {

@@ -127,11 +127,13 @@ void put_text(std::uint8_t* out, Field f, const char (&text)[N]) {
     std::memset(out + f.offset + n, 0, f.size - n);
 }
 
-// Reads the field only up to its size; an unterminated text is terminated in its last byte.
+// Reads the field only up to its size. An unterminated text is terminated in its last byte, and
+// noted: cut, a directory or a command would name another zone or another program.
 template <std::size_t N>
-void get_text(const std::uint8_t* in, Field f, char (&text)[N]) {
+void get_text(const std::uint8_t* in, Field f, char (&text)[N], bool& whole) {
     static_assert(N >= 1);
     std::memcpy(text, in + f.offset, N);
+    if (std::memchr(text, '\0', N) == nullptr) whole = false;
     text[N - 1] = '\0';
 }
 
@@ -150,18 +152,18 @@ void encode(const batch_task_request& r, std::uint8_t* out) {
     std::memset(out + kReqSpare.offset, 0, kReqSpare.size);
 }
 
-void decode(const std::uint8_t* in, bool sw, batch_task_request& r) {
+void decode(const std::uint8_t* in, bool sw, batch_task_request& r, bool& whole) {
     r.priority = get_i32(in, kReqPriority, sw);
     r.flags = get_i32(in, kReqFlags, sw);
     r.value = get_i32(in, kReqValue, sw);
     r.display = get_i32(in, kReqDisplay, sw);
     r.submitted = get_i32(in, kReqSubmitted, sw);
     r.start = get_i32(in, kReqStart, sw);
-    get_text(in, kReqCommand, r.command);
-    get_text(in, kReqZone, r.zone);
-    get_text(in, kReqZoneId, r.zone_id);
-    get_text(in, kReqHost, r.host);
-    get_text(in, kReqOutput, r.output);
+    get_text(in, kReqCommand, r.command, whole);
+    get_text(in, kReqZone, r.zone, whole);
+    get_text(in, kReqZoneId, r.zone_id, whole);
+    get_text(in, kReqHost, r.host, whole);
+    get_text(in, kReqOutput, r.output, whole);
 }
 
 void encode(const batch_task_ref& r, std::uint8_t* out) {
@@ -172,12 +174,12 @@ void encode(const batch_task_ref& r, std::uint8_t* out) {
     put_text(out, kRefZoneId, r.zone_id);
 }
 
-void decode(const std::uint8_t* in, bool sw, batch_task_ref& r) {
+void decode(const std::uint8_t* in, bool sw, batch_task_ref& r, bool& whole) {
     r.code = get_i32(in, kRefCode, sw);
     r.value = get_i32(in, kRefValue, sw);
-    get_text(in, kRefTask, r.task);
-    get_text(in, kRefZone, r.zone);
-    get_text(in, kRefZoneId, r.zone_id);
+    get_text(in, kRefTask, r.task, whole);
+    get_text(in, kRefZone, r.zone, whole);
+    get_text(in, kRefZoneId, r.zone_id, whole);
 }
 
 void encode(const batch_host_zone& r, std::uint8_t* out) {
@@ -188,10 +190,10 @@ void encode(const batch_host_zone& r, std::uint8_t* out) {
     put_i32(out, kHzB, r.b);
 }
 
-void decode(const std::uint8_t* in, bool sw, batch_host_zone& r) {
-    get_text(in, kHzHost, r.host);
-    get_text(in, kHzZone, r.zone);
-    get_text(in, kHzZoneId, r.zone_id);
+void decode(const std::uint8_t* in, bool sw, batch_host_zone& r, bool& whole) {
+    get_text(in, kHzHost, r.host, whole);
+    get_text(in, kHzZone, r.zone, whole);
+    get_text(in, kHzZoneId, r.zone_id, whole);
     r.a = get_i32(in, kHzA, sw);
     r.b = get_i32(in, kHzB, sw);
 }
@@ -210,7 +212,7 @@ void encode_status_part(const Line& r, std::uint8_t* out) {
 }
 
 template <typename Line>
-void decode_status_part(const std::uint8_t* in, bool sw, Line& r) {
+void decode_status_part(const std::uint8_t* in, bool sw, Line& r, bool& whole) {
     r.status = get_i32(in, kStStatus, sw);
     r.priority = get_i32(in, kStPriority, sw);
     r.flags = get_i32(in, kStFlags, sw);
@@ -218,11 +220,13 @@ void decode_status_part(const std::uint8_t* in, bool sw, Line& r) {
     r.display = get_i32(in, kStDisplay, sw);
     r.submitted = get_i32(in, kStSubmitted, sw);
     r.start = get_i32(in, kStStart, sw);
-    get_text(in, kStTask, r.task);
+    get_text(in, kStTask, r.task, whole);
 }
 
 void encode(const batch_task_status& r, std::uint8_t* out) { encode_status_part(r, out); }
-void decode(const std::uint8_t* in, bool sw, batch_task_status& r) { decode_status_part(in, sw, r); }
+void decode(const std::uint8_t* in, bool sw, batch_task_status& r, bool& whole) {
+    decode_status_part(in, sw, r, whole);
+}
 
 void encode(const batch_task_line& r, std::uint8_t* out) {
     encode_status_part(r, out);
@@ -230,10 +234,10 @@ void encode(const batch_task_line& r, std::uint8_t* out) {
     put_text(out, kLnZoneId, r.zone_id);
 }
 
-void decode(const std::uint8_t* in, bool sw, batch_task_line& r) {
-    decode_status_part(in, sw, r);
-    get_text(in, kLnZone, r.zone);
-    get_text(in, kLnZoneId, r.zone_id);
+void decode(const std::uint8_t* in, bool sw, batch_task_line& r, bool& whole) {
+    decode_status_part(in, sw, r, whole);
+    get_text(in, kLnZone, r.zone, whole);
+    get_text(in, kLnZoneId, r.zone_id, whole);
 }
 
 template <typename T>
@@ -248,9 +252,9 @@ int append_records(const std::vector<T>& records, std::size_t n, std::size_t siz
 
 template <typename T>
 const std::uint8_t* read_records(const std::uint8_t* in, std::size_t n, std::size_t size, bool sw,
-                                 std::vector<T>& records) {
+                                 std::vector<T>& records, bool& whole) {
     records.resize(n);
-    for (std::size_t i = 0; i < n; ++i) decode(in + i * size, sw, records[i]);
+    for (std::size_t i = 0; i < n; ++i) decode(in + i * size, sw, records[i], whole);
     return in + n * size;
 }
 
@@ -321,9 +325,10 @@ int decode_header(const std::uint8_t* in, batch_header& h, bool& swapped) {
     h.type = get_i32(in, kHdrType, swapped);
     h.count = get_i32(in, kHdrCount, swapped);
     std::memcpy(h.version, in + kHdrVersion.offset, kHdrVersion.size);
-    get_text(in, kHdrHost, h.host);
+    bool whole = true;
+    get_text(in, kHdrHost, h.host, whole);
     h.time = get_i32(in, kHdrTime, swapped);
-    return 0;
+    return whole ? 0 : -42;
 }
 
 int encode_payload(const batch_header& h, std::vector<std::uint8_t>& out) {
@@ -343,20 +348,22 @@ int encode_payload(const batch_header& h, std::vector<std::uint8_t>& out) {
     }
 }
 
-void decode_payload(const std::uint8_t* in, bool sw, batch_header& h) {
+int decode_payload(const std::uint8_t* in, bool sw, batch_header& h) {
     Record kind = payload_of(h.type);
     std::size_t n = h.count > 0 ? static_cast<std::size_t>(h.count) : 0;
+    bool whole = true;
     switch (kind) {
-        case Record::request: read_records(in, n, kRequestSize, sw, h.requests); break;
-        case Record::ref: read_records(in, n, kRefSize, sw, h.refs); break;
-        case Record::host_zone: read_records(in, n, kHostZoneSize, sw, h.host_zones); break;
-        case Record::line: read_records(in, n, kLineSize, sw, h.lines); break;
+        case Record::request: read_records(in, n, kRequestSize, sw, h.requests, whole); break;
+        case Record::ref: read_records(in, n, kRefSize, sw, h.refs, whole); break;
+        case Record::host_zone: read_records(in, n, kHostZoneSize, sw, h.host_zones, whole); break;
+        case Record::line: read_records(in, n, kLineSize, sw, h.lines, whole); break;
         case Record::status:
-            in = read_records(in, 1, kHostZoneSize, sw, h.host_zones);
-            read_records(in, n, kStatusSize, sw, h.statuses);
+            in = read_records(in, 1, kHostZoneSize, sw, h.host_zones, whole);
+            read_records(in, n, kStatusSize, sw, h.statuses, whole);
             break;
         default: break;
     }
+    return whole ? 0 : -42;
 }
 
 }  // namespace batchwire

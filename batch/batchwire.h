@@ -40,14 +40,16 @@ std::int64_t payload_bytes(int type, int count);
 void encode_header(const batch_header& header, std::uint8_t* out);
 
 // Reads the 52 header bytes into the header fields; swapped tells whether the sender's byte order differs.
-// -31 when the magic is neither the local one nor its byte swap.
+// -31 when the magic is neither the local one nor its byte swap; -42 when the host fills its field with
+// no terminator (the fields are read all the same).
 int decode_header(const std::uint8_t* in, batch_header& header, bool& swapped);
 
 // Appends the payload the header's type carries (count records of its arrays). -31 when an array holds
 // fewer records than the count asks for, or the count is negative.
 int encode_payload(const batch_header& header, std::vector<std::uint8_t>& out);
 
-// Decodes payload_bytes(type, count) bytes into the header's arrays, which are resized to fit.
-void decode_payload(const std::uint8_t* in, bool swapped, batch_header& header);
+// Decodes payload_bytes(type, count) bytes into the header's arrays, which are resized to fit. 0; -42
+// when a text fills its field with no terminator.
+int decode_payload(const std::uint8_t* in, bool swapped, batch_header& header);
 
 }  // namespace batchwire

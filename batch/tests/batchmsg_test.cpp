@@ -360,29 +360,53 @@ TEST_F(LectureMessage, MalformedInputIsRefusedWithoutHanging) {
     }
 }
 
-TEST_F(LectureMessage, UnterminatedTextsAreCutAtTheirField) {
-    batchtest::LoopbackPair pair;
-    Wire w;
-    w.i32(0x5452564B).i32(TVK_CMD_SUSPEND).i32(1).text(std::string_view("002\0", 4), 4)
-        .text(std::string(32, 'h'), 32).i32(0);
-    w.i32(4).i32(0).text(std::string(128, 't'), 128).text(std::string(1024, 'z'), 1024)
-        .text(std::string(12, 'i'), 12);
-    pair.write(w.bytes());
-    ASSERT_EQ(Lecture_Message(pair.mine, 5), 0);
-    EXPECT_EQ(std::string(got().host), std::string(31, 'h'));
-    EXPECT_EQ(std::string(got().refs[0].task), std::string(127, 't'));
-    EXPECT_EQ(std::string(got().refs[0].zone), std::string(1023, 'z'));
-    EXPECT_EQ(std::string(got().refs[0].zone_id), std::string(11, 'i'));
+TEST_F(LectureMessage, ATextThatFillsItsFieldIsRefusedAfterTheWholeMessage) {
+    // Cut in its last byte, a directory or a command would name another zone or another program.
+    auto header = [](Wire& w, std::size_t host) -> Wire& {
+        return w.i32(0x5452564B).i32(TVK_CMD_SUSPEND).i32(1).text(std::string_view("002\0", 4), 4)
+            .text(std::string(host, 'h'), 32).i32(0);
+    };
+    auto ref = [](Wire& w, std::size_t task, std::size_t zone, std::size_t id) -> Wire& {
+        return w.i32(4).i32(0).text(std::string(task, 't'), 128).text(std::string(zone, 'z'), 1024)
+            .text(std::string(id, 'i'), 12);
+    };
+    struct Case {
+        const char* name;
+        std::size_t host, task, zone, id;
+        int result;
+    } cases[] = {
+        {"every text one byte short of its field", 31, 127, 1023, 11, 0},
+        {"host", 32, 1, 1, 8, -42},
+        {"task", 6, 128, 1, 8, -42},
+        {"zone", 6, 1, 1024, 8, -42},
+        {"identity", 6, 1, 1, 12, -42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        batchtest::LoopbackPair pair;
+        Wire w;
+        ref(header(w, c.host), c.task, c.zone, c.id);
+        // A second message behind it: the refused one was read to its end.
+        w.header(TVK_REPLY_OK, 7);
+        pair.write(w.bytes());
+        EXPECT_EQ(Lecture_Message(pair.mine, 5), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(std::string(got().host), std::string(31, 'h'));
+            EXPECT_EQ(std::string(got().refs[0].zone), std::string(1023, 'z'));
+        }
+        ASSERT_EQ(Lecture_Message(pair.mine, 5), 0);
+        EXPECT_EQ(got().count, 7);
+    }
 }
 
-TEST_F(LectureMessage, DirectoriesWithBackslashesArriveWithSingleSlashes) {
+TEST_F(LectureMessage, DirectoriesArriveWithSingleSlashes) {
     struct Case {
         const char* sent;
         const char* received;
     } cases[] = {
         {"C:\\work\\\\zone", "C:/work/zone"},
         {"\\\\srv\\share/\\zone\\", "/srv/share/zone/"},
-        {"/work//zone", "/work//zone"},  // no backslash: unchanged
+        {"/work//zone", "/work/zone"},  // forward slashes alone are normalised too
         {"zone", "zone"},
     };
     for (const Case& c : cases) {

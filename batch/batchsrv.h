@@ -1,0 +1,55 @@
+// The queue server: its cycle of entry points, the dispatch of every received message and the client
+// commands. The server program calls Server_Init once; then, per accepted connection, Server_Accept,
+// Server_Make_Message and, unless the daemon was put in stand-by, Server_Send_Message; Server_End at
+// the end.
+//
+// Trust: the server answers only peers on its allow-list, TVK_BATCH_ALLOW (addresses or host names
+// separated by blanks, commas or semicolons; unset: the loopback addresses and the addresses of this
+// host's name). Any other peer gets a TVK_REPLY_ERROR with -31, whatever it asked, and is logged. Received flags are masked to those a client may set, and
+// negative priorities (the listings mark a running task with -1) are raised to 0.
+#pragma once
+
+#include "batch/batchmsg.h"
+
+// Results of Server_Make_Message.
+constexpr int TVK_SERVER_SEND = 0;     // send the reply
+constexpr int TVK_SERVER_STANDBY = 1;  // the daemon waits in stand-by: the daemon table holds the socket
+constexpr int TVK_SERVER_END = 2;      // kill-server or kill-all: answer, then end
+
+// Works out the address, opens the listening socket (its result), resets every table and loads the
+// task save file.
+int Server_Init();
+// Accepts one connection and reads its message within 8 seconds. The socket, or a negative code.
+int Server_Accept(int listening);
+// Builds the reply to the message received on the socket.
+int Server_Make_Message(int socket, batch_header* reply);
+// Sends the reply and closes the socket. 0, or -26 when a part failed to go out.
+int Server_Send_Message(int socket, batch_header* reply);
+// Saves the tasks, releases every table and closes the listening socket.
+int Server_End(int listening);
+
+// The client commands (every type but the daemon messages 201 to 210).
+int Server_Client_Command(int socket, batch_header* reply);
+// The daemon messages 201 to 210; the result as Server_Make_Message's, or a negative code.
+int Server_Demon_Message(int socket, batch_header* reply, const char* sender);
+
+// Writes TVK_REPLY_KILLTASK on the daemon's stand-by connection and closes it. 1 written, -26.
+int Demon_Stand_By_KillTask(int demon, const char* zone, const char* identity, const char* command);
+
+// The task save file "$TVKCONF/<server host>.<port>": the number of tasks written or read.
+const char* taskfile_name();
+int Server_Save_Tasks();
+int Server_Load_Tasks();
+
+// Spreading rules over the queue; a missing zone applies the rule to every zone that needs it.
+void zone_pause_spread(const char* zone, const char* identity, const struct task_node* task);
+void zone_resume_spread(const char* zone, const char* identity, const struct task_node* task);
+void zone_stop_spread(const char* zone, const char* identity);
+void zone_release_held(const char* zone, const char* identity);
+
+// 2 running task; 3, 4, 5 all queued tasks Delayed, Stopped or Paused; 1 with a zone slot, 0 without;
+// 6 neither slot nor tasks.
+int Zone_State(const char* zone, const char* identity);
+
+// True when the peer of the socket is on the allow-list.
+bool Server_Peer_Allowed(int socket);

@@ -1,0 +1,82 @@
+// The queue server's tables: accessed by the server modules only (client commands, daemon dialogue,
+// zone attribution, task file). One process-wide instance, reset by batch_server_state_reset.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "batch/waitlist.h"
+#include "foundation/cfile.h"
+
+namespace batchsrv {
+
+constexpr int kDemons = 32;
+constexpr int kZones = 640;
+constexpr int kDefaultAllowed = 20;
+constexpr int kDefaultInterval = 115;
+
+// Peer index of the message being handled, for trace lines.
+constexpr int kPeerClient = -1;
+constexpr int kPeerUnregistered = -3;
+
+// Zone check matrix entries.
+constexpr std::uint8_t kCheckUnknown = 0;
+constexpr std::uint8_t kCheckUsable = 1;
+constexpr std::uint8_t kCheckInvalid = 2;
+
+struct DemonSlot {
+    std::string host;           // daemon host name; a slot with a host is a registered daemon
+    int socket = -1;            // connection kept open while the daemon waits in stand-by
+    int used = 0;               // zone slots attributed to the daemon
+    int allowed = kDefaultAllowed;  // zones the daemon accepts
+    int kill = 0;               // kill-demon flag: 0 none, 1 asked, -1 told
+    task_ptr pending;           // given to the daemon and not yet acknowledged
+    int contact = 0;            // time of the daemon's last message
+    int interval = kDefaultInterval;  // estimate of the daemon's contact interval in seconds
+    bool registered() const { return !host.empty(); }
+};
+
+struct ZoneSlot {
+    std::string zone;                    // work-zone directory; a slot with zone and identity is in use
+    std::optional<std::string> command;  // command line given for the zone
+    std::string zone_id;                 // work-zone identity
+    int daemon = -1;                     // daemon slot the zone is attributed to
+    int sent = 0;                        // 1 when the command was sent to the daemon
+    int kill = 0;                        // 1 when a kill of the running task waits for the daemon
+    task_ptr running;                    // the task running in the zone
+    bool in_use() const { return !zone.empty() && !zone_id.empty(); }
+};
+
+struct State {
+    std::array<DemonSlot, kDemons> demons;
+    std::array<ZoneSlot, kZones> zones;
+    std::array<std::array<std::uint8_t, kZones>, kDemons> check{};  // per daemon and zone slot
+    int change_time = 0;  // the server's last state change, stamped into every reply to a client
+    bool ending = false;  // set by kill-server and kill-all
+    int peer = kPeerClient;
+    tvk::UniqueFile journal;  // batch.dbg, open while trace bit 8192 is set
+};
+
+State& state();
+
+// Frees a zone slot: texts, running task, flags, and its column of the check matrix.
+void free_zone_slot(int z);
+
+// Closes a socket kept for stand-by (-1: none).
+void close_socket(int& socket);
+
+// Reads the message of an accepted connection into the received-message record; all of it must come
+// within 8 seconds. A message of another protocol version becomes TVK_VERSION_ERROR, and one that may
+// not be taken (a peer off the allow-list, a text that fills its field) is answered with an error
+// reply: both give 0. Any other failure is returned.
+int read_request(int socket);
+
+// A journal line in batch.dbg when it is open.
+void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace batchsrv
+
+// Releases every table, socket and task of the server and the queue lists (tests and server start).
+void batch_server_state_reset();

@@ -1,0 +1,95 @@
+// The queue server's two lists: the queue of task nodes in the order in which they are to run, and the
+// waiting zones, the work zones that have tasks but no daemon yet.
+//
+// Queue order: the Ready tasks first, by descending priority, equal priorities in arrival order; then
+// the other tasks, new ones placed by descending priority after those of equal priority.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "batch/batchmsg.h"
+
+// A task of the queue; owned by the queue while linked, else by the daemon slot (pending) or the zone
+// slot (running) that holds it.
+struct task_node {
+    std::string command;   // the task's command line
+    std::string zone;      // work-zone directory
+    std::string zone_id;   // work-zone identity
+    std::string output;    // log file or display of the task; empty: none
+    std::string sender;    // host of the client that submitted it
+    std::string daemon;    // host of the daemon the task is attributed to; empty: none
+    int priority = 0;      // from the request
+    int status = TVK_TASK_READY;  // TVK_TASK_* code
+    int flags = 0;         // request flags; TVK_FLAG_ONTOP added when its zone was moved to the head
+    int value = 0;         // from the request
+    int display = 0;       // from the request
+    int submitted = 0;     // submission time; the run start once the daemon acknowledged
+    int start = 0;         // 0 none, up to 86400 a time of day, else an absolute time
+    int restart = 0;       // Stopped: not before this time (seconds since 1970); else 0
+};
+using task_ptr = std::unique_ptr<task_node>;
+
+// True when the node belongs to the zone: the same directory once both are normalised ("/a//zone" and
+// "/a/zone/" name "/a/zone") and matching identities.
+bool task_zone_is(const std::string& zone, const std::string& zone_id, const char* other_zone,
+                  const char* other_id);
+
+// Waiting zones (640 entries).
+void waitlist_reset();
+void waitlist_free();
+int waitlist_contains(const char* zone, const char* identity);
+// 1 added; 0 already listed; -42 when 640 zones wait; -41 no memory.
+int waitlist_add(const char* zone, const char* identity);
+// 1 removed; 0 when none matches.
+int waitlist_remove(const char* zone, const char* identity);
+// The zone after the given one (the first for none), its identity copied into the buffer of 9 bytes
+// ("@@@@@@@@" when missing); nullptr at the end.
+const char* waitlist_next(const char* zone, char* identity);
+int waitlist_count();
+
+// Queue building.
+task_ptr task_node_from_request(const batch_task_request& request, const char* sender, const char* daemon);
+task_ptr task_node_from_ref(const batch_task_ref& reference, const char* sender, const char* daemon);
+// 0 or -41.
+int queue_task(const batch_task_request& request, const char* sender, const char* daemon);
+int queue_task_status(const batch_task_request& request, const char* sender, const char* daemon, int status);
+int task_list_push_front(task_ptr node);
+// Unlinks the node and hands it to the caller; empty when it was not in the queue.
+task_ptr task_list_unlink(const task_node* node);
+
+// Walks: the next node after the given one, or from the head for nullptr; nullptr at the end.
+task_node* task_list_next(const task_node* after);
+task_node* task_list_next_unattributed(const task_node* after);
+task_node* task_list_next_for_host(const char* host, const task_node* after);
+task_node* task_list_next_for_zone(const char* zone, const char* identity, const task_node* after);
+task_node* task_list_next_on_top(const task_node* after);
+task_node* task_list_find(const char* command, const char* zone, const char* identity, const task_node* after);
+int task_count();
+int task_count_delayed();
+int task_list_has_zone(const char* zone, const char* identity);
+
+// Changes.
+// Wakes Stopped and Delayed tasks, at most once per second; the number of tasks that became Ready.
+int task_list_wake();
+// After waking, the first node of the host that is Ready or Stopped; nullptr when a Delayed node of the
+// host comes first. The caller unlinks it with task_list_unlink when it takes it.
+task_node* task_list_take_for_host(const char* host);
+int task_list_release_host(const char* host);
+int task_list_delete_zone(const char* zone, const char* identity);
+int task_list_zone_on_top(const char* zone, const char* identity);
+// 0, or -23 when nothing moved.
+int task_list_rotate_zone(const char* zone, const char* identity);
+void task_list_free();
+// 0 for no start time; non-negative once the start time has come.
+long task_start_delay(int start);
+
+// Values the server program keeps with the queue: the mode value (2 at start and whenever the queue is
+// emptied) and a second value.
+int waitlist_mode_get();
+void waitlist_mode_set(int mode);
+int waitlist_value_get();
+void waitlist_value_set(int value);
+
+// Empties both lists and forgets the last wake (tests and server start).
+void waitlist_state_reset();
