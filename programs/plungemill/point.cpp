@@ -5,9 +5,7 @@
 #include "foundation/errfuns.h"
 
 namespace plunge {
-namespace {
-
-void check_number(std::size_t size, int i) {
+void check_table_number(std::size_t size, int i) {
     if (i >= 1 && static_cast<std::size_t>(i) <= size) return;
     constexpr std::string_view routine = "point", message = "point % outside the table of % points";
     const int values[] = {i, static_cast<int>(size)};
@@ -15,15 +13,13 @@ void check_number(std::size_t size, int i) {
                   values);
 }
 
-}  // namespace
-
 const Point& table_point(std::span<const Point> table, int i) {
-    check_number(table.size(), i);
+    check_table_number(table.size(), i);
     return table[static_cast<std::size_t>(i - 1)];
 }
 
 Point& table_point(std::span<Point> table, int i) {
-    check_number(table.size(), i);
+    check_table_number(table.size(), i);
     return table[static_cast<std::size_t>(i - 1)];
 }
 

@@ -10,6 +10,14 @@ namespace plunge {
 
 using calc::Point;
 
+// A fatal stop naming the number when it lies outside 1 to size.
+void check_table_number(std::size_t size, int i);
+// Entry i of a table (1 to its size).
+template <typename T>
+const T& table_entry(std::span<const T> table, int i) {
+    check_table_number(table.size(), i);
+    return table[static_cast<std::size_t>(i - 1)];
+}
 // Point i of the table (1 to its size).
 const Point& table_point(std::span<const Point> table, int i);
 Point& table_point(std::span<Point> table, int i);
