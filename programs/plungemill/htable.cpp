@@ -1,6 +1,7 @@
 // The point hash set; see htable.h for the key and bucket rule and the two lookups.
 #include "programs/plungemill/htable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,12 +36,17 @@ bool is_prime_odd(int n) {
     return true;
 }
 
-std::int64_t cell_coordinate(float v, double cell) {
-    constexpr double kLimit = 1099511627776.0;  // 2^40: far cells share an edge cell, still exact after the filter
-    double q = std::floor(static_cast<double>(v) / cell);
+// The cell of a coordinate; far coordinates share the edge cells, which the exact filter after the
+// lookup keeps correct.
+std::int32_t cell_coordinate(double v, double cell) {
+    constexpr double kLimit = 1.0e9;
+    double q = std::floor(v / cell);
     if (!(q == q)) return 0;
-    return static_cast<std::int64_t>(std::fmax(-kLimit, std::fmin(kLimit, q)));
+    return static_cast<std::int32_t>(std::fmax(-kLimit, std::fmin(kLimit, q)));
 }
+
+// The cell edge for a tolerance.
+double cell_edge(float tolerance) { return std::fmax(16.0 * std::fabs(static_cast<double>(tolerance)), 1e-6); }
 
 std::uint64_t mix(std::uint64_t h) {
     h ^= h >> 33;
@@ -129,19 +135,17 @@ int Htable::insert(float x, float y, float z) {
 
     auto& home = index_[static_cast<std::size_t>(k1)];
     if (!home) home = std::make_unique<Bucket>(bucket_capacity_);
-    if (count_ == capacity_) {
-        // "grow t_pts by 5000 points"
-        try {
-            t_pts_.reserve(static_cast<std::size_t>(capacity_) + 5000);
-        } catch (const std::bad_alloc&) {
-            htable_abort(stdout, "*** realloc() failure");
-        }
-        capacity_ += 5000;
+    // "grow t_pts by 5000 points": the room counted so; the storage itself grows geometrically, so that
+    // millions of points are not copied every 5000.
+    if (count_ == capacity_) capacity_ += 5000;
+    try {
+        t_pts_.push_back(p);
+    } catch (const std::bad_alloc&) {
+        htable_abort(stdout, "*** realloc() failure");
     }
     // A point its bucket cannot hold could never be found again: every later offer of the same place
     // would be taken for new and plunged once more.
     if (home->push(count_) < 0) htable_abort(stderr, "*** Bucket::push : bucket cannot grow.");
-    t_pts_.push_back(p);
     if (lookup_ == HtableLookup::grid) grid_add(count_);
     return count_++;
 }
@@ -152,6 +156,7 @@ void Htable::clear() {
     for (auto& b : index_)
         if (b) b->clear();
     for (auto& c : cells_) c.head = -1;
+    std::fill(occupied_.begin(), occupied_.end(), 0);
     cells_used_ = 0;
     next_.clear();
 }
@@ -169,17 +174,26 @@ int Htable::find_by_buckets(const calc::Point& p, int k1, int k2, int k3) const 
 // The bucket search answers the first equal point in insertion order of bucket k1, else of k2, else
 // of k3; a point's bucket is its home bucket, so the answer is the lowest equal index of each home.
 int Htable::find_by_grid(const calc::Point& p, int k1, int k2, int k3) {
-    if (cell_size_ != std::fmax(2.0 * std::fabs(static_cast<double>(g_tolerance)), 1e-6)) grid_rebuild();
+    if (cell_size_ != cell_edge(g_tolerance)) grid_rebuild();
     if (cells_used_ == 0) return -1;
     const int keys[3] = {k1, k2 != k1 ? k2 : -1, k3 != k1 && k3 != k2 ? k3 : -1};
     int best[3] = {-1, -1, -1};
-    std::int64_t cx, cy, cz;
-    cell_of(p, cx, cy, cz);
-    for (std::int64_t ix = cx - 1; ix <= cx + 1; ++ix)
-        for (std::int64_t iy = cy - 1; iy <= cy + 1; ++iy)
-            for (std::int64_t iz = cz - 1; iz <= cz + 1; ++iz) {
-                const Cell& c = cells_[grid_slot(ix, iy, iz)];
-                for (int i = c.head; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
+    // An equal point lies within the tolerance on every axis; the margin covers the rounding of the
+    // squared distance.
+    const double reach = std::fabs(static_cast<double>(g_tolerance)) * 1.001 + 1e-30;
+    std::int32_t lo[3], hi[3];
+    const float c[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = cell_coordinate(static_cast<double>(c[a]) - reach, cell_size_);
+        hi[a] = cell_coordinate(static_cast<double>(c[a]) + reach, cell_size_);
+    }
+    for (std::int32_t ix = lo[0]; ix <= hi[0]; ++ix)
+        for (std::int32_t iy = lo[1]; iy <= hi[1]; ++iy)
+            for (std::int32_t iz = lo[2]; iz <= hi[2]; ++iz) {
+                const std::uint64_t h = cell_hash(ix, iy, iz);
+                if (!(occupied_[(h >> 6) & (occupied_.size() - 1)] >> (h & 63) & 1)) continue;  // most are empty
+                const Cell& cell = cells_[grid_slot(ix, iy, iz, h)];
+                for (int i = cell.head; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
                     const calc::Point& q = t_pts_[static_cast<std::size_t>(i)];
                     if (!htable_points_equal(q, p.x, p.y, p.z)) continue;
                     int home = home_bucket(point_key(q.x, q.y, q.z));
@@ -192,18 +206,14 @@ int Htable::find_by_grid(const calc::Point& p, int k1, int k2, int k3) {
     return -1;
 }
 
-void Htable::cell_of(const calc::Point& p, std::int64_t& ix, std::int64_t& iy, std::int64_t& iz) const {
-    ix = cell_coordinate(p.x, cell_size_);
-    iy = cell_coordinate(p.y, cell_size_);
-    iz = cell_coordinate(p.z, cell_size_);
+std::uint64_t Htable::cell_hash(std::int32_t ix, std::int32_t iy, std::int32_t iz) {
+    return mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(ix)) << 32 | static_cast<std::uint32_t>(iy)) ^
+               static_cast<std::uint64_t>(static_cast<std::uint32_t>(iz)) * 0x9e3779b97f4a7c15ULL);
 }
 
 // The slot of the cell, or the free slot where it would go.
-std::size_t Htable::grid_slot(std::int64_t ix, std::int64_t iy, std::int64_t iz) const {
+std::size_t Htable::grid_slot(std::int32_t ix, std::int32_t iy, std::int32_t iz, std::uint64_t h) const {
     std::size_t mask = cells_.size() - 1;
-    std::uint64_t h = mix(static_cast<std::uint64_t>(ix) * 0x9e3779b97f4a7c15ULL ^
-                          mix(static_cast<std::uint64_t>(iy) + 0x632be59bd9b4e019ULL) ^
-                          mix(static_cast<std::uint64_t>(iz) * 0xd6e8feb86659fd93ULL + 1));
     for (std::size_t s = h & mask;; s = (s + 1) & mask) {
         const Cell& c = cells_[s];
         if (c.head < 0 || (c.ix == ix && c.iy == iy && c.iz == iz)) return s;
@@ -215,25 +225,38 @@ void Htable::grid_add(int i) {
         // Rehash into a table twice as large; the per-point lists stay as they are.
         std::vector<Cell> old = std::move(cells_);
         cells_.assign(old.empty() ? 1024 : old.size() * 2, Cell{});
+        occupied_.assign(cells_.size() / 16, 0);  // four bits a slot
         for (const Cell& c : old)
-            if (c.head >= 0) cells_[grid_slot(c.ix, c.iy, c.iz)] = c;
+            if (c.head >= 0) mark_and_place(c);
     }
     if (next_.size() <= static_cast<std::size_t>(i)) next_.resize(static_cast<std::size_t>(i) + 1, -1);
-    std::int64_t ix, iy, iz;
-    cell_of(t_pts_[static_cast<std::size_t>(i)], ix, iy, iz);
-    Cell& c = cells_[grid_slot(ix, iy, iz)];
+    const calc::Point& p = t_pts_[static_cast<std::size_t>(i)];
+    std::int32_t ix = cell_coordinate(p.x, cell_size_), iy = cell_coordinate(p.y, cell_size_),
+                 iz = cell_coordinate(p.z, cell_size_);
+    const std::uint64_t h = cell_hash(ix, iy, iz);
+    Cell& c = cells_[grid_slot(ix, iy, iz, h)];
     if (c.head < 0) {
         c = Cell{ix, iy, iz, -1};
+        occupied_[(h >> 6) & (occupied_.size() - 1)] |= std::uint64_t{1} << (h & 63);
         ++cells_used_;
     }
     next_[static_cast<std::size_t>(i)] = c.head;
     c.head = i;
 }
 
+Htable::Cell& Htable::mark_and_place(const Cell& cell) {
+    const std::uint64_t h = cell_hash(cell.ix, cell.iy, cell.iz);
+    occupied_[(h >> 6) & (occupied_.size() - 1)] |= std::uint64_t{1} << (h & 63);
+    Cell& slot = cells_[grid_slot(cell.ix, cell.iy, cell.iz, h)];
+    slot = cell;
+    return slot;
+}
+
 // The tolerance is shared and may change between inserts: the cells follow it.
 void Htable::grid_rebuild() {
-    cell_size_ = std::fmax(2.0 * std::fabs(static_cast<double>(g_tolerance)), 1e-6);
+    cell_size_ = cell_edge(g_tolerance);
     cells_.clear();
+    occupied_.clear();
     cells_used_ = 0;
     next_.assign(static_cast<std::size_t>(count_), -1);
     for (int i = 0; i < count_; ++i) grid_add(i);

@@ -70,7 +70,7 @@ public:
 
 private:
     struct Cell {
-        std::int64_t ix = 0, iy = 0, iz = 0;  // the cell's place
+        std::int32_t ix = 0, iy = 0, iz = 0;  // the cell's place
         int head = -1;                        // last point stored in it; -1 marks a free slot
     };
 
@@ -79,8 +79,9 @@ private:
     int find_by_grid(const calc::Point& p, int k1, int k2, int k3);
     void grid_add(int i);
     void grid_rebuild();
-    std::size_t grid_slot(std::int64_t ix, std::int64_t iy, std::int64_t iz) const;
-    void cell_of(const calc::Point& p, std::int64_t& ix, std::int64_t& iy, std::int64_t& iz) const;
+    static std::uint64_t cell_hash(std::int32_t ix, std::int32_t iy, std::int32_t iz);
+    std::size_t grid_slot(std::int32_t ix, std::int32_t iy, std::int32_t iz, std::uint64_t h) const;
+    Cell& mark_and_place(const Cell& cell);
 
     int count_ = 0;                  // points stored
     int capacity_ = 0;               // room in t_pts_ (points)
@@ -89,9 +90,11 @@ private:
     std::vector<calc::Point> t_pts_; // the stored points, from 0 in insertion order
     std::vector<std::unique_ptr<Bucket>> index_;  // bucket_count_ slots, empty until first use
     HtableLookup lookup_;
-    // Grid lookup: cells of twice the tolerance, so an equal point lies in a neighbouring cell.
+    // Grid lookup: cells of four times the tolerance, so the points within the tolerance of a point lie
+    // in at most two cells along each axis.
     double cell_size_ = 0.0;         // the cell edge the grid was built for
     std::vector<Cell> cells_;        // open addressing; size a power of two
+    std::vector<std::uint64_t> occupied_;  // a bit per hash of every cell in use: empty cells without a probe
     std::size_t cells_used_ = 0;
     std::vector<int> next_;          // per point: the point stored before it in its cell, or -1
 };
