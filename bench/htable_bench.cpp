@@ -91,7 +91,6 @@ void run(benchmark::State& state, HtableLookup lookup) {
         state.SkipWithError("the lookups store different points");
     const double ops = 2.0 * static_cast<double>(n) * static_cast<double>(state.iterations());
     state.counters["ops_per_s"] = benchmark::Counter(ops, benchmark::Counter::kIsRate);
-    state.counters["ns_per_op"] = benchmark::Counter(ops * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["stored"] = stored;
     state.SetLabel(layout == kToolpath ? "toolpath" : "one plane");
 }

@@ -156,6 +156,27 @@ TEST_F(Plunging, FirstAndLaterPlungeRecords) {
     EXPECT_LE(zbuf.drop_cutter(10, 10, state.working_cutter), -3.0f + 1e-6f);
 }
 
+// Near the edge of a grid with a small margin the cutters, the escape test and the link reach past
+// the grid: what lies outside holds no material and is not cut.
+TEST_F(Plunging, QueriesPastTheGridReadNoMaterial) {
+    calc::ZBuffer narrow;
+    ASSERT_EQ(narrow.create_grid(0.5f, 0, 60, 0, 60, 0.5f, -10), 0);
+    narrow.fill_rect(0.0f);
+    state.zbuf = &narrow;
+    state.working_cutter = state.escape_cutter = narrow.add_cutter(0, 4.5f);
+    state.clearance_cutter = narrow.add_cutter(0, 8.0f);
+    state.stock_cutter = narrow.add_cutter(0, 5.0f);
+    plunge_point_new(state, {59, 30, -3});
+    plunge_point_new(state, {59, 1, -3});
+    plunge_point_new(state, {60, 60, -3});
+    EXPECT_EQ(state.update_count, 3);
+    EXPECT_LE(narrow.drop_cutter(59, 30, state.working_cutter), -3.0f + 1e-6f);
+    // Directions that leave the grid find no material there: free, so the escapes go sideways.
+    int plunges = 0;
+    for (const auto& r : records()) plunges += r.code == calc::kCutMove && r.z == -3.0f ? 1 : 0;
+    EXPECT_EQ(plunges, 3);
+}
+
 TEST_F(Plunging, SideEscapeLeavesThroughTheWidestFreeRun) {
     // A deep hole where the last plunge was, opened towards +x: the directions near 0 degrees are free.
     for (float x = 10; x <= 22; x += 0.25f) zbuf.cut_point(x, 30, -8, state.working_cutter);
