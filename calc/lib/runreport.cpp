@@ -108,7 +108,7 @@ void report_start(int mode) {
         tvk::console_line(" Cannot open erreur.tmp");
         tvk::program_stop();
     }
-    tvk::unit_write_line(unit, " " + trimmed(s.id));  // a write error is no reason to stop
+    tvk::unit_write_line(unit, std::string(" ").append(trimmed(s.id)));  // a write error is no reason to stop
     tvk::unit_close(unit);
 }
 
@@ -120,7 +120,7 @@ void report_end() {
 void program_finished() { report_end(); }
 
 void report_error(std::string_view message) {
-    const std::string line = " " + trimmed(message);
+    const std::string line = std::string(" ").append(trimmed(message));
     tvk::console_line(line);
     append_to_report({line});
 }
