@@ -50,6 +50,7 @@
 #include <limits>
 
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/recitem.h"
 #include "foundation/tvkerr.h"
 
@@ -933,5 +934,8 @@ void fb_reset() {
     t.chunks.clear();
     t.current = nullptr;
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/recfile", fb_reset, tvk::ResetOrder::record_files);
 
 }  // namespace tvk

@@ -40,6 +40,7 @@
 #include <string>
 
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
 #include "foundation/tvkerr.h"
@@ -652,5 +653,8 @@ void base_reset() {
     base_files_close_all();
     g = State{};
 }
+
+const bool state_registered =
+    tvk::register_module_state("zonefiles/basepart", base_reset, tvk::ResetOrder::work_zone);
 
 }  // namespace tvk

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "foundation/modstate.h"
 #include "foundation/recfile.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
@@ -158,5 +159,8 @@ int run_program(const std::function<void()>& main_sequence) {
 }
 
 void reset_run_report() { state() = RunState{}; }
+
+const bool state_registered =
+    tvk::register_module_state("calc/lib/runreport", reset_run_report, tvk::ResetOrder::program);
 
 }  // namespace calc

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "foundation/charfuns.h"
+#include "foundation/modstate.h"
 #include "zonefiles/holder.h"
 
 namespace calc {
@@ -780,6 +781,9 @@ float zbuf_holder_entry(int k, int i) {
 }
 
 void zbuf_reset() { g() = Grid{}; }
+
+const bool state_registered =
+    tvk::register_module_state("calc/lib/zbuf1", zbuf_reset, tvk::ResetOrder::program);
 
 // ---- by-reference forms -------------------------------------------------------------------------
 

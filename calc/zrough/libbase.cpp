@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/modstate.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
 #include "foundation/tvkerr.h"
@@ -264,5 +265,8 @@ void reset_part_base() {
     close_files();
     st() = State{};
 }
+
+const bool state_registered =
+    tvk::register_module_state("calc/zrough/libbase", reset_part_base, tvk::ResetOrder::program);
 
 }  // namespace calc

@@ -11,6 +11,7 @@
 #include "calc/zrough/loops.h"
 #include "calc/zrough/mathf.h"
 #include "foundation/charfuns.h"
+#include "foundation/modstate.h"
 #include "foundation/reperef.h"
 #include "foundation/unitio.h"
 
@@ -423,5 +424,8 @@ void reset_part_heights() {
     st() = State{};
     BaseFaceIndex::reset();
 }
+
+const bool state_registered =
+    tvk::register_module_state("calc/zrough/outbase", reset_part_heights, tvk::ResetOrder::program);
 
 }  // namespace calc
