@@ -50,7 +50,8 @@ TEST(ModuleStates, LinkedModulesAreRegisteredOnceInTheirOrder) {
         {"foundation/environ", "foundation/tvkerr"},
         {"foundation/wsystem", "foundation/wmalloc"},
     };
-    for (const auto& p : pairs) EXPECT_TRUE(testkit::forgotten_before(p.before, p.after)) << p.before << " / " << p.after;
+    for (const auto& p : pairs)
+        EXPECT_TRUE(testkit::forgotten_before(p.before, p.after)) << p.before << " / " << p.after;
 }
 
 TEST(ModuleStates, FreshStateForgetsOnEntryAndOnExit) {

@@ -15,7 +15,8 @@ TEST(ZoneStates, FilesAreForgottenBeforeWhatTheyStandOn) {
         {"zonefiles/liunite", "foundation/environ"},  {"zonefiles/litext", "foundation/streams"},
         {"zonefiles/axes", "foundation/reperes"},     {"foundation/recfile", "foundation/lock"},
     };
-    for (const auto& p : pairs) EXPECT_TRUE(testkit::forgotten_before(p.before, p.after)) << p.before << " / " << p.after;
+    for (const auto& p : pairs)
+        EXPECT_TRUE(testkit::forgotten_before(p.before, p.after)) << p.before << " / " << p.after;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ TEST(RoughingStates, PartBaseIsForgottenBeforeTheFilesUnderIt) {
         {"calc/lib/runreport", "foundation/recfile"},
         {"calc/zrough/libbase", "foundation/recfile"},
     };
-    for (const auto& p : pairs) EXPECT_TRUE(testkit::forgotten_before(p.before, p.after)) << p.before << " / " << p.after;
+    for (const auto& p : pairs)
+        EXPECT_TRUE(testkit::forgotten_before(p.before, p.after)) << p.before << " / " << p.after;
 }
 
 }  // namespace
