@@ -12,6 +12,7 @@
 #include "batch/batchsock.h"
 #include "batch/batchwire.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 
 namespace {
 
@@ -207,6 +208,9 @@ int batch_header_clear(batch_header* header, int reset) {
 batch_header* batch_header_get() { return &received; }
 
 void batch_header_reset() { batch_header_clear(&received, 1); }
+
+const bool state_registered =
+    tvk::register_module_state("batch/batchmsg", batch_header_reset, tvk::ResetOrder::program);
 
 int Initialiser_Message(int type, int count, int reset) {
     batch_header_clear(&received, reset);

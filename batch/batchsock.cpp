@@ -17,6 +17,7 @@
 #include "batch/batchmsg.h"
 #include "foundation/clock.h"
 #include "foundation/environ.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 
 namespace {
@@ -331,3 +332,6 @@ void sock_state_reset() {
     server_host.clear();
     server_port = -1;
 }
+
+const bool state_registered =
+    tvk::register_module_state("batch/batchsock", sock_state_reset, tvk::ResetOrder::program);

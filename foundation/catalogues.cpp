@@ -9,6 +9,7 @@
 
 #include "foundation/environ.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 
 namespace {
@@ -199,3 +200,6 @@ void reset_catalogues() {
     configuration.reset();
     texts.reset();
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/catalogues", reset_catalogues, tvk::ResetOrder::settings);

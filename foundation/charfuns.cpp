@@ -173,7 +173,7 @@ void tool_file_path_f(int number, char* result, int result_length, const char* s
     std::string_view ext(suffix ? suffix : "", suffix && suffix_length > 0 ? static_cast<size_t>(suffix_length) : 0);
     if (number != 0) {
         path = "$TVKZONE/outil" + std::to_string(number % 10000);
-        if (number / 10000 != 0) path += squeezed("." + int_field(number / 10000, 10));
+        if (number / 10000 != 0) path += squeezed(std::string(".").append(int_field(number / 10000, 10)));
     } else {
         path = "$TMP/outil";
     }

@@ -29,6 +29,7 @@
 #include "foundation/dirfuns.h"
 #include "foundation/expand.h"
 #include "foundation/messages.h"
+#include "foundation/modstate.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
 
@@ -383,3 +384,6 @@ void reset_environment() {
     reset_temp_directory();
     loading = false;
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/environ", reset_environment, tvk::ResetOrder::settings);

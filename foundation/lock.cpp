@@ -22,6 +22,7 @@
 
 #include "foundation/byteorder.h"
 #include "foundation/clock.h"
+#include "foundation/modstate.h"
 #include "foundation/sformat.h"
 
 namespace {
@@ -329,5 +330,8 @@ void lock_set_verbose(int on) { settings.verbose = on != 0; }
 namespace tvk {
 
 void lock_reset() { settings = LockSettings{}; }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/lock", lock_reset, tvk::ResetOrder::locks);
 
 }  // namespace tvk

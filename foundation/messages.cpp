@@ -32,6 +32,7 @@
 #include "foundation/cfile.h"
 #include "foundation/dirfuns.h"
 #include "foundation/environ.h"
+#include "foundation/modstate.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
 
@@ -638,3 +639,6 @@ void reset_messages() {
     parameter_mode = true;
     resolved_value.clear();
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/messages", reset_messages, tvk::ResetOrder::settings);

@@ -52,6 +52,7 @@
 #include "foundation/byteorder.h"
 #include "foundation/descriptor.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/recitem.h"
 #include "foundation/recslot.h"
 #include "foundation/tvkerr.h"
@@ -947,5 +948,8 @@ void fb_reset() {
     t.chunks.clear();
     t.current = nullptr;
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/recfile", fb_reset, tvk::ResetOrder::record_files);
 
 }  // namespace tvk

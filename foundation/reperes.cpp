@@ -24,6 +24,7 @@
 #include "foundation/dirfuns.h"
 #include "foundation/frametext.h"
 #include "foundation/geometry.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 
 namespace tvk {
@@ -294,5 +295,8 @@ const char* frame_slot_name(int n) {
 }
 
 void reset_frames() { init_slots(); }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/reperes", reset_frames, tvk::ResetOrder::settings);
 
 }  // namespace tvk

@@ -13,6 +13,7 @@
 
 #include "foundation/cfile.h"
 #include "foundation/clock.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 
 namespace tvk {
@@ -154,6 +155,9 @@ void stream_close_f(const int& handle, int& status) { stream_close(handle, statu
 void stream_table_reset() {
     for (auto& entry : entries()) entry.reset();
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/streams", stream_table_reset, tvk::ResetOrder::record_files);
 
 namespace {
 

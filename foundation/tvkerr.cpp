@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/modstate.h"
+
 report_hook error_hook = print_error_text;
 report_hook fatal_hook = print_fatal_text;
 report_hook trace_hook = print_trace_text;
@@ -92,5 +94,8 @@ void reset_report_hooks() {
     quiet_switch = false;
     trace_switch = false;
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/tvkerr", reset_report_hooks, tvk::ResetOrder::reporting);
 
 }  // namespace tvk

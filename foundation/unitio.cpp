@@ -36,6 +36,7 @@
 
 #include "foundation/byteorder.h"
 #include "foundation/cfile.h"
+#include "foundation/modstate.h"
 
 namespace tvk {
 namespace {
@@ -571,6 +572,9 @@ int unit_close(int unit, bool delete_file) {
 void unit_close_all() {
     while (!units().empty()) unit_close(units().begin()->first);
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/unitio", unit_close_all, tvk::ResetOrder::record_files);
 
 namespace {
 

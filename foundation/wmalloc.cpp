@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/modstate.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
 
@@ -266,5 +267,8 @@ void memory_reset() {
     s.next_serial = 0;
     s.released.clear();
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/wmalloc", memory_reset, tvk::ResetOrder::reporting);
 
 }  // namespace tvk

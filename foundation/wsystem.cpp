@@ -16,6 +16,7 @@
 
 #include "foundation/environ.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 
 extern char** environ;
@@ -450,5 +451,8 @@ void reset_wsystem() {
     for (auto& l : located) l.reset();
     display_name.reset();
 }
+
+const bool state_registered =
+    tvk::register_module_state("foundation/wsystem", reset_wsystem, tvk::ResetOrder::settings);
 
 }  // namespace tvk

@@ -4,17 +4,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "foundation/environ.h"
-#include "foundation/streams.h"
 #include "foundation/unitio.h"
 
 namespace testkit {
 namespace {
-
-void close_files() {
-    tvk::unit_close_all();
-    tvk::stream_table_reset();
-}
 
 std::string made_dir(const TempDir& dir, const std::string& name) {
     std::filesystem::create_directories(dir.path() / name);
@@ -47,15 +40,7 @@ CalcZone::CalcZone()
     : zone_dir_(made_dir(install_.dir(), "zone")),
       tmp_dir_(made_dir(install_.dir(), "tmp")),
       zone_("TVKZONE", zone_dir_.c_str()),
-      tmpdir_("TVKTMPDIR", tmp_dir_.c_str()) {
-    close_files();
-    reset_environment();
-}
-
-CalcZone::~CalcZone() {
-    close_files();
-    reset_environment();
-}
+      tmpdir_("TVKTMPDIR", tmp_dir_.c_str()) {}
 
 ResultFile read_result_file(const std::string& path) {
     std::istringstream in(read_file(path));

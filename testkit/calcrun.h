@@ -29,12 +29,11 @@ private:
 };
 
 // <dir>/install is the installation (TVKHOME, a copy of install/), <dir>/zone the work zone
-// (TVKZONE) and <dir>/tmp its temporary directory (TVKTMPDIR, so that $TMP names it). The run-time
-// units and the stream table are closed, and the environment forgotten, before and after.
+// (TVKZONE) and <dir>/tmp its temporary directory (TVKTMPDIR, so that $TMP names it). Every module's
+// state is forgotten once the zone is there and again before it goes.
 class CalcZone {
 public:
     CalcZone();
-    ~CalcZone();
     CalcZone(const CalcZone&) = delete;
     CalcZone& operator=(const CalcZone&) = delete;
 
@@ -50,6 +49,7 @@ private:
     InstallTree install_;
     std::string zone_dir_, tmp_dir_;
     ScopedEnv zone_, tmpdir_;
+    FreshState fresh_;  // last: files are closed while the zone and TMP still name their directories
 };
 
 // A toolpath result file read back free-form, line by line.

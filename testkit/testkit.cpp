@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "foundation/modstate.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +71,16 @@ bool any_contains(const std::vector<std::string>& texts, const std::string& frag
     return false;
 }
 }  // namespace
+
+FreshState::FreshState() { tvk::reset_module_states(); }
+FreshState::~FreshState() { tvk::reset_module_states(); }
+
+bool forgotten_before(const std::string& first, const std::string& second) {
+    const std::vector<std::string> names = tvk::module_state_names();
+    const auto a = std::find(names.begin(), names.end(), first);
+    const auto b = std::find(names.begin(), names.end(), second);
+    return a != names.end() && b != names.end() && a < b;
+}
 
 CaptureReports::CaptureReports() {
     active_capture = this;

@@ -38,6 +38,22 @@ private:
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 
+// Forgets the process-wide state of every module linked into the test program when made and when
+// destroyed, so that each test starts as a fresh process would, whatever ran before it. A module that
+// registers its reset is forgotten without any list naming it. In a fixture, declare it after the
+// directories the test's files live in (they are closed before the directories go) and before the
+// report hooks the fixture installs (which it would undo).
+class FreshState {
+public:
+    FreshState();
+    ~FreshState();
+    FreshState(const FreshState&) = delete;
+    FreshState& operator=(const FreshState&) = delete;
+};
+
+// True when both module states are registered and the first is forgotten before the second.
+bool forgotten_before(const std::string& first, const std::string& second);
+
 // Thrown by the capturing fatal hook, so that fatal stops are tested in-process.
 struct FatalStop : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -22,6 +22,7 @@
 
 #include "foundation/cfile.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/reperef.h"
 #include "foundation/tvkerr.h"
 
@@ -245,6 +246,10 @@ void transform_second(const float& x, const float& y, const float& z, float& xo,
 }
 
 void transform_off() { g_transform.active = false; }
+
+// The matrices count only while the file's flag is on: switching it off forgets the state.
+const bool state_registered =
+    tvk::register_module_state("zonefiles/axes", transform_off, tvk::ResetOrder::work_zone);
 
 int read_transform() {
     std::string path = "$TVKZONE/transfrm.dat";

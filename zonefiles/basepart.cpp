@@ -41,6 +41,7 @@
 
 #include "foundation/byteorder.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/openmode.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
@@ -705,5 +706,8 @@ void base_reset() {
     base_files_close_all();
     g = State{};
 }
+
+const bool state_registered =
+    tvk::register_module_state("zonefiles/basepart", base_reset, tvk::ResetOrder::work_zone);
 
 }  // namespace tvk

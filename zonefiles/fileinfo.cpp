@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 #include "zonefiles/infofile.h"
 
@@ -109,6 +110,9 @@ void fileinfo_reset() {
     prefix.clear();
     have_prefix = false;
 }
+
+const bool state_registered =
+    tvk::register_module_state("zonefiles/fileinfo", fileinfo_reset, tvk::ResetOrder::work_zone);
 
 }  // namespace tvk
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/crenom.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 #include "zonefiles/infofile.h"
 
@@ -115,6 +116,9 @@ void journal_reset() {
     engine().reset();
     set_dir.clear();
 }
+
+const bool state_registered =
+    tvk::register_module_state("zonefiles/journal", journal_reset, tvk::ResetOrder::work_zone);
 
 }  // namespace tvk
 

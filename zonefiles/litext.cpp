@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/streams.h"
 #include "foundation/tvkerr.h"
 #include "zonefiles/streamlines.h"
@@ -111,5 +112,8 @@ void reset_language_texts() {
         table->entries.clear();
     }
 }
+
+const bool state_registered =
+    tvk::register_module_state("zonefiles/litext", reset_language_texts, tvk::ResetOrder::work_zone);
 
 }  // namespace tvk

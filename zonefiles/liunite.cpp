@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/unitio.h"
 #include "zonefiles/zone.h"
 
@@ -93,5 +94,8 @@ int write_gap(float gap) {
 }
 
 void reset_units() { units() = Units{}; }
+
+const bool state_registered =
+    tvk::register_module_state("zonefiles/liunite", reset_units, tvk::ResetOrder::work_zone);
 
 }  // namespace tvk

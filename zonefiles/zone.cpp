@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 #include "zonefiles/infofile.h"
 #include "zonefiles/journal.h"
@@ -91,6 +92,9 @@ std::string bytes_of(const void* p, std::size_t n) { return std::string(static_c
 }  // namespace
 
 void zone_reset() { engine().reset(); }
+
+const bool state_registered =
+    tvk::register_module_state("zonefiles/zone", zone_reset, tvk::ResetOrder::work_zone);
 
 }  // namespace tvk
 

@@ -9,6 +9,7 @@
 #include "foundation/charfuns.h"
 #include "foundation/errfuns.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 #include "foundation/streams.h"
 #include "foundation/tvkerr.h"
 #include "foundation/unitio.h"
@@ -140,5 +141,8 @@ std::string texte_message(int n) {
 }
 
 void reset_text_tables() { tables() = TextTables{}; }
+
+const bool state_registered =
+    tvk::register_module_state("calc/lib/chtexg", reset_text_tables, tvk::ResetOrder::program);
 
 }  // namespace calc

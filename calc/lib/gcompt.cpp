@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/modstate.h"
+
 namespace calc {
 
 namespace {
@@ -44,5 +46,8 @@ void clear_console() {
 }
 
 void reset_progress_bar() { shown = 0; }
+
+const bool state_registered =
+    tvk::register_module_state("calc/lib/gcompt", reset_progress_bar, tvk::ResetOrder::program);
 
 }  // namespace calc

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "foundation/modstate.h"
 #include "foundation/recfile.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
@@ -109,7 +110,7 @@ void report_start(int mode) {
         tvk::program_stop();
     }
     tvk::ScopedUnit marker(unit);
-    tvk::unit_write_line(unit, " " + trimmed(s.id));  // a write error is no reason to stop
+    tvk::unit_write_line(unit, std::string(" ").append(trimmed(s.id)));  // a write error is no reason to stop
 }
 
 void report_end() {
@@ -120,7 +121,7 @@ void report_end() {
 void program_finished() { report_end(); }
 
 void report_error(std::string_view message) {
-    const std::string line = " " + trimmed(message);
+    const std::string line = std::string(" ").append(trimmed(message));
     tvk::console_line(line);
     append_to_report({line});
 }
@@ -158,5 +159,8 @@ int run_program(const std::function<void()>& main_sequence) {
 }
 
 void reset_run_report() { state() = RunState{}; }
+
+const bool state_registered =
+    tvk::register_module_state("calc/lib/runreport", reset_run_report, tvk::ResetOrder::program);
 
 }  // namespace calc

@@ -36,6 +36,7 @@
 #include "foundation/byteorder.h"
 #include "foundation/cfile.h"
 #include "foundation/charfuns.h"
+#include "foundation/modstate.h"
 #include "zonefiles/holder.h"
 
 namespace calc {
@@ -854,6 +855,9 @@ int zbuf_holder_table_length(int k) { return zbuf().holder_table_length(k); }
 float zbuf_holder_entry(int k, int i) { return zbuf().holder_entry(k, i); }
 
 void zbuf_reset() { zbuf() = ZBuffer(); }
+
+const bool state_registered =
+    tvk::register_module_state("calc/lib/zbuf1", zbuf_reset, tvk::ResetOrder::program);
 
 // ---- by-reference forms -------------------------------------------------------------------------
 

@@ -183,7 +183,7 @@ void assemble_zones(const ZoneAssembly& a, calc::LinkState& links) {
     tvk::ScopedUnit result_file(result);
     links.level_separator = 1;  // no level separators in the assembled result
     tvk::console_line(std::string(7, ' '));
-    tvk::console_line(" " + calc::textg_message(42));
+    tvk::console_line(std::string(" ").append(calc::textg_message(42)));
     tvk::console_line(std::string(7, ' '));
 
     detail::AssemblyInput in{a, radius};

@@ -5,6 +5,7 @@
 
 #include "calc/zrough/libbase.h"
 #include "calc/zrough/mathf.h"
+#include "foundation/modstate.h"
 #include "foundation/reperef.h"
 
 namespace calc {
@@ -54,6 +55,9 @@ const BaseFaceIndex& BaseFaceIndex::current() {
 }
 
 void BaseFaceIndex::reset() { instance().reset(); }
+
+const bool state_registered =
+    tvk::register_module_state("calc/zrough/baseindex", BaseFaceIndex::reset, tvk::ResetOrder::program);
 
 bool BaseFaceIndex::still_valid() const {
     const std::span<const float> cache = part_base_cache();

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "calc/lib/maths.h"
+#include "foundation/modstate.h"
 #include "foundation/openmode.h"
 #include "foundation/recfile.h"
 #include "foundation/recitem.h"
@@ -265,5 +266,8 @@ void reset_part_base() {
     close_files();
     st() = State{};
 }
+
+const bool state_registered =
+    tvk::register_module_state("calc/zrough/libbase", reset_part_base, tvk::ResetOrder::program);
 
 }  // namespace calc

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/modstate.h"
+
 namespace zrough {
 namespace {
 
@@ -24,5 +26,8 @@ bool reference_loops() {
 
 void use_reference_loops(bool on) { choice() = on; }
 void reset_loop_choice() { choice().reset(); }
+
+const bool state_registered =
+    tvk::register_module_state("calc/zrough/loops", reset_loop_choice, tvk::ResetOrder::program);
 
 }  // namespace zrough

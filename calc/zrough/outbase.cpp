@@ -12,6 +12,7 @@
 #include "calc/zrough/loops.h"
 #include "calc/zrough/mathf.h"
 #include "foundation/charfuns.h"
+#include "foundation/modstate.h"
 #include "foundation/reperef.h"
 #include "foundation/unitio.h"
 
@@ -421,5 +422,8 @@ void reset_part_heights() {
     st() = State{};
     BaseFaceIndex::reset();
 }
+
+const bool state_registered =
+    tvk::register_module_state("calc/zrough/outbase", reset_part_heights, tvk::ResetOrder::program);
 
 }  // namespace calc

@@ -10,6 +10,7 @@
 
 #include "foundation/catalogues.h"
 #include "foundation/messages.h"
+#include "foundation/sformat.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 
@@ -227,7 +228,7 @@ TEST_F(TempDirectory, ProcessesOfDifferentZonesNeverShareAnIdentity) {
     constexpr int kZones = 8;
     std::vector<pid_t> children;
     for (int i = 0; i < kZones; ++i) {
-        std::string dir = work.file("z" + std::to_string(i));
+        std::string dir = work.file(tvk::sformat("z%d", i));
         fs::create_directories(dir);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -244,7 +245,7 @@ TEST_F(TempDirectory, ProcessesOfDifferentZonesNeverShareAnIdentity) {
     }
     std::set<std::string> ids;
     for (int i = 0; i < kZones; ++i)
-        ids.insert(testkit::read_file(work.file("z" + std::to_string(i)) + "/workzone.num"));
+        ids.insert(testkit::read_file(work.file(tvk::sformat("z%d", i)) + "/workzone.num"));
     EXPECT_EQ(ids.size(), static_cast<size_t>(kZones));
     EXPECT_EQ(testkit::read_file(counter), "00000008\n");
 }

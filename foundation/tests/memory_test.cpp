@@ -128,12 +128,18 @@ TEST_F(Memory, MisuseIsFatal) {
               "Trying to reallocp not allocated or corrupted memory #-1");
 
     // A header overwritten in front of a live block is corruption, named by the block's serial.
+    char header[8];
+    std::memcpy(header, static_cast<char*>(permanent) - 8, 8);
     std::memset(static_cast<char*>(permanent) - 8, 0x55, 8);
     EXPECT_EQ(fatal_of([&] { Wreallocp(permanent, 4); }),
               "Trying to reallocp not allocated or corrupted memory #0");
     // The blocks that took part are still what they were.
     EXPECT_EQ(memory_in_use(), 8);
     EXPECT_EQ(Wfree(temporary), 0);
+    // Mended and released, so that no permanent byte is left counted for the tests after this one.
+    std::memcpy(static_cast<char*>(permanent) - 8, header, 8);
+    EXPECT_EQ(Wfree(permanent), 0);
+    EXPECT_EQ(memory_in_use(), 0);
 }
 
 TEST_F(Memory, AddressLeftByAMovingResizeCountsAsFreed) {

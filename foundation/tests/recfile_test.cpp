@@ -9,6 +9,7 @@
 
 #include "foundation/recitem.h"
 #include "foundation/recslot.h"
+#include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
 #include "testkit/bytes.h"
 #include "testkit/testkit.h"
@@ -359,7 +360,7 @@ TEST_F(RecFile, HandlesComeInChunksOfSixteen) {
     // Every slot of the chunk open: the next chunk is the lowest base not in use.
     for (int k = 33; k <= 48; ++k) {
         int handle = k;
-        if (k != 40) tvk::fb_open_sequential(handle, dir.file("f" + std::to_string(k)), 2, status);
+        if (k != 40) tvk::fb_open_sequential(handle, dir.file(tvk::sformat("f%d", k)), 2, status);
     }
     int handle = 0;
     tvk::fb_new_handle_f(handle, status);

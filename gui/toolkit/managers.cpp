@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/clock.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 #include "gui/kit/display.h"
 
@@ -89,6 +90,14 @@ std::int64_t ZmsClock() {
 }
 
 void ZmsClock_reset() { clock_base = -1; }
+
+const bool state_registered = tvk::register_module_state(
+    "gui/toolkit/managers",
+    [] {
+        zwindow_manager_reset();
+        ZmsClock_reset();
+    },
+    tvk::ResetOrder::program);
 
 void ZPumpEvents(UI_WINDOW_OBJECT* object, int ms) {
     UI_EVENT_MANAGER* events = event_manager();

@@ -9,6 +9,7 @@
 #include "foundation/cfile.h"
 #include "foundation/clock.h"
 #include "foundation/environ.h"
+#include "foundation/modstate.h"
 
 namespace {
 
@@ -69,3 +70,6 @@ void menu_log_reset() {
     threshold = -1;
     line_start = true;
 }
+
+const bool state_registered =
+    tvk::register_module_state("gui/toolkit/menulog", menu_log_reset, tvk::ResetOrder::program);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/environ.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 #include "gui/toolkit/menulog.h"
 
@@ -104,3 +105,6 @@ void tvkzone_reset() {
     zone_stack.clear();
     refused_pushes = 0;
 }
+
+const bool state_registered =
+    tvk::register_module_state("gui/toolkit/menutools", tvkzone_reset, tvk::ResetOrder::program);

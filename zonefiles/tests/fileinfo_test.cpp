@@ -15,16 +15,8 @@ namespace fs = std::filesystem;
 
 class FileInfo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        tvk::fileinfo_reset();
-        ::setenv("TVKZONE", (dir.str() + "/").c_str(), 1);
-    }
-    void TearDown() override {
-        tvk::fileinfo_reset();
-        tvk::fb_reset();
-        tvk::lock_reset();
-        ::unsetenv("TVKZONE");
-    }
+    void SetUp() override { ::setenv("TVKZONE", (dir.str() + "/").c_str(), 1); }
+    void TearDown() override { ::unsetenv("TVKZONE"); }
     bool exists(const std::string& name) const { return fs::exists(dir.file(name)); }
     static int set(const char* prefix, int n, int code, const char* text, int rec = 0) {
         fileinfo_set_c(prefix, n, rec, code, text);
@@ -37,6 +29,7 @@ protected:
     }
 
     testkit::TempDir dir;
+    testkit::FreshState fresh;  // after the zone: its files are closed before it goes
 };
 
 TEST_F(FileInfo, PrefixesAndNames) {

@@ -19,15 +19,9 @@ namespace fs = std::filesystem;
 
 class InfoMemory : public ::testing::Test {
 protected:
-    void SetUp() override {
-        tvk::journal_reset();
-        ::setenv("TVKZONE", dir.str().c_str(), 1);
-    }
+    void SetUp() override { ::setenv("TVKZONE", dir.str().c_str(), 1); }
     void TearDown() override {
         tvk::info_set_write_back_hook(nullptr);
-        tvk::journal_reset();
-        tvk::fb_reset();
-        tvk::lock_reset();
         ::unsetenv("TVKZONE");
     }
     std::string file(int n = 5) const { return testkit::read_file(dir.file("outil" + std::to_string(n) + ".inf")); }
@@ -57,6 +51,7 @@ protected:
     }
 
     testkit::TempDir dir;
+    testkit::FreshState fresh;  // after the zone: its files are closed before it goes
 };
 
 // The same sets and deletes, with the record numbers they give.

@@ -6,18 +6,16 @@
 #include <string>
 
 #include "foundation/environ.h"
+#include "foundation/modstate.h"
 #include "testkit/calcrun.h"
 #include "testkit/install.h"
-#include "zonefiles/tests/zone_state.h"
 #include "zonefiles/zone.h"
 
 namespace {
 
-// A work zone whose zone.inf the tests write; units and scale forgotten around each test.
+// A work zone whose zone.inf the tests write; units and scale forgotten around each test (by the zone).
 class ZoneUnits : public ::testing::Test {
 protected:
-    void SetUp() override { reset_zone_state(); }
-    void TearDown() override { reset_zone_state(); }
     static void set_scale(float scale) {
         int rec = 0;
         zone_ec_delete(rec);
@@ -66,7 +64,7 @@ TEST_F(ZoneUnits, TheScaleIsTheZonesWhenAboveZero) {
         float scale;
     } cases[] = {{0.0f, 1.0f}, {2.5f, 2.5f}, {-2.0f, 1.0f}};
     for (const Case& c : cases) {
-        reset_zone_state();
+        tvk::reset_module_states();  // the zone read again for each case
         int rec = 0;
         zone_delete(rec, -1);
         if (c.ec != 0.0f) set_scale(c.ec);

@@ -15,7 +15,6 @@
 #include "testkit/testkit.h"
 #include "zonefiles/litext.h"
 #include "zonefiles/liunite.h"
-#include "zonefiles/tests/zone_state.h"
 #include "zonefiles/zone.h"
 
 namespace {
@@ -303,8 +302,6 @@ namespace {
 
 class ScaledParFiles : public ::testing::Test {
 protected:
-    void SetUp() override { reset_zone_state(); }
-    void TearDown() override { reset_zone_state(); }
     static void zone_scale_and_gap(float scale, float gap) {
         int rec = 0;
         zone_ec_set(rec, scale);

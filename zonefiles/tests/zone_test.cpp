@@ -18,18 +18,8 @@ namespace fs = std::filesystem;
 
 class Zone : public ::testing::Test {
 protected:
-    void SetUp() override {
-        tvk::zone_reset();
-        tvk::journal_reset();
-        ::setenv("TVKZONE", dir.str().c_str(), 1);
-    }
-    void TearDown() override {
-        tvk::zone_reset();
-        tvk::journal_reset();
-        tvk::fb_reset();
-        tvk::lock_reset();
-        ::unsetenv("TVKZONE");
-    }
+    void SetUp() override { ::setenv("TVKZONE", dir.str().c_str(), 1); }
+    void TearDown() override { ::unsetenv("TVKZONE"); }
     bool exists(const std::string& name) const { return fs::exists(dir.file(name)); }
     static int set(int code, const char* text, int rec = 0) {
         zone_set_c(rec, code, text);
@@ -42,6 +32,7 @@ protected:
     }
 
     testkit::TempDir dir;
+    testkit::FreshState fresh;  // after the zone: its files are closed before it goes
 };
 
 TEST_F(Zone, AMissingZoneLeavesNothingBehind) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/environ.h"
+#include "foundation/sformat.h"
 #include "foundation/unitio.h"
 #include "testkit/calcrun.h"
 #include "testkit/testkit.h"
@@ -73,7 +74,7 @@ TEST_F(MessageTexts, ThousandLinesFitAndOneMoreStops) {
 }
 
 TEST_F(MessageTexts, TenFilesAtMost) {
-    for (int i = 1; i <= 10; ++i) calc::chtext("f" + std::to_string(i), 1);
+    for (int i = 1; i <= 10; ++i) calc::chtext(tvk::sformat("f%d", i), 1);
     EXPECT_THROW(calc::chtext("f11", 1), tvk::ProgramStop);
     EXPECT_EQ(zone.console.lines().at(1), " Cannot load \"f11\" - maximum of 10 files only.");
     EXPECT_NO_THROW(calc::chtext("f10", 1));

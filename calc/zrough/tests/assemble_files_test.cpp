@@ -30,13 +30,6 @@ struct AssembleFiles : ::testing::Test {
         links.stock_mode = true;
         links.safe_base = 10;
     }
-    void TearDown() override {
-        calc::zbuf_reset();
-        calc::reset_text_tables();
-        calc::reset_progress_bar();
-        tvk::reset_frames();
-        tvk::base_reset();
-    }
     // A zone work file of one pass along x from x0 at level 20.
     void zone_file(int k, float x0) {
         std::string text = "     1.500         0         0     0\n";

@@ -18,16 +18,6 @@
 
 class PartBaseZone : public ::testing::Test {
 protected:
-    void SetUp() override { forget(); }
-    void TearDown() override { forget(); }
-    static void forget() {
-        calc::reset_part_base();
-        calc::reset_part_heights();
-        tvk::base_reset();
-        tvk::reset_units();
-        tvk::reset_frames();
-        tvk::unit_close_all();
-    }
     // Writes the base and reads it, with the zone scale.
     int load(const testkit::FacetBase& base, float scale = 1.0f) {
         base.write(czone.zone());
@@ -35,5 +25,5 @@ protected:
     }
     // The zone's file of the name.
     std::string zone_file(const std::string& name) const { return czone.zone_file(name); }
-    testkit::CalcZone czone;  // TVKHOME, TVKZONE and TMP, with the console captured
+    testkit::CalcZone czone;  // TVKHOME, TVKZONE and TMP, with the console captured; fresh state
 };

@@ -62,11 +62,6 @@ namespace {
 
 struct PlungeFiles : ::testing::Test {
     testkit::CalcZone zone;
-    void TearDown() override {
-        tvk::journal_reset();
-        calc::reset_text_tables();
-        tvk::reset_frames();
-    }
     // Runs the report into a journal file and gives its lines.
     std::string report(const std::string& list) {
         zone_list(list);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sformat.h"
 #include "gui/kit/harness/harness.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST(ZWindowList, PushPopAndClosedWindows) {
 
     std::vector<std::unique_ptr<Window>> many;
     for (int i = 0; i < 21; ++i) {
-        many.push_back(std::make_unique<Window>("w" + std::to_string(i)));
+        many.push_back(std::make_unique<Window>(tvk::sformat("w%d", i)));
         env.windows.Add(many.back().get());
         EXPECT_EQ(list.Push(many.back().get()), i < 20 ? 1 : 0);
     }
