@@ -24,6 +24,7 @@
 #include "foundation/clock.h"
 #include "foundation/environ.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 
 using batchsrv::DemonSlot;
 using batchsrv::ZoneSlot;
@@ -973,3 +974,8 @@ int Zone_State(const char* zone, const char* identity) {
     }
     return z >= 0 ? 1 : 0;
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("batch/batchsrv", batch_server_state_reset, tvk::ResetOrder::program);
+}  // namespace

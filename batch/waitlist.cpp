@@ -12,6 +12,7 @@
 #include "batch/batchint.h"
 #include "foundation/clock.h"
 #include "foundation/expand.h"
+#include "foundation/modstate.h"
 
 namespace {
 
@@ -452,3 +453,8 @@ void waitlist_state_reset() {
     lists.value = 0;
     lists.last_wake = -1;
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("batch/waitlist", waitlist_state_reset, tvk::ResetOrder::program);
+}  // namespace

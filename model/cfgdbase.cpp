@@ -8,6 +8,7 @@
 #include "foundation/expand.h"
 #include "gui/toolkit/menulog.h"
 #include "gui/toolkit/strfns.h"
+#include "foundation/modstate.h"
 
 namespace {
 
@@ -128,3 +129,8 @@ ZCFG_DBASE& zcfg_dbase() {
 }
 
 void reset_zcfg_dbase_for_tests() { zcfg_dbase() = ZCFG_DBASE(); }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("model/cfgdbase", reset_zcfg_dbase_for_tests, tvk::ResetOrder::program);
+}  // namespace

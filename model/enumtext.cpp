@@ -6,6 +6,7 @@
 #include "foundation/sformat.h"
 #include "gui/toolkit/menulog.h"
 #include "model/status.h"
+#include "foundation/modstate.h"
 
 namespace {
 
@@ -104,3 +105,8 @@ void reset_enum_texts_for_tests() {
     load_tried = false;
     made_key.clear();
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("model/enumtext", reset_enum_texts_for_tests, tvk::ResetOrder::program);
+}  // namespace

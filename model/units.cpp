@@ -1,4 +1,5 @@
 #include "model/units.h"
+#include "foundation/modstate.h"
 
 namespace {
 
@@ -88,3 +89,8 @@ int DIAMETER_INFO::ModeChanged(int acknowledge) {
     if (acknowledge && seen_ < defaults.diameter_counter) seen_ = defaults.diameter_counter;
     return changed;
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("model/units", reset_units_for_tests, tvk::ResetOrder::program);
+}  // namespace

@@ -61,5 +61,7 @@ int seq_lock_recent(const char* path, std::time_t t);
 // Switches the host-lock trace messages.
 void seq_set_lock_trace(int on);
 bool seq_lock_trace();
+// Forgets the kept identity of the host exclusion lock and turns its trace off (tests).
+void seq_lock_reset();
 
 }  // namespace tvk

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "foundation/clock.h"
+#include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
 #include "zonefiles/rw_seq.h"
 
@@ -140,5 +141,14 @@ int seq_lock_recent(const char* path, std::time_t t) {
     }
     return stamp - t < kRecentSeconds ? 1 : 0;
 }
+
+void seq_lock_reset() {
+    kept_id.clear();
+    seq_set_lock_trace(0);
+}
+
+namespace {
+const bool state_registered = register_module_state("zonefiles/rw_seq_lock", seq_lock_reset, ResetOrder::locks);
+}  // namespace
 
 }  // namespace tvk

@@ -1,4 +1,5 @@
 #include "gui/toolkit/linecalc.h"
+#include "foundation/modstate.h"
 
 #include <cctype>
 #include <cstdio>
@@ -148,3 +149,8 @@ const char* line_calc(const char* text, double* value) {
     // The value of a failed evaluation is whatever the parser produced; callers test for null.
     return calc.errors ? calc.position : nullptr;
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("gui/toolkit/linecalc", line_calc_reset, tvk::ResetOrder::program);
+}  // namespace

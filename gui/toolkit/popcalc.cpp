@@ -11,6 +11,7 @@
 #include "gui/kit/window_manager.h"
 #include "gui/toolkit/linecalc.h"
 #include "gui/toolkit/znctools.h"
+#include "foundation/modstate.h"
 
 using namespace zkit;
 
@@ -167,3 +168,8 @@ int PopupCalculator::Event(const UI_EVENT& event) {
         return UIW_WINDOW::Event(event);
     }
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("gui/toolkit/popcalc", popup_calculator_reset, tvk::ResetOrder::program);
+}  // namespace

@@ -1,4 +1,5 @@
 #include "programs/plungemill/argv.h"
+#include "foundation/modstate.h"
 
 #include <algorithm>
 #include <string>
@@ -30,3 +31,8 @@ int get_argument(const int& n, char* buffer, const int& length) {
 void reset_arguments() { g_arguments.clear(); }
 
 }  // namespace plunge
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("programs/plungemill/argv", plunge::reset_arguments, tvk::ResetOrder::program);
+}  // namespace

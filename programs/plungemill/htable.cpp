@@ -1,5 +1,6 @@
 // The point hash set; see htable.h for the key and bucket rule and the two lookups.
 #include "programs/plungemill/htable.h"
+#include "foundation/modstate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,3 +315,8 @@ void htable_reset() {
 }
 
 }  // namespace plunge
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("programs/plungemill/htable", plunge::htable_reset, tvk::ResetOrder::program);
+}  // namespace
