@@ -42,7 +42,7 @@ TEST(DropDown, FillSplitsAtAnySeparator) {
     EXPECT_EQ(button.ChoiceCount(), 0);
     EXPECT_EQ(button.CurrentChoice(), nullptr);
     std::string many;
-    for (int i = 0; i < 101; ++i) many += "p" + std::to_string(i) + ";";
+    for (int i = 0; i < 101; ++i) many.append("p").append(std::to_string(i)).append(";");
     button.Fill(many.c_str(), ";");
     EXPECT_EQ(button.ChoiceCount(), 100);
     EXPECT_EQ(entries(button).back(), "p99");
