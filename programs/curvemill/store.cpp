@@ -169,7 +169,8 @@ void Store::release_entity(int a) {
         if (owned(7) > 0) release_entity(a + owned(7));
         break;
     case kComposite: release_composite(a); return;
-    case kPlacement: break;
+    case kPlacement:
+    case kLine: break;  // a line owns nothing
     default: fatal_error("libblc", "type % unknown @%", {type, a});
     }
     release(a);
