@@ -139,6 +139,21 @@ Point power_point(std::span<const std::array<double, 3>> control, double u) {
     return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
 
+int nurbs_span_plain(const Nurbs& c, float u) {
+    const int last = c.n + c.degree;
+    for (int i = 0; i < last; ++i)
+        if (c.knots[static_cast<std::size_t>(i)] <= u && u < c.knots[static_cast<std::size_t>(i) + 1]) return i;
+    return -1;
+}
+
+int nurbs_span(const Nurbs& c, float u) {
+    // Knots do not decrease: the span is the last knot at or below u, when one above follows.
+    const auto begin = c.knots.begin(), end = begin + c.n + c.degree + 1;
+    const auto above = std::upper_bound(begin, end, u);
+    if (above == begin || above == end) return -1;
+    return static_cast<int>(above - begin) - 1;
+}
+
 NurbsBasis nurbs_basis(const Nurbs& c, float& u) {
     const int p = c.degree;
     const int last = c.n + p;
@@ -151,12 +166,7 @@ NurbsBasis nurbs_basis(const Nurbs& c, float& u) {
     }
     if (u < c.knots[0]) u = c.knots[0];
     NurbsBasis b;
-    int k = -1;
-    for (int i = 0; i < last; ++i)
-        if (t(i) <= u && u < t(i + 1)) {
-            k = i;
-            break;
-        }
+    int k = nurbs_span(c, u);
     if (k < 0) k = std::clamp(p, 0, c.n - 1);  // every knot the same: no span holds u
     b.span = k;
     b.first = k - p;

@@ -63,6 +63,10 @@ struct NurbsBasis {
     std::array<double, 31> values{};  // values[j - first]
 };
 NurbsBasis nurbs_basis(const Nurbs& curve, float& u);
+// The span of u: the first k with t(k) <= u < t(k + 1), -1 when there is none. The plain walk over
+// the knots, and the search that the evaluation uses, for knots that do not decrease.
+int nurbs_span_plain(const Nurbs& curve, float u);
+int nurbs_span(const Nurbs& curve, float u);
 Point nurbs_point(const Nurbs& curve, const NurbsBasis& basis);
 Point nurbs_eval(const Nurbs& curve, float u);
 

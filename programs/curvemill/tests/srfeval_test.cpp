@@ -148,6 +148,23 @@ TEST(BufferCurves, NurbsOnTheCircleAndAtItsLastKnot) {
     expect_near(p, {3 * t, y, 0});
 }
 
+TEST(BufferCurves, TheSpanSearchFindsThePlainWalksSpan) {
+    // Knot vectors with repeated knots, clamped or not, and parameters on, between and beyond them.
+    for (int seed = 1; seed <= 40; ++seed) {
+        Nurbs c;
+        c.degree = seed % 4;
+        c.n = c.degree + 1 + seed % 7;
+        float t = -1.0f;
+        unsigned r = static_cast<unsigned>(seed) * 2654435761u;
+        for (int i = 0; i < c.n + c.degree + 1; ++i) {
+            r = r * 1103515245u + 12345u;
+            if ((r >> 16) % 3 != 0) t += static_cast<float>((r >> 8) % 5) * 0.5f;
+            c.knots.push_back(t);
+        }
+        for (float u = -2.0f; u <= t + 1.0f; u += 0.25f) EXPECT_EQ(nurbs_span(c, u), nurbs_span_plain(c, u)) << seed << " " << u;
+    }
+}
+
 TEST(BufferCurves, CoincidentKnotsAndZeroWeightsGiveNoNaN) {
     Nurbs c = quarter_circle();
     c.knots = {1, 1, 1, 1, 1, 1};
