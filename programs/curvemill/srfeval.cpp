@@ -114,17 +114,8 @@ void bernstein(double t, int n, std::span<double> values) {
 }
 
 Point bezier_point(std::span<const std::array<double, 3>> control, double u) {
-    std::array<double, kMaxControlPoints> b{};
-    const int n = static_cast<int>(control.size());
-    if (n == 0) return {};
-    bernstein(u, n, b);
-    double x = 0, y = 0, z = 0;
-    for (int j = 0; j < n; ++j) {
-        x += b[static_cast<std::size_t>(j)] * control[static_cast<std::size_t>(j)][0];
-        y += b[static_cast<std::size_t>(j)] * control[static_cast<std::size_t>(j)][1];
-        z += b[static_cast<std::size_t>(j)] * control[static_cast<std::size_t>(j)][2];
-    }
-    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    const double row[] = {1.0};
+    return bezier_point(control, static_cast<int>(control.size()), 1, u, row);
 }
 
 Point power_point(std::span<const std::array<double, 3>> control, double u) {
@@ -152,6 +143,60 @@ int nurbs_span(const Nurbs& c, float u) {
     const auto above = std::upper_bound(begin, end, u);
     if (above == begin || above == end) return -1;
     return static_cast<int>(above - begin) - 1;
+}
+
+Point bezier_point(std::span<const std::array<double, 3>> control, int n, int m, double u, std::span<const double> v_basis) {
+    std::array<double, kMaxControlPoints> b{};
+    if (n < 1 || n > kMaxControlPoints || m < 1 || control.size() < static_cast<std::size_t>(kMaxControlPoints * (m - 1) + n))
+        return {};
+    bernstein(u, n, b);
+    double x = 0, y = 0, z = 0;
+    for (int k = 0; k < m; ++k)
+        for (int j = 0; j < n; ++j) {
+            const double f = b[static_cast<std::size_t>(j)] * v_basis[static_cast<std::size_t>(k)];
+            const auto& c = control[static_cast<std::size_t>(kMaxControlPoints * k + j)];
+            x += f * c[0];
+            y += f * c[1];
+            z += f * c[2];
+        }
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+std::vector<double> power_basis_v(double v, int n, int m) {
+    std::vector<double> basis;
+    double row = 1.0;
+    for (int k = 0; k < m; ++k) {
+        basis.insert(basis.end(), static_cast<std::size_t>(n), row);
+        row *= v;
+    }
+    return basis;
+}
+
+void power_terms(double u, int n, int m, std::vector<double>& basis) {
+    for (int k = 0; k < m; ++k) {
+        double term = 1.0;
+        for (int j = 0; j < n; ++j) {
+            basis[static_cast<std::size_t>(k * n + j)] *= term;
+            term *= u;
+        }
+    }
+}
+
+Point power_point(std::span<const std::array<double, 3>> control, int n, int m, double u, double v) {
+    if (n < 1 || n > kMaxControlPoints || m < 1 || control.size() < static_cast<std::size_t>(kMaxControlPoints * (m - 1) + n))
+        return {};
+    std::vector<double> basis = power_basis_v(v, n, m);
+    power_terms(u, n, m, basis);
+    double x = 0, y = 0, z = 0;
+    for (int k = 0; k < m; ++k)
+        for (int j = 0; j < n; ++j) {
+            const double f = basis[static_cast<std::size_t>(k * n + j)];
+            const auto& c = control[static_cast<std::size_t>(kMaxControlPoints * k + j)];
+            x += f * c[0];
+            y += f * c[1];
+            z += f * c[2];
+        }
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
 
 NurbsBasis nurbs_basis(const Nurbs& c, float& u) {
@@ -390,6 +435,20 @@ Point evsurf(const Store& store, const CurveBuffer& buffer, int a, float u, floa
 // ---- estimates --------------------------------------------------------------------------------
 
 float distance3(const Point& a, const Point& b) { return norm(sub(a, b)); }
+float distance3_sq(const Point& a, const Point& b) { return dotp(sub(a, b), sub(a, b)); }
+
+Plane plane_through(const Point& a, const Point& b) {
+    int flag = 0;
+    return plane_through_checked(a, b, flag);
+}
+
+Plane plane_through_checked(const Point& a, const Point& b, int& flag) {
+    const float l = distance3(b, a);
+    flag = l < 0.01f ? 0 : 1;
+    if (flag == 0) return {};
+    const Point n = scaled(sub(b, a), 1.0f / l);
+    return {n, -dotp(n, a)};
+}
 
 float chord_deviation(const Point& b, const Point& a, const Point& c) {
     const Point ac = sub(c, a);
@@ -567,6 +626,12 @@ Point eval_offset_surface(const CurrentSurface& s, const BasePoint& base, float 
     const int sign = normal3(p0, base(u1, v), base(u, v1), n);
     if (sign != 0) return added(p0, scaled(n, sv * s.offset * su * static_cast<float>(sign)));
     return added(p0, scaled(evsoff(s, base), s.offset));
+}
+
+Point evsadr(const Store& store, const CurveBuffer& buffer, const CurrentSurface& surface, int type, float u, float v,
+             bool profile_changed, bool angle_changed) {
+    store.check_type(surface.address, type);
+    return evsurf(store, buffer, surface.address, u, v, profile_changed, angle_changed);
 }
 
 // ---- polylines --------------------------------------------------------------------------------

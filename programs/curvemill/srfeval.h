@@ -70,6 +70,15 @@ int nurbs_span(const Nurbs& curve, float u);
 Point nurbs_point(const Nurbs& curve, const NurbsBasis& basis);
 Point nurbs_eval(const Nurbs& curve, float u);
 
+// Tensor products of m rows of n control values (row k holds the values of v index k): the v basis
+// has one value per row. A curve is one row with the v basis {1}.
+Point bezier_point(std::span<const std::array<double, 3>> control, int n, int m, double u, std::span<const double> v_basis);
+// power_basis_v: v^(k-1) for row k (1 for k = 1 when |v| < 0.001), once for each of the n terms;
+// power_terms multiplies u^(j-1) into term j of every row.
+std::vector<double> power_basis_v(double v, int n, int m);
+void power_terms(double u, int n, int m, std::vector<double>& basis);
+Point power_point(std::span<const std::array<double, 3>> control, int n, int m, double u, double v);
+
 // Frames and transforms.
 Point apply_transform(const Transform& m, const Point& p);
 Point apply_placement(const Store& store, int a, const Point& p);
@@ -81,6 +90,7 @@ void revolution_frames(const Point& origin, const Point& direction, const Point&
 Transform crtmax(const Point& p, const Point& d, float angle);
 float axis_distance(const Point& p, const Point& d, const Point& q);
 Point vector_cross(const Point& a, const Point& b);
+inline Point plane_cross(const Point& a, const Point& b) { return vector_cross(a, b); }
 void buffer_curve_range(const CurveBuffer& buffer, int type, float& start, float& end);
 void curve_range(const Store& store, int a, float& start, float& end);
 std::array<float, 4> surface_ranges(const Store& store, int a);
@@ -96,6 +106,8 @@ void reset_revolution_cache();
 
 // Estimates.
 float distance3(const Point& a, const Point& b);
+float distance3_sq(const Point& a, const Point& b);
+inline float distance3_pts(const Point& a, const Point& b) { return distance3(a, b); }
 float chord_deviation(const Point& b, const Point& a, const Point& c);
 float radius3(const Point& a, const Point& b, const Point& c);
 // The chord whose sagitta is the tolerance on a circle of the radius.
@@ -110,7 +122,19 @@ StepEstimate step_estimate(std::span<const Point> points, float tolerance);
 int count_estimate(std::span<Point> points, float& length, float tolerance);
 float circle_radius_xy(const Point& p0, const Point& p1, const Point& p2);
 int triangle_normal(const Point& p0, const Point& p1, const Point& p2, Point& normal, bool up_only = false);
+inline int triangle_normal_up(const Point& p0, const Point& p1, const Point& p2, Point& normal) {
+    return triangle_normal(p0, p1, p2, normal, true);
+}
 int normal3(const Point& p0, const Point& p1, const Point& p2, Point& normal);
+inline int normal3_rec(const std::array<Point, 3>& p, Point& normal) { return normal3(p[0], p[1], p[2], normal); }
+// The plane through A normal to the direction A to B: the unit normal and the constant -(n . A);
+// the checked form gives flag 0 (and no plane) when A and B lie closer than 0.01.
+struct Plane {
+    Point normal;
+    float constant = 0.0f;
+};
+Plane plane_through(const Point& a, const Point& b);
+Plane plane_through_checked(const Point& a, const Point& b, int& flag);
 bool interpolate_at(float x1, float y1, float x2, float y2, float x, float& y, float tolerance);
 
 // Offset surfaces over a base surface's points.
@@ -125,6 +149,9 @@ struct CurrentSurface {
 using BasePoint = std::function<Point(float u, float v)>;
 Point evsoff(const CurrentSurface& surface, const BasePoint& base);
 Point eval_offset_surface(const CurrentSurface& surface, const BasePoint& base, float u, float v);
+// The current surface of the record, checked to be of the expected type.
+Point evsadr(const Store& store, const CurveBuffer& buffer, const CurrentSurface& surface, int type, float u, float v,
+             bool profile_changed, bool angle_changed);
 
 // Polylines of sampled points (x above 90000 separates).
 // Keeps point 1; for each candidate c (numbered from 1) from the anchor + 2 on, when breaks(anchor, c)

@@ -103,6 +103,18 @@ TEST(BufferCurves, BezierPowerFormAndTheirBases) {
     for (double x : v) sum += x;
     EXPECT_NEAR(sum, 1.0, 1e-12);
     EXPECT_NEAR(v[5], 15504.0 * std::pow(0.3, 5) * std::pow(0.7, 15), 1e-12);
+    // Tensor products: the bilinear patch of four corners, in both forms.
+    std::vector<std::array<double, 3>> grid(kMaxControlPoints * 2);
+    grid[0] = {0, 0, 0};
+    grid[1] = {2, 0, 0};
+    grid[kMaxControlPoints] = {0, 2, 1};
+    grid[kMaxControlPoints + 1] = {2, 2, 3};
+    const double v_basis[] = {0.75, 0.25};  // v = 0.25
+    expect_near(bezier_point(grid, 2, 2, 0.5, v_basis), {1, 0.5f, 0.5f});
+    // Power form: P = C00 + C01 u + C10 v + C11 u v with C = (0), (2, 0, 0), (0, 2, 1), (0, 0, 2).
+    grid[1] = {2, 0, 0};
+    grid[kMaxControlPoints + 1] = {0, 0, 2};
+    expect_near(power_point(grid, 2, 2, 0.5, 0.25), {1, 0.5f, 0.5f});
     testkit::ConsoleCapture console;
     EXPECT_EQ(stop_text(console, [&] { crbxyz(b, 3, 0.0f); }),
               " Fatal error in srfeval crbxyz : \n unknown type 3\n Program terminated.\n");
