@@ -201,6 +201,11 @@ Point power_point(std::span<const std::array<double, 3>> control, int n, int m, 
 
 NurbsBasis nurbs_basis(const Nurbs& c, float& u) {
     const int p = c.degree;
+    // The basis table holds 30 values per order; the knots and points must be there.
+    const auto n_points = static_cast<std::size_t>(std::max(c.n, 0));
+    if (p < 0 || p > kMaxNurbsDegree || c.n < 1 || c.knots.size() < n_points + static_cast<std::size_t>(p) + 1 ||
+        c.x.size() < n_points || c.y.size() < n_points || c.z.size() < n_points || c.w.size() < n_points)
+        fatal_error("nurbs_basis", "Invalid NURBS of % points, degree %", {c.n, p});
     const int last = c.n + p;
     auto t = [&](int i) -> double { return c.knots[static_cast<std::size_t>(std::clamp(i, 0, last))]; };
     const float t_last = c.knots[static_cast<std::size_t>(last)];

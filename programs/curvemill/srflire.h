@@ -49,7 +49,9 @@ void skip_comment_lines(int unit);
 
 // How the NURBS reader treats its knots.
 struct NurbsRules {
-    bool no_stretch = false;   // the sampler's scale flag: the range is never stretched
+    // The sampler's scale flag, set before every curve: in this program ranges are never stretched.
+    // Off, ranges shorter than 10 or 100 are stretched by 100 or 10.
+    bool no_stretch = true;
     bool never_clamp = false;  // "?CFG/nurbsopt.dat" exists: knots are never end-clamped
     bool swapped = false;      // the first value of a control point is y
 };

@@ -299,3 +299,75 @@ TEST(Polylines, SimplifyKeepsCornersAndChainJoinsPieces) {
 
 }  // namespace
 }  // namespace curvemill
+
+namespace curvemill {
+namespace {
+
+TEST(Periphery, CirclesNormalsPlanesAndInterpolation) {
+    const float a = 0.5f;
+    EXPECT_NEAR(circle_radius_xy({5, 0, 0}, {5 * std::cos(a), 5 * std::sin(a), 0}, {5 * std::cos(2 * a), 5 * std::sin(2 * a), 0}),
+                5.0f, 1e-3f);
+    EXPECT_EQ(circle_radius_xy({0, 0, 0}, {0.01f, 0, 0}, {1, 1, 0}), 9999900.0f);  // points too close
+    EXPECT_EQ(circle_radius_xy({0, 0, 0}, {0.005f, 1, 0}, {1, 1, 0}), 9999999.0f);  // x barely moves
+    Point n;
+    EXPECT_EQ(normal3({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, n), 1);
+    expect_near(n, {0, 0, 1});
+    EXPECT_EQ(normal3({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, n), -1);
+    expect_near(n, {0, 0, 1});
+    EXPECT_EQ(normal3({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, n), 0);
+    EXPECT_EQ(triangle_normal({0, 0, 0}, {1, 0, 0}, {0, 0.01f, 0}, n), 0);  // an edge below 0.02
+    EXPECT_EQ(triangle_normal_up({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, n), 0);  // a vertical face
+    int flag = 1;
+    const Plane p = plane_through_checked({0, 0, 1}, {0, 0, 3}, flag);
+    EXPECT_EQ(flag, 1);
+    expect_near(p.normal, {0, 0, 1});
+    EXPECT_FLOAT_EQ(p.constant, -1.0f);
+    plane_through_checked({0, 0, 1}, {0, 0, 1.005f}, flag);
+    EXPECT_EQ(flag, 0);
+    float y = 0;
+    EXPECT_TRUE(interpolate_at(2, 10, 0, 0, 0.5f, y, 1e-6f));
+    EXPECT_FLOAT_EQ(y, 2.5f);
+    EXPECT_FALSE(interpolate_at(0, 0, 2, 10, 3, y, 1e-6f));
+    EXPECT_FLOAT_EQ(axis_distance({3, 4, 7}, {0, 0, 1}, {0, 0, 0}), 5.0f);
+}
+
+TEST(Periphery, CountEstimateScalesTheSpan) {
+    std::vector<Point> pts{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    float length = 10.0f;
+    EXPECT_EQ(count_estimate(pts, length, 0.001f), 1);  // straight: a step of 20000
+    EXPECT_FLOAT_EQ(length, 5.0f);
+    EXPECT_FLOAT_EQ(pts[2].x, 10.0f);
+    float short_length = 1.0f;
+    EXPECT_EQ(count_estimate(pts, short_length, 0.001f), 0);
+}
+
+TEST(Periphery, OffsetSurfaceOfAPlane) {
+    CurrentSurface s;
+    s.offset = 2.0f;
+    s.usteps = s.vsteps = 10;
+    const BasePoint plane = [](float u, float v) { return Point{u, v, 0}; };
+    expect_near(eval_offset_surface(s, plane, 0.5f, 0.5f), {0.5f, 0.5f, 2});
+    expect_near(eval_offset_surface(s, plane, 1.0f, 1.0f), {1, 1, 2});  // stepped back at the far edge
+    s.offset = 0.001f;
+    expect_near(eval_offset_surface(s, plane, 0.5f, 0.5f), {0.5f, 0.5f, 0});
+    s.u0 = s.v0 = 0.5f;
+    expect_near(evsoff(s, plane), {0, 0, 1});
+    // A base of one point has no normal: the two texts, and no offset.
+    testkit::ConsoleCapture console;
+    const BasePoint point = [](float, float) { return Point{1, 2, 3}; };
+    expect_near(evsoff(s, point), {0, 0, 0});
+    EXPECT_EQ(console.lines().at(0), "Software error offset surface tvkgen51");
+}
+
+TEST(Periphery, TransformsComposeAndPrint) {
+    const Transform shift{1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
+    const Transform turn{0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0};  // a quarter turn about z
+    expect_near(apply_transform(compose_transforms(shift, turn), {1, 0, 0}), {-2, 2, 3});
+    testkit::ConsoleCapture console;
+    print_transform("T", shift);
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"T:", "  1.000000  0.000000  0.000000", "  0.000000  1.000000  0.000000",
+                                                         "  0.000000  0.000000  1.000000", "  1.000000  2.000000  3.000000"}));
+}
+
+}  // namespace
+}  // namespace curvemill
