@@ -52,6 +52,11 @@ void fatal_error1_f(const char* routine, int routine_length, const char* message
     fatal_error_f(routine, routine_length, message, message_length, values);
 }
 
+void fatal_error(std::string_view routine, std::string_view message, std::initializer_list<int> values) {
+    fatal_error_f(routine.data(), static_cast<int>(routine.size()), message.data(), static_cast<int>(message.size()),
+                  std::span<const int>(values.begin(), values.size()));
+}
+
 void table_overflow_f(const char* routine, int routine_length, const char* name, int name_length,
                       int maximum, int index) {
     if (!(maximum < index)) return;
