@@ -26,6 +26,18 @@ float bits_of(float v) { return v; }
 
 int int_of(float v) { return static_cast<int>(v); }
 
+// The values read as integers; a damaged file may hold numbers no integer can take.
+constexpr int kIntegerValues[] = {2,  8,  21, 22, 27, 28, 30, 32, 34, 35, 40, 46, 47, 50, 51, 52, 53, 54, 57,
+                                  60, 73, 74, 76, 77, 78, 80, 96, 97, 98, 99, 101, 106, 107, 114};
+
+bool integers_fit(const PAR_ARRAY& array) {
+    for (int i : kIntegerValues) {
+        const float v = array.values[static_cast<std::size_t>(i)];
+        if (!(v > -2147483648.0f && v < 2147483648.0f)) return false;
+    }
+    return true;
+}
+
 // Which field value 38 carries.
 UNIT_VALUE* value38(TOOLPATH_RECORD& r) {
     if (r.type == 304 || r.type == 308 || r.type == 603) return &r.edge;
@@ -201,6 +213,7 @@ int par_array_from_toolpath(const TOOLPATH_RECORD& record, PAR_ARRAY& array, con
 
 int toolpath_from_par_array(TOOLPATH_RECORD& r, const PAR_ARRAY& array, HOLDER_DATA* holder,
                             const char* parDirectory, int* number) {
+    if (!integers_fit(array)) return -34;
     r.SetDefaults(0, nullptr, 1, kWildcardReal, kWildcardText);
     const auto& v = array.values;
     // The values that choose what others mean come first, so that none lands in the wrong field.

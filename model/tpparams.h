@@ -32,7 +32,8 @@ public:
 int par_array_from_toolpath(const TOOLPATH_RECORD& record, PAR_ARRAY& array, const HOLDER_DATA* holder,
                             const char* curveDirectory, int number);
 // Array to record; the record starts from the type-0 defaults. A given number receives value 2.
-// 0, or -42 when a text is longer than its field (the field keeps its default).
+// 0, or -42 when a text is longer than its field (the field keeps its default), or -34 (the
+// record untouched) when a value read as an integer is out of the integers' range.
 int toolpath_from_par_array(TOOLPATH_RECORD& record, const PAR_ARRAY& array, HOLDER_DATA* holder,
                             const char* parDirectory, int* number);
 

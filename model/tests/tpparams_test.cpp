@@ -244,6 +244,22 @@ TEST(ParMapping, LongCutterDescriptionAndTextsThatDoNotFit) {
     EXPECT_EQ(back.comment, "") << "the field keeps its default";
 }
 
+TEST(ParMapping, DamagedIntegerValuesLeaveTheRecord) {
+    for (float damage : {3.0e9f, -3.0e9f, 1.0e30f}) {
+        PAR_ARRAY a;
+        a.values[28] = damage;
+        TOOLPATH_RECORD r;
+        r.comment = "mine";
+        EXPECT_EQ(toolpath_from_par_array(r, a, nullptr, nullptr, nullptr), -34) << damage;
+        EXPECT_EQ(r.comment, "mine");
+    }
+    PAR_ARRAY fine;
+    fine.values[28] = 2.0e9f;
+    fine.values[9] = 3.0e9f;  // a real may be large
+    TOOLPATH_RECORD r;
+    EXPECT_EQ(toolpath_from_par_array(r, fine, nullptr, nullptr, nullptr), 0);
+}
+
 TEST(ParMapping, CurveNameRule) {
     testkit::TempDir dir(true);
     const std::string zone = dir.str();
