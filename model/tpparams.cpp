@@ -12,6 +12,11 @@
 #include "gui/toolkit/menulog.h"
 #include "gui/toolkit/strtable.h"
 #include "model/toolpath.h"
+#include "zonefiles/outildat.h"
+
+// The array is the parameter file's: its 140 values from index 1, its 80-character text slots.
+static_assert(PAR_ARRAY::kCount == tvk::kParCount + 1);
+static_assert(PAR_ARRAY::kTextLength == tvk::kParTextWidth);
 
 namespace {
 
@@ -88,7 +93,9 @@ std::string curve_name_from_par(const std::string& name, const char* directory) 
 
 int par_array_from_toolpath(const TOOLPATH_RECORD& record, PAR_ARRAY& array, const HOLDER_DATA* holder,
                             const char* curveDirectory, int number) {
-    TOOLPATH_RECORD& r = const_cast<TOOLPATH_RECORD&>(record);  // value38/79 only choose a field
+    const TOOLPATH_RECORD& r = record;
+    // value38/79 only choose the field that is read here.
+    TOOLPATH_RECORD& chooser = const_cast<TOOLPATH_RECORD&>(record);
     auto& v = array.values;
     const bool special = special_set(r);
     v.fill(0.0f);
@@ -130,7 +137,7 @@ int par_array_from_toolpath(const TOOLPATH_RECORD& record, PAR_ARRAY& array, con
     v[35] = static_cast<float>(r.par35_value);
     v[36] = r.leadin.type == 2 ? 0.0f : r.leadin.radius.Float();
     v[37] = r.link.Float();
-    v[38] = value38(r)->Float();
+    v[38] = value38(chooser)->Float();
     v[39] = special ? 0.0f : r.mangle.Float();
     const int bstop = r.frame_set.boundary_stop;
     v[40] = bstop >= 1 && bstop <= 4 ? static_cast<float>(bstop) : 0.0f;
@@ -165,7 +172,7 @@ int par_array_from_toolpath(const TOOLPATH_RECORD& record, PAR_ARRAY& array, con
     v[76] = static_cast<float>(r.more_option1);
     v[77] = static_cast<float>(r.invert_option);
     v[78] = static_cast<float>(r.zstep_details_option);
-    v[79] = r.type == 207 && r.hsm_island_option == 2 ? 0.0f : value79(r)->Float();
+    v[79] = r.type == 207 && r.hsm_island_option == 2 ? 0.0f : value79(chooser)->Float();
     v[80] = r.rpz_optimise_option == 3 ? 1.0f : 0.0f;
     v[97] = static_cast<float>(r.tapping_direction_option);
     v[98] = static_cast<float>(r.tapping_method_option);
