@@ -100,7 +100,9 @@ public:
     int CopyFrom(const TOOLPATH_RECORD& other);
     void AssignToolpathRecord(const TOOLPATH_RECORD& other) { CopyFrom(other); }
 
-    // The parameter file and the companion files (toolpath files).
+    // The parameter file and the companion files (toolpath files). Unit 0 and scale 0 stand for
+    // the record's own; another unit than 1 or 2, or a scale not above 0, is refused with 9 and
+    // the file on disk stays as it was. The failed-path buffer names the file that failed.
     virtual int ReadParFile(const char* path, HOLDER_DATA* holder);
     virtual int LoadPar(int number, HOLDER_DATA* holder, const char* directory);
     virtual int WriteParFile(const char* path, const char* curveDirectory, int number, int unit, float scale,

@@ -293,8 +293,9 @@ int TOOLPATH_RECORD::WriteParFile(const char* path, const char* curveDirectory, 
                                   const HOLDER_DATA* holder, std::string* failedPath) {
     const std::string name = path ? path : "";
     TP_PAR_FILE file(name.c_str(), 1, 2);
-    file.unit = unit;
-    file.scale = scale;
+    // Not set: the record's own, else the process-wide default.
+    file.unit = unit == 0 ? Unit() : unit;
+    file.scale = scale == 0 ? Scale() : scale;
     if (par_array_from_toolpath(*this, file.array, holder, curveDirectory, number) != 0)
         return note(failedPath, name, TPF_WRITE_FAILED);
     file.Changed();

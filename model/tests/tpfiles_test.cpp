@@ -142,8 +142,14 @@ TEST_F(ToolpathFiles, InvalidUnitIsRefusedAndTheOldFileStays) {
         EXPECT_EQ(r.SavePar(3, zone.c_str(), nullptr, -1, unit, 1.0f, nullptr, &failed), TPF_WRITE_FAILED);
         EXPECT_EQ(failed, path("outil3.par"));
     }
-    EXPECT_EQ(r.SavePar(3, zone.c_str(), nullptr, -1, 1, 0.0f, nullptr, &failed), TPF_WRITE_FAILED);
+    EXPECT_EQ(r.SavePar(3, zone.c_str(), nullptr, -1, 1, -1.0f, nullptr, &failed), TPF_WRITE_FAILED);
     EXPECT_EQ(testkit::read_file(path("outil3.par")), before);
+    // Unit and scale not set: the record's own, else the default.
+    r.SetUnit(2);
+    ASSERT_EQ(r.SavePar(3, zone.c_str(), nullptr, -1, 0, 0.0f, nullptr, &failed), 0);
+    tvk::ParArray seen;
+    ASSERT_EQ(tvk::read_par_file(path("outil3.par"), seen), 0);
+    EXPECT_NEAR(seen.values[0], 1.0 / 25.4, 0.000005);
     EXPECT_EQ(r.ReadParFile(path("outil3.par").c_str(), nullptr), 0);
     EXPECT_EQ(r.ReadParFile(path("outil4.par").c_str(), nullptr), TPF_MISSING);
 }
