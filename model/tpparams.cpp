@@ -13,6 +13,7 @@
 #include "gui/toolkit/strtable.h"
 #include "model/toolpath.h"
 #include "zonefiles/outildat.h"
+#include "foundation/modstate.h"
 
 // The array is the parameter file's: its 140 values from index 1, its 80-character text slots.
 static_assert(PAR_ARRAY::kCount == tvk::kParCount + 1);
@@ -428,3 +429,8 @@ void reset_tp_command_config_for_tests() {
     tp_command_config().flags = 0;
     tp_command_config().Reset();
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("model/tpparams", reset_tp_command_config_for_tests, tvk::ResetOrder::program);
+}  // namespace

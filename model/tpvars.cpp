@@ -13,6 +13,7 @@
 #include "model/enumtext.h"
 #include "model/toolpath.h"
 #include "model/tpfiles.h"
+#include "foundation/modstate.h"
 
 namespace {
 
@@ -507,3 +508,8 @@ void reset_tp_vars_for_tests() {
     tp_vars_drop_cache();
     provider = nullptr;
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("model/tpvars", reset_tp_vars_for_tests, tvk::ResetOrder::program);
+}  // namespace
