@@ -35,7 +35,9 @@ ERROR_SYSTEM* DTUI_WINDOW::errorSystem = nullptr;
 
 const char* DTUI_ResourceFile(const char* path, int flags) {
     ResourceFile& current = resource_file();
-    if (!path || (current.storage && current.path == path)) return current.storage ? current.path.c_str() : nullptr;
+    // A file that could not be read is tried again.
+    const bool readable = current.storage && !current.storage->storageError;
+    if (!path || (readable && current.path == path)) return current.storage ? current.path.c_str() : nullptr;
     current.storage = std::make_unique<UI_STORAGE>(path);
     current.path = path;
     if (current.storage->storageError) {

@@ -128,7 +128,7 @@ public:
 };
 
 // The path of the current resource file after opening `path` read-only unless it is already the
-// current one (a null path changes nothing). A file that cannot be read prints
+// current one and was read (a null path changes nothing). A file that cannot be read prints
 // "Warning - error finding file '%s'\n" (flags 1) or "Error - error finding file '%s'\n" and
 // ends the process with 1 (flags 2); the path becomes the current one all the same.
 const char* DTUI_ResourceFile(const char* path, int flags);

@@ -201,6 +201,10 @@ TEST_F(Windows, ResourceFileIsOpenedOnceAndAMissingFileWarnsOrEnds) {
     EXPECT_EQ(out.rfind("Warning - error finding file '" + missing + "'\n", 0), 0u) << out;
     DTUI_WINDOW after("WIN_PLAIN", nullptr, 0);
     EXPECT_TRUE(after.woStatus & WOS_READ_ERROR);
+    testkit::write_file(missing, kResources);
+    EXPECT_EQ(DTUI_ResourceFile(missing.c_str(), 2), missing) << "a file that could not be read is tried again";
+    DTUI_WINDOW found("WIN_PLAIN", nullptr, 2);
+    EXPECT_EQ(found.woStatus & WOS_READ_ERROR, 0u);
     EXPECT_EXIT(DTUI_ResourceFile(dir.file("other.dat").c_str(), 2), testing::ExitedWithCode(1),
                 "");
 }

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/catalogues.h"
 #include "gui/kit/harness/harness.h"
 #include "gui/kit/help.h"
 #include "gui/kit/storage.h"
 #include "gui/kit/widgets.h"
+#include "gui/toolkit/strtable.h"
+#include "testkit/install.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -74,6 +77,47 @@ TEST_F(Boxes, EachButtonAnswersItsOwnBit) {
     env.input.Do([&] { EXPECT_EQ(labels(box(env)), (std::vector<std::string>{"Ok", "Abort", "Retry", "Ignore", "Cancel"})); })
         .Send(S_CLOSE);
     EXPECT_EQ(ZMsgBox("Title", "Text", ZMB_OK | ZMB_CANCEL | ZMB_ABORT | ZMB_RETRY | ZMB_IGNORE), 0) << "closed";
+}
+
+// The button sets that callers ask for, each button of each set pressed in turn.
+TEST_F(Boxes, EveryButtonSetAnswersThePressedButton) {
+    const struct {
+        int bits;
+        std::vector<std::pair<int, const char*>> buttons;  // in the order shown
+    } sets[] = {
+        {ZMB_OK | ZMB_CANCEL, {{ZMB_OK, "Ok"}, {ZMB_CANCEL, "Cancel"}}},
+        {ZMB_YES | ZMB_NO, {{ZMB_YES, "Yes"}, {ZMB_NO, "No"}}},
+        {ZMB_YES | ZMB_NO | ZMB_CANCEL, {{ZMB_YES, "Yes"}, {ZMB_NO, "No"}, {ZMB_CANCEL, "Cancel"}}},
+        {ZMB_ABORT | ZMB_RETRY | ZMB_IGNORE, {{ZMB_ABORT, "Abort"}, {ZMB_RETRY, "Retry"}, {ZMB_IGNORE, "Ignore"}}},
+        {ZMB_RETRY | ZMB_CANCEL, {{ZMB_RETRY, "Retry"}, {ZMB_CANCEL, "Cancel"}}},
+        {ZMB_OK | ZMB_HELP, {{ZMB_OK, "Ok"}}},
+    };
+    for (const auto& set : sets) {
+        for (const auto& [bit, label] : set.buttons) {
+            Env env;
+            env.input.Do([&, label = label] {
+                std::vector<std::string> shown;
+                for (const auto& b : set.buttons) shown.push_back(b.second);
+                if (set.bits & ZMB_HELP) shown.push_back("Help");
+                EXPECT_EQ(labels(box(env)), shown);
+                press(env, label);
+            });
+            EXPECT_EQ(ZMsgBox("Title", "Text", set.bits), bit) << label;
+        }
+    }
+}
+
+TEST_F(Boxes, LabelsComeFromTheStringTableOnceItIsLoaded) {
+    EXPECT_STREQ(button_label(MSB_OK), "Ok");
+    EXPECT_STREQ(button_label(3), "") << "not a button of the table";
+    testkit::ScopedEnv txt("TXTPATH", dir.str().c_str());
+    dir.write("strings.en", "[GENERIC]\nBTN_OK = OK\nBTN_NO = Non\n");
+    ASSERT_EQ(string_table().Open("strings.en"), 0);
+    EXPECT_STREQ(button_label(MSB_OK), "OK");
+    EXPECT_STREQ(button_label(MSB_NO), "Non");
+    EXPECT_STREQ(button_label(MSB_RETRY), "BTN_RETRY") << "a missing text shows its key";
+    string_table() = STRING_TABLE();
+    reset_catalogues();
 }
 
 TEST_F(Boxes, TheIconComesFromTheDefaultStorageOnly) {
