@@ -129,6 +129,16 @@ const UI_ITEM* find_object_row(const UI_ITEM* table, int classId) {
     return nullptr;
 }
 
+const UI_ITEM* find_object_row_by_name(const UI_ITEM* table, const std::string& className) {
+    const UI_ITEM* found = nullptr;
+    for (const UI_ITEM* row = table; row && row->value != -1; ++row) {
+        if (!row->text || className != row->text) continue;
+        if (found) return nullptr;
+        found = row;
+    }
+    return found;
+}
+
 void apply_stored_attributes(UI_WINDOW_OBJECT& object, const StoredObject& s, const UI_USER_TABLE* users) {
     if (s.Has("id")) object.numberID = int_of(s, "id");
     if (s.Has("name")) object.stringID = s.Text("name");

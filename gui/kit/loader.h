@@ -30,6 +30,8 @@ struct UI_ITEM {
 
 // The row of an identifier, or null.
 const UI_ITEM* find_object_row(const UI_ITEM* table, int classId);
+// The row of a class name when exactly one row has it, else null.
+const UI_ITEM* find_object_row_by_name(const UI_ITEM* table, const std::string& className);
 
 // The kit's rows, one per kit class that stored windows use.
 const UI_ITEM* kit_object_table();

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "gui/kit/loader.h"
 
 namespace zkit {
 
@@ -254,7 +255,10 @@ private:
         if (Is(tokens[0], "object")) {
             if (!open) return Fail(path, number, "an object outside a window");
             if (tokens.size() < 2) return Fail(path, number, "an object without its class");
-            const auto classId = tokens[1].quoted || tokens[1].attribute ? std::nullopt : parse_number(tokens[1].word);
+            auto classId = tokens[1].quoted || tokens[1].attribute ? std::nullopt : parse_number(tokens[1].word);
+            // A kit class may be named instead of numbered.
+            if (!classId && !tokens[1].quoted && !tokens[1].attribute)
+                if (const UI_ITEM* row = find_object_row_by_name(kit_object_table(), tokens[1].word)) classId = row->value;
             if (!classId || *classId < 0 || *classId > 65535) return Fail(path, number, "bad class \"" + tokens[1].word + "\"");
             StoredObject child;
             child.classId = static_cast<int>(*classId);

@@ -7,7 +7,8 @@
 //   zrc 1                                  first line of every file: the format and its version
 //   include "other.zrc"                    reads another file (relative to this one) in place
 //   window NAME attributes... {            a window and its attributes; objects follow until "}"
-//     object CLASS attributes...           a child; CLASS is its object-table identifier
+//     object CLASS attributes...           a child; CLASS is its object-table identifier, or the
+//                                          name of a kit class (UIW_PROMPT)
 //     object CLASS attributes... {         a child that holds children of its own
 //     }
 //   }

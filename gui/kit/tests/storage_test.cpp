@@ -14,9 +14,9 @@ const char* const kGood = R"(zrc 1
 # Every kind of line once.
 window WIN_TEST at=10,4 size=52,12 help=1201 text="A \"test\" window" {
   object 1
-  object 1006
+  object UIW_SYSTEM_BUTTON
   object 17 text="Renumber"
-  object 11 id=3 name=PMT_FIRST at=2,1 text="First number"   # a prompt
+  object UIW_PROMPT id=3 name=PMT_FIRST at=2,1 text="First number"   # a prompt
   object 13 id=4 name=STR_FIRST at=20,1 width=10 maxlen=10 text="12"
   object 23 id=5 name=GRP_RANGE at=2,3 size=46,4 text="Range" {
     object 2 id=6 name=RAD_ALL at=1,0 width=14 bt=0x100 text="All"
@@ -45,6 +45,8 @@ TEST(Storage, ReadsWindowsBitmapsIconsAndHelp) {
     EXPECT_EQ(window->children[5].children.size(), 1u);
     EXPECT_EQ(window->children[5].children[0].Number("bt"), 0x100);
     EXPECT_EQ(window->children[3].line, 7);
+    EXPECT_EQ(window->children[1].classId, ID_SYSTEM_BUTTON) << "a kit class by name";
+    EXPECT_EQ(window->children[3].classId, ID_PROMPT);
     const StoredImage* ok = storage.Bitmap("ok2");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->glyph, "OK");
@@ -99,6 +101,7 @@ TEST(Storage, RefusesDamagedTextNamingTheLine) {
         {"zrc 1\nwindow W {\n  object 11 text=\"open\n}\n", 3, "unterminated"},
         {"zrc 1\nwindow W {\n  object 11 text=\"a\\tb\"\n}\n", 3, "badly escaped"},
         {"zrc 1\nwindow W {\n  object eleven\n}\n", 3, "bad class"},
+        {"zrc 1\nwindow W {\n  object DTUI_NUMBER\n}\n", 3, "bad class"},
         {"zrc 1\nwindow W {\n  object\n}\n", 3, "without its class"},
         {"zrc 1\nwindow W {\n  object 11 stray\n}\n", 3, "not an attribute"},
         {"zrc 1\nwindow W {\n  object 23 {\n}\n", 4, "line 2 is not closed"},
