@@ -18,17 +18,17 @@ int ZAF_MESSAGE_WINDOW::Event(const UI_EVENT& event) {
     return UIW_WINDOW::Event(event);
 }
 
-int ZAF_MESSAGE_WINDOW::Control() {
+int modal_loop(UIW_WINDOW& window, const std::function<std::optional<int>(const UI_EVENT&)>& decide) {
     UI_WINDOW_MANAGER* windows = window_manager();
     if (!windows || !windows->eventManager) return 0;
     UI_EVENT_MANAGER& events = *windows->eventManager;
-    windows->Add(this);
+    windows->Add(&window);
     int result = 0;
-    while (screenID != 0) {
+    while (window.screenID != 0) {
         UI_EVENT event;
         events.Get(event, Q_WAIT);
-        if (!event.target && event.type >= kFirstMessageResult && event.type <= kLastMessageResult) {
-            result = event.type;
+        if (const auto decided = decide(event)) {
+            result = *decided;
             break;
         }
         if (windows->Event(event) == L_EXIT) {
@@ -36,8 +36,15 @@ int ZAF_MESSAGE_WINDOW::Control() {
             break;
         }
     }
-    windows->Subtract(this);
+    windows->Subtract(&window);
     return result;
+}
+
+int ZAF_MESSAGE_WINDOW::Control() {
+    return modal_loop(*this, [](const UI_EVENT& event) -> std::optional<int> {
+        if (!event.target && event.type >= kFirstMessageResult && event.type <= kLastMessageResult) return event.type;
+        return std::nullopt;
+    });
 }
 
 }  // namespace zkit

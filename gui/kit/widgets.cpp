@@ -7,6 +7,7 @@
 #include "foundation/byteorder.h"
 #include "foundation/cfile.h"
 #include "gui/kit/event_manager.h"
+#include "gui/kit/storage.h"
 
 namespace zkit {
 
@@ -95,7 +96,11 @@ UIW_ICON::UIW_ICON(int left, int top, std::string iconName, unsigned iconFlags)
     : UI_WINDOW_OBJECT(left, top, 4, 2), name(std::move(iconName)), icFlags(iconFlags) {
     woAdvancedFlags |= WOAF_NON_CURRENT;
     searchID = ID_ICON;
-    // The icons the default storage holds.
+    if (const UI_STORAGE* storage = default_storage()) {
+        loaded_ = storage->Icon(name) != nullptr;
+        return;
+    }
+    // Without a storage, the four icons that every installation ships.
     static const char* const known[] = {"QUESTION", "EXCLAMATION", "ASTERISK", "HAND"};
     loaded_ = std::any_of(std::begin(known), std::end(known), [this](const char* k) { return name == k; });
 }

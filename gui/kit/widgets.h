@@ -193,6 +193,15 @@ public:
     bool Inherits(int typeId) const override { return typeId == ID_TOOL_BAR || UIW_WINDOW::Inherits(typeId); }
 };
 
+// Stored windows name it to keep their children's places as the window is sized; the kit lays
+// out nothing itself, so it only holds its place in the tree.
+class UI_GEOMETRY_MANAGER : public UI_WINDOW_OBJECT {
+public:
+    UI_GEOMETRY_MANAGER() { woAdvancedFlags |= WOAF_NON_CURRENT; searchID = ID_GEOMETRY_MANAGER; }
+    const char* ClassName() const override { return "UI_GEOMETRY_MANAGER"; }
+    bool Inherits(int typeId) const override { return typeId == ID_GEOMETRY_MANAGER || UI_WINDOW_OBJECT::Inherits(typeId); }
+};
+
 // Gives a window the frame, the system button, the title and the two size buttons.
 void add_decorations(UIW_WINDOW& window, const std::string& title, bool minimize = true, bool maximize = true);
 

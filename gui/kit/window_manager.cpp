@@ -3,12 +3,22 @@
 #include <algorithm>
 
 #include "gui/kit/display.h"
+#include "gui/kit/help.h"
 
 namespace zkit {
 
 namespace {
 UI_WINDOW_MANAGER* active_window_manager = nullptr;
+
+std::unique_ptr<UI_HELP_SYSTEM>& help_slot() {
+    static std::unique_ptr<UI_HELP_SYSTEM> slot;
+    return slot;
 }
+}  // namespace
+
+UI_HELP_SYSTEM* help_system() { return help_slot().get(); }
+void set_help_system(std::unique_ptr<UI_HELP_SYSTEM> system) { help_slot() = std::move(system); }
+void reset_help_system() { help_slot().reset(); }
 
 UI_WINDOW_MANAGER* window_manager() { return active_window_manager; }
 
@@ -125,6 +135,14 @@ int UI_WINDOW_MANAGER::Event(const UI_EVENT& event) {
         Subtract(window);
         return event.type;
     }
+    case L_HELP:
+        // The help of the current window; without a help system the window sees the request.
+        if (UI_HELP_SYSTEM* help = help_system()) {
+            UIW_WINDOW* window = Current();
+            help->DisplayHelp(window, window->helpContext);
+            return event.type;
+        }
+        return Current()->Event(event);
     default:
         return Current()->Event(event);
     }

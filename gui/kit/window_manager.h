@@ -21,7 +21,8 @@ public:
     // Delivery: a targeted event to its target (input only while no modal window lies above the
     // target's window); S_ADD_OBJECT makes the window in data current
     // (adds it when not held); S_SUBTRACT_OBJECT takes it off; S_CLOSE closes the current window
-    // (for the screen window: an exit request); L_EXIT ends; S_NO_WINDOW when no window is held;
+    // (for the screen window: an exit request); L_HELP goes to the help system when one is
+    // installed; L_EXIT ends; S_NO_WINDOW when no window is held;
     // anything else goes to the current window.
     int Event(const UI_EVENT& event) override;
 

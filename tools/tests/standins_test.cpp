@@ -65,3 +65,22 @@ TEST(Hostrun, RunsTheProgramAndEndsWithItsStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResourceChecker, ReportsFindingsAndPassesTheInstalledFile) {
+    testkit::TempDir dir;
+    const std::string bad = dir.write("bad.zrc", "zrc 1\nwindow W {\n  object 3520\n  object 11 id=1\n  object 13 id=1\n}\n");
+    Outcome found = run({tool("zrccheck"), bad});
+    EXPECT_EQ(found.status, 1);
+    EXPECT_NE(found.out.find(bad + ":3: unknown class 3520\n"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find(bad + ":5: id 1 given twice (also line 4)\n"), std::string::npos) << found.out;
+
+    const std::string shipped = testkit::source_dir() + "/install/texts/zonedesk.dat";
+    Outcome sound = run({tool("zrccheck"), shipped});
+    EXPECT_EQ(sound.status, 0) << sound.out;
+    EXPECT_NE(sound.out.find(shipped + ": "), std::string::npos) << sound.out;
+    EXPECT_EQ(run({tool("zrccheck")}).status, 2);
+}
+
+}  // namespace

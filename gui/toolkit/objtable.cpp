@@ -1,0 +1,151 @@
+#include "gui/toolkit/objtable.h"
+
+#include <algorithm>
+#include <vector>
+#include <cstring>
+
+#include "gui/kit/fields.h"
+
+using namespace zkit;
+using namespace zkit::stored;
+
+namespace {
+
+// The program's own rows, after the kit's. Classes of later parts start as their kit base; 3510
+// and 3529 are plain kit classes under an identifier of their own, 3519 shares the function of 3508.
+constexpr UI_ITEM kRows[] = {
+    {3500, NewComboBox, "UIW_COMBO_BOX", 0},      // ZoneFileComboBox
+    {3501, NewButton, "UIW_BUTTON", 0},           // POPUP_BUTTON
+    {3502, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_UNITS2
+    {3503, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_UNITS
+    {3504, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER
+    {3505, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_ALT
+    {3506, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_DIAMETER
+    {3507, NewButton, "UIW_BUTTON", 0},           // ZBITMAP_BUTTON
+    {3508, NewVtList, "UIW_VT_LIST", 0},          // PG_FILE_VIEW_LIST
+    {3509, NewButton, "UIW_BUTTON", 0},           // ZDIR_BUTTON
+    {3510, NewButton, "UIW_BUTTON", 0},           // kit button
+    {3511, NewComboBox, "UIW_COMBO_BOX", 0},      // DTUI_IMPORTED_CURVE
+    {3512, NewGroup, "UIW_GROUP", 0},             // PG
+    {3513, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_INT
+    {3514, NewString, "UIW_STRING", 0},           // DTUI_STRING
+    {3515, NewVtList, "UIW_VT_LIST", 0},          // PP_COMP_LIST
+    {3516, NewBigNum, "UIW_BIGNUM", 0},           // DTUI_BIGNUM
+    {3517, NewStatusBar, "UIW_STATUS_BAR", 0},    // DTUI_TVKSTATBAR
+    {3518, NewVtList, "UIW_VT_LIST", 0},          // WORKLIST_LIST
+    {3519, NewVtList, "UIW_VT_LIST", 0},          // PG_FILE_VIEW_LIST
+    {3521, NewVtList, "UIW_VT_LIST", 0},          // PP_SELECT_LIST
+    {3522, NewComboBox, "UIW_COMBO_BOX", 0},      // DTUI_VIEW
+    {3524, NewVtList, "UIW_VT_LIST", 0},          // DTUI_WZITEMLIST
+    {3526, NewButton, "UIW_BUTTON", 0},           // DTUI_DEPTHS
+    {3529, NewText, "UIW_TEXT", 0},               // kit text field
+    {3535, NewButton, "UIW_BUTTON", 0},           // DTUI_POINTS
+    {3538, NewButton, "DTUI_BTNOK", 0},           // DTUI_BTNOK
+    {3539, NewButton, "DTUI_BTNCANCEL", 0},       // DTUI_BTNCANCEL
+};
+
+// Rows that share one function: registering one gives it to both.
+constexpr std::pair<int, int> kShared[] = {{3508, 3519}};
+
+// The kit's rows, then ours, then the end row.
+std::vector<UI_ITEM> first_table() {
+    std::vector<UI_ITEM> rows;
+    for (const UI_ITEM* row = kit_object_table(); row->value != -1; ++row) rows.push_back(*row);
+    rows.insert(rows.end(), std::begin(kRows), std::end(kRows));
+    rows.push_back({-1, nullptr, nullptr, 0});
+    return rows;
+}
+
+std::vector<UI_ITEM>& table() {
+    static std::vector<UI_ITEM> rows = first_table();
+    return rows;
+}
+
+UI_ITEM* row_of(int classId) {
+    for (UI_ITEM& row : table())
+        if (row.value == classId && classId != -1) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+const UI_ITEM* ZObjectTable() { return table().data(); }
+
+int ZRegisterObjectClass(int classId, UI_NEW_FUNCTION newFunction) {
+    UI_ITEM* row = row_of(classId);
+    if (!row || !newFunction) return 0;
+    row->newFunction = newFunction;
+    for (const auto& [a, b] : kShared) {
+        if (classId == a) row_of(b)->newFunction = newFunction;
+        if (classId == b) row_of(a)->newFunction = newFunction;
+    }
+    return 1;
+}
+
+void ZResetObjectTable() { table() = first_table(); }
+
+UI_USER_TABLE& ZUserTable() {
+    static UI_USER_TABLE users;
+    return users;
+}
+
+void ZResetUserTable() { ZUserTable().clear(); }
+
+namespace {
+std::string cut_text(const char* text) {
+    std::string value = text ? text : "";
+    if (value.size() > ZUSER_ENTRY::kTextSize - 1) value.resize(ZUSER_ENTRY::kTextSize - 1);
+    return value;
+}
+}  // namespace
+
+void ZUSER_ENTRY::SetName(const char* name) { name_ = cut_text(name); }
+void ZUSER_ENTRY::SetValue(const char* value) { value_ = cut_text(value); }
+
+DTUI_USER_GROUP::DTUI_USER_GROUP(ZUSER_DATA* data, int left, int top, int width, int height, const char* text,
+                                 unsigned flags)
+    : UIW_GROUP(left, top, width, height, text ? text : "", flags) {
+    // A size of 0 is worked out from the entries.
+    if (width == 0) region.right = 0;
+    if (height == 0) region.bottom = 0;
+    SetData(data);
+}
+
+int DTUI_USER_GROUP::SetData(ZUSER_DATA* data) {
+    if (!data) return 0;
+    if (region.right == 0) {
+        std::size_t longest = 0;
+        for (const ZUSER_ENTRY& entry : *data) longest = std::max(longest, std::strlen(entry.Value()));
+        region.right = static_cast<int>(2 * longest);
+    }
+    if (region.bottom == 0) region.bottom = region.top + data->Count();
+    const int w = region.right;
+    int row = 1;
+    for (const ZUSER_ENTRY& entry : *data) {
+        auto* prompt = Add(std::make_unique<UIW_PROMPT>(1, row, entry.Name()));
+        auto* field = Add(std::make_unique<UIW_STRING>(w / 2, row, w / 2, entry.Value(), kValueLength, 0, 2052));
+        // The name is read back through the field's prompt.
+        field->userObject = prompt;
+        ++row;
+    }
+    return 1;
+}
+
+int DTUI_USER_GROUP::GetData(ZUSER_DATA* data) const {
+    if (!data) return 0;
+    data->Destroy();
+    for (auto* e = First(); e; e = static_cast<UI_WINDOW_OBJECT*>(e->Next())) {
+        if (!e->Inherits(ID_STRING)) continue;
+        const auto* prompt = static_cast<const UI_WINDOW_OBJECT*>(e->userObject);
+        data->Add(ZUSER_ENTRY(prompt ? prompt->text.c_str() : "", e->text.c_str()));
+    }
+    return 1;
+}
+
+const char* path_basename(const char* path) {
+    if (!path) return nullptr;
+    const char* base = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/') base = p + 1;
+    return base;
+}
