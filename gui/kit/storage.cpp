@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "gui/kit/loader.h"
+#include "foundation/modstate.h"
 
 namespace zkit {
 
@@ -405,3 +406,8 @@ void set_default_storage(std::unique_ptr<UI_STORAGE> storage) {
 void reset_default_storage() { set_default_storage(nullptr); }
 
 }  // namespace zkit
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("gui/kit/storage", zkit::reset_default_storage, tvk::ResetOrder::program);
+}  // namespace

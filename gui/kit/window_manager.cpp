@@ -4,6 +4,7 @@
 
 #include "gui/kit/display.h"
 #include "gui/kit/help.h"
+#include "foundation/modstate.h"
 
 namespace zkit {
 
@@ -149,3 +150,8 @@ int UI_WINDOW_MANAGER::Event(const UI_EVENT& event) {
 }
 
 }  // namespace zkit
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("gui/kit/window_manager", zkit::reset_help_system, tvk::ResetOrder::program);
+}  // namespace

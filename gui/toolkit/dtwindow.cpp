@@ -13,6 +13,7 @@
 #include "gui/kit/window_manager.h"
 #include "gui/toolkit/objtable.h"
 #include "gui/toolkit/strtable.h"
+#include "foundation/modstate.h"
 
 using namespace zkit;
 
@@ -263,3 +264,14 @@ int ZAddObject(UI_WINDOW_MANAGER* windowManager, UIW_WINDOW* window) {
     windowManager->Add(window);
     return 1;
 }
+
+namespace {
+// The resource file, the default storage and the error system the windows report through.
+void reset_dtwindow() {
+    DTUI_ResourceFile_reset();
+    DTUI_WINDOW::errorSystem = nullptr;
+}
+
+const bool state_registered =
+    tvk::register_module_state("gui/toolkit/dtwindow", reset_dtwindow, tvk::ResetOrder::program);
+}  // namespace

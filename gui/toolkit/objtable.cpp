@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gui/kit/fields.h"
+#include "foundation/modstate.h"
 
 using namespace zkit;
 using namespace zkit::stored;
@@ -149,3 +150,13 @@ const char* path_basename(const char* path) {
         if (*p == '\\' || *p == '/') base = p + 1;
     return base;
 }
+
+namespace {
+void reset_tables() {
+    ZResetObjectTable();
+    ZResetUserTable();
+}
+
+const bool state_registered =
+    tvk::register_module_state("gui/toolkit/objtable", reset_tables, tvk::ResetOrder::program);
+}  // namespace
