@@ -168,9 +168,11 @@ int Server_Save_Tasks() {
         return -12;
     }
     Record r;
+    int written = 0;
     for (const task_node* n : tasks) {
         if (!encode(*n, r)) {
-            // Cannot happen for a task read from a message; kept out rather than cut.
+            // Only an identity longer than 8 characters, taken from a daemon's reference; kept out
+            // rather than cut.
             batchint::print("(S) Task '%s' in zone %s does not fit a saved record : not saved\n", n->command.c_str(),
                             n->zone.c_str());
             continue;
@@ -180,13 +182,14 @@ int Server_Save_Tasks() {
             std::remove(temporary.c_str());
             return save_failed(name, "write");
         }
+        ++written;
     }
     const bool synced = std::fflush(file.get()) == 0 && ::fsync(::fileno(file.get())) == 0;
     if (!tvk::close_file(file) || !synced || std::rename(temporary.c_str(), name.c_str()) != 0) {
         std::remove(temporary.c_str());
         return save_failed(name, "write");
     }
-    return static_cast<int>(tasks.size());
+    return written;
 }
 
 int queue_loaded_task(const char* sender, const batch_task_request* request, int /*status*/) {
