@@ -47,7 +47,7 @@ batchsrv::State server;
 struct AllowList {
     bool known = false;
     bool local = true;                 // the loopback addresses and this host's own
-    std::vector<in_addr_t> addresses;  // network order
+    std::vector<std::uint32_t> addresses;  // network order
 } allow;
 
 // Set when the message read may not be taken: the code of the error reply.
@@ -61,21 +61,10 @@ const char* local_host() {
     return name;
 }
 
-void reply_header(batch_header& reply, int type, int count) {
-    batch_header_clear(&reply, 1);
-    reply.type = type;
-    reply.count = count;
-    batch_strcpy(reply.host, local_host());
-}
+using batchsrv::reply_header;
+using batchsrv::set_text;
 
 void reply_error(batch_header& reply, int code) { reply_header(reply, TVK_REPLY_ERROR, code); }
-
-template <std::size_t N>
-void set_text(char (&field)[N], const std::string& text) {
-    std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
-    std::memset(field + n, 0, N - n);
-}
 
 const std::string& id_or_any(const std::string& id) {
     static const std::string any = TVK_ANY_ZONE_ID;
@@ -114,22 +103,7 @@ void make_ready_or_delayed(task_node& n) { n.status = n.start ? TVK_TASK_DELAYED
 // ---- allow-list
 
 // Appends the IPv4 addresses of a numeric address or a host name; false when it names none.
-bool add_addresses(const std::string& name) {
-    in_addr a{};
-    if (inet_pton(AF_INET, name.c_str(), &a) == 1) {
-        allow.addresses.push_back(a.s_addr);
-        return true;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return false;
-    for (addrinfo* i = found; i; i = i->ai_next)
-        allow.addresses.push_back(reinterpret_cast<sockaddr_in*>(i->ai_addr)->sin_addr.s_addr);
-    freeaddrinfo(found);
-    return true;
-}
+bool add_addresses(const std::string& name) { return batchsrv::resolve_host(name, allow.addresses); }
 
 void read_allow_list() {
     allow = AllowList{};
@@ -590,6 +564,16 @@ bool sets_change_time(int type) {
     }
 }
 
+// Commands after which the task save file is written again (EXECUTE saves itself).
+bool changes_tasks(int type) {
+    switch (type) {
+        case TVK_CMD_SUSPEND: case TVK_CMD_RESUME: case TVK_CMD_KILLZONE: case TVK_CMD_ZONEONTOP:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Handlers read the record they need only when it came.
 bool record_missing(const batch_header& msg) {
     if (!needs_record(msg.type)) return false;
@@ -654,6 +638,38 @@ int send_bytes(int socket, const std::vector<std::uint8_t>& bytes) {
 namespace batchsrv {
 
 State& state() { return server; }
+
+void reply_header(batch_header& reply, int type, int count) {
+    batch_header_clear(&reply, 1);
+    reply.type = type;
+    reply.count = count;
+    batch_strcpy(reply.host, local_host());
+}
+
+bool resolve_host(const std::string& name, std::vector<std::uint32_t>& out) {
+    in_addr a{};
+    if (inet_pton(AF_INET, name.c_str(), &a) == 1) {
+        out.push_back(a.s_addr);
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return false;
+    for (addrinfo* i = found; i; i = i->ai_next)
+        out.push_back(reinterpret_cast<sockaddr_in*>(i->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return true;
+}
+
+int write_message(int socket, const batch_header& message, int& total) {
+    std::vector<std::uint8_t> bytes(batchwire::kHeaderSize);
+    batchwire::encode_header(message, bytes.data());
+    if (batchwire::encode_payload(message, bytes) != 0) bytes.resize(batchwire::kHeaderSize);
+    total = static_cast<int>(bytes.size());
+    return send_bytes(socket, bytes);
+}
 
 void free_zone_slot(int z) {
     ZoneSlot& s = server.zones[static_cast<std::size_t>(z)];
@@ -729,6 +745,7 @@ void batch_server_state_reset() {
     for (int z = 0; z < batchsrv::kZones; ++z) batchsrv::free_zone_slot(z);
     server.change_time = 0;
     server.ending = false;
+    server.end_wait_start = -1;
     server.peer = batchsrv::kPeerClient;
     server.journal.reset();
     allow = AllowList{};
@@ -738,6 +755,10 @@ void batch_server_state_reset() {
 
 int Server_Init() {
     batch_server_address();
+    if (!taskfile_name()) {
+        batchint::print("(S) TVKCONF is not set : the server has nowhere to keep its tasks\n");
+        return -12;
+    }
     int s = sock_listen(batch_server_port());
     if (s < 0) return s;
     batch_server_state_reset();
@@ -784,6 +805,8 @@ int Server_Client_Command(int /*socket*/, batch_header* reply) {
         rc = dispatch(msg, *reply);
     }
     if (rc != 0) reply_error(*reply, rc);
+    // A crash must not bring back a zone the user killed, nor run a task the user paused.
+    if (rc == 0 && changes_tasks(msg.type)) Server_Save_Tasks();
     reply->time = server.change_time;
     if (rc == 0 && (msg.type == TVK_CMD_KILLSERVER || msg.type == TVK_CMD_KILLALL)) return TVK_SERVER_END;
     return TVK_SERVER_SEND;
@@ -858,13 +881,11 @@ int Demon_Stand_By_KillTask(int d, const char* zone, const char* identity, const
     set_text(r.task, command ? command : "");
     set_text(r.zone, zone ? zone : "");
     set_text(r.zone_id, std::string(identity && *identity ? identity : TVK_ANY_ZONE_ID));
-    std::vector<std::uint8_t> bytes(batchwire::kHeaderSize);
-    batchwire::encode_header(msg, bytes.data());
-    batchwire::encode_payload(msg, bytes);
     const std::string zone_text = r.zone;
     const std::string id_text = r.zone_id;
     int rc = 1;
-    if (send_bytes(slot->socket, bytes) == static_cast<int>(bytes.size())) {
+    int total = 0;
+    if (batchsrv::write_message(slot->socket, msg, total) == total) {
         batchint::trace(8, "(S) send TVK_REPLY_KILLTASK [zone %s, cmd %s] to %s (stand-by)\n", r.zone, r.task,
                         slot->host.c_str());
     } else {

@@ -35,11 +35,29 @@ int Server_Demon_Message(int socket, batch_header* reply, const char* sender);
 
 // Writes TVK_REPLY_KILLTASK on the daemon's stand-by connection and closes it. 1 written, -26.
 int Demon_Stand_By_KillTask(int demon, const char* zone, const char* identity, const char* command);
+// Writes TVK_REPLY_KILLDEMON on the daemon's stand-by connection and closes it. 1 written, else 0.
+int Demon_Stand_By_KillDemon(int demon);
+// The first zone slot of the daemon whose kill waits and whose zone, identity and command are set; -1.
+int Zone_Kill_Pending(int demon);
+// Makes the reply the task to run (TVK_CMD_EXECUTE with one record). 0, -41.
+int Demon_Give_Command(batch_header* reply, const struct task_node* task);
+// Re-activates the host's Stopped tasks, then those without daemon; how many.
+int Restart_Task(const char* host);
+
+// Serves every registered daemon once: notices the ones gone, answers those in stand-by with a kill,
+// a zone to check or the end of the stand-by. The number of answers written. Called between messages.
+int Server_Stand_By_Service();
+// While the server is ending: 0 while daemons told to stop may still answer, 1 when it may end.
+int Server_End_Timeout();
 
 // The task save file "$TVKCONF/<server host>.<port>": the number of tasks written or read.
 const char* taskfile_name();
+// Saving writes a temporary file beside it and renames it, so that a crash leaves the old file or the
+// new one; the number written, or -12 (TVKCONF unset or no file), -26 when a write failed.
 int Server_Save_Tasks();
 int Server_Load_Tasks();
+// Queues one read record, keeping its daemon host until the hold of a restart ends. 0, -41.
+int queue_loaded_task(const char* sender, const struct batch_task_request* request, int status);
 
 // Spreading rules over the queue; a missing zone applies the rule to every zone that needs it.
 void zone_pause_spread(const char* zone, const char* identity, const struct task_node* task);

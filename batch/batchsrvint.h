@@ -2,10 +2,13 @@
 // zone attribution, task file). One process-wide instance, reset by batch_server_state_reset.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/waitlist.h"
 #include "foundation/cfile.h"
@@ -35,6 +38,7 @@ struct DemonSlot {
     task_ptr pending;           // given to the daemon and not yet acknowledged
     int contact = 0;            // time of the daemon's last message
     int interval = kDefaultInterval;  // estimate of the daemon's contact interval in seconds
+    std::vector<std::uint32_t> addresses;  // IPv4 addresses of the host (network order), resolved at registration
     bool registered() const { return !host.empty(); }
 };
 
@@ -55,6 +59,7 @@ struct State {
     std::array<std::array<std::uint8_t, kZones>, kDemons> check{};  // per daemon and zone slot
     int change_time = 0;  // the server's last state change, stamped into every reply to a client
     bool ending = false;  // set by kill-server and kill-all
+    int end_wait_start = -1;  // when the server began to wait for its daemons before ending; -1 not yet
     int peer = kPeerClient;
     tvk::UniqueFile journal;  // batch.dbg, open while trace bit 8192 is set
 };
@@ -72,6 +77,24 @@ void close_socket(int& socket);
 // not be taken (a peer off the allow-list, a text that fills its field) is answered with an error
 // reply: both give 0. Any other failure is returned.
 int read_request(int socket);
+
+// The reply header of the server: local magic, version, type, count and this host's name.
+void reply_header(batch_header& reply, int type, int count);
+
+// Copies the text into a fixed field, zero-filled; the callers' texts come from fields of that width.
+template <std::size_t N>
+void set_text(char (&field)[N], const std::string& text) {
+    std::size_t n = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, N - n);
+}
+
+// Appends the IPv4 addresses (network order) of a numeric address or a host name; false when it names none.
+bool resolve_host(const std::string& name, std::vector<std::uint32_t>& out);
+
+// Writes the message on the socket within the message deadline; the bytes written, and the message's
+// size in total.
+int write_message(int socket, const batch_header& message, int& total);
 
 // A journal line in batch.dbg when it is open.
 void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));

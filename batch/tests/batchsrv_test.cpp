@@ -22,42 +22,14 @@ using batchsrv::state;
 using batchtest::Bytes;
 using batchtest::Wire;
 using srvtest::add_demon;
+using srvtest::decode;
+using srvtest::encode;
+using srvtest::header;
 using srvtest::queue_order;
 using srvtest::ref;
 using srvtest::request;
 
 namespace {
-
-Bytes encode(const batch_header& h) {
-    Bytes out(batchwire::kHeaderSize);
-    batchwire::encode_header(h, out.data());
-    EXPECT_EQ(batchwire::encode_payload(h, out), 0);
-    return out;
-}
-
-batch_header header(int type, int count) {
-    batch_header h;
-    batch_header_clear(&h, 1);
-    h.type = type;
-    h.count = count;
-    std::strcpy(h.host, "client1");
-    return h;
-}
-
-batch_header decode(const Bytes& bytes) {
-    batch_header h;
-    bool swapped = false;
-    if (bytes.size() < batchwire::kHeaderSize) {
-        ADD_FAILURE() << "no reply";
-        h.type = -1;
-        return h;
-    }
-    EXPECT_EQ(batchwire::decode_header(bytes.data(), h, swapped), 0);
-    EXPECT_EQ(bytes.size(), batchwire::kHeaderSize + static_cast<std::size_t>(batchwire::payload_bytes(h.type, h.count)));
-    if (bytes.size() >= batchwire::kHeaderSize + static_cast<std::size_t>(batchwire::payload_bytes(h.type, h.count)))
-        batchwire::decode_payload(bytes.data() + batchwire::kHeaderSize, swapped, h);
-    return h;
-}
 
 batch_host_zone host_zone(const std::string& host, const std::string& zone = "", int a = 0,
                           const std::string& identity = "ID000001") {
@@ -351,7 +323,7 @@ TEST_F(ServerCommands, MalformedAndUnknownMessagesGetErrorReplies) {
         {"another protocol version", Wire().header(TVK_CMD_LISTHOSTS, 1, "c", 0, std::string_view("001\0", 4)).take(), -13},
         {"type 0", Wire().header(0, 0).take(), -31},
         {"a reply sent to the server", Wire().header(TVK_REPLY_REGISTER, 1).take(), -31},
-        {"a daemon message", Wire().header(ASKSOMETHING, 0).take(), -31},
+        {"an acknowledge without its reference", Wire().header(TVK_DMN_ACKNOWLEDGE, 0).take(), -31},
         {"list by zone without its record", Wire().header(TVK_CMD_LISTBYZONE, 0).take(), -31},
         {"suspend without its record", Wire().header(TVK_CMD_SUSPEND, 0).take(), -31},
         {"a zone that fills its field",

@@ -10,6 +10,7 @@
 #include "batch/batchatt.h"
 #include "batch/batchsock.h"
 #include "batch/batchsrvint.h"
+#include "batch/batchwire.h"
 #include "batch/waitlist.h"
 
 namespace srvtest {
@@ -58,6 +59,37 @@ int add_demon(const std::string& host, int allowed) {
     int d = Keep_Stand_By_Socket(host.c_str(), -1);
     if (d >= 0) batchsrv::state().demons[static_cast<std::size_t>(d)].allowed = allowed;
     return d;
+}
+
+batchtest::Bytes encode(const batch_header& h) {
+    batchtest::Bytes out(batchwire::kHeaderSize);
+    batchwire::encode_header(h, out.data());
+    EXPECT_EQ(batchwire::encode_payload(h, out), 0);
+    return out;
+}
+
+batch_header header(int type, int count, const std::string& host) {
+    batch_header h;
+    batch_header_clear(&h, 1);
+    h.type = type;
+    h.count = count;
+    std::strcpy(h.host, host.c_str());
+    return h;
+}
+
+batch_header decode(const batchtest::Bytes& bytes) {
+    batch_header h;
+    bool swapped = false;
+    if (bytes.size() < batchwire::kHeaderSize) {
+        ADD_FAILURE() << "no reply";
+        h.type = -1;
+        return h;
+    }
+    EXPECT_EQ(batchwire::decode_header(bytes.data(), h, swapped), 0);
+    EXPECT_EQ(bytes.size(), batchwire::kHeaderSize + static_cast<std::size_t>(batchwire::payload_bytes(h.type, h.count)));
+    if (bytes.size() >= batchwire::kHeaderSize + static_cast<std::size_t>(batchwire::payload_bytes(h.type, h.count)))
+        batchwire::decode_payload(bytes.data() + batchwire::kHeaderSize, swapped, h);
+    return h;
 }
 
 batchtest::Bytes exchange(const batchtest::Bytes& request, int* result) {

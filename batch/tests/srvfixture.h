@@ -29,6 +29,12 @@ std::string queue_order();
 // Registers a daemon without stand-by connection and sets its allowed count; its slot.
 int add_demon(const std::string& host, int allowed = 20);
 
+// Message bytes of a header and its records, and back.
+batchtest::Bytes encode(const batch_header& h);
+batch_header decode(const batchtest::Bytes& bytes);
+// A header of this machine's order from the host.
+batch_header header(int type, int count, const std::string& host = "client1");
+
 // Sends the bytes to the server over a socket pair and returns the server's reply bytes; result is
 // what Server_Make_Message returned.
 batchtest::Bytes exchange(const batchtest::Bytes& request, int* result = nullptr);
@@ -40,6 +46,8 @@ protected:
     void TearDown() override;
     testkit::InstallTree install_;
     testkit::ScopedEnv allow_{"TVK_BATCH_ALLOW", nullptr};
+    testkit::TempDir conf_;
+    testkit::ScopedEnv conf_env_{"TVKCONF", conf_.str().c_str()};
     testkit::FakeClock clock_{1000000000};
 };
 

@@ -1,0 +1,79 @@
+// qserver: the queue server program. It serves the batch queue at the address of TVK_BATCH_SERVER,
+// one message per connection, serves its daemons in stand-by between messages, and ends on a
+// kill-server or kill-all request (after its daemons had their time to answer) or on SIGTERM/SIGINT,
+// saving its tasks.
+//
+// "qserver -a" is how the work-zone manager starts it when no server answers: when another server
+// already holds the port by then, it ends at once with status 0 instead of an error.
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "batch/batchint.h"
+#include "batch/batchmsg.h"
+#include "batch/batchsock.h"
+#include "batch/batchsrv.h"
+
+namespace {
+
+// Between messages the daemons in stand-by are served at least this often.
+constexpr int kServiceMs = 1000;
+
+volatile std::sig_atomic_t stop_asked = 0;
+
+void on_stop(int) { stop_asked = 1; }
+
+void serve_one(int listening, bool& ending) {
+    const int s = Server_Accept(listening);
+    if (s < 0) return;
+    batch_header reply;
+    const int rc = Server_Make_Message(s, &reply);
+    if (rc == TVK_SERVER_STANDBY) return;  // the daemon table holds the connection
+    Server_Send_Message(s, &reply);
+    if (rc == TVK_SERVER_END) ending = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool automatic = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-a") == 0) {
+            automatic = true;
+        } else {
+            std::fprintf(stderr, "usage: qserver [-a]\n");
+            return 2;
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = on_stop;
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+
+    const int listening = Server_Init();
+    if (listening < 0) {
+        const int error = sock_last_error();
+        if (automatic && error == EADDRINUSE) return 0;
+        std::fprintf(stderr, "qserver: cannot serve %s:%d (%d, %s)\n", batch_server_host(), batch_server_port(),
+                     listening, std::strerror(error));
+        return 1;
+    }
+    std::printf("(S) Queue server listening on port %d\n", batch_server_port());
+
+    bool ending = false;
+    while (!stop_asked) {
+        const int ready = batchint::wait_until(listening, POLLIN, batchint::now_ms() + kServiceMs);
+        if (ready > 0) serve_one(listening, ending);
+        Server_Stand_By_Service();
+        if (ending && Server_End_Timeout()) break;
+    }
+    Server_End(listening);
+    return 0;
+}
