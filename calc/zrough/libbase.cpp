@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "calc/lib/maths.h"
 #include "foundation/openmode.h"
@@ -129,6 +130,20 @@ int fail() {
     return 1;
 }
 
+// dz/dx of the plane of a face (Newell's normal over its outlines); 0 for a face standing upright.
+float x_slope(std::span<const Point> points) {
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point& a = points[i];
+        const Point& b = points[i + 1];
+        if (a.x > 90000.0f || b.x > 90000.0f) continue;
+        nx += (double(a.y) - b.y) * (double(a.z) + b.z);
+        ny += (double(a.z) - b.z) * (double(a.x) + b.x);
+        nz += (double(a.x) - b.x) * (double(a.y) + b.y);
+    }
+    return std::fabs(nz) > 1e-6 * std::sqrt(nx * nx + ny * ny + nz * nz) ? static_cast<float>(-nx / nz) : 0.0f;
+}
+
 }  // namespace
 
 int read_part_base(int handle1, int handle2) {
@@ -207,12 +222,22 @@ void face_section_chords(std::span<Point> points, float xc, std::vector<Chord>& 
     // Crossings beyond the 200 a face was once allowed are kept too: the list grows.
     std::vector<Crossing> cross;
     cross.reserve(kMostCrossings);
+    // An end moved off the plane stays on its face: moved level, the section of a sloped face sank by
+    // the slope times the move, and the tool's height over it with it.
+    std::optional<float> slope;
+    auto move_off = [&](Point& p) {
+        if (!(std::fabs(p.x - xc) < 0.001f)) return;
+        if (!slope) slope = x_slope(points);
+        const float moved = xc + 0.001f;
+        p.z += (moved - p.x) * *slope;
+        p.x = moved;
+    };
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         Point& a = points[i];
         Point& b = points[i + 1];
         if (a.x > 90000.0f || b.x > 90000.0f) continue;
-        if (std::fabs(a.x - xc) < 0.001f) a.x = xc + 0.001f;
-        if (std::fabs(b.x - xc) < 0.001f) b.x = xc + 0.001f;
+        move_off(a);
+        move_off(b);
         if ((a.x > xc && b.x > xc) || (a.x < xc && b.x < xc) || std::fabs(b.x - a.x) < 0.0001f) continue;
         const float t = (xc - a.x) / (b.x - a.x);
         cross.push_back({a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), true});

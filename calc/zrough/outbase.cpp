@@ -84,7 +84,29 @@ using Window = calc::Box;
 // Whether the abscissae a to b meet the window's x range.
 bool meets_x(const Window& w, float a, float b) { return std::max(a, b) >= w.xmin && std::min(a, b) <= w.xmax; }
 
+// The part of a -> b within the window, as parameters 0 <= t0 <= t1 <= 1; false when it misses it.
+bool clip_to(const Window& w, const Point& a, const Point& b, double& t0, double& t1) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const double sides[4][2] = {{-dx, double(a.x) - w.xmin}, {dx, double(w.xmax) - a.x},
+                                {-dy, double(a.y) - w.ymin}, {dy, double(w.ymax) - a.y}};
+    t0 = 0.0;
+    t1 = 1.0;
+    for (const auto& [p, q] : sides) {
+        if (p == 0.0) {
+            if (q < 0.0) return false;
+        } else if (p < 0.0) {
+            t0 = std::max(t0, q / p);
+        } else {
+            t1 = std::min(t1, q / p);
+        }
+    }
+    return t0 <= t1;
+}
+
 // Spheres along the face's edges; false on overflow. met: an edge met the window's x range.
+// The samples in the window cover the edge between them; the edge's stretch from its last sample in
+// the window to the window's side is covered by the next sample beyond, which is taken too: without
+// it a steep edge leaving the window close to the tool's rim held the tool too low.
 bool sample_face_edges(const std::vector<Point>& pts, float e, float rt, float xc, const Window& w, bool& met) {
     State& s = st();
     const float rho = std::max(kTolerance + e + rt, 0.2f);
@@ -97,10 +119,14 @@ bool sample_face_edges(const std::vector<Point>& pts, float e, float rt, float x
         met = true;
         const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
         const int n = static_cast<int>(std::min(fsqrt(dx * dx + dy * dy + dz * dz) / step, 1e8f)) + 1;
+        double t0 = 1.0, t1 = 0.0;
+        const bool crosses = clip_to(w, a, b, t0, t1);
+        const int before = crosses ? static_cast<int>(std::floor(t0 * n)) : -1;
+        const int after = crosses ? static_cast<int>(std::ceil(t1 * n)) : -1;
         for (int j = 0; j <= n; ++j) {
             const float f = static_cast<float>(j) / static_cast<float>(n);
             const Point p{a.x + f * dx, a.y + f * dy, a.z + f * dz};
-            if (!w.contains(p)) continue;
+            if (!w.contains(p) && j != before && j != after) continue;
             if (s.spheres.size() == kMostSpheres) {
                 tvk::console_line(" ncermax ");
                 return false;
@@ -109,7 +135,7 @@ bool sample_face_edges(const std::vector<Point>& pts, float e, float rt, float x
             if (s.q2 != 0.0f)
                 s.spheres.push_back({p.y, p.z, rho, ddx * ddx});
             else
-                s.spheres.push_back({p.y, p.z, fsqrt(rho * rho - ddx * ddx), 0.0f});
+                s.spheres.push_back({p.y, p.z, fsqrt(std::max(rho * rho - ddx * ddx, 0.0f)), 0.0f});
         }
     }
     return true;

@@ -127,6 +127,13 @@ TEST(FaceSectionChords, Cases) {
     EXPECT_FLOAT_EQ(c[0].y2, 3.0f);
     EXPECT_FLOAT_EQ(c[1].y1, 6.0f);
     EXPECT_FLOAT_EQ(c[1].y2, 9.0f);
+    // An end moved off the plane stays on its face: on z = 2x cut at x = 0.0005, the corners at x = 0
+    // move to x = 0.0015 and rise with the face, so the chord lies on it (moved level it sank 0.003).
+    const std::vector<Point> slope{{-5, 5, -10}, {0, 0, 0}, {5, 5, 10}, {0, 10, 0}, {-5, 5, -10}};
+    c = chords(slope, 0.0005f);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_NEAR(c[0].z1, 0.001f, 1e-5f);
+    EXPECT_NEAR(c[0].z2, 0.001f, 1e-5f);
     // More than 200 crossings of one face are all kept.
     std::vector<Point> comb;
     for (int i = 0; i <= 150; ++i) {

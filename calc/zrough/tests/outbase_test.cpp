@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "partbase_fixture.h"
+#include "testkit/basegen.h"
+#include "testkit/dropcutter.h"
 #include "testkit/calcrun.h"
 #include "testkit/partbase.h"
 
@@ -131,6 +133,39 @@ TEST_F(ToolHeights, ProfilesOverACylinder) {
     ASSERT_EQ(dot->size(), 2u);
     EXPECT_EQ((*dot)[0].z, (*dot)[1].z);
     EXPECT_EQ((*dot)[1].x, 30.005f);
+}
+
+// Faces of a real part where the flat cutter was held too low: a steep edge that leaves the
+// gathering window in y, and in x, close to the tool's rim (its next sample beyond the window was
+// left out), and a sloped face whose corner, moved off the section plane, was moved level.
+TEST_F(ToolHeights, NeverBelowTheExactHeightAtFacesOfARealPart) {
+    struct Case {
+        testkit::Triangle face;
+        float x, y;
+    };
+    const Case cases[] = {
+        {{{19.638f, -56.409f, 1.754f}, {19.788f, -56.570f, 19.641f}, {19.638f, -56.409f, 20.246f}}, 20.0f, -61.5f},
+        {{{-56.570f, -19.788f, 2.359f}, {-56.570f, -19.788f, 19.641f}, {-56.409f, -19.638f, 20.246f}}, -61.5f, -19.5f},
+        {{{-2.5f, -80.0f, 14.33f}, {-2.134f, -57.478f, 14.522f}, {-3.059f, -58.045f, 13.955f}}, -7.5f, -65.0f},
+    };
+    const testkit::Cutter flat = testkit::Cutter::flat(5);
+    for (const Case& c : cases) {
+        forget();
+        const std::vector<testkit::Triangle> faces{c.face};
+        ASSERT_EQ(load(testkit::triangle_base(faces, 0)), 0);
+        calc::part_heights_init(0.0f, 5.0f, 1);
+        const double exact = testkit::drop_on_triangle(flat, c.x, c.y, c.face).z;
+        EXPECT_GE(*calc::height_at_point(c.x, c.y, 0.0f), exact - 1e-4) << c.x << " " << c.y;
+        // Along a segment through the point, in x and in y.
+        for (const Point& d : {Point{1, 0, 0}, Point{0, 1, 0}}) {
+            float step = 0.5f;
+            const auto profile =
+                calc::height_profile_along_segment({c.x - d.x, c.y - d.y, 0}, {c.x + d.x, c.y + d.y, 0}, 0.0f, step);
+            ASSERT_TRUE(profile.has_value());
+            for (const Point& p : *profile)
+                EXPECT_GE(p.z, testkit::drop_on_triangle(flat, p.x, p.y, c.face).z - 1e-4) << p.x << " " << p.y;
+        }
+    }
 }
 
 TEST_F(ToolHeights, NoPartBase) {
