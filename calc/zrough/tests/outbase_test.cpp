@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "partbase_fixture.h"
@@ -166,6 +168,44 @@ TEST_F(ToolHeights, NeverBelowTheExactHeightAtFacesOfARealPart) {
                 EXPECT_GE(p.z, testkit::drop_on_triangle(flat, p.x, p.y, c.face).z - 1e-4) << p.x << " " << p.y;
         }
     }
+}
+
+// Queries are objects: two part bases with their own queries at once, and one part base queried
+// from several threads, each answer bit for bit the one of a single thread.
+TEST_F(ToolHeights, SeveralQueriesAtOnce) {
+    testkit::FacetBase low, high;
+    low.add().faces = testkit::upper_half_sphere({50, 50, 0}, 20.0f, 30, 120);
+    high.add().faces.push_back(testkit::horizontal_rectangle(0, 100, 0, 100, 20));
+    ASSERT_EQ(load(low), 0);
+    high.write(czone.zone());
+    calc::PartBase other;
+    ASSERT_EQ(other.read(0, 0, 1.0f), 0);
+    calc::PartHeights on_low(calc::default_part_base()), on_high(other);
+    on_low.init(2.0f, 0.0f, 1);
+    on_high.set_tool(1.0f, 0.0f);
+    EXPECT_NEAR(*on_low.height_at_point(50, 50, 0.0f), 22.0f, 0.07f);
+    EXPECT_FLOAT_EQ(*on_high.height_at_point(50, 50, 0.0f), 21.0f);
+    calc::part_heights_init(1.0f, 0.0f, 1);  // the run's own queries, over the same part base as on_low
+    EXPECT_EQ(*calc::height_at_point(50, 50, 0.0f), *on_low.height_at_point(50, 50, -1.0f));
+
+    std::vector<Point> points;
+    for (int i = 0; i < 40; ++i) points.push_back({20.0f + 1.5f * static_cast<float>(i), 30.0f + static_cast<float>(i % 7) * 6.0f, 0});
+    auto answers = [&](calc::PartHeights& h, std::vector<float>& out) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            float step = 0.5f;
+            out.push_back(*h.height_at_point(points[i].x, points[i].y, 0.0f));
+            out.push_back(h.max_height_along_segment(points[i], points[(i + 1) % points.size()], -1.0f, 0.0f, step).height);
+        }
+    };
+    on_low.prepare();
+    std::vector<float> alone;
+    answers(on_low, alone);
+    std::vector<std::vector<float>> each(4);
+    std::vector<std::thread> threads;
+    for (auto& out : each)
+        threads.emplace_back([&, copy = on_low]() mutable { answers(copy, out); });
+    for (auto& t : threads) t.join();
+    for (const auto& out : each) EXPECT_EQ(std::memcmp(out.data(), alone.data(), alone.size() * sizeof(float)), 0);
 }
 
 TEST_F(ToolHeights, NoPartBase) {
