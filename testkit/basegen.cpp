@@ -23,21 +23,27 @@ FacetFace triangle(PartPoint a, PartPoint b, PartPoint c) {
 
 FacetBase height_field_base(const HeightField& h, float x0, float x1, float y0, float y1, int nx, int ny,
                             int faces_per_entry) {
-    FacetBase base;
-    FacetEntry* entry = &base.add();
     auto at = [&](int i, int j) {
         const float x = x0 + (x1 - x0) * static_cast<float>(i) / static_cast<float>(nx);
         const float y = y0 + (y1 - y0) * static_cast<float>(j) / static_cast<float>(ny);
         return PartPoint{x, y, h(x, y)};
     };
+    std::vector<Triangle> triangles;
     for (int j = 0; j < ny; ++j) {
         for (int i = 0; i < nx; ++i) {
-            for (int t = 0; t < 2; ++t) {
-                if (faces_per_entry > 0 && static_cast<int>(entry->faces.size()) >= faces_per_entry) entry = &base.add();
-                entry->faces.push_back(t == 0 ? triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1))
-                                              : triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1)));
-            }
+            triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
         }
+    }
+    return triangle_base(triangles, faces_per_entry);
+}
+
+FacetBase triangle_base(std::span<const Triangle> triangles, int faces_per_entry) {
+    FacetBase base;
+    FacetEntry* entry = &base.add();
+    for (const Triangle& t : triangles) {
+        if (faces_per_entry > 0 && static_cast<int>(entry->faces.size()) >= faces_per_entry) entry = &base.add();
+        entry->faces.push_back(triangle(t.a, t.b, t.c));
     }
     return base;
 }

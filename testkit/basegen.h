@@ -3,6 +3,9 @@
 // roughing run on a generated part meet a part base of the size a benchmark asks for.
 #pragma once
 
+#include <span>
+
+#include "testkit/dropcutter.h"
 #include "testkit/facetbase.h"
 #include "testkit/fieldgen.h"
 #include "testkit/roughgen.h"
@@ -13,6 +16,9 @@ namespace testkit {
 // entries of at most faces_per_entry faces (0: one entry).
 FacetBase height_field_base(const HeightField& h, float x0, float x1, float y0, float y1, int nx, int ny,
                             int faces_per_entry);
+
+// Triangles as faces with upward normals, in entries of at most faces_per_entry faces (0: one entry).
+FacetBase triangle_base(std::span<const Triangle> triangles, int faces_per_entry);
 
 // The part's top of an analytic scene, over its stock's box.
 HeightField rough_part_height(const RoughScene& scene);

@@ -5,7 +5,6 @@
 
 #include "calc/zrough/libbase.h"
 #include "calc/zrough/mathf.h"
-#include "foundation/modstate.h"
 #include "foundation/reperef.h"
 
 namespace calc {
@@ -32,11 +31,6 @@ std::array<float, 15> frame_probes() {
     return out;
 }
 
-std::optional<BaseFaceIndex>& instance() {
-    static std::optional<BaseFaceIndex> index;
-    return index;
-}
-
 bool same_bits(const std::array<float, 15>& a, const std::array<float, 15>& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!(a[i] == b[i]) && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
@@ -45,43 +39,29 @@ bool same_bits(const std::array<float, 15>& a, const std::array<float, 15>& b) {
 
 }  // namespace
 
-const BaseFaceIndex& BaseFaceIndex::current() {
-    std::optional<BaseFaceIndex>& index = instance();
-    if (!index || !index->still_valid()) {
-        index.emplace();
-        index->build();
-    }
-    return *index;
-}
-
-void BaseFaceIndex::reset() { instance().reset(); }
-
-const bool state_registered =
-    tvk::register_module_state("calc/zrough/baseindex", BaseFaceIndex::reset, tvk::ResetOrder::program);
-
-bool BaseFaceIndex::still_valid() const {
-    const std::span<const float> cache = part_base_cache();
-    return count_ == part_base_count() && values_ == cache.data() && value_count_ == cache.size() &&
+bool BaseFaceIndex::still_valid(const PartBase& base) const {
+    const std::span<const float> cache = base.cache();
+    return count_ == base.count() && values_ == cache.data() && value_count_ == cache.size() &&
            same_bits(probes_, frame_probes());
 }
 
-void BaseFaceIndex::build() {
-    const std::span<const float> cache = part_base_cache();
-    count_ = part_base_count();
+BaseFaceIndex::BaseFaceIndex(const PartBase& base) {
+    const std::span<const float> cache = base.cache();
+    count_ = base.count();
     values_ = cache.data();
     value_count_ = cache.size();
     probes_ = frame_probes();
-    const float scale = part_base_zone_scale();
+    const float scale = base.zone_scale();
     std::vector<calc::Box> boxes;
     calc::Box extent;
     for (int k = 2; k <= count_; ++k) {
-        const BaseEntry b = part_base_entry(k);
+        const BaseEntry b = base.entry(k);
         if (b.start < 1) continue;
         // As the gathering reads them: within the values of base.res, whatever the end code says.
-        const int end = std::min(b.end, part_base_value_count() + 1);
+        const int end = std::min(b.end, base.value_count() + 1);
         for (int pos = b.start; pos < end;) {
             const int before = pos;
-            const BaseFace f = read_face(pos);
+            const BaseFace f = base.face(pos);
             if (pos <= before) break;
             IndexedFace face;
             face.entry = k;
@@ -113,7 +93,8 @@ void BaseFaceIndex::build() {
 }
 
 void BaseFaceIndex::candidates(float xc, float ylo, float yhi, float rt, float q2,
-                               const std::optional<std::array<float, 9>>& m, std::vector<int>& out) const {
+                               const std::optional<std::array<float, 9>>& m, std::vector<int>& grid,
+                               std::vector<int>& out) const {
     out.clear();
     if (faces_.empty()) return;
     const float lo = xc - rt - q2, hi = xc + rt + q2;
@@ -123,16 +104,16 @@ void BaseFaceIndex::candidates(float xc, float ylo, float yhi, float rt, float q
     const calc::Box region{lo - thickest_ - mg, hi + thickest_ + mg, ylo - thickest_ - reach_y - mg,
                                  yhi + thickest_ + reach_y + mg};
     if (!m) {
-        grid_.query(region, found_);
+        grid_.query_shared(region, grid);
     } else {
         // Back to the calculation frame by the transpose of the rows.
         const std::array<float, 9>& r = *m;
         calc::Box f;
         for (float x : {region.xmin, region.xmax})
             for (float y : {region.ymin, region.ymax}) f.add(calc::Point{r[0] * x + r[3] * y, r[1] * x + r[4] * y});
-        grid_.query(f.grown(mg), found_);
+        grid_.query_shared(f.grown(mg), grid);
     }
-    for (int i : found_) {
+    for (int i : grid) {
         const IndexedFace& face = faces_[static_cast<std::size_t>(i)];
         calc::Box t = face.box;
         if (m) {

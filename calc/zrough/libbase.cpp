@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <new>
+#include <optional>
 
 #include "calc/lib/maths.h"
 #include "foundation/modstate.h"
@@ -28,39 +31,20 @@ namespace calc {
 
 namespace {
 
-constexpr int kCachedEntries = 10000;
-constexpr int kCachedValues = 1500000;
 constexpr int kMostCrossings = 200;
+// Entries up to this one once came from a cache; the base-part records of those above were read
+// again from entry 10001 on. Both are now read at loading, each as it was.
+constexpr int kFirstLateEntry = 10001;
 
-struct CachedEntry {
-    std::array<float, 7> reals{};  // reals 3 to 9 as stored
-    int start = 0, end = 0;        // codes
-    int tag = 0;                   // real 10
-    int basepart_record = 0;       // real 11
-};
-
-struct State {
-    bool loaded = false;                 // both files open and the caches filled
-    int dim = 0, res = 0;                // record-file handles
-    float scale = 1.0f;                  // zone scale
-    int count = 0;                       // records of base.dim
-    int value_count = 0;                 // values of base.res
-    std::vector<CachedEntry> entries;    // entries 2 .. min(count, 10000) at [k - 2]
-    std::vector<float> values;           // values 1 .. min(value_count, 1,500,000)
-    int last_record = -1;                // the base-part record last read at loading, and its flag
-    bool last_active = false;
-    int last_record_late = -1;           // the same for entries read later from the file
-    bool last_active_late = false;
-};
-
-State& st() {
-    static State s;
-    return s;
+// One thread at a time reads a record file.
+std::mutex& file_lock() {
+    static std::mutex m;
+    return m;
 }
 
-bool read_dim(int k, std::array<float, 15>& r) {
+bool read_dim(int dim, int k, std::array<float, 15>& r) {
     int status = tvk::kOk;
-    tvk::fb_read_record_at_f(st().dim, k, status);
+    tvk::fb_read_record_at_f(dim, k, status);
     if (status != tvk::kOk) return false;
     tvk::fb_get_reals_f(r);
     return true;
@@ -70,21 +54,6 @@ int code_of(float a, float half) { return tvk::base_entity_code(a, half); }
 
 // The integer part of a stored real; 0 for one that is no number or does not fit.
 int whole(float v) { return v > -2e9f && v < 2e9f ? static_cast<int>(v) : 0; }
-
-CachedEntry build(const std::array<float, 15>& r) {
-    CachedEntry e;
-    std::copy(r.begin() + 2, r.begin() + 9, e.reals.begin());
-    e.tag = whole(r[9]);
-    e.basepart_record = whole(r[10]);
-    if (r[0] < 0.0f || r[1] < 0.0f) {
-        e.start = code_of(r[0], r[11]);
-        e.end = code_of(r[1], r[12]);
-    } else {
-        e.start = whole(r[0]);
-        e.end = whole(r[1]);
-    }
-    return e;
-}
 
 // Whether base-part record n marks its entity active (third value 1.0); a record that cannot be read
 // marks nothing active.
@@ -99,7 +68,112 @@ bool active(int n, int& last, bool& last_active, bool force) {
     return last_active;
 }
 
-BaseEntry entry_of(const CachedEntry& c) {
+// dz/dx of the plane of a face (Newell's normal over its outlines); 0 for a face standing upright.
+float x_slope(std::span<const Point> points) {
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point& a = points[i];
+        const Point& b = points[i + 1];
+        if (a.x > 90000.0f || b.x > 90000.0f) continue;
+        nx += (double(a.y) - b.y) * (double(a.z) + b.z);
+        ny += (double(a.z) - b.z) * (double(a.x) + b.x);
+        nz += (double(a.x) - b.x) * (double(a.y) + b.y);
+    }
+    return std::fabs(nz) > 1e-6 * std::sqrt(nx * nx + ny * ny + nz * nz) ? static_cast<float>(-nx / nz) : 0.0f;
+}
+
+}  // namespace
+
+PartBase::~PartBase() { clear(); }
+
+void PartBase::clear() {
+    int status = 0;
+    if (dim_ != 0 && tvk::fb_is_open(dim_)) tvk::fb_close_f(dim_, status);
+    if (res_ != 0 && tvk::fb_is_open(res_)) tvk::fb_close_f(res_, status);
+    loaded_ = false;
+    dim_ = res_ = 0;
+    count_ = value_count_ = 0;
+    scale_ = 1.0f;
+    entries_ = {};
+    values_ = {};
+}
+
+int PartBase::fail() {
+    const float scale = scale_;
+    clear();
+    scale_ = scale;
+    return 1;
+}
+
+int PartBase::read(int handle1, int handle2, float zone_scale) {
+    clear();
+    scale_ = zone_scale;
+    dim_ = handle1;
+    res_ = handle2;
+    int status = tvk::kOk;
+    tvk::fb_open_direct_f(dim_, "$TVKZONE/base.dim", tvk::mode_value(tvk::OpenMode::read), "15R", status);
+    if (status != tvk::kOk) {
+        dim_ = 0;
+        return fail();
+    }
+    tvk::fb_open_direct_f(res_, "$TVKZONE/base.res", tvk::mode_value(tvk::OpenMode::read), "1R", status);
+    if (status != tvk::kOk) {
+        res_ = 0;
+        return fail();
+    }
+    std::array<float, 15> r{};
+    if (!read_dim(dim_, 1, r)) return fail();
+    count_ = whole(r[0]);
+    if (count_ < 2) return fail();
+    int last = -1, last_late = -1;
+    bool last_active = false, last_active_late = false;
+    for (int k = 2; k <= count_; ++k) {
+        const bool late = k >= kFirstLateEntry;
+        // Past the end of the file every record is missing: those entries are empty.
+        if (!read_dim(dim_, k, r)) {
+            if (late) break;
+            r.fill(0.0f);
+        }
+        CachedEntry e;
+        std::copy(r.begin() + 2, r.begin() + 9, e.reals.begin());
+        e.tag = whole(r[9]);
+        e.basepart_record = whole(r[10]);
+        if (r[0] < 0.0f || r[1] < 0.0f) {
+            e.start = code_of(r[0], r[11]);
+            e.end = code_of(r[1], r[12]);
+        } else {
+            e.start = whole(r[0]);
+            e.end = whole(r[1]);
+        }
+        const bool on = late ? active(e.basepart_record, last_late, last_active_late, k == kFirstLateEntry)
+                             : active(e.basepart_record, last, last_active, false);
+        if (!on) e.start = 0;
+        entries_.push_back(e);
+    }
+    if (!read_dim(dim_, count_, r)) return fail();
+    value_count_ = std::max(0, code_of(r[1], r[12]) - 1);
+    bool short_file = false;
+    try {
+        for (int j = 1; j <= value_count_; ++j) {
+            tvk::fb_read_record_at_f(res_, j, status);
+            if (status != tvk::kOk) {
+                short_file = true;
+                break;
+            }
+            float v = 0.0f;
+            tvk::fb_get_real_f(v);
+            values_.push_back(v);
+        }
+    } catch (const std::bad_alloc&) {
+        // What did not fit is read from the file when asked for.
+    }
+    // A base.res shorter than its index says holds only the values read.
+    if (short_file) value_count_ = static_cast<int>(values_.size());
+    loaded_ = true;
+    return 0;
+}
+
+BaseEntry PartBase::entry_of(const CachedEntry& c) const {
     BaseEntry e;
     e.start = c.start;
     e.end = c.end;
@@ -109,28 +183,52 @@ BaseEntry entry_of(const CachedEntry& c) {
     e.ymax = c.reals[3];
     e.zmin = c.reals[4];
     e.zmax = c.reals[5];
-    e.thickness = c.reals[6] * st().scale;
+    e.thickness = c.reals[6] * scale_;
     e.tag = c.tag;
     e.basepart_record = c.basepart_record;
     return e;
 }
 
-void close_files() {
-    State& s = st();
-    int status = 0;
-    if (s.dim != 0 && tvk::fb_is_open(s.dim)) tvk::fb_close_f(s.dim, status);
-    if (s.res != 0 && tvk::fb_is_open(s.res)) tvk::fb_close_f(s.res, status);
+BaseEntry PartBase::entry(int k) const {
+    if (!loaded_ || k < 2 || k - 2 >= static_cast<int>(entries_.size())) return {};
+    return entry_of(entries_[static_cast<std::size_t>(k - 2)]);
 }
 
-int fail() {
-    close_files();
-    const float scale = st().scale;
-    st() = State{};
-    st().scale = scale;
-    return 1;
+float PartBase::value(int position) const {
+    if (position >= 1 && position <= static_cast<int>(values_.size()))
+        return values_[static_cast<std::size_t>(position - 1)];
+    if (!loaded_ || position < 1) return 0.0f;
+    const std::lock_guard<std::mutex> hold(file_lock());
+    int status = tvk::kOk;
+    tvk::fb_read_record_at_f(res_, position, status);
+    if (status != tvk::kOk) return 0.0f;
+    float v = 0.0f;
+    tvk::fb_get_real_f(v);
+    return v;
 }
 
-}  // namespace
+BaseFace PartBase::face(int& position) const {
+    BaseFace f;
+    const float count = value(position);
+    int n = count < 2e9f && count > -2e9f ? static_cast<int>(count) : 0;
+    f.normal = {value(position + 1), value(position + 2), value(position + 3)};
+    // A damaged count cannot make the face run past the part base's values.
+    const int room = (value_count() - position - 3) / 3;
+    if (n < 0) n = 0;
+    if (n > room) n = std::max(room, 0);
+    f.points.reserve(static_cast<std::size_t>(std::min(n, 100000)));
+    int p = position + 4;
+    for (int i = 0; i < n; ++i, p += 3) f.points.push_back({value(p), value(p + 1), value(p + 2)});
+    position = p;
+    return f;
+}
+
+PartBase& default_part_base() {
+    // Never destroyed: the run's files stay open until the process ends, past the record-file table.
+    alignas(PartBase) static unsigned char room[sizeof(PartBase)];
+    static PartBase* const base = ::new (room) PartBase;
+    return *base;
+}
 
 int read_part_base(int handle1, int handle2) {
     float scale = 1.0f;
@@ -139,66 +237,15 @@ int read_part_base(int handle1, int handle2) {
 }
 
 int read_part_base(int handle1, int handle2, float zone_scale) {
-    reset_part_base();
-    State& s = st();
-    s.scale = zone_scale;
-    s.dim = handle1;
-    s.res = handle2;
-    int status = tvk::kOk;
-    tvk::fb_open_direct_f(s.dim, "$TVKZONE/base.dim", tvk::mode_value(tvk::OpenMode::read), "15R", status);
-    if (status != tvk::kOk) {
-        s.dim = 0;
-        return fail();
-    }
-    tvk::fb_open_direct_f(s.res, "$TVKZONE/base.res", tvk::mode_value(tvk::OpenMode::read), "1R", status);
-    if (status != tvk::kOk) {
-        s.res = 0;
-        return fail();
-    }
-    std::array<float, 15> r{};
-    if (!read_dim(1, r)) return fail();
-    s.count = whole(r[0]);
-    if (s.count < 2) return fail();
-    for (int k = 2; k <= s.count && k <= kCachedEntries; ++k) {
-        if (!read_dim(k, r)) r.fill(0.0f);
-        CachedEntry e = build(r);
-        if (!active(e.basepart_record, s.last_record, s.last_active, false)) e.start = 0;
-        s.entries.push_back(e);
-    }
-    if (!read_dim(s.count, r)) return fail();
-    s.value_count = std::max(0, code_of(r[1], r[12]) - 1);
-    const int cached = std::min(s.value_count, kCachedValues);
-    s.values.reserve(static_cast<std::size_t>(cached));
-    for (int j = 1; j <= cached; ++j) {
-        tvk::fb_read_record_at_f(s.res, j, status);
-        if (status != tvk::kOk) break;
-        float v = 0.0f;
-        tvk::fb_get_real_f(v);
-        s.values.push_back(v);
-    }
-    // A base.res shorter than its index says holds only the values read.
-    if (static_cast<int>(s.values.size()) < cached) s.value_count = static_cast<int>(s.values.size());
-    s.loaded = true;
-    return 0;
+    return default_part_base().read(handle1, handle2, zone_scale);
 }
 
-int part_base_count() { return st().loaded ? st().count : 0; }
-float part_base_zone_scale() { return st().scale; }
-
-BaseEntry part_base_entry(int k) {
-    State& s = st();
-    if (!s.loaded || k < 2 || k > s.count) return {};
-    if (k <= kCachedEntries) return entry_of(s.entries[static_cast<std::size_t>(k - 2)]);
-    std::array<float, 15> r{};
-    if (!read_dim(k, r)) return {};
-    CachedEntry e = build(r);
-    if (!active(e.basepart_record, s.last_record_late, s.last_active_late, k == kCachedEntries + 1)) e.start = 0;
-    return entry_of(e);
-}
-
-std::span<const float> part_base_cache() { return st().values; }
-int part_base_res_handle() { return st().loaded ? st().res : 0; }
-int part_base_value_count() { return st().loaded ? st().value_count : 0; }
+int part_base_count() { return default_part_base().count(); }
+float part_base_zone_scale() { return default_part_base().zone_scale(); }
+BaseEntry part_base_entry(int k) { return default_part_base().entry(k); }
+std::span<const float> part_base_cache() { return default_part_base().cache(); }
+int part_base_res_handle() { return default_part_base().res_handle(); }
+int part_base_value_count() { return default_part_base().value_count(); }
 
 void face_section_chords(std::span<Point> points, float xc, std::vector<Chord>& chords) {
     struct Crossing {
@@ -208,12 +255,22 @@ void face_section_chords(std::span<Point> points, float xc, std::vector<Chord>& 
     // Crossings beyond the 200 a face was once allowed are kept too: the list grows.
     std::vector<Crossing> cross;
     cross.reserve(kMostCrossings);
+    // An end moved off the plane stays on its face: moved level, the section of a sloped face sank by
+    // the slope times the move, and the tool's height over it with it.
+    std::optional<float> slope;
+    auto move_off = [&](Point& p) {
+        if (!(std::fabs(p.x - xc) < 0.001f)) return;
+        if (!slope) slope = x_slope(points);
+        const float moved = xc + 0.001f;
+        p.z += (moved - p.x) * *slope;
+        p.x = moved;
+    };
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         Point& a = points[i];
         Point& b = points[i + 1];
         if (a.x > 90000.0f || b.x > 90000.0f) continue;
-        if (std::fabs(a.x - xc) < 0.001f) a.x = xc + 0.001f;
-        if (std::fabs(b.x - xc) < 0.001f) b.x = xc + 0.001f;
+        move_off(a);
+        move_off(b);
         if ((a.x > xc && b.x > xc) || (a.x < xc && b.x < xc) || std::fabs(b.x - a.x) < 0.0001f) continue;
         const float t = (xc - a.x) / (b.x - a.x);
         cross.push_back({a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), true});
@@ -262,10 +319,7 @@ PlaneCoordinates face_plane_coordinates(const Point& n, std::span<const Point> p
     return out;
 }
 
-void reset_part_base() {
-    close_files();
-    st() = State{};
-}
+void reset_part_base() { default_part_base().clear(); }
 
 const bool state_registered =
     tvk::register_module_state("calc/zrough/libbase", reset_part_base, tvk::ResetOrder::program);

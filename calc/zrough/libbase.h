@@ -3,10 +3,12 @@
 // face expressed in its own plane.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
 #include "calc/lib/points.h"
+#include "calc/zrough/mathf.h"
 
 namespace calc {
 
@@ -36,6 +38,55 @@ struct PlaneCoordinates {
     Contour points;         // the face in the plane's coordinates; separators (99999, 99999, 99999)
 };
 
+// A part base read into memory, every entry and every value of base.res, with the two record files
+// kept open. After reading it is only read from, so that queries on several threads can share it;
+// a value that did not fit in memory is read from the file, one thread at a time.
+class PartBase {
+public:
+    PartBase() = default;
+    PartBase(const PartBase&) = delete;
+    PartBase& operator=(const PartBase&) = delete;
+    ~PartBase();
+
+    // Opens $TVKZONE/base.dim and $TVKZONE/base.res on the two record-file handles and reads them;
+    // the zone scale multiplies every entry's thickness. 0, or 1 when the part base cannot be used.
+    int read(int handle1, int handle2, float zone_scale);
+    // Closes the files and forgets everything.
+    void clear();
+
+    int count() const { return loaded_ ? count_ : 0; }
+    float zone_scale() const { return scale_; }
+    BaseEntry entry(int k) const;
+    int value_count() const { return loaded_ ? value_count_ : 0; }
+    std::span<const float> cache() const { return values_; }
+    int res_handle() const { return loaded_ ? res_ : 0; }
+    // Value j of base.res (from 1); 0 when it cannot be read.
+    float value(int position) const;
+    // The face that starts at the position; the position moves past it.
+    BaseFace face(int& position) const;
+
+private:
+    struct CachedEntry {
+        std::array<float, 7> reals{};  // reals 3 to 9 as stored
+        int start = 0, end = 0;        // codes
+        int tag = 0;                   // real 10
+        int basepart_record = 0;       // real 11
+    };
+    BaseEntry entry_of(const CachedEntry& c) const;
+    int fail();
+
+    bool loaded_ = false;               // both files open and the caches filled
+    int dim_ = 0, res_ = 0;             // record-file handles
+    float scale_ = 1.0f;                // zone scale
+    int count_ = 0;                     // records of base.dim
+    int value_count_ = 0;               // values of base.res
+    std::vector<CachedEntry> entries_;  // entries 2 .. at [k - 2]; those past the file's end are empty
+    std::vector<float> values_;         // values 1 .. at [j - 1], as many as fitted in memory
+};
+
+// The part base of the run, under the functions below.
+PartBase& default_part_base();
+
 // Opens $TVKZONE/base.dim and $TVKZONE/base.res on the two record-file handles and caches them; the
 // work zone's scale multiplies every entry's thickness. 0, or 1 when the part base cannot be used.
 int read_part_base(int handle1, int handle2);
@@ -46,8 +97,8 @@ int part_base_count();
 float part_base_zone_scale();
 // Entry k (2 .. count).
 BaseEntry part_base_entry(int k);
-// The cached values of base.res (value j at [j - 1], at most 1,500,000) and the handle of the file,
-// through which the values above are read; 0 without a part base.
+// The cached values of base.res (value j at [j - 1]) and the handle of the file, through which
+// values past the cache are read; 0 without a part base.
 std::span<const float> part_base_cache();
 int part_base_res_handle();
 // Number of values of base.res, from the end code of the last entry; 0 without a part base.

@@ -129,20 +129,7 @@ void write_ramp_entry(int direction, float angle, std::span<const Point> contour
     }
 }
 
-float base_value(int position) {
-    const std::span<const float> cache = part_base_cache();
-    if (position >= 1 && position <= 1500000) {
-        return position <= static_cast<int>(cache.size()) ? cache[static_cast<std::size_t>(position - 1)] : 0.0f;
-    }
-    const int handle = part_base_res_handle();
-    if (handle == 0 || position < 1) return 0.0f;
-    int status = tvk::kOk;
-    tvk::fb_read_record_at_f(handle, position, status);
-    if (status != tvk::kOk) return 0.0f;
-    float v = 0.0f;
-    tvk::fb_get_real_f(v);
-    return v;
-}
+float base_value(int position) { return default_part_base().value(position); }
 
 int base_value_int(int position) {
     const float v = base_value(position);
@@ -150,19 +137,6 @@ int base_value_int(int position) {
     return static_cast<int>(v);
 }
 
-BaseFace read_face(int& position) {
-    BaseFace f;
-    int n = base_value_int(position);
-    f.normal = {base_value(position + 1), base_value(position + 2), base_value(position + 3)};
-    // A damaged count cannot make the face run past the part base's values.
-    const int room = (part_base_value_count() - position - 3) / 3;
-    if (n < 0) n = 0;
-    if (n > room) n = std::max(room, 0);
-    f.points.reserve(static_cast<std::size_t>(std::min(n, 100000)));
-    int p = position + 4;
-    for (int i = 0; i < n; ++i, p += 3) f.points.push_back({base_value(p), base_value(p + 1), base_value(p + 2)});
-    position = p;
-    return f;
-}
+BaseFace read_face(int& position) { return default_part_base().face(position); }
 
 }  // namespace calc

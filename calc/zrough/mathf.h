@@ -24,8 +24,7 @@ struct BaseFace {
 };
 // Reads the face that starts at the position and moves the position past it.
 BaseFace read_face(int& position);
-// Value j of base.res (from 1): from the cache up to 1,500,000, from the file above; 0 when it
-// cannot be read.
+// Value j of base.res (from 1) of the run's part base; 0 when it cannot be read.
 float base_value(int position);
 // The value truncated towards zero.
 int base_value_int(int position);

@@ -26,58 +26,15 @@ constexpr float kTolerance = 0.06f;
 
 float fsqrt(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
 
-struct Sphere {
-    float y, z;      // centre in the section's coordinates
-    float radius;    // its radius; with q2 = 0, the radius of its circle in the section
-    float dx2;       // squared distance of the centre from the section (q2 > 0)
-};
+using Rows = std::array<float, 9>;
 
-// M turns the query segment onto the second axis.
-struct Rows {
-    std::array<float, 9> m{};  // row by row
-};
-
-struct State {
-    float r = 0.0f;                      // tube radius R
-    float q2 = 0.0f;                     // extra radius
-    std::optional<Rows> m;               // the view matrix, or none
-    std::vector<Chord> chords;           // of the last gathering
-    std::vector<Sphere> spheres;         // of the last gathering
-    std::vector<Point> face;             // the points of one face
-    std::vector<int> found;              // the faces an indexed gathering looks at
-};
-
-State& st() {
-    static State s;
-    return s;
+Point turn(const Rows& m, const Point& p) {
+    return {m[0] * p.x + m[1] * p.y + m[2] * p.z, m[3] * p.x + m[4] * p.y + m[5] * p.z,
+            m[6] * p.x + m[7] * p.y + m[8] * p.z};
 }
-
-Point apply(const Rows& r, const Point& p) {
-    return {r.m[0] * p.x + r.m[1] * p.y + r.m[2] * p.z, r.m[3] * p.x + r.m[4] * p.y + r.m[5] * p.z,
-            r.m[6] * p.x + r.m[7] * p.y + r.m[8] * p.z};
-}
-Point apply_transposed(const Rows& r, const Point& p) {
-    return {r.m[0] * p.x + r.m[3] * p.y + r.m[6] * p.z, r.m[1] * p.x + r.m[4] * p.y + r.m[7] * p.z,
-            r.m[2] * p.x + r.m[5] * p.y + r.m[8] * p.z};
-}
-
-// Part coordinates to the tool's: frame slot 1 into the calculation frame, then M.
-Point map_point(const Point& p) {
-    const float in[3] = {p.x, p.y, p.z};
-    float out[3];
-    int result = 0;
-    tvk::frame_point_direct_f(1, in, out, result);
-    Point q{out[0], out[1], out[2]};
-    return st().m ? apply(*st().m, q) : q;
-}
-Point map_vector(const Point& v) {
-    const float in[3] = {v.x, v.y, v.z};
-    float out[3];
-    int result = 0;
-    tvk::frame_vector_direct_f(1, in, out, result);
-    const float s = part_base_zone_scale();
-    Point q{out[0] / s, out[1] / s, out[2] / s};
-    return st().m ? apply(*st().m, q) : q;
+Point turn_back(const Rows& m, const Point& p) {
+    return {m[0] * p.x + m[3] * p.y + m[6] * p.z, m[1] * p.x + m[4] * p.y + m[7] * p.z,
+            m[2] * p.x + m[5] * p.y + m[8] * p.z};
 }
 
 using Window = calc::Box;
@@ -85,35 +42,23 @@ using Window = calc::Box;
 // Whether the abscissae a to b meet the window's x range.
 bool meets_x(const Window& w, float a, float b) { return std::max(a, b) >= w.xmin && std::min(a, b) <= w.xmax; }
 
-// Spheres along the face's edges; false on overflow. met: an edge met the window's x range.
-bool sample_face_edges(const std::vector<Point>& pts, float e, float rt, float xc, const Window& w, bool& met) {
-    State& s = st();
-    const float rho = std::max(kTolerance + e + rt, 0.2f);
-    const float step = 2.0f * fsqrt(rho * rho - (e + rt) * (e + rt));
-    met = false;
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        const Point& a = pts[i];
-        const Point& b = pts[i + 1];
-        if (a.x > 90000.0f || b.x > 90000.0f || !meets_x(w, a.x, b.x)) continue;
-        met = true;
-        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-        const int n = static_cast<int>(std::min(fsqrt(dx * dx + dy * dy + dz * dz) / step, 1e8f)) + 1;
-        for (int j = 0; j <= n; ++j) {
-            const float f = static_cast<float>(j) / static_cast<float>(n);
-            const Point p{a.x + f * dx, a.y + f * dy, a.z + f * dz};
-            if (!w.contains(p)) continue;
-            if (s.spheres.size() == kMostSpheres) {
-                tvk::console_line(" ncermax ");
-                return false;
-            }
-            const float ddx = p.x - xc;
-            if (s.q2 != 0.0f)
-                s.spheres.push_back({p.y, p.z, rho, ddx * ddx});
-            else
-                s.spheres.push_back({p.y, p.z, fsqrt(rho * rho - ddx * ddx), 0.0f});
+// The part of a -> b within the window, as parameters 0 <= t0 <= t1 <= 1; false when it misses it.
+bool clip_to(const Window& w, const Point& a, const Point& b, double& t0, double& t1) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const double sides[4][2] = {{-dx, double(a.x) - w.xmin}, {dx, double(w.xmax) - a.x},
+                                {-dy, double(a.y) - w.ymin}, {dy, double(w.ymax) - a.y}};
+    t0 = 0.0;
+    t1 = 1.0;
+    for (const auto& [p, q] : sides) {
+        if (p == 0.0) {
+            if (q < 0.0) return false;
+        } else if (p < 0.0) {
+            t0 = std::max(t0, q / p);
+        } else {
+            t1 = std::min(t1, q / p);
         }
     }
-    return true;
+    return t0 <= t1;
 }
 
 void offset_face(std::vector<Point>& pts, Point n, float d, float q2) {
@@ -126,136 +71,6 @@ void offset_face(std::vector<Point>& pts, Point n, float d, float q2) {
     }
     for (Point& p : pts)
         if (p.x <= 90000.0f) p = {p.x + n.x * d + q2 * hx, p.y + n.y * d + q2 * hy, p.z + n.z * d};
-}
-
-// The box of an entry in the tool's coordinates.
-calc::Box tool_box(const BaseEntry& b) {
-    const Point corners[8] = {{b.xmin, b.ymin, b.zmax}, {b.xmax, b.ymin, b.zmin}, {b.xmax, b.ymax, b.zmax},
-                              {b.xmin, b.ymax, b.zmin}, {b.xmin, b.ymin, b.zmin}, {b.xmax, b.ymin, b.zmax},
-                              {b.xmax, b.ymax, b.zmin}, {b.xmin, b.ymax, b.zmax}};
-    calc::Box box;
-    bool all = false;
-    for (int i = 0; i < 8; ++i) {
-        if (i == 4 && !all) break;
-        const Point q = map_point(corners[i]);
-        if (std::fabs(q.z - corners[i].z) > 0.001f) all = true;
-        box.add(q);
-    }
-    return box;
-}
-
-// The spheres and chords of one face of an entry of thickness e; false on overflow.
-bool gather_face(const BaseFace& f, float e, float rt, float xc, const Window& w) {
-    State& s = st();
-    s.face.clear();
-    for (const Point& p : f.points) s.face.push_back(p.x <= 90000.0f ? map_point(p) : p);
-    const Point n = map_vector(f.normal);
-    bool met = false;
-    if (!sample_face_edges(s.face, e, rt, xc, w, met)) return false;
-    if (!met) return true;
-    offset_face(s.face, n, e + rt, s.q2);
-    // The chord list grows as it needs to: no pause, no limit.
-    face_section_chords(s.face, xc, s.chords);
-    return true;
-}
-
-bool gather_indexed_faces(float xc, float ylo, float yhi, float rt);
-
-// Chords and spheres of every entry near the section x = xc between ylo and yhi; false on overflow.
-bool gather_base_geometry(float xc, float ylo, float yhi, float rt) {
-    State& s = st();
-    s.chords.clear();
-    s.spheres.clear();
-    if (!zrough::reference_loops()) return gather_indexed_faces(xc, ylo, yhi, rt);
-    const float lo = xc - rt - s.q2, hi = xc + rt + s.q2;
-    const int count = part_base_count();
-    for (int k = 2; k <= count; ++k) {
-        const BaseEntry b = part_base_entry(k);
-        if (b.start < 1) continue;
-        const float e = b.thickness;
-        if (!tool_box(b).grown(e).meets({lo, hi, ylo, yhi})) continue;
-        const Window w{lo - e, hi + e, ylo - e, yhi + e};
-        // Faces lie within the values of base.res, whatever a damaged end code says.
-        const int end = std::min(b.end, part_base_value_count() + 1);
-        for (int pos = b.start; pos < end;) {
-            const int before = pos;
-            const BaseFace f = read_face(pos);
-            if (pos <= before) break;
-            if (!gather_face(f, e, rt, xc, w)) return false;
-        }
-    }
-    return true;
-}
-
-// The same over the faces that the index gives, in the same order: the faces it leaves out add no
-// sphere and no chord that holds a sample.
-bool gather_indexed_faces(float xc, float ylo, float yhi, float rt) {
-    State& s = st();
-    const float lo = xc - rt - s.q2, hi = xc + rt + s.q2;
-    const BaseFaceIndex& index = BaseFaceIndex::current();
-    std::optional<std::array<float, 9>> rows;
-    if (s.m) rows = s.m->m;
-    index.candidates(xc, ylo, yhi, rt, s.q2, rows, s.found);
-    int entry = 0;
-    bool inside = false;
-    float e = 0.0f;
-    Window w{};
-    for (int i : s.found) {
-        const IndexedFace& face = index.face(i);
-        if (face.entry != entry) {
-            entry = face.entry;
-            const BaseEntry b = part_base_entry(entry);
-            e = b.thickness;
-            inside = tool_box(b).grown(e).meets({lo, hi, ylo, yhi});
-            w = {lo - e, hi + e, ylo - e, yhi + e};
-        }
-        if (!inside) continue;
-        int pos = face.position;
-        if (!gather_face(read_face(pos), e, rt, xc, w)) return false;
-    }
-    return true;
-}
-
-// The height on the section at y, over the chords and the first `spheres` spheres.
-float tool_height_at(float y, std::size_t spheres) {
-    const State& s = st();
-    float z = kNothing;
-    for (const Chord& c : s.chords) {
-        if (!(y >= std::min(c.y1, c.y2) && y <= std::max(c.y1, c.y2))) continue;
-        const float v = c.y2 - c.y1 >= 0.001f ? c.z1 + (y - c.y1) * (c.z2 - c.z1) / (c.y2 - c.y1) : std::max(c.z1, c.z2);
-        z = std::max(z, v);
-    }
-    const float q2 = s.q2;
-    for (std::size_t i = 0; i < spheres; ++i) {
-        const Sphere& sp = s.spheres[i];
-        if (q2 > 0.0f) {
-            if (!(sp.z + sp.radius > z)) continue;
-            const float o = std::fabs(sp.y - y);
-            const float g = sp.radius + q2 - 0.002f;
-            if (o > g) continue;
-            const float w = fsqrt(o * o + sp.dx2);
-            if (!(w < g)) continue;
-            const float v = w <= q2 ? sp.z + sp.radius : sp.z + fsqrt(sp.radius * sp.radius - (w - q2) * (w - q2));
-            z = std::max(z, v);
-        } else {
-            const float o = sp.y - y;
-            if (!(sp.radius > std::fabs(o) && sp.radius + sp.z > z)) continue;
-            z = std::max(z, sp.z + fsqrt(sp.radius * sp.radius - o * o + 0.000004f));
-        }
-    }
-    return z;
-}
-
-// Spheres wholly below the window are dropped for the rest of the piece; those meeting it go to the
-// front. Returns how many are in front.
-std::size_t select_spheres(float ylo, float yhi) {
-    State& s = st();
-    const float q2 = s.q2;
-    auto reach = [q2](const Sphere& sp) { return q2 != 0.0f ? sp.radius + q2 : sp.radius; };
-    std::erase_if(s.spheres, [&](const Sphere& sp) { return sp.y + reach(sp) < ylo; });
-    const auto mid = std::partition(s.spheres.begin(), s.spheres.end(),
-                                    [&](const Sphere& sp) { return sp.y - reach(sp) <= yhi; });
-    return static_cast<std::size_t>(mid - s.spheres.begin());
 }
 
 void replace_low(float default_height, Contour& profile) {
@@ -284,31 +99,224 @@ void exchange_xy(Contour& profile, int exchange) {
 
 }  // namespace
 
-void part_heights_init(float r, float q2, int tool_number) {
-    State& s = st();
-    s.m.reset();
+// Part coordinates to the tool's: frame slot 1 into the calculation frame, then M.
+Point PartHeights::map_point(const Point& p) const {
+    const float in[3] = {p.x, p.y, p.z};
+    float out[3];
+    int result = 0;
+    tvk::frame_point_direct_f(1, in, out, result);
+    Point q{out[0], out[1], out[2]};
+    return m_ ? turn(*m_, q) : q;
+}
+Point PartHeights::map_vector(const Point& v) const {
+    const float in[3] = {v.x, v.y, v.z};
+    float out[3];
+    int result = 0;
+    tvk::frame_vector_direct_f(1, in, out, result);
+    const float s = base_->zone_scale();
+    Point q{out[0] / s, out[1] / s, out[2] / s};
+    return m_ ? turn(*m_, q) : q;
+}
+
+
+// Spheres along the face's edges; false on overflow. met: an edge met the window's x range.
+// The samples in the window cover the edge between them; the edge's stretch from its last sample in
+// the window to the window's side is covered by the next sample beyond, which is taken too: without
+// it a steep edge leaving the window close to the tool's rim held the tool too low.
+bool PartHeights::sample_face_edges(const std::vector<Point>& pts, float e, float rt, float xc, const Window& w,
+                                    bool& met) {
+    const float rho = std::max(kTolerance + e + rt, 0.2f);
+    const float step = 2.0f * fsqrt(rho * rho - (e + rt) * (e + rt));
+    met = false;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const Point& a = pts[i];
+        const Point& b = pts[i + 1];
+        if (a.x > 90000.0f || b.x > 90000.0f || !meets_x(w, a.x, b.x)) continue;
+        met = true;
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        const int n = static_cast<int>(std::min(fsqrt(dx * dx + dy * dy + dz * dz) / step, 1e8f)) + 1;
+        double t0 = 1.0, t1 = 0.0;
+        const bool crosses = clip_to(w, a, b, t0, t1);
+        const int before = crosses ? static_cast<int>(std::floor(t0 * n)) : -1;
+        const int after = crosses ? static_cast<int>(std::ceil(t1 * n)) : -1;
+        for (int j = 0; j <= n; ++j) {
+            const float f = static_cast<float>(j) / static_cast<float>(n);
+            const Point p{a.x + f * dx, a.y + f * dy, a.z + f * dz};
+            if (!w.contains(p) && j != before && j != after) continue;
+            if (spheres_.size() == kMostSpheres) {
+                tvk::console_line(" ncermax ");
+                return false;
+            }
+            const float ddx = p.x - xc;
+            if (q2_ != 0.0f)
+                spheres_.push_back({p.y, p.z, rho, ddx * ddx});
+            else
+                spheres_.push_back({p.y, p.z, fsqrt(std::max(rho * rho - ddx * ddx, 0.0f)), 0.0f});
+        }
+    }
+    return true;
+}
+
+
+// The box of an entry in the tool's coordinates.
+calc::Box PartHeights::tool_box(const BaseEntry& b) const {
+    const Point corners[8] = {{b.xmin, b.ymin, b.zmax}, {b.xmax, b.ymin, b.zmin}, {b.xmax, b.ymax, b.zmax},
+                              {b.xmin, b.ymax, b.zmin}, {b.xmin, b.ymin, b.zmin}, {b.xmax, b.ymin, b.zmax},
+                              {b.xmax, b.ymax, b.zmin}, {b.xmin, b.ymax, b.zmax}};
+    calc::Box box;
+    bool all = false;
+    for (int i = 0; i < 8; ++i) {
+        if (i == 4 && !all) break;
+        const Point q = map_point(corners[i]);
+        if (std::fabs(q.z - corners[i].z) > 0.001f) all = true;
+        box.add(q);
+    }
+    return box;
+}
+
+// The spheres and chords of one face of an entry of thickness e; false on overflow.
+bool PartHeights::gather_face(const BaseFace& f, float e, float rt, float xc, const Window& w) {
+    face_.clear();
+    for (const Point& p : f.points) face_.push_back(p.x <= 90000.0f ? map_point(p) : p);
+    const Point n = map_vector(f.normal);
+    bool met = false;
+    if (!sample_face_edges(face_, e, rt, xc, w, met)) return false;
+    if (!met) return true;
+    offset_face(face_, n, e + rt, q2_);
+    // The chord list grows as it needs to: no pause, no limit.
+    face_section_chords(face_, xc, chords_);
+    return true;
+}
+
+// Chords and spheres of every entry near the section x = xc between ylo and yhi; false on overflow.
+bool PartHeights::gather_base_geometry(float xc, float ylo, float yhi, float rt) {
+    chords_.clear();
+    spheres_.clear();
+    if (!zrough::reference_loops()) return gather_indexed_faces(xc, ylo, yhi, rt);
+    const float lo = xc - rt - q2_, hi = xc + rt + q2_;
+    const int count = base_->count();
+    for (int k = 2; k <= count; ++k) {
+        const BaseEntry b = base_->entry(k);
+        if (b.start < 1) continue;
+        const float e = b.thickness;
+        if (!tool_box(b).grown(e).meets({lo, hi, ylo, yhi})) continue;
+        const Window w{lo - e, hi + e, ylo - e, yhi + e};
+        // Faces lie within the values of base.res, whatever a damaged end code says.
+        const int end = std::min(b.end, base_->value_count() + 1);
+        for (int pos = b.start; pos < end;) {
+            const int before = pos;
+            const BaseFace f = base_->face(pos);
+            if (pos <= before) break;
+            if (!gather_face(f, e, rt, xc, w)) return false;
+        }
+    }
+    return true;
+}
+
+// The same over the faces that the index gives, in the same order: the faces it leaves out add no
+// sphere and no chord that holds a sample.
+bool PartHeights::gather_indexed_faces(float xc, float ylo, float yhi, float rt) {
+    const float lo = xc - rt - q2_, hi = xc + rt + q2_;
+    prepare();
+    const BaseFaceIndex& index = *index_;
+    index.candidates(xc, ylo, yhi, rt, q2_, m_, grid_, found_);
+    int entry = 0;
+    bool inside = false;
+    float e = 0.0f;
+    Window w{};
+    for (int i : found_) {
+        const IndexedFace& face = index.face(i);
+        if (face.entry != entry) {
+            entry = face.entry;
+            const BaseEntry b = base_->entry(entry);
+            e = b.thickness;
+            inside = tool_box(b).grown(e).meets({lo, hi, ylo, yhi});
+            w = {lo - e, hi + e, ylo - e, yhi + e};
+        }
+        if (!inside) continue;
+        int pos = face.position;
+        if (!gather_face(base_->face(pos), e, rt, xc, w)) return false;
+    }
+    return true;
+}
+
+// The height on the section at y, over the chords and the first `spheres` spheres.
+float PartHeights::tool_height_at(float y, std::size_t spheres) const {
+    float z = kNothing;
+    for (const Chord& c : chords_) {
+        if (!(y >= std::min(c.y1, c.y2) && y <= std::max(c.y1, c.y2))) continue;
+        const float v = c.y2 - c.y1 >= 0.001f ? c.z1 + (y - c.y1) * (c.z2 - c.z1) / (c.y2 - c.y1) : std::max(c.z1, c.z2);
+        z = std::max(z, v);
+    }
+    const float q2 = q2_;
+    for (std::size_t i = 0; i < spheres; ++i) {
+        const Sphere& sp = spheres_[i];
+        if (q2 > 0.0f) {
+            if (!(sp.z + sp.radius > z)) continue;
+            const float o = std::fabs(sp.y - y);
+            const float g = sp.radius + q2 - 0.002f;
+            if (o > g) continue;
+            const float w = fsqrt(o * o + sp.dx2);
+            if (!(w < g)) continue;
+            const float v = w <= q2 ? sp.z + sp.radius : sp.z + fsqrt(sp.radius * sp.radius - (w - q2) * (w - q2));
+            z = std::max(z, v);
+        } else {
+            const float o = sp.y - y;
+            if (!(sp.radius > std::fabs(o) && sp.radius + sp.z > z)) continue;
+            z = std::max(z, sp.z + fsqrt(sp.radius * sp.radius - o * o + 0.000004f));
+        }
+    }
+    return z;
+}
+
+// Spheres wholly below the window are dropped for the rest of the piece; those meeting it go to the
+// front. Returns how many are in front.
+std::size_t PartHeights::select_spheres(float ylo, float yhi) {
+    const float q2 = q2_;
+    auto reach = [q2](const Sphere& sp) { return q2 != 0.0f ? sp.radius + q2 : sp.radius; };
+    std::erase_if(spheres_, [&](const Sphere& sp) { return sp.y + reach(sp) < ylo; });
+    const auto mid = std::partition(spheres_.begin(), spheres_.end(),
+                                    [&](const Sphere& sp) { return sp.y - reach(sp) <= yhi; });
+    return static_cast<std::size_t>(mid - spheres_.begin());
+}
+
+
+PartHeights::PartHeights(const PartBase& base) : base_(&base) {}
+PartHeights::PartHeights(const PartHeights&) = default;
+PartHeights& PartHeights::operator=(const PartHeights&) = default;
+PartHeights::~PartHeights() = default;
+
+void PartHeights::init(float r, float q2, int tool_number) {
+    m_.reset();
     char path[200];
     ::tool_file_path_f(tool_number, path, static_cast<int>(sizeof path), ".mul", 4);
     int slot = 3, result = 0;
-    const float scale = part_base_zone_scale();
+    const float scale = base_->zone_scale();
     tvk::frame_get_scaled_f(slot, scale, path, static_cast<int>(sizeof path), result);
-    s.r = r;
-    s.q2 = q2;
+    set_tool(r, q2);
 }
 
-std::optional<float> height_at_point(float x, float y, float offset) {
-    State& s = st();
-    const float rt = s.r + offset;
+void PartHeights::set_tool(float r, float q2) {
+    r_ = r;
+    q2_ = q2;
+}
+
+void PartHeights::prepare() {
+    if (!index_ || !index_->still_valid(*base_)) index_ = std::make_shared<const BaseFaceIndex>(*base_);
+}
+
+std::optional<float> PartHeights::height_at_point(float x, float y, float offset) {
+    const float rt = r_ + offset;
     // A position or tube that is no number has no answer: unknown, not "nothing under the tool".
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rt)) return std::nullopt;
-    s.m.reset();
-    if (!gather_base_geometry(x, y - rt - s.q2, y + rt + s.q2, rt)) return std::nullopt;
-    return tool_height_at(y, s.spheres.size());
+    m_.reset();
+    if (!gather_base_geometry(x, y - rt - q2_, y + rt + q2_, rt)) return std::nullopt;
+    return tool_height_at(y, spheres_.size());
 }
 
-std::optional<Contour> height_profile_along_segment(const Point& p1, const Point& p2, float offset, float& step) {
-    State& s = st();
-    const float rt = s.r + offset;
+std::optional<Contour> PartHeights::height_profile_along_segment(const Point& p1, const Point& p2, float offset,
+                                                                float& step) {
+    const float rt = r_ + offset;
     if (step == 0.0f) step = 1.0f;
     if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y) ||
         !std::isfinite(rt) || !(step > 0.0f))
@@ -321,8 +329,8 @@ std::optional<Contour> height_profile_along_segment(const Point& p1, const Point
         return Contour{{p1.x, p1.y, *h}, {p2.x, p2.y, *h}};
     }
     const float ux = dx / len, uy = dy / len;
-    const Rows m{{uy, -ux, 0.0f, ux, uy, 0.0f, 0.0f, 0.0f, 1.0f}};
-    const Point a1 = apply(m, {p1.x, p1.y, 0.0f}), a2 = apply(m, {p2.x, p2.y, 0.0f});
+    const Rows m{uy, -ux, 0.0f, ux, uy, 0.0f, 0.0f, 0.0f, 1.0f};
+    const Point a1 = turn(m, {p1.x, p1.y, 0.0f}), a2 = turn(m, {p2.x, p2.y, 0.0f});
     const float xc = a1.x;
     const int pieces = static_cast<int>(std::min((a2.y - a1.y) / 100.0f, 1e6f)) + 1;
     const float piece = (a2.y - a1.y) / static_cast<float>(pieces);
@@ -330,9 +338,9 @@ std::optional<Contour> height_profile_along_segment(const Point& p1, const Point
     for (int k = 0; k < pieces; ++k) {
         const float a = a1.y + static_cast<float>(k) * piece;
         const float b = k + 1 == pieces ? a2.y : a + piece;
-        s.m = m;
-        const bool ok = gather_base_geometry(xc, a - rt - s.q2, b + rt + s.q2, rt);
-        s.m.reset();
+        m_ = m;
+        const bool ok = gather_base_geometry(xc, a - rt - q2_, b + rt + q2_, rt);
+        m_.reset();
         if (!ok) return std::nullopt;
         const int samples = static_cast<int>(std::min((b - a) / step, 1e7f)) + 2;
         float wlo = 1.0f, whi = 0.0f;  // no selection yet
@@ -346,20 +354,43 @@ std::optional<Contour> height_profile_along_segment(const Point& p1, const Point
                 whi = y + 10.0f * step;
                 front = select_spheres(wlo, whi);
             }
-            out.push_back(apply_transposed(m, {xc, y, tool_height_at(y, front)}));
+            out.push_back(turn_back(m, {xc, y, tool_height_at(y, front)}));
         }
     }
     return out;
 }
 
-SegmentHeight max_height_along_segment(const Point& p1, const Point& p2, float default_height, float offset,
-                                       float& step) {
+SegmentHeight PartHeights::max_height_along_segment(const Point& p1, const Point& p2, float default_height,
+                                                    float offset, float& step) {
     const auto profile = height_profile_along_segment(p1, p2, offset, step);
     if (!profile || profile->empty()) return {default_height, profile.has_value()};
     float best = -999999.0f;
     for (const Point& p : *profile) best = std::max(best, p.z < -90000.0f ? default_height : p.z);
     return {best, true};
 }
+
+
+PartHeights& default_part_heights() {
+    static PartHeights heights(default_part_base());
+    return heights;
+}
+
+void part_heights_init(float r, float q2, int tool_number) { default_part_heights().init(r, q2, tool_number); }
+
+std::optional<float> height_at_point(float x, float y, float offset) {
+    return default_part_heights().height_at_point(x, y, offset);
+}
+
+std::optional<Contour> height_profile_along_segment(const Point& p1, const Point& p2, float offset, float& step) {
+    return default_part_heights().height_profile_along_segment(p1, p2, offset, step);
+}
+
+SegmentHeight max_height_along_segment(const Point& p1, const Point& p2, float default_height, float offset,
+                                       float& step) {
+    return default_part_heights().max_height_along_segment(p1, p2, default_height, offset, step);
+}
+
+void dump_offset_faces(int stream, float r, float q2) { default_part_heights().dump_offset_faces(stream, r, q2); }
 
 bool raise_profile_to_end(float default_height, Contour& profile, int exchange) {
     if (profile.empty()) return false;
@@ -387,7 +418,7 @@ bool raise_profile_to_lower_end(float default_height, Contour& profile, int exch
     return true;
 }
 
-void dump_offset_faces(int stream, float r, float q2) {
+void PartHeights::dump_offset_faces(int stream, float r, float q2) const {
     std::remove("outil900.res");
     if (tvk::unit_open_text(stream, "outil900.res") != 0) return;
     tvk::ScopedUnit file(stream);
@@ -395,16 +426,16 @@ void dump_offset_faces(int stream, float r, float q2) {
         tvk::unit_write_formatted(stream, layout, std::span<const tvk::WriteItem>(items.begin(), items.size()));
     };
     line("(f10.3,2i10,i6)", {2.0f, std::int32_t{0}, std::int32_t{0}, std::int32_t{0}});
-    for (int k = 2; k <= part_base_count(); ++k) {
-        const BaseEntry b = part_base_entry(k);
+    for (int k = 2; k <= base_->count(); ++k) {
+        const BaseEntry b = base_->entry(k);
         if (b.start < 1) continue;
         const tvk::WriteItem shown[] = {b.xmin, b.xmax, b.ymin, b.ymax, std::int32_t{b.start}, std::int32_t{b.end},
                                         std::int32_t{b.basepart_record}, std::int32_t{k}};
         tvk::console_free(shown);
-        const int end = std::min(b.end, part_base_value_count() + 1);
+        const int end = std::min(b.end, base_->value_count() + 1);
         for (int pos = b.start; pos < end;) {
             const int before = pos;
-            BaseFace f = read_face(pos);
+            BaseFace f = base_->face(pos);
             if (pos <= before) break;
             offset_face(f.points, f.normal, b.thickness + r, q2);
             for (const Point& p : f.points) {
@@ -418,10 +449,7 @@ void dump_offset_faces(int stream, float r, float q2) {
     }
 }
 
-void reset_part_heights() {
-    st() = State{};
-    BaseFaceIndex::reset();
-}
+void reset_part_heights() { default_part_heights() = PartHeights(default_part_base()); }
 
 const bool state_registered =
     tvk::register_module_state("calc/zrough/outbase", reset_part_heights, tvk::ResetOrder::program);

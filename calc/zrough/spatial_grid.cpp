@@ -94,4 +94,16 @@ void BoxGrid::query(const calc::Box& r, std::vector<int>& out) const {
     std::sort(out.begin(), out.end());
 }
 
+void BoxGrid::query_shared(const calc::Box& r, std::vector<int>& out) const {
+    out.clear();
+    if (start_.empty() || r.empty()) return;
+    for (int j = row(r.ymin); j <= row(r.ymax); ++j)
+        for (int i = col(r.xmin); i <= col(r.xmax); ++i) {
+            const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + i;
+            out.insert(out.end(), items_.begin() + start_[cell], items_.begin() + start_[cell + 1]);
+        }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 }  // namespace zrough

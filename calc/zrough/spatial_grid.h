@@ -21,6 +21,8 @@ public:
     std::span<const int> at(float x, float y) const;
     // The items whose box may meet r, ascending, each once.
     void query(const calc::Box& r, std::vector<int>& out) const;
+    // The same without the query stamps, for a grid that several threads query at once.
+    void query_shared(const calc::Box& r, std::vector<int>& out) const;
     bool empty() const { return items_.empty(); }
 
 private:

@@ -127,6 +127,13 @@ TEST(FaceSectionChords, Cases) {
     EXPECT_FLOAT_EQ(c[0].y2, 3.0f);
     EXPECT_FLOAT_EQ(c[1].y1, 6.0f);
     EXPECT_FLOAT_EQ(c[1].y2, 9.0f);
+    // An end moved off the plane stays on its face: on z = 2x cut at x = 0.0005, the corners at x = 0
+    // move to x = 0.0015 and rise with the face, so the chord lies on it (moved level it sank 0.003).
+    const std::vector<Point> slope{{-5, 5, -10}, {0, 0, 0}, {5, 5, 10}, {0, 10, 0}, {-5, 5, -10}};
+    c = chords(slope, 0.0005f);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_NEAR(c[0].z1, 0.001f, 1e-5f);
+    EXPECT_NEAR(c[0].z2, 0.001f, 1e-5f);
     // More than 200 crossings of one face are all kept.
     std::vector<Point> comb;
     for (int i = 0; i <= 150; ++i) {
@@ -150,7 +157,9 @@ TEST(FacePlaneCoordinates, ProjectsOnThePlane) {
 
 namespace {
 
-TEST_F(PartBaseZone, ValuesPastTheCacheComeFromTheFile) {
+// Once only the first 1,500,000 values were held and the rest read from the file on every query;
+// now all are held, with the same answers.
+TEST_F(PartBaseZone, ValuesPast1500000AreHeldWithTheRest) {
     constexpr int kValues = 1500002;
     std::string res = testkit::direct_file_bytes("001R ", {});
     const std::size_t first = res.size();
@@ -173,9 +182,9 @@ TEST_F(PartBaseZone, ValuesPastTheCacheComeFromTheFile) {
     testkit::write_file(zone_file("base.dim"),
                         testkit::direct_file_bytes("015R ", {testkit::real_record(r1), testkit::real_record(r2)}));
     ASSERT_EQ(calc::read_part_base(0, 0, 1.0f), 0);
-    EXPECT_EQ(calc::part_base_cache().size(), 1500000u);
+    EXPECT_EQ(calc::part_base_cache().size(), 1500002u);
     EXPECT_EQ(calc::base_value(1500000), 0.0f);
-    EXPECT_EQ(calc::base_value(1500001), 1.0f);  // read from the file
+    EXPECT_EQ(calc::base_value(1500001), 1.0f);
     EXPECT_EQ(calc::base_value(1500002), 2.0f);
     EXPECT_EQ(calc::base_value_int(999), 999);
     // A face cannot run past the last value, in the cache or in the file.

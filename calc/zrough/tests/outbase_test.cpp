@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "partbase_fixture.h"
+#include "testkit/basegen.h"
+#include "testkit/dropcutter.h"
 #include "testkit/calcrun.h"
 #include "testkit/partbase.h"
 
@@ -131,6 +135,77 @@ TEST_F(ToolHeights, ProfilesOverACylinder) {
     ASSERT_EQ(dot->size(), 2u);
     EXPECT_EQ((*dot)[0].z, (*dot)[1].z);
     EXPECT_EQ((*dot)[1].x, 30.005f);
+}
+
+// Faces of a real part where the flat cutter was held too low: a steep edge that leaves the
+// gathering window in y, and in x, close to the tool's rim (its next sample beyond the window was
+// left out), and a sloped face whose corner, moved off the section plane, was moved level.
+TEST_F(ToolHeights, NeverBelowTheExactHeightAtFacesOfARealPart) {
+    struct Case {
+        testkit::Triangle face;
+        float x, y;
+    };
+    const Case cases[] = {
+        {{{19.638f, -56.409f, 1.754f}, {19.788f, -56.570f, 19.641f}, {19.638f, -56.409f, 20.246f}}, 20.0f, -61.5f},
+        {{{-56.570f, -19.788f, 2.359f}, {-56.570f, -19.788f, 19.641f}, {-56.409f, -19.638f, 20.246f}}, -61.5f, -19.5f},
+        {{{-2.5f, -80.0f, 14.33f}, {-2.134f, -57.478f, 14.522f}, {-3.059f, -58.045f, 13.955f}}, -7.5f, -65.0f},
+    };
+    const testkit::Cutter flat = testkit::Cutter::flat(5);
+    for (const Case& c : cases) {
+        forget();
+        const std::vector<testkit::Triangle> faces{c.face};
+        ASSERT_EQ(load(testkit::triangle_base(faces, 0)), 0);
+        calc::part_heights_init(0.0f, 5.0f, 1);
+        const double exact = testkit::drop_on_triangle(flat, c.x, c.y, c.face).z;
+        EXPECT_GE(*calc::height_at_point(c.x, c.y, 0.0f), exact - 1e-4) << c.x << " " << c.y;
+        // Along a segment through the point, in x and in y.
+        for (const Point& d : {Point{1, 0, 0}, Point{0, 1, 0}}) {
+            float step = 0.5f;
+            const auto profile =
+                calc::height_profile_along_segment({c.x - d.x, c.y - d.y, 0}, {c.x + d.x, c.y + d.y, 0}, 0.0f, step);
+            ASSERT_TRUE(profile.has_value());
+            for (const Point& p : *profile)
+                EXPECT_GE(p.z, testkit::drop_on_triangle(flat, p.x, p.y, c.face).z - 1e-4) << p.x << " " << p.y;
+        }
+    }
+}
+
+// Queries are objects: two part bases with their own queries at once, and one part base queried
+// from several threads, each answer bit for bit the one of a single thread.
+TEST_F(ToolHeights, SeveralQueriesAtOnce) {
+    testkit::FacetBase low, high;
+    low.add().faces = testkit::upper_half_sphere({50, 50, 0}, 20.0f, 30, 120);
+    high.add().faces.push_back(testkit::horizontal_rectangle(0, 100, 0, 100, 20));
+    ASSERT_EQ(load(low), 0);
+    high.write(czone.zone());
+    calc::PartBase other;
+    ASSERT_EQ(other.read(0, 0, 1.0f), 0);
+    calc::PartHeights on_low(calc::default_part_base()), on_high(other);
+    on_low.init(2.0f, 0.0f, 1);
+    on_high.set_tool(1.0f, 0.0f);
+    EXPECT_NEAR(*on_low.height_at_point(50, 50, 0.0f), 22.0f, 0.07f);
+    EXPECT_FLOAT_EQ(*on_high.height_at_point(50, 50, 0.0f), 21.0f);
+    calc::part_heights_init(1.0f, 0.0f, 1);  // the run's own queries, over the same part base as on_low
+    EXPECT_EQ(*calc::height_at_point(50, 50, 0.0f), *on_low.height_at_point(50, 50, -1.0f));
+
+    std::vector<Point> points;
+    for (int i = 0; i < 40; ++i) points.push_back({20.0f + 1.5f * static_cast<float>(i), 30.0f + static_cast<float>(i % 7) * 6.0f, 0});
+    auto answers = [&](calc::PartHeights& h, std::vector<float>& out) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            float step = 0.5f;
+            out.push_back(*h.height_at_point(points[i].x, points[i].y, 0.0f));
+            out.push_back(h.max_height_along_segment(points[i], points[(i + 1) % points.size()], -1.0f, 0.0f, step).height);
+        }
+    };
+    on_low.prepare();
+    std::vector<float> alone;
+    answers(on_low, alone);
+    std::vector<std::vector<float>> each(4);
+    std::vector<std::thread> threads;
+    for (auto& out : each)
+        threads.emplace_back([&, copy = on_low]() mutable { answers(copy, out); });
+    for (auto& t : threads) t.join();
+    for (const auto& out : each) EXPECT_EQ(std::memcmp(out.data(), alone.data(), alone.size() * sizeof(float)), 0);
 }
 
 TEST_F(ToolHeights, NoPartBase) {

@@ -18,6 +18,15 @@
 
 class PartBaseZone : public ::testing::Test {
 protected:
+    // Forgets the part base and what it was read through, for a test that loads several in turn.
+    static void forget() {
+        calc::reset_part_base();
+        calc::reset_part_heights();
+        tvk::base_reset();
+        tvk::reset_units();
+        tvk::reset_frames();
+        tvk::unit_close_all();
+    }
     // Writes the base and reads it, with the zone scale.
     int load(const testkit::FacetBase& base, float scale = 1.0f) {
         base.write(czone.zone());
