@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -225,5 +226,143 @@ TEST(Plungemill, TheTestModeLeavesNoMarkerAndNoOutput) {
     EXPECT_EQ(z.run({"dbug"}).exit_code, 0);
     EXPECT_FALSE(fs::exists(z.tmp("erreur.tmp")));
 }
+
+}  // namespace
+
+namespace {
+
+// A generated part roughed by the roughing program, then plunged from its stock top.
+struct RoughedPart {
+    testkit::TempDir rough;
+    testkit::PlungeZone z;
+    testkit::RoughScene scene;
+    std::map<int, float> values;
+
+    explicit RoughedPart(testkit::RoughPart part, bool stock_mode) {
+        scene.part = part;
+        scene.x1 = 60, scene.y1 = 40, scene.cx = 30, scene.cy = 20, scene.radius = 10;
+        scene.top = 20, scene.floor = 12, scene.boss_top = 16;
+        scene.tool.radius = 4, scene.tool.allowance = 0.3f;
+        scene.step = 4, scene.level_step = 2;
+        if (stock_mode) scene.values[56] = 1.0f;
+        testkit::lay_out_rough_run(rough.file("run"), [&](const std::string& tmp, const std::string& zone,
+                                                          const std::string& expected) {
+            testkit::write_rough_fixture(scene, tmp, zone, expected);
+        });
+        values = testkit::scene_parameters(scene);
+        values[108] = 3.0f;
+        z.write_parameters(values);
+        z.write_part_box(scene.x0, scene.x1, scene.y0, scene.y1, scene.floor, scene.top);
+        testkit::write_file(z.tmp("dbug.dat"), "");
+    }
+    // Runs the roughing program and hands its toolpath over.
+    testkit::ProgramResult rough_it() {
+        auto r = testkit::run_zrough_in(rough.file("run"), false);
+        if (r.exit_code == 0 && fs::exists(rough.file("run/zone/outil7.res")))
+            fs::copy_file(rough.file("run/zone/outil7.res"), z.zone("outil7.res"));
+        return r;
+    }
+};
+
+struct Segment {
+    testkit::ResultPosition a, b;
+};
+
+// Whether p lies on the segment in x/y and at the segment's height there.
+bool on_segment(const Segment& s, float x, float y, float z) {
+    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((x - s.a.x) * dx + (y - s.a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double px = s.a.x + t * dx, py = s.a.y + t * dy, pz = s.a.z + t * (s.b.z - s.a.z);
+    return std::hypot(px - x, py - y) <= 2e-3 && std::fabs(pz - z) <= 2e-3;
+}
+
+class RoughedParts : public ::testing::TestWithParam<std::pair<testkit::RoughPart, bool>> {};
+
+TEST_P(RoughedParts, PlungesKeepTheInvariants) {
+    RoughedPart p(GetParam().first, GetParam().second);
+    auto rr = p.rough_it();
+    ASSERT_EQ(rr.exit_code, 0) << rr.output;
+    ASSERT_TRUE(fs::exists(p.z.zone("outil7.res"))) << rr.output;
+    const auto input = testkit::read_result_file(p.z.zone("outil7.res"));
+    auto r = p.z.run({"20"});  // the stock top
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_FALSE(fs::exists(p.z.tmp("erreur.tmp"))) << r.output;
+    EXPECT_FALSE(fs::exists(p.z.tmp("tvkerror.prg")));
+    const auto out = p.z.result();
+    const std::string bytes = testkit::read_file(p.z.zone("plungemill.res"));
+
+    // The header is the input's; the moves only rapids, plunges, escapes and separators.
+    EXPECT_EQ(out.header_real, input.header_real);
+    EXPECT_EQ(out.header_int, input.header_int);
+    std::vector<Segment> cutting;
+    for (std::size_t i = 1; i < input.positions.size(); ++i) {
+        const auto &a = input.positions[i - 1], &b = input.positions[i];
+        if (a.code != S && b.code != S && !(a.code == R && b.code == R)) cutting.push_back({a, b});
+    }
+    const float safe = p.values[18] + 22.0f, approach = p.values[20];
+    ASSERT_FALSE(out.positions.empty());
+    int plunges = 0;
+    const testkit::ResultPosition* last = nullptr;
+    for (std::size_t i = 0; i < out.positions.size(); ++i) {
+        const auto& m = out.positions[i];
+        ASSERT_TRUE(m.code == R || m.code == C || m.code == S) << "record " << i + 2 << ": code " << m.code;
+        if (m.code != C) continue;
+        if (i > 0 && (out.positions[i - 1].code == C || out.positions[i - 1].code == S)) {
+            // A sideways escape (also right after a level's separator): 3 from the last plunge, at its
+            // depth or 2 above it.
+            ASSERT_NE(last, nullptr) << "record " << i + 2;
+            const auto& from = *last;
+            EXPECT_NEAR(std::hypot(m.x - from.x, m.y - from.y), 3.0, 2e-3) << "record " << i + 2;
+            EXPECT_TRUE(std::fabs(m.z - from.z) <= 1e-3f || std::fabs(m.z - from.z - 2) <= 1e-3f) << "record " << i + 2;
+            continue;
+        }
+        ++plunges;
+        EXPECT_TRUE(std::any_of(cutting.begin(), cutting.end(), [&](const Segment& s) { return on_segment(s, m.x, m.y, m.z); }))
+            << "plunge at record " << i + 2 << " (" << m.x << ", " << m.y << ", " << m.z << ") on no cutting run";
+        std::size_t rapids = 0;
+        while (rapids < i && out.positions[i - 1 - rapids].code == R) ++rapids;
+        EXPECT_GE(rapids, last ? 2u : 1u) << "record " << i + 2;
+        if (last) {
+            // The link: the first rapid after the plunge or escape before it.
+            const float h = out.positions[i - rapids].z;
+            EXPECT_GE(h, approach + std::max(m.z, last->z) - 2e-3f) << "record " << i + 2;
+        } else {
+            EXPECT_EQ(out.positions[i - rapids].z, safe);
+        }
+        last = &m;
+    }
+    ASSERT_NE(last, nullptr) << "no plunge";
+    EXPECT_EQ(testkit::console_count(r.output, "NB UPDATE:"), plunges);
+    const auto& end = out.positions.back();
+    EXPECT_TRUE(end.x == last->x && end.y == last->y && end.z == safe && end.code == R);
+
+    // The stock after the run is nowhere above the stock before it.
+    const auto before = testkit::read_section_lines(p.z.cwd("avant.res"));
+    const auto after = testkit::read_section_lines(p.z.cwd("apres.res"));
+    ASSERT_EQ(before.size(), after.size());
+    std::size_t lowered = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        ASSERT_TRUE(before[i].x == after[i].x && before[i].y == after[i].y);
+        EXPECT_LE(after[i].z, before[i].z) << "at (" << after[i].x << ", " << after[i].y << ")";
+        lowered += after[i].z < before[i].z ? 1 : 0;
+    }
+    EXPECT_GT(lowered, 0u);
+
+    // A second run gives the same bytes.
+    ASSERT_EQ(p.z.run({"20"}).exit_code, 0);
+    EXPECT_EQ(testkit::read_file(p.z.zone("plungemill.res")), bytes);
+}
+
+std::string roughed_name(const ::testing::TestParamInfo<std::pair<testkit::RoughPart, bool>>& i) {
+    static const char* const parts[] = {"box", "boss", "dome", "bowl"};
+    return std::string(parts[static_cast<int>(i.param.first)]) + (i.param.second ? "_stock" : "_pocket");
+}
+
+INSTANTIATE_TEST_SUITE_P(Plungemill, RoughedParts,
+                         ::testing::Values(std::pair(testkit::RoughPart::box, false),
+                                           std::pair(testkit::RoughPart::boss, false),
+                                           std::pair(testkit::RoughPart::bowl, true)),
+                         roughed_name);
 
 }  // namespace
