@@ -132,6 +132,11 @@ void Run::start() {
     calc::report_start(0);
     tvk::ParArray p;
     if (tvk::read_par_scaled(p) != 0) stop_run("$TMP/outil.par cannot be read");
+    for (int i : {2, 3, 4, 7, 8, 18, 20, 21, 56, 108})
+        if (!std::isfinite(par(p, i))) stop_run("outil.par: value " + std::to_string(i) + " not finite");
+    // Whole numbers: the tool's file names and the escape vector's inputs.
+    for (int i : {2, 8, 21})
+        if (std::fabs(par(p, i)) > 1.0e8f) stop_run("outil.par: value " + std::to_string(i) + " out of range");
     float scale = 1.0f;
     tvk::zone_scale(scale);
     const int tool = static_cast<int>(par(p, 2));

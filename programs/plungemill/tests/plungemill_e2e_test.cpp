@@ -159,6 +159,9 @@ TEST(Plungemill, BadInputStopsWithItsReportAndKeepsTheLastResult) {
          }},
         {"brx.res cannot be opened",
          [](const testkit::PlungeZone& z) { testkit::write_file(z.zone("brutx.bin"), ""); }},
+        {"outil.par cannot be read", [](const testkit::PlungeZone& z) { fs::remove(z.tmp("outil.par")); }},
+        {"outil.par: value 2 out of range",
+         [](const testkit::PlungeZone& z) { z.write_parameters({{2, 3.0e9f}, {4, 5.0f}, {108, 3.0f}}); }},
         {"argument 2x: not a stock top height", nullptr},
     };
     for (const Case& c : cases) {
