@@ -306,6 +306,7 @@ TEST_P(RoughedParts, PlungesKeepTheInvariants) {
     const float safe = p.values[18] + 22.0f, approach = p.values[20];
     ASSERT_FALSE(out.positions.empty());
     int plunges = 0;
+    std::vector<testkit::ResultPosition> plunge_points;
     const testkit::ResultPosition* last = nullptr;
     for (std::size_t i = 0; i < out.positions.size(); ++i) {
         const auto& m = out.positions[i];
@@ -321,6 +322,7 @@ TEST_P(RoughedParts, PlungesKeepTheInvariants) {
             continue;
         }
         ++plunges;
+        plunge_points.push_back(m);
         EXPECT_TRUE(std::any_of(cutting.begin(), cutting.end(), [&](const Segment& s) { return on_segment(s, m.x, m.y, m.z); }))
             << "plunge at record " << i + 2 << " (" << m.x << ", " << m.y << ", " << m.z << ") on no cutting run";
         std::size_t rapids = 0;
@@ -351,6 +353,25 @@ TEST_P(RoughedParts, PlungesKeepTheInvariants) {
         lowered += after[i].z < before[i].z ? 1 : 0;
     }
     EXPECT_GT(lowered, 0u);
+    // Under every plunge the working cutter (the tool less one cell) left the stock at most one cell
+    // above the plunge's depth.
+    std::size_t under = 0;
+    for (const auto& m : plunge_points)
+        for (const auto& c : after)
+            if (std::hypot(c.x - m.x, c.y - m.y) <= 1.0f) {
+                ++under;
+                EXPECT_LE(c.z, m.z + 0.5f + 2e-3f) << "under (" << m.x << ", " << m.y << ")";
+            }
+    EXPECT_GE(under, plunge_points.size());
+    // The hash set stores every point offered once: plunges closer than its tolerance only where two
+    // keys fall on either side of a bucket boundary, which is rare.
+    int close = 0;
+    for (std::size_t i = 0; i < plunge_points.size(); ++i)
+        for (std::size_t j = i + 1; j < plunge_points.size(); ++j) {
+            const auto &a = plunge_points[i], &b = plunge_points[j];
+            close += std::hypot(std::hypot(a.x - b.x, a.y - b.y), a.z - b.z) <= 1e-3 ? 1 : 0;
+        }
+    EXPECT_LE(close, plunges / 100) << close << " of " << plunges;
 
     // A second run gives the same bytes.
     ASSERT_EQ(p.z.run({"20"}).exit_code, 0);
