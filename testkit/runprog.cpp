@@ -17,7 +17,8 @@ extern char** environ;
 namespace testkit {
 
 ProgramResult run_program(const std::string& path, const std::vector<std::string>& args, const std::string& dir,
-                          const std::map<std::string, std::optional<std::string>>& env) {
+                          const std::map<std::string, std::optional<std::string>>& env,
+                          const std::string& input) {
     // Everything the child needs is built before the fork.
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
@@ -38,14 +39,21 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
     for (std::string& s : arg_text) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    int pipe_fds[2];
+    int pipe_fds[2], in_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    if (pipe(in_fds) != 0) throw std::runtime_error("pipe failed");
+    // Written before the child starts, so that neither side waits on the other.
+    if (!input.empty() && write(in_fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        throw std::runtime_error("input longer than a pipe holds");
+    close(in_fds[1]);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
+        dup2(in_fds[0], 0);
         dup2(pipe_fds[1], 1);
         dup2(pipe_fds[1], 2);
+        close(in_fds[0]);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
@@ -53,6 +61,7 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
         _exit(127);
     }
     close(pipe_fds[1]);
+    close(in_fds[0]);
     ProgramResult result;
     char buf[4096];
     for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) != 0;) {

@@ -17,9 +17,11 @@ struct ProgramResult {
 };
 
 // Runs `path` with the arguments in `dir`, with the process environment changed by `env` (a value of
-// no value unsets the variable). No shell is involved.
+// no value unsets the variable). No shell is involved. The child reads `input` on its standard input
+// (at most a pipe's worth), then the end of it: it never waits on the test's own input.
 ProgramResult run_program(const std::string& path, const std::vector<std::string>& args, const std::string& dir,
-                          const std::map<std::string, std::optional<std::string>>& env);
+                          const std::map<std::string, std::optional<std::string>>& env,
+                          const std::string& input = {});
 
 // Path of a program of the build tree (TVK_BINARY_DIR), for example "calc/zrough/zrough".
 std::string built_program(const std::string& relative);

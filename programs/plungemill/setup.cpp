@@ -1,0 +1,427 @@
+#include "programs/plungemill/setup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "calc/lib/outilres.h"
+#include "calc/lib/repenv.h"
+#include "calc/lib/runreport.h"
+#include "calc/lib/zbuf1.h"
+#include "foundation/crenom.h"
+#include "foundation/expand.h"
+#include "foundation/reperef.h"
+#include "foundation/streams.h"
+#include "foundation/unitio.h"
+#include "programs/plungemill/alternatives.h"
+#include "programs/plungemill/argv.h"
+#include "programs/plungemill/htable.h"
+#include "programs/plungemill/mrmove.h"
+#include "programs/plungemill/plunge.h"
+#include "programs/plungemill/section.h"
+#include "zonefiles/basepart.h"
+#include "zonefiles/liunite.h"
+#include "zonefiles/outildat.h"
+
+namespace plunge {
+namespace {
+
+using calc::Point;
+
+constexpr int kInputUnit = 10;
+constexpr int kOutputUnit = 11;
+constexpr float kSectionEnd = 99998.0f;        // "x above 99998" ends a section, and the test mode
+constexpr int kLevelPoints = 1000000;          // points of one level
+constexpr std::string_view kOutput = "$TVKZONE/plungemill.res";
+// Written under this name and moved onto the output at the end, so a stopped run leaves the last
+// complete result in place.
+constexpr std::string_view kOutputWork = "$TVKZONE/plungemill.tmp";
+
+[[noreturn]] void stop_run(const std::string& message) {
+    calc::report_error(message);
+    tvk::program_stop();
+}
+
+bool file_exists(std::string_view name) {
+    int exists = 0;
+    tvk::path_file_exists_f(name, exists);
+    return exists == 1;
+}
+
+std::string expanded(std::string_view name) {
+    std::string text(name);
+    int code = tvk::expand_text(text, 256, true);
+    if (code != 0) stop_run(std::string(name) + " cannot be expanded");
+    return text;
+}
+
+bool finite(float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+
+void print(std::initializer_list<tvk::WriteItem> items) {
+    tvk::console_free(std::span<const tvk::WriteItem>(items.begin(), items.size()));
+}
+
+// A value of the parameter array by its number.
+float par(const tvk::ParArray& p, int i) { return p.values[static_cast<std::size_t>(i - 1)]; }
+
+// An offset cutter registered in the z-buffer; its height shift.
+float add_offset_cutter(PlungeState& state, float rc, float r, float d, int& index, const char* which) {
+    float rc2 = 0.0f, r2 = 0.0f, shift = 0.0f;
+    offset_tool(rc, r, d, rc2, r2, shift);
+    index = state.zbuf->add_cutter(rc2, r2);
+    if (index < 0) stop_run(std::string("wf_add_cutter: the ") + which + " cutter cannot be registered");
+    return shift;
+}
+
+// The argument's text without its trailing blanks.
+std::string argument(int n) {
+    char buffer[80];
+    int length = get_argument(n, buffer, static_cast<int>(sizeof buffer));
+    if (length < 0) return {};
+    std::string text(buffer, sizeof buffer);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (length > static_cast<int>(sizeof buffer)) stop_run("argument " + std::to_string(n) + " too long");
+    return text;
+}
+
+// The stock top height of a single argument that is not "dbug"; 0 otherwise.
+float argument_height() {
+    if (argument_count() != 1) return 0.0f;
+    const std::string text = argument(1);
+    if (text == "dbug") return 0.0f;
+    float h = 0.0f;
+    const tvk::ReadItem items[] = {&h};
+    if (tvk::read_values(text, items) != 0 || !std::isfinite(h))
+        stop_run("argument " + text + ": not a stock top height");
+    return h;
+}
+
+float read_zstep() {
+    int status = 0;
+    tvk::opensq2(kInputUnit, "$TMP/step.dat", tvk::mode_value(tvk::OpenMode::read), status);
+    if (status != 0) return 0.5f;
+    tvk::ScopedUnit open(kInputUnit);
+    float zstep = 0.0f;
+    const tvk::ReadItem items[] = {&zstep};
+    if (tvk::unit_read_values(kInputUnit, items) != 0 || !std::isfinite(zstep))
+        stop_run("$TMP/step.dat, line 1: no cell size");
+    return zstep;
+}
+
+class Run {
+public:
+    void start();
+    void loop();
+    void end();
+
+private:
+    void write_debug_sections(const char* file) const;
+
+    PlungeState s_;
+    calc::ZBuffer zbuf_;
+    float part_[6] = {};
+    ResultBox res_;
+    std::string input_;
+    int input_line_ = 1;
+};
+
+void Run::start() {
+    calc::set_tvksccs("@(#)plungemill\t1.11 TARVEK VERSION");
+    calc::report_start(0);
+    tvk::ParArray p;
+    if (tvk::read_par_scaled(p) != 0) stop_run("$TMP/outil.par cannot be read");
+    for (int i : {2, 3, 4, 7, 8, 18, 20, 21, 56, 108})
+        if (!std::isfinite(par(p, i))) stop_run("outil.par: value " + std::to_string(i) + " not finite");
+    // Whole numbers: the tool's file names and the escape vector's inputs.
+    for (int i : {2, 8, 21})
+        if (std::fabs(par(p, i)) > 1.0e8f) stop_run("outil.par: value " + std::to_string(i) + " out of range");
+    float scale = 1.0f;
+    tvk::zone_scale(scale);
+    const int tool = static_cast<int>(par(p, 2));
+    calc::load_frame_by_name_scaled(3, scale, tool_file_path(tool, ".mul"));  // no view file: identity
+    tvk::base_part_load_entities(2, part_);
+    // Without a part there is no box: an inverted one would make an absurd grid.
+    if (!(part_[0] <= part_[1] && part_[2] <= part_[3] && part_[4] <= part_[5]))
+        stop_run("part base: no part box (basepart.bas missing or empty)");
+    s_.zbuf = &zbuf_;
+    s_.out_unit = kOutputUnit;
+    s_.debug = file_exists("$TMP/dbug.dat") ? 1 : 0;
+
+    const float p3 = par(p, 3), p4 = par(p, 4);
+    s_.radius = p4 != 0.0f ? p4 : p3;
+    s_.rcoin = p3;
+    s_.rplat = p4 != 0.0f ? p4 - p3 : 0.0f;
+    const float rc = p3, r = p4 != 0.0f ? p4 : 0.0f;
+    s_.echantil = par(p, 108);
+    s_.allowance = par(p, 56);
+    s_.approach = par(p, 20);
+    // Each of these divides or steps a loop: a value not above 0 never ends it.
+    if (!(s_.radius > 0.0f) || !(p3 >= 0.0f)) stop_run("outil.par: tool radius (values 3 and 4) not above 0");
+    if (!(s_.echantil > 0.0f)) stop_run("outil.par: sampling step (value 108) not above 0");
+    const float zstep = read_zstep();
+    if (!(zstep > 0.0f)) stop_run("$TMP/step.dat: cell size not above 0");
+
+    escape_vector(s_, par(p, 7), static_cast<int>(par(p, 8)), static_cast<int>(par(p, 21)));
+    escape_directions(s_, 36);
+    int status = 0;
+    htable_create(10000, 1000, status);
+    if (status != 0) stop_run("htable_create: no memory for the point hash set");
+
+    print({std::string_view("STOCK  : "), s_.allowance});
+    if (s_.debug) {
+        tvk::console_line(" ###");
+        print({std::string_view("### rcoin= "), s_.rcoin});
+        print({std::string_view("### rplat= "), s_.rplat});
+        print({std::string_view("### echantil "), s_.echantil});
+        print({std::string_view("### zstep= "), zstep});
+        tvk::console_line(" ###");
+    }
+
+    input_ = tool_file_path(tool, ".res");
+    res_ = read_result_box(input_);
+    const float offset = grid_margin(res_, part_, s_.radius);
+    print({std::string_view("xmin xmax: "), res_.xmin, res_.xmax});
+    print({std::string_view("ymin ymax: "), res_.ymin, res_.ymax});
+    print({std::string_view("offset   : "), offset});
+    print({std::string_view("zmin zmax: "), part_[4], part_[5]});
+    s_.link_code = file_exists("$TMP/simul.tmp") ? calc::kApproachMove : calc::kRapidMove;
+
+    if (zbuf_.create_grid(zstep, part_[0], part_[1], part_[2], part_[3], offset, part_[4] - 10.0f) != 0)
+        calc::report_error_number(100, "memory pb: wf_create_grid  ");
+    s_.working_shift = add_offset_cutter(s_, rc, r, -zstep, s_.working_cutter, "working");
+    int clearance = -1;
+    add_offset_cutter(s_, rc, r, 3.0f, clearance, "clearance");
+    s_.clearance_cutter = clearance;
+    s_.stock_shift = add_offset_cutter(s_, rc, r, -s_.allowance, s_.stock_cutter, "stock");
+    add_offset_cutter(s_, rc, r, -zstep, s_.escape_cutter, "escape");
+
+    float top = 0.0f;
+    if (file_exists("$TVKZONE/brutx.bin")) {
+        top = stock_from_sections(s_);
+    } else {
+        const float h0 = argument_height();
+        top = h0 + 2.0f;
+        print({std::string_view("INIT ZBUFFER"), h0});
+        zbuf_.fill_rect(h0);
+    }
+    if (s_.debug) {
+        tvk::console_line(" SAVE SECTIONS avant.res");
+        write_debug_sections("avant.res");
+    }
+    s_.safe_height = par(p, 18) + top;
+
+    if (argument(1) == "dbug") {
+        test_mode(s_);
+        // The test touches no output: it leaves no marker that would stop the next program either.
+        calc::report_end();
+        tvk::program_stop();
+    }
+
+    if (!file_exists(input_)) stop_run(input_ + " cannot be opened");
+    tvk::opensq2(kInputUnit, input_, tvk::mode_value(tvk::OpenMode::read), status);
+    if (status != 0) stop_run(input_ + " cannot be opened");
+    float header_real = 0.0f;
+    std::int32_t header_int = 0;
+    const tvk::ReadItem header[] = {&header_real, &header_int};
+    if (tvk::unit_read_values(kInputUnit, header) != 0 || !std::isfinite(header_real))
+        stop_run(input_ + ", line 1: no header");
+    calc::crfres(kOutputUnit, kOutputWork, header_int, header_real);
+}
+
+void Run::write_debug_sections(const char* file) const {
+    zbuf_.write_sections(file, res_.xmin - s_.radius, res_.xmax + s_.radius, res_.ymin - s_.radius,
+                         res_.ymax + s_.radius, 3, calc::kCutMove);
+}
+
+void Run::loop() {
+    std::vector<Point> points;
+    std::vector<int> codes;
+    for (;;) {
+        if (s_.debug) tvk::console_line(" lecture_niveau: ");
+        const int n = lecture_niveau(kInputUnit, input_, input_line_, points, codes);
+        if (n == 0) break;
+        ++s_.level_count;
+        print({std::string_view("NZ: "), s_.level_count, n});
+        // Every level after the first plunge, whether it plunges or not.
+        if (s_.first_plunge_done)
+            calc::ecores(kOutputUnit, calc::kNoValue, calc::kNoValue, calc::kNoValue, calc::kSeparator);
+        plunge_level(s_, points, codes, n);
+    }
+}
+
+void Run::end() {
+    calc::ecores(kOutputUnit, s_.last.x, s_.last.y, s_.safe_height, calc::kRapidMove);
+    tvk::unit_close(kInputUnit);
+    if (tvk::unit_close(kOutputUnit) != 0) stop_run(std::string(kOutputWork) + " cannot be written");
+    const std::string work = expanded(kOutputWork), output = expanded(kOutput);
+    if (rename_file(work.data(), static_cast<int>(work.size()), output.data(), static_cast<int>(output.size())) != 0)
+        stop_run(work + " cannot be moved onto " + output);
+    if (s_.debug) {
+        tvk::console_line(" SAVE SECTIONS apres.res: ");
+        write_debug_sections("apres.res");
+    }
+    print({std::string_view("NB UPDATE: "), s_.update_count});
+    for (int k : {s_.working_cutter, s_.clearance_cutter, s_.stock_cutter}) zbuf_.free_cutter(k);
+    zbuf_.free_grid();
+    htable_free();
+    calc::report_end();
+}
+
+}  // namespace
+
+void offset_tool(const float& rc, const float& r, const float& d, float& rc2, float& r2, float& shift) {
+    if (r == 0.0f) {  // a ball of radius rc
+        r2 = 0.0f;
+        rc2 = std::max(rc + d, 0.0f);
+        shift = 0.0f;
+        return;
+    }
+    rc2 = rc + d;
+    if (rc2 > 0.0f) {
+        r2 = r + d;
+        shift = 0.0f;
+        return;
+    }
+    r2 = r + rc + d;
+    if (r2 <= 0.0f) {
+        rc2 = r2 = shift = 0.0f;
+        tvk::console_line(" offset impossible");
+        return;
+    }
+    // A flat end mill of radius R' whose heights are corrected by the shift.
+    shift = rc + d;
+    rc2 = 0.0f;
+}
+
+ResultBox read_result_box(std::string_view path) {
+    const std::string name(path);
+    if (!file_exists(name)) stop_run(name + " cannot be opened");
+    int status = 0;
+    tvk::opensq2(kInputUnit, name, tvk::mode_value(tvk::OpenMode::read), status);
+    if (status != 0) stop_run(name + " cannot be opened");
+    tvk::ScopedUnit open(kInputUnit);
+    ResultBox b;
+    float real = 0.0f;
+    std::int32_t integer = 0;
+    const tvk::ReadItem header[] = {&real, &integer};
+    int rc = tvk::unit_read_values(kInputUnit, header);
+    if (rc == tvk::kUnitError) stop_run(name + ", line 1: no header");
+    for (int line = 2; rc == 0; ++line) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        std::int32_t code = 0;
+        const tvk::ReadItem items[] = {&x, &y, &z, &code};
+        rc = tvk::unit_read_values(kInputUnit, items);
+        if (rc == tvk::kUnitEnd) break;
+        if (rc != 0 || !finite(x, y, z)) stop_run(name + ", line " + std::to_string(line) + ": not a position");
+        if (x > kSectionEnd) continue;
+        b.xmin = std::min(b.xmin, x), b.xmax = std::max(b.xmax, x);
+        b.ymin = std::min(b.ymin, y), b.ymax = std::max(b.ymax, y);
+    }
+    print({std::string_view("xmin xmax : "), b.xmin, b.xmax});
+    print({std::string_view("ymin ymax : "), b.ymin, b.ymax});
+    return b;
+}
+
+float grid_margin(const ResultBox& res, const float* part, float radius) {
+    const float m = std::max({part[0] - std::min(res.xmin, part[0]), std::max(res.xmax, part[1]) - part[1],
+                              part[2] - std::min(res.ymin, part[2]), std::max(res.ymax, part[3]) - part[3]});
+    return m > 0.0f ? m + 4.0f * radius : 4.0f * radius;
+}
+
+float stock_from_sections(PlungeState& state) {
+    float top = -99999.0f;
+    bool any = false;
+    std::vector<Point> table;
+    for (std::string_view file : {"$TMP/brx.res", "$TMP/bry.res"}) {
+        const std::string name(file);
+        if (!file_exists(name)) stop_run(name + " cannot be opened");
+        int status = 0;
+        tvk::open_unformatted_f(kInputUnit, name, 1, status);
+        if (status != 0) stop_run(name + " cannot be opened");
+        tvk::ScopedUnit open(kInputUnit);
+        float real = 0.0f;
+        std::int32_t integer = 0;
+        const tvk::ReadItem header[] = {&real, &integer};
+        if (tvk::unit_read_record(kInputUnit, header) != 0) stop_run(name + ": no header record");
+        for (int end = 0; !end;) {
+            int n = 0;
+            read_section(kInputUnit, table, n, end);
+            for (int i = 1; i < n; ++i) {
+                const std::span<const Point> points(table);
+                const Point &p1 = table_point(points, i), &p2 = table_point(points, i + 1);
+                float a[3], b[3];
+                const float pa[3] = {p1.x, p1.y, p1.z}, pb[3] = {p2.x, p2.y, p2.z};
+                int result = 0;
+                tvk::frame_point_direct_f(3, pa, a, result);
+                tvk::frame_point_direct_f(3, pb, b, result);
+                state.zbuf->raise_segment(a[0], a[1], a[2], b[0], b[1], b[2]);
+                top = std::max({top, a[2], b[2]});
+                any = true;
+            }
+        }
+    }
+    // No segment: no stock top, and a safe height 99997 below it.
+    if (!any) stop_run("$TMP/brx.res, $TMP/bry.res: no stock section");
+    return top + 2.0f;
+}
+
+int lecture_niveau(int unit, std::string_view name, int& line, std::vector<Point>& points, std::vector<int>& codes) {
+    points.clear();
+    codes.clear();
+    for (;;) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        std::int32_t code = 0;
+        const tvk::ReadItem items[] = {&x, &y, &z, &code};
+        const int rc = tvk::unit_read_values(unit, items);
+        if (rc == tvk::kUnitEnd) break;
+        ++line;
+        // A toolpath cut short would plunge only part of the part.
+        if (rc != 0 || !finite(x, y, z))
+            stop_run(std::string(name) + ", line " + std::to_string(line) + ": not a position");
+        if (code == calc::kSeparator) {
+            if (!points.empty()) break;
+            continue;
+        }
+        if (points.size() >= static_cast<std::size_t>(kLevelPoints)) stop_run("too many points");
+        points.push_back({x, y, z});
+        codes.push_back(code);
+    }
+    return static_cast<int>(points.size());
+}
+
+void test_mode(PlungeState& state) {
+    calc::ZBuffer& z = *state.zbuf;
+    for (;;) {
+        print({std::string_view("rayon: "), state.radius});
+        tvk::console_line(" ### ");
+        tvk::console_line(" entrer x  y z: ");
+        float x = 0.0f, y = 0.0f, h = 0.0f;
+        const tvk::ReadItem point[] = {&x, &y, &h};
+        if (tvk::console_read_values(point) != 0 || !finite(x, y, h) || x > kSectionEnd) return;
+        print({std::string_view("zmoins: "), z.drop_cutter(x, y, state.stock_cutter)});
+        print({std::string_view("zmoins: "), z.drop_cutter(x, y, state.working_cutter)});
+        print({std::string_view("zplus: "), z.drop_cutter(x, y, state.clearance_cutter)});
+        print({std::string_view("zmax: "), z.max_in_disc(x, y, state.radius)});
+        tvk::console_line(" rayon: ");
+        float r = 0.0f;
+        const tvk::ReadItem radius[] = {&r};
+        if (tvk::console_read_values(radius) != 0 || !std::isfinite(r)) return;
+        const float top = z.max_in_disc(x, y, r);
+        print({std::string_view("zmax: "), top});
+        cut_stock_at(state, {x, y, top});
+        const float big = state.radius;
+        z.write_sections("mat.res", x - big, x + big, y - big, y + big, 3, calc::kCutMove);
+        z.write_sections("ray.res", x - r, x + r, y - r, y + r, 3, calc::kCutMove);
+    }
+}
+
+void run() {
+    Run r;
+    r.start();
+    r.loop();
+    r.end();
+}
+
+}  // namespace plunge
