@@ -345,4 +345,89 @@ TEST(CurvemillRun, InsertionByType) {
     }
 }
 
+// The approach rule raises the curves and marks the run; the top rule lifts the top to value 38; the
+// clearance is the tool plus the top.
+TEST(CurvemillRun, TheApproachAndTopRules) {
+    struct Case {
+        float v38, v17, v50;
+        bool approach;    // curves raised by |v38| and $TMP/appro.tmp written
+        float clearance;  // tool radius 5 plus the top
+    } cases[] = {
+        {-5, 0, 0, true, 10},     // the approach rule
+        {-5, 9999, 0, false, 5},  // value 17 above 9990: no approach; the top stays above value 38
+        {-5, 9999, 4, true, 10},  // value 50 = 4 forces it
+        {3, 0, 1, false, 8},      // value 50 = 1: value 38 is a floor of the top
+        {3, 0, 0, false, 5},
+    };
+    for (const Case& c : cases) {
+        CurveZone z(curve_par(712).value(38, c.v38).value(17, c.v17).value(50, c.v50));
+        z.curves(testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}}));
+        z.run_ok();
+        const std::string what = std::to_string(c.v38) + " " + std::to_string(c.v17) + " " + std::to_string(c.v50);
+        EXPECT_EQ(fs::exists(z.tmp("appro.tmp")), c.approach) << what;
+        if (c.approach) {
+            EXPECT_EQ(z.numbers(z.tmp("appro.tmp")), (std::vector<float>{1})) << what;
+        }
+        EXPECT_EQ(z.numbers(z.zone("outil7.zma")), (std::vector<float>{c.clearance})) << what;
+        const auto contours = cut_contours(testkit::read_curve_records(z.zone("outil7.res"), 1));
+        ASSERT_EQ(contours.size(), 1u) << what;
+        EXPECT_FLOAT_EQ(contours[0][0].z, c.approach ? 5.0f : 0.0f) << what;
+        EXPECT_FLOAT_EQ(testkit::read_curve_records(z.zone("outil7.res"), 1)[0].z, c.clearance + 10) << what;
+    }
+}
+
+// Drill points moved into the calculation frame, written with value 36 as z and the side's direction.
+TEST(CurvemillRun, DrillPointsGoToThePointFile) {
+    for (float side : {1.0f, 2.0f}) {
+        CurveZone z(curve_par(712).value(34, side).value(36, -7));
+        z.curves(testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}}));
+        testkit::write_file(z.zone("outil7.per"), "1 2 3\r\n4.5 5 6\r\n");
+        z.run_ok();
+        const std::vector<float> expected{1000, side == 2.0f ? -1.0f : 1.0f, 0, 1, 2, -7, 4.5f, 5, -7};
+        EXPECT_EQ(z.numbers(z.tmp("outil.poi")), expected) << side;
+    }
+    // A line that does not read is a stop naming it, not a silently shorter list.
+    CurveZone z(curve_par(712));
+    z.curves(testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}}));
+    testkit::write_file(z.zone("outil7.per"), "1 2 3\n4 five 6\n7 8 9\n");
+    z.run();
+    EXPECT_NE(testkit::read_file(z.tmp("tvkerror.prg")).find("at line 2"), std::string::npos);
+}
+
+// Value 37 is the final joining distance of the types below 720: pieces 0.8 apart are one contour
+// with 1, two with 0.5; copies of a curve are machined once.
+TEST(CurvemillRun, TheFinalPassJoinsWithinValue37AndCopiesGo) {
+    const std::string two = testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}}) +
+                            testkit::points_record(22, {Xyz{10.8, 0, 0}, Xyz{20, 0, 0}});
+    for (float v37 : {0.5f, 1.0f}) {
+        CurveZone z(curve_par(712).value(37, v37));
+        z.curves(two);
+        z.run_ok();
+        EXPECT_EQ(cut_contours(testkit::read_curve_records(z.zone("outil7.res"), 1)).size(), v37 == 1.0f ? 1u : 2u) << v37;
+    }
+    CurveZone z(curve_par(712));
+    z.curves(testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}, Xyz{10, 10, 0}}) +
+             testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}, Xyz{10, 10, 0}}) +
+             testkit::points_record(22, {Xyz{50, 0, 0}, Xyz{60, 0, 0}}));
+    z.run_ok();
+    EXPECT_EQ(cut_contours(testkit::read_curve_records(z.zone("outil7.res"), 1)).size(), 2u);
+}
+
+// A limit file of fewer than three points leaves nothing inside: the run stops rather than write an
+// empty toolpath with an absurd clearance.
+TEST(CurvemillRun, ALimitFileOfTwoPointsLeavesNothing) {
+    CurveZone z(curve_par(710).value(40, 1));
+    z.curves(testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}}));
+    testkit::write_point_stream(z.zone("outil7.bin"), {{-50, -50, 0}, {50, 50, 0}});
+    z.run();
+    EXPECT_NE(testkit::read_file(z.tmp("tvkerror.prg")).find("No curve inside the limit"), std::string::npos);
+    EXPECT_FALSE(fs::exists(z.zone("outil7.res")));
+    // The same limit closed round the curve keeps it.
+    CurveZone inside(curve_par(710).value(40, 1));
+    inside.curves(testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}}));
+    testkit::write_point_stream(inside.zone("outil7.bin"), {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}});
+    inside.run_ok();
+    EXPECT_EQ(cut_contours(testkit::read_curve_records(inside.zone("outil7.res"), 1)).size(), 1u);
+}
+
 }  // namespace
