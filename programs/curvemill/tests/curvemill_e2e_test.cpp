@@ -430,4 +430,16 @@ TEST(CurvemillRun, ALimitFileOfTwoPointsLeavesNothing) {
     EXPECT_EQ(cut_contours(testkit::read_curve_records(inside.zone("outil7.res"), 1)).size(), 1u);
 }
 
+// The example curve toolpath of the demo: a polyline, a half circle and a quarter circle, each a
+// contour of its own.
+TEST(CurvemillRun, TheExampleToolpathRuns) {
+    testkit::TempDir dir;
+    fs::copy(fs::path(testkit::source_dir()) / "examples/curvemill", dir.path(), fs::copy_options::recursive);
+    fs::copy(fs::path(testkit::source_dir()) / "install", dir.path() / "install", fs::copy_options::recursive);
+    const auto r = testkit::run_curvemill_in(dir.str());
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_FALSE(fs::exists(dir.file("tmp/erreur.tmp"))) << r.output;
+    EXPECT_EQ(cut_contours(testkit::read_curve_records(dir.file("zone/outil7.res"), 1)).size(), 3u);
+}
+
 }  // namespace
