@@ -282,6 +282,17 @@ TEST(CurvemillRun, ThePartBaseGivesTheCurvesWithoutACurveFile) {
     EXPECT_EQ(contours[1].front().x, 20);
 }
 
+// n polylines of m points that no reduction thins.
+std::string zigzags(int n, int m) {
+    std::string text;
+    for (int k = 0; k < n; ++k) {
+        std::vector<Xyz> pts;
+        for (int i = 0; i < m; ++i) pts.push_back({0.1 * i, static_cast<double>(i % 2), 10.0 * k});
+        text += testkit::points_record(22, pts);
+    }
+    return text;
+}
+
 // Stops of the run: the message in the error report, the run marker left, nothing written.
 TEST(CurvemillRun, BadInputStopsTheRunWithItsMessage) {
     struct Case {
@@ -297,6 +308,7 @@ TEST(CurvemillRun, BadInputStopsTheRunWithItsMessage) {
          "No curve inside the limit in curvemill"},
         {"zero tool", curve_par(720).value(4, 0), testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{1, 0, 0}}),
          "Tool radius 0"},
+        {"more than 50000 curve points", curve_par(712), zigzags(4, 15000), "Too many curve points in curvemill"},
         // The curve reader shows the line it stopped on on the console.
         {"bad curve line", curve_par(712), "2 1 22 0.0\n0 0 0\n1 x 0\n", "line=[1 x 0]"},
     };

@@ -226,5 +226,17 @@ TEST(Insertion, SegmentsAreDividedToTheChordAndRepeatsDropped) {
     EXPECT_EQ(groups, (std::vector<Point>{kSep, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, kSep}));
 }
 
+TEST(Insertion, ALongPieceKeepsEveryPoint) {
+    // More than the 10,000 points a fixed buffer would hold: none is dropped.
+    std::vector<Point> dense{kSep};
+    for (int i = 0; i < 12345; ++i) dense.push_back({static_cast<float>(i) * 0.01f, 0, 0});
+    dense.push_back(kSep);
+    std::vector<Point> kept;
+    for (const Point& p : group_points(dense, 10))
+        if (p.x < 90000.0f && (kept.empty() || !(kept.back() == p))) kept.push_back(p);
+    ASSERT_EQ(kept.size(), 12345u);
+    EXPECT_EQ(kept.back(), dense[12345]);
+}
+
 }  // namespace
 }  // namespace curvemill
