@@ -183,7 +183,9 @@ void ecrres() {
               rapid = static_cast<int>(r.v(25));
     float clearance = 0.0f;
     int found = 0;
-    calc::lizsecu(tvk::free_unit(), n, clearance, found);
+    // This program reads the clearance of its toolpath number whole; the shared reader folds numbers
+    // above 1000 onto another toolpath's, so for those the value the preparation stored is taken.
+    if (calc::clearance_file_number(n) == n) calc::lizsecu(tvk::free_unit(), n, clearance, found);
     // The clearance this run stored, when the journal does not give it back.
     if (found != 1) {
         if (!run_state().clearance_set) stop_curvemill("No tool clearance for the toolpath in curvemill");

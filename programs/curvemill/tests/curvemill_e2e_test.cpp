@@ -454,4 +454,16 @@ TEST(CurvemillRun, TheExampleToolpathRuns) {
     EXPECT_EQ(cut_contours(testkit::read_curve_records(dir.file("zone/outil7.res"), 1)).size(), 3u);
 }
 
+// A sub-toolpath's number is read whole: the clearance of toolpath 5 is not its sub-toolpath's.
+TEST(CurvemillRun, TheSafeHeightOfASubToolpathIsItsOwn) {
+    CurveZone z(curve_par(712).value(2, 10005));
+    testkit::write_file(z.zone("outil5.1.cur"), testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}}));
+    testkit::write_file(z.zone("outil5.zma"), " 99.0\n");
+    z.run_ok();
+    const auto rs = testkit::read_curve_records(z.zone("outil5.1.res"), 1);
+    ASSERT_FALSE(rs.empty());
+    EXPECT_FLOAT_EQ(rs[0].z, 15.0f);
+    EXPECT_EQ(testkit::read_file(z.zone("outil5.zma")), " 99.0\n");
+}
+
 }  // namespace
