@@ -54,6 +54,7 @@ struct Unit {
     int record_length = 0;                           // direct-access: bytes per record
     bool wrote = false;                              // the last transfer was a write: the file ends after it
     bool checked_start = false;                      // binary: the leading 0x4B was checked or written
+    bool end_mark = false;                           // binary: the last read ended at the 0x82 end byte
     int last_op = 0;                                 // 1 read, 2 write, 0 none (a seek is due between them)
 };
 
@@ -531,7 +532,7 @@ int unpack(const std::vector<unsigned char>& data, std::span<const ReadItem> ite
 }
 
 [[noreturn]] void runtime_stop(int unit, const Unit& u, const char* what) {
-    console_line(" *** Run-time error on unit " + std::to_string(unit) + " (" + u.path + "): " + what);
+    stop_line(" *** Run-time error on unit " + std::to_string(unit) + " (" + u.path + "): " + what);
     program_stop();
 }
 
@@ -748,6 +749,7 @@ int unit_read_record(int unit, std::span<const ReadItem> items) {
     Unit* u = find_unit(unit);
     if (!u || u->kind != Kind::binary) return kUnitError;
     check_start(unit, *u);
+    u->end_mark = u->wrote;
     if (u->wrote) return kUnitEnd;  // nothing follows the last record written
     prepare(*u, 1);
     std::FILE* f = u->file.get();
@@ -758,6 +760,7 @@ int unit_read_record(int unit, std::span<const ReadItem> items) {
         if (length == kStreamEnd && first) {
             fseeko(f, -1, SEEK_CUR);  // stays at the end
             u->last_op = 0;
+            u->end_mark = true;
             return kUnitEnd;
         }
         if (length == EOF || length > kContinued) runtime_stop(unit, *u, "bad record length");
@@ -769,6 +772,11 @@ int unit_read_record(int unit, std::span<const ReadItem> items) {
         if (length != kContinued) break;
     }
     return unpack(data, items);
+}
+
+bool unit_at_end_mark(int unit) {
+    const Unit* u = find_unit(unit);
+    return u && u->kind == Kind::binary && u->end_mark;
 }
 
 int unit_write_direct(int unit, int record, std::span<const WriteItem> items) {
@@ -873,7 +881,22 @@ void set_console_source(ConsoleSource s) { source() = std::move(s); }
 
 void set_stop_throws(bool on) { stop_throws = on; }
 
+namespace {
+StopReport& stop_report() {
+    static StopReport report;
+    return report;
+}
+}  // namespace
+
+void set_stop_report(StopReport report) { stop_report() = std::move(report); }
+
+void stop_line(std::string_view line) {
+    console_line(line);
+    if (stop_report()) stop_report()(line);
+}
+
 void program_stop(std::string_view text) {
+    if (!text.empty() && stop_report()) stop_report()(text);
     std::string shown = text.empty() ? std::string("Stop - Program terminated.") : std::string(text);
     if (partial_line) console_text("\n");
     console_text(shown + "\r\n");

@@ -30,6 +30,7 @@ constexpr std::string_view kJournal = "$TMP/journal";
 struct RunState {
     std::string id = std::string(kLineWidth, ' ');  // the identification line, blank-padded
     bool started = false;                           // report_start has run
+    bool no_marker = false;                         // the run marker could not be created
 };
 
 RunState& state() {
@@ -69,6 +70,12 @@ void append_to_report(std::initializer_list<std::string> lines) {
     for (const std::string& line : lines) tvk::unit_write_line(unit, line);
 }
 
+// A line of a fatal stop as a free-form line of the report: one blank, then the text.
+void report_stop_line(std::string_view line) {
+    const std::size_t from = line.find_first_not_of(' ');
+    append_to_report({" " + trimmed(from == std::string_view::npos ? std::string_view() : line.substr(from))});
+}
+
 // "(I4)", asterisks when the number needs more columns.
 std::string four_columns(int number) {
     std::string text = std::to_string(number);
@@ -106,6 +113,8 @@ void report_start(int mode) {
     if (status != 0) {
         tvk::console_line(" " + s.id);
         tvk::console_line(" Cannot open erreur.tmp");
+        // No marker can carry this failure down the chain: the exit code does.
+        s.no_marker = true;
         tvk::program_stop();
     }
     tvk::ScopedUnit marker(unit);
@@ -149,12 +158,15 @@ void set_program_name(int mode, std::string_view name) {
 
 int run_program(const std::function<void()>& main_sequence) {
     tvk::set_stop_throws(true);
+    // Read errors and fatal errors of the libraries reach the error report too.
+    tvk::set_stop_report(report_stop_line);
     try {
         main_sequence();
     } catch (const tvk::ProgramStop&) {
         // The stop has printed its text; the chain reads the failure from the marker.
     }
-    return 0;
+    tvk::set_stop_report({});
+    return state().no_marker ? 1 : 0;
 }
 
 void reset_run_report() { state() = RunState{}; }
