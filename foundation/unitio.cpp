@@ -714,11 +714,29 @@ int unit_read_values(int unit, std::span<const ReadItem> items) {
 
 int unit_write_line(int unit, std::string_view line) { return write_lines(unit, {std::string(line)}); }
 
+namespace {
+
+// A file never holds "Inf" or "NaN" where a number is read back: the write stops the program.
+void refuse_non_finite(int unit, std::span<const WriteItem> items) {
+    for (const WriteItem& item : items) {
+        const float* f = std::get_if<float>(&item);
+        const double* d = std::get_if<double>(&item);
+        if ((f && !std::isfinite(*f)) || (d && !std::isfinite(*d))) {
+            const Unit* u = find_unit(unit);
+            if (u) runtime_stop(unit, *u, "a number that is not finite cannot be written");
+        }
+    }
+}
+
+}  // namespace
+
 int unit_write_formatted(int unit, std::string_view layout, std::span<const WriteItem> items) {
+    refuse_non_finite(unit, items);
     return write_lines(unit, format_lines(layout, items));
 }
 
 int unit_write_free(int unit, std::span<const WriteItem> items) {
+    refuse_non_finite(unit, items);
     return write_lines(unit, {free_form_line(items)});
 }
 

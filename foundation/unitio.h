@@ -70,6 +70,7 @@ private:
 int unit_read_line(int unit, std::string& line);  // one line without its line end
 int unit_read_values(int unit, std::span<const ReadItem> items);
 int unit_write_line(int unit, std::string_view line);
+// A real that is not finite is never written: the formatted and free-form writes stop the program.
 int unit_write_formatted(int unit, std::string_view layout, std::span<const WriteItem> items);
 int unit_write_free(int unit, std::span<const WriteItem> items);
 
