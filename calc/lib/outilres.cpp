@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <string>
 
+#include "calc/lib/runreport.h"
 #include "foundation/crenom.h"
 #include "foundation/errfuns.h"
 #include "foundation/streams.h"
@@ -59,7 +60,9 @@ void crfres(int stream, std::string_view name, int header_int, float header_real
     // A toolpath with "inf" or "nan" in it would reach the machine: nothing is written.
     if (!std::isfinite(header_real)) stop("crfres", "Tool size not finite, file not created on unit %", stream);
     int status = 0;
-    tvk::opensq(stream, name, tvk::fatal_on_failure(tvk::OpenMode::create), status);
+    // The previous result stays until the run ends normally.
+    tvk::opensq(stream, pending_name(name), tvk::fatal_on_failure(tvk::OpenMode::create), status);
+    replace_at_end(stream);
     std::string line;
     put_field(line, real_text(header_real, 2), 10);
     put_field(line, std::to_string(header_int), 10);

@@ -12,7 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "foundation/recfile.h"
 #include "foundation/streams.h"
@@ -31,6 +34,7 @@ struct RunState {
     std::string id = std::string(kLineWidth, ' ');  // the identification line, blank-padded
     bool started = false;                           // report_start has run
     bool no_marker = false;                         // the run marker could not be created
+    std::vector<std::pair<int, std::string>> pending;  // unit and temporary path of each replaced file
 };
 
 RunState& state() {
@@ -121,7 +125,35 @@ void report_start(int mode) {
     tvk::unit_write_line(unit, " " + trimmed(s.id));  // a write error is no reason to stop
 }
 
+std::string pending_name(std::string_view name) {
+    std::string own = trimmed(name);
+    return state().started ? own + std::string(kPendingSuffix) : own;
+}
+
+void replace_at_end(int unit) {
+    const std::string path = tvk::unit_file_name(unit);
+    if (state().started && path.ends_with(kPendingSuffix)) state().pending.emplace_back(unit, path);
+}
+
+void discard_pending_files() {
+    for (const auto& [unit, path] : state().pending) {
+        if (tvk::unit_in_use(unit) && tvk::unit_file_name(unit) == path) tvk::unit_close(unit);
+        std::remove(path.c_str());
+    }
+    state().pending.clear();
+}
+
 void report_end() {
+    std::vector<std::pair<int, std::string>> pending;
+    pending.swap(state().pending);
+    for (const auto& [unit, path] : pending) {
+        if (tvk::unit_in_use(unit) && tvk::unit_file_name(unit) == path) tvk::unit_close(unit);
+        const std::string name = path.substr(0, path.size() - kPendingSuffix.size());
+        if (std::rename(path.c_str(), name.c_str()) != 0) {
+            report_error(name + " cannot be replaced by " + path);
+            tvk::program_stop();
+        }
+    }
     int status = 0;
     tvk::fb_delete_file_f(kMarker, status);
 }
@@ -164,6 +196,7 @@ int run_program(const std::function<void()>& main_sequence) {
         main_sequence();
     } catch (const tvk::ProgramStop&) {
         // The stop has printed its text; the chain reads the failure from the marker.
+        discard_pending_files();
     }
     tvk::set_stop_report({});
     return state().no_marker ? 1 : 0;

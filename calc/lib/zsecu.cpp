@@ -88,8 +88,10 @@ void store_tool_clearance(const int& n, const float& value, int& iconf) {
     const int unit = tvk::free_unit();
     int status = 0;
     if (unit > 0) {
-        tvk::opensq(unit, clearance_path(n), tvk::mode_value(tvk::OpenMode::create), status);
+        // Like the result, the file is replaced only at the normal end of the run.
+        tvk::opensq(unit, pending_name(clearance_path(n)), tvk::mode_value(tvk::OpenMode::create), status);
         if (status == 0) {
+            replace_at_end(unit);
             tvk::ScopedUnit file(unit);
             const tvk::WriteItem items[] = {value};
             tvk::unit_write_free(unit, items);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/errfuns.h"
+#include "foundation/streams.h"
 #include "foundation/unitio.h"
 #include "testkit/calcrun.h"
 #include "testkit/testkit.h"
@@ -140,6 +141,34 @@ TEST_F(RunReport, RunTimeAndFatalErrorsOfTheLibrariesReachTheReport) {
     zone.console.clear();
     EXPECT_THROW(tvk::program_stop("nn > 5000"), tvk::ProgramStop);
     EXPECT_EQ(testkit::read_file(report()).find("nn > 5000"), std::string::npos);
+}
+
+// A replaced file of the work zone is whole or as it was: the old one until the normal end.
+TEST_F(RunReport, ReplacedFilesAreRenamedAtTheNormalEndOnly) {
+    const std::string res = zone.zone_file("outil4.res");
+    testkit::write_file(res, "previous\n");
+    auto write = [&](bool end) {
+        return run([&] {
+            calc::report_start(0);
+            int status = 0;
+            tvk::opensq(8, calc::pending_name(res + "   "), tvk::mode_value(tvk::OpenMode::create), status);
+            calc::replace_at_end(8);
+            tvk::unit_write_line(8, "new");
+            if (!end) tvk::program_stop();
+            calc::report_end();
+        });
+    };
+    EXPECT_FALSE(write(false));
+    EXPECT_EQ(testkit::read_file(res), "previous\n");
+    EXPECT_FALSE(fs::exists(res + ".new"));
+    fs::remove(marker());
+    new_process(kZrough);
+    EXPECT_TRUE(write(true));
+    EXPECT_EQ(testkit::read_file(res), "new\n");
+    EXPECT_FALSE(fs::exists(res + ".new"));
+    // Outside a run the name is the file's own.
+    new_process(kZrough);
+    EXPECT_EQ(calc::pending_name(res + "  "), res);
 }
 
 TEST_F(RunReport, ABlankMessageIsOneBlank) {

@@ -85,6 +85,8 @@ TEST_F(DamagedInputs, StopNamingTheFileOrGiveTheSameToolpath) {
                 EXPECT_NE(report.find(name), std::string::npos) << what << ": the error report does not name the file\n"
                                                                 << r.output;
                 EXPECT_NE(r.output.find(name), std::string::npos) << what;
+                // The example has no earlier result: a stop leaves none, not a partial one.
+                EXPECT_FALSE(files.count("zone/outil7.res")) << what << ": a partial result";
             } else {
                 ASSERT_TRUE(files.count("zone/outil7.res")) << what << r.output;
                 EXPECT_EQ(files.at("zone/outil7.res"), after_->at("zone/outil7.res"))
@@ -96,6 +98,7 @@ TEST_F(DamagedInputs, StopNamingTheFileOrGiveTheSameToolpath) {
                 }
                 const bool in_dirs = file == "zone" || file == "tmp" || file.rfind("zone/", 0) == 0 || file.rfind("tmp/", 0) == 0;
                 EXPECT_TRUE(in_dirs) << what << ": " << file << " written outside the run's directories";
+                EXPECT_FALSE(file.ends_with(".new")) << what << ": " << file << " left behind";
             }
             for (const auto& [file, bytes] : damaged) {
                 if (file.rfind("zone/", 0) != 0 || !files.count(file)) continue;

@@ -189,9 +189,13 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
     fs::remove(z.tmp("erreur.tmp"));
     ASSERT_EQ(z.run().exit_code, 0);
     ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp")));
-    // A second run on the consumed directory finds no piece file: an error, not an empty toolpath.
+    const std::string good = testkit::read_file(z.zone("outil7.res"));
+    // A second run on the consumed directory finds no piece file: an error, not an empty toolpath,
+    // and the good result stays as it was.
     z.run();
     EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp")));
+    EXPECT_EQ(testkit::read_file(z.zone("outil7.res")), good);
+    EXPECT_FALSE(fs::exists(z.zone("outil7.res.new")));
 
     // The same where the re-sequencing drops the pieces whose files are gone.
     auto scene = scene_of(testkit::RoughPart::box, false, 5);
