@@ -112,4 +112,31 @@ TEST_F(DamagedInputs, StopNamingTheFileOrGiveTheSameToolpath) {
     }
 }
 
+// The run's directories as a user sets them: with blanks in their names the run is the same; an empty
+// or missing temporary directory is refused before anything is written, with a non-zero exit code
+// where no marker can be left.
+TEST_F(DamagedInputs, TheRunsDirectories) {
+    testkit::TempDir dir;
+    testkit::ExampleRun blanks{dir.str(), "inst all", "work zone", "tmp dir"};
+    testkit::lay_out_example(blanks, "zrough");
+    auto r = testkit::run_example(blanks, "calc/zrough/zrough");
+    ASSERT_FALSE(fs::exists(blanks.path("tmp dir/erreur.tmp"))) << r.output;
+    EXPECT_EQ(testkit::read_file(blanks.path("work zone/outil7.res")), after_->at("zone/outil7.res"));
+    EXPECT_EQ(testkit::read_file(blanks.path("tmp dir/journal.tmp")), after_->at("tmp/journal.tmp"));
+
+    for (const std::string& tmp : {std::string(), dir.file("not there")}) {
+        testkit::TempDir other;
+        testkit::ExampleRun run{other.str()};
+        testkit::lay_out_example(run, "zrough");
+        const auto before = testkit::files_of(run);
+        auto p = testkit::run_program(testkit::built_program("calc/zrough/zrough"), {}, run.path(run.zone),
+                                      {{"TVKHOME", run.path(run.install)}, {"TVKZONE", run.path(run.zone)},
+                                       {"TVKTMPDIR", tmp}, {"TVKTMP", std::nullopt}, {"TVKCONF", std::nullopt},
+                                       {"ENVPATH", std::nullopt}});
+        EXPECT_NE(p.exit_code, 0) << "TVKTMPDIR=\"" << tmp << "\"\n" << p.output;
+        EXPECT_EQ(testkit::files_of(run), before) << "TVKTMPDIR=\"" << tmp << "\"";
+        EXPECT_FALSE(fs::exists(tmp));
+    }
+}
+
 }  // namespace
