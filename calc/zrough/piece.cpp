@@ -26,6 +26,9 @@
 namespace zrough {
 
 namespace detail {
+// The writers mark an end with 99999: far above it is a damaged point, not an end.
+constexpr float kEndMarkLimit = 100000.0f;
+
 void stop_run(const std::string& message) {
     calc::report_error(message);
     tvk::program_stop();
@@ -53,12 +56,24 @@ bool next_stream_record(int unit, std::span<const tvk::ReadItem> items, std::str
     if (!tvk::unit_at_end_mark(unit)) input_fault(file, where, "the file ends without its end mark");
     return false;
 }
+
+bool next_chain_point(int unit, std::string_view file, int& record, float& x, float& y, float& z) {
+    const tvk::ReadItem items[] = {&x, &y, &z};
+    if (!next_stream_record(unit, items, file, ++record)) return false;
+    const std::string where = "record " + std::to_string(record);
+    if (!std::isfinite(x)) input_fault(file, where, "x is not a finite number");
+    if (x > kEndMarkLimit) input_fault(file, where, "x " + std::to_string(x) + " is neither a coordinate nor an end mark");
+    if (!calc::is_separator(x)) {
+        checked_coordinate(x, file, where, "x");
+        checked_coordinate(y, file, where, "y");
+    }
+    return true;
+}
 }  // namespace detail
 
 namespace {
 
 constexpr float kNeverCollapse = 99998.0f;
-constexpr float kEndMarkLimit = 100000.0f;
 
 const Point& at(std::span<const Point> pts, int i) { return pts[static_cast<std::size_t>(i - 1)]; }
 
@@ -77,22 +92,6 @@ int open_existing(const std::string& name) {
     int status = 0;
     tvk::open_unformatted_f(unit, name, tvk::mode_value(tvk::OpenMode::read), status);
     return tvk::unit_in_use(unit) ? unit : 0;
-}
-
-// The next (x, y, z) record of the file, numbered from 1; false at its end. A point (x up to 99990)
-// must be a finite coordinate; an end record only a finite x.
-bool next_point(int unit, const std::string& file, int& record, float& x, float& y, float& z) {
-    const tvk::ReadItem items[] = {&x, &y, &z};
-    if (!detail::next_stream_record(unit, items, file, ++record)) return false;
-    const std::string where = "record " + std::to_string(record);
-    if (!std::isfinite(x)) detail::input_fault(file, where, "x is not a finite number");
-    // The writers mark an end with 99999: far above it is a damaged point, not an end.
-    if (x > kEndMarkLimit) detail::input_fault(file, where, "x " + std::to_string(x) + " is neither a coordinate nor an end mark");
-    if (!calc::is_separator(x)) {
-        detail::checked_coordinate(x, file, where, "x");
-        detail::checked_coordinate(y, file, where, "y");
-    }
-    return true;
 }
 
 std::optional<std::string> numbered(const char* prefix, int n, const char* suffix) {
@@ -159,7 +158,7 @@ bool read_level_section(int level, std::vector<Point>& section) {
     tvk::ScopedUnit file(unit);
     float x = 0, y = 0, z = 0;
     int record = 0;
-    while (next_point(unit, *name, record, x, y, z)) {
+    while (detail::next_chain_point(unit, *name, record, x, y, z)) {
         // The table ends here: refuse the file rather than cut the section short.
         if (static_cast<int>(section.size()) >= kMaxSectionPoints) {
             file.close();
@@ -186,7 +185,7 @@ PieceStatus read_piece(int level, int piece, const RunSettings& rules, std::span
     float x = 0, y = 0, z = 0;
     int record = 0;
     // A damaged piece file stops the run: it stays for a look at it.
-    while (next_point(unit, *name, record, x, y, z)) {
+    while (detail::next_chain_point(unit, *name, record, x, y, z)) {
         if (!calc::is_separator(x)) {
             if (static_cast<int>(d.points.size()) >= kMaxPiecePoints) detail::stop_run("nb > 50000");
             if (k > kMaxContours) detail::stop_run("ncont > 1000");

@@ -27,4 +27,9 @@ float checked_coordinate(float v, std::string_view file, std::string_view where,
 // stream that stops without its end byte, or a record shorter than its items, stops the run.
 bool next_stream_record(int unit, std::span<const tvk::ReadItem> items, std::string_view file, int record);
 
+// The next (x, y, z) record of a point file of the chain (level section, piece file), counting the
+// records from 1; false at its end. A point (x up to 99990) must be a finite coordinate; an end record
+// has a finite x up to 100000.
+bool next_chain_point(int unit, std::string_view file, int& record, float& x, float& y, float& z);
+
 }  // namespace zrough::detail

@@ -208,6 +208,22 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
     EXPECT_TRUE(fs::exists(v.tmp("erreur.tmp")));
 }
 
+// A listed piece whose file is gone would leave its level uncut: the run stops naming it, with or
+// without the re-sequencing of variant 205.
+TEST(Zrough, AMissingPieceFileStopsTheRunNamingIt) {
+    for (bool variant_205 : {false, true}) {
+        auto scene = scene_of(testkit::RoughPart::box, false, 5);
+        if (variant_205) scene.values[28] = 205.0f;
+        ZroughZone z(scene);
+        ASSERT_TRUE(fs::exists(z.tmp("pm2.1")));
+        fs::remove(z.tmp("pm2.1"));
+        auto r = z.run();
+        EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp"))) << variant_205;
+        EXPECT_NE(testkit::read_file(z.tmp("tvkerror.prg")).find("pm2.1"), std::string::npos) << variant_205 << r.output;
+        EXPECT_FALSE(fs::exists(z.zone("outil7.res"))) << variant_205;
+    }
+}
+
 }  // namespace
 
 namespace {
