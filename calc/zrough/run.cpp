@@ -89,7 +89,7 @@ void Run::start() {
     if (int rc = tvk::read_par_scaled(par); rc != 0)
         detail::input_fault("outil.par", "its 140 lines", "not a parameter file that can be read (" + std::to_string(rc) + ")",
                             "rdata(1)=0");
-    if (par.values[0] == 0.0f) stop_run("rdata(1)=0");
+    if (par.values[0] == 0.0f) detail::input_fault("outil.par", "line 1", "value 1 is 0: no usable parameter file", "rdata(1)=0");
     detail::check_parameters(par.values);
     tvk::unit_factor_per_scale(unit_factor_);
     if (unit_factor_ == 0.0f) unit_factor_ = 1.0f;
