@@ -314,8 +314,6 @@ void Run::end() {
         // A zone without its end record is finished here, before the assembly reads it.
         retract_and_close();
     }
-    write_journal();
-    if (list_unit_) tvk::unit_close(list_unit_);
     if (s_.stock_mode) drop_stale_zone_files();
     ZoneAssembly a{s_.link_settings()};
     a.level_z = std::span(levels_.z).first(static_cast<std::size_t>(std::max(levels_.last_level, 0)));
@@ -326,6 +324,10 @@ void Run::end() {
     a.zones = std::span(zone_boxes_).first(static_cast<std::size_t>(zones_.highest));
     a.direction_mode = s_.direction_mode;
     assemble_zones(a, links_);
+    // The tool's journal takes this run's plunge points once the toolpath is whole: a stop in the
+    // assembly leaves it as it was, with the previous result.
+    write_journal();
+    if (list_unit_) tvk::unit_close(list_unit_);
     calc::report_end();
 }
 
