@@ -24,3 +24,27 @@ function(tvk_tests name)
     PROPERTIES ENVIRONMENT "TVK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVK_BINARY_DIR=${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# tvk_fuzz_targets([DEPS lib...]): one fuzz target of every .cpp in fuzz/ of the calling folder, each
+# defining LLVMFuzzerTestOneInput. With TVK_FUZZ (clang) it is a libFuzzer program, fuzz_<name>; in
+# every other build it is linked with the replay main as replay_<name>, and CTest replays its seeds
+# in fuzz/seeds/<name>/, so the targets keep building and a regression on a seed shows.
+function(tvk_fuzz_targets)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(target ${source} NAME_WE)
+    if(TVK_FUZZ)
+      add_executable(fuzz_${target} ${source})
+      target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+      target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(fuzz_${target} PRIVATE ${ARG_DEPS})
+    elseif(BUILD_TESTING)
+      add_executable(replay_${target} ${source} ${PROJECT_SOURCE_DIR}/testkit/fuzz/replay_main.cpp)
+      target_link_libraries(replay_${target} PRIVATE ${ARG_DEPS})
+      add_test(NAME FuzzReplay.${target}
+               COMMAND replay_${target} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/${target}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+  endforeach()
+endfunction()

@@ -184,7 +184,11 @@ std::string draw_identity(const std::string& zone_file) {
 }
 
 const char* work_out_temp_directory() {
-    if (const char* dir = std::getenv("TVKTMPDIR")) return dir;
+    if (const char* dir = std::getenv("TVKTMPDIR")) {
+        // An empty one would put the run's files at the root of the file system.
+        if (*dir == '\0') tvk::report_fatal("TVKTMPDIR is empty: no temporary directory\n");
+        return dir;
+    }
     if (!temp_directory.empty()) {
         ensure_directory(temp_directory);
         return temp_directory.c_str();
@@ -192,6 +196,9 @@ const char* work_out_temp_directory() {
     std::string zone_file = "$TVKZONE/workzone.num";
     if (tvk::expand_text(zone_file, 384, true) != 0) tvk::report_fatal("TVKZONE is not defined\n");
     std::string id = zone_file_exists(zone_file) ? read_identity(zone_file) : draw_identity(zone_file);
+    std::string base = "$TVKTMP";
+    if (tvk::expand_text(base, 384, true) == 0 && base.find_first_not_of(' ') == std::string::npos)
+        tvk::report_fatal("TVKTMP is empty: no temporary directory\n");
     std::string dir = "$TVKTMP/" + id;
     if (tvk::expand_text(dir, 384, true) != 0) return nullptr;
     trim_right(dir);

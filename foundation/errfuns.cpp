@@ -38,10 +38,11 @@ void fatal_error_f(const char* routine, int routine_length, const char* message,
         work = work.substr(0, mark) + number + after;
         if (work.size() > kWork) work.resize(kWork);
     }
+    // The chain reads the failure from the error report, not the console.
     if (lentrim(routine, routine_length) > 0)
-        print_record("Fatal error in " + std::string(raw(routine, routine_length)) + " : ");
+        tvk::stop_line(" Fatal error in " + std::string(raw(routine, routine_length)) + " : ");
     size_t used = tvk::padded_view(work.data(), static_cast<int>(work.size())).size();
-    print_record(used >= 2 ? work.substr(1, used - 2) : std::string());
+    tvk::stop_line(" " + (used >= 2 ? work.substr(1, used - 2) : std::string()));
     print_record("Program terminated.");
     tvk::program_stop();
 }

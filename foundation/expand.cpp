@@ -1,5 +1,7 @@
 #include "foundation/expand.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -218,7 +220,22 @@ std::vector<std::string> path_list_entries(const std::string& list) {
         while (i < list.size() && std::strchr(kListSeparators, list[i])) ++i;
         size_t start = i;
         while (i < list.size() && !std::strchr(kListSeparators, list[i])) ++i;
-        if (i > start) out.push_back(list.substr(start, i - start));
+        if (i == start) continue;
+        // An installation or work zone under a directory with blanks in its name: words that join
+        // with their blanks into an existing directory are one entry (the longest such run wins).
+        size_t end = i;
+        for (size_t j = i; j < list.size() && (list[j] == ' ' || list[j] == '\t');) {
+            size_t k = j;
+            while (k < list.size() && (list[k] == ' ' || list[k] == '\t')) ++k;
+            size_t word_end = k;
+            while (word_end < list.size() && !std::strchr(kListSeparators, list[word_end])) ++word_end;
+            if (word_end == k) break;
+            struct stat st {};
+            if (::stat(list.substr(start, word_end - start).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) end = word_end;
+            j = word_end;
+        }
+        out.push_back(list.substr(start, end - start));
+        i = end;
     }
     return out;
 }

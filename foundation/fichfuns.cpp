@@ -85,7 +85,7 @@ void open_unformatted_f(const int& unit, std::string_view name, const int& mode,
         ok = unit_open_binary(unit, path, false) == 0 && unit_rewind(unit) == 0;
     }
     if (!ok) {
-        console_line(" *** Run-time error on unit " + std::to_string(unit) + ": cannot open " + path);
+        stop_line(" *** Run-time error on unit " + std::to_string(unit) + ": cannot open " + path);
         program_stop();
     }
 }

@@ -38,9 +38,12 @@
 // R 0x7F7FFFFF, D 0x7FEFFFFFFFFFFFFF (in the file's order).
 //
 // A reader of a damaged file checks every stored length against the end of the record or file it
-// knows (-27 for impossible values, -25 for what runs past the end).
+// knows (-27 for impossible values, -25 for what runs past the end). The open checks the header's
+// offsets and count against the file's size (-27); offsets are computed in 64 bits.
 
 #include "foundation/recfile.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -268,7 +271,7 @@ void build_empty_record(FB_SLOT& slot) {
 }
 
 std::int64_t direct_record_offset(const FB_SLOT& slot, std::int64_t n) {
-    return slot.header.first_offset + kRecordZeroSize + static_cast<std::int64_t>(slot.data_length) * (n - 1);
+    return std::int64_t{slot.header.first_offset} + kRecordZeroSize + static_cast<std::int64_t>(slot.data_length) * (n - 1);
 }
 
 // Moves a sequential slot after its last record, so that the next record is appended.
@@ -429,6 +432,14 @@ int fb_read_header(FB_SLOT& slot) {
         slot.flags &= ~kFbForeign;
     // Damaged headers: offsets before the header's end or a negative count cannot be followed.
     if (h.count < 0 || h.first_offset < kHeaderSize || h.end_offset < kHeaderSize) return kInvalidFile;
+    // Nor offsets past the end of the file, or more records than it has bytes after the header
+    // (every record takes at least one). A direct file cut short keeps the records before the cut,
+    // so its end offset may lie past the end.
+    struct stat st {};
+    if (::fstat(::fileno(slot.stream.get()), &st) != 0) return kReadError;
+    const std::int64_t size = st.st_size;
+    if (h.first_offset > size || h.count > size - kHeaderSize) return kInvalidFile;
+    if (h.organisation != 0 && h.end_offset > size) return kInvalidFile;
     return kOk;
 }
 
@@ -577,7 +588,7 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
         if (rc == kOk && !slot->direct()) rc = kInvalidOperation;
         if (rc == kOk) rc = check_descriptor();
         if (rc != kOk) return abandon_open(*slot, status, rc);
-        fb_position(*slot, slot->header.first_offset + kRecordZeroSize);
+        fb_position(*slot, std::int64_t{slot->header.first_offset} + kRecordZeroSize);
         break;
     case OpenMode::create:
     case OpenMode::update:
@@ -588,7 +599,7 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
             rc = fb_write_direct_header(*slot);
             if (rc != kOk) return abandon_open(*slot, status, rc);
             slot->header_changed = true;
-            slot->position = slot->header.first_offset + kRecordZeroSize;
+            slot->position = std::int64_t{slot->header.first_offset} + kRecordZeroSize;
             slot->last_transfer = kFbWritten;
             break;
         }
@@ -597,7 +608,7 @@ void fb_open_direct(int& handle, std::string_view name, const int& mode, std::st
         if (rc == kOk) rc = check_descriptor();
         if (rc != kOk) return abandon_open(*slot, status, rc);
         if (how == OpenMode::create) {
-            fb_position(*slot, slot->header.first_offset + kRecordZeroSize);
+            fb_position(*slot, std::int64_t{slot->header.first_offset} + kRecordZeroSize);
         } else {
             slot->record_number = slot->header.count;
             fb_position(*slot, direct_record_offset(*slot, slot->header.count + 1));

@@ -55,6 +55,7 @@ struct Unit {
     int record_length = 0;                           // direct-access: bytes per record
     bool wrote = false;                              // the last transfer was a write: the file ends after it
     bool checked_start = false;                      // binary: the leading 0x4B was checked or written
+    bool end_mark = false;                           // binary: the last read ended at the 0x82 end byte
     int last_op = 0;                                 // 1 read, 2 write, 0 none (a seek is due between them)
 };
 
@@ -532,7 +533,7 @@ int unpack(const std::vector<unsigned char>& data, std::span<const ReadItem> ite
 }
 
 [[noreturn]] void runtime_stop(int unit, const Unit& u, const char* what) {
-    console_line(" *** Run-time error on unit " + std::to_string(unit) + " (" + u.path + "): " + what);
+    stop_line(" *** Run-time error on unit " + std::to_string(unit) + " (" + u.path + "): " + what);
     program_stop();
 }
 
@@ -717,11 +718,29 @@ int unit_read_values(int unit, std::span<const ReadItem> items) {
 
 int unit_write_line(int unit, std::string_view line) { return write_lines(unit, {std::string(line)}); }
 
+namespace {
+
+// A file never holds "Inf" or "NaN" where a number is read back: the write stops the program.
+void refuse_non_finite(int unit, std::span<const WriteItem> items) {
+    for (const WriteItem& item : items) {
+        const float* f = std::get_if<float>(&item);
+        const double* d = std::get_if<double>(&item);
+        if ((f && !std::isfinite(*f)) || (d && !std::isfinite(*d))) {
+            const Unit* u = find_unit(unit);
+            if (u) runtime_stop(unit, *u, "a number that is not finite cannot be written");
+        }
+    }
+}
+
+}  // namespace
+
 int unit_write_formatted(int unit, std::string_view layout, std::span<const WriteItem> items) {
+    refuse_non_finite(unit, items);
     return write_lines(unit, format_lines(layout, items));
 }
 
 int unit_write_free(int unit, std::span<const WriteItem> items) {
+    refuse_non_finite(unit, items);
     return write_lines(unit, {free_form_line(items)});
 }
 
@@ -752,6 +771,7 @@ int unit_read_record(int unit, std::span<const ReadItem> items) {
     Unit* u = find_unit(unit);
     if (!u || u->kind != Kind::binary) return kUnitError;
     check_start(unit, *u);
+    u->end_mark = u->wrote;
     if (u->wrote) return kUnitEnd;  // nothing follows the last record written
     prepare(*u, 1);
     std::FILE* f = u->file.get();
@@ -762,6 +782,7 @@ int unit_read_record(int unit, std::span<const ReadItem> items) {
         if (length == kStreamEnd && first) {
             fseeko(f, -1, SEEK_CUR);  // stays at the end
             u->last_op = 0;
+            u->end_mark = true;
             return kUnitEnd;
         }
         if (length == EOF || length > kContinued) runtime_stop(unit, *u, "bad record length");
@@ -773,6 +794,11 @@ int unit_read_record(int unit, std::span<const ReadItem> items) {
         if (length != kContinued) break;
     }
     return unpack(data, items);
+}
+
+bool unit_at_end_mark(int unit) {
+    const Unit* u = find_unit(unit);
+    return u && u->kind == Kind::binary && u->end_mark;
 }
 
 int unit_write_direct(int unit, int record, std::span<const WriteItem> items) {
@@ -877,7 +903,22 @@ void set_console_source(ConsoleSource s) { source() = std::move(s); }
 
 void set_stop_throws(bool on) { stop_throws = on; }
 
+namespace {
+StopReport& stop_report() {
+    static StopReport report;
+    return report;
+}
+}  // namespace
+
+void set_stop_report(StopReport report) { stop_report() = std::move(report); }
+
+void stop_line(std::string_view line) {
+    console_line(line);
+    if (stop_report()) stop_report()(line);
+}
+
 void program_stop(std::string_view text) {
+    if (!text.empty() && stop_report()) stop_report()(text);
     std::string shown = text.empty() ? std::string("Stop - Program terminated.") : std::string(text);
     if (partial_line) console_text("\n");
     console_text(shown + "\r\n");

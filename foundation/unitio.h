@@ -70,12 +70,15 @@ private:
 int unit_read_line(int unit, std::string& line);  // one line without its line end
 int unit_read_values(int unit, std::span<const ReadItem> items);
 int unit_write_line(int unit, std::string_view line);
+// A real that is not finite is never written: the formatted and free-form writes stop the program.
 int unit_write_formatted(int unit, std::string_view layout, std::span<const WriteItem> items);
 int unit_write_free(int unit, std::span<const WriteItem> items);
 
 // Binary record streams: one record per write; a read takes the first items of the next record.
 int unit_write_record(int unit, std::span<const WriteItem> items);
 int unit_read_record(int unit, std::span<const ReadItem> items);
+// After kUnitEnd: the stream ended at its end byte, not cut after a record (a writer that stopped).
+bool unit_at_end_mark(int unit);
 // Direct-access binary records, numbered from 1.
 int unit_write_direct(int unit, int record, std::span<const WriteItem> items);
 int unit_read_direct(int unit, int record, std::span<const ReadItem> items);
@@ -108,5 +111,11 @@ struct ProgramStop {
 };
 [[noreturn]] void program_stop(std::string_view text = {});
 void set_stop_throws(bool on);
+// Lines of a fatal stop (run-time errors, fatal errors, a stop with its own text) also go to the stop
+// report when one is set: the program's error report, which the chain reads. Empty: console only.
+using StopReport = std::function<void(std::string_view)>;
+void set_stop_report(StopReport report);
+// A line of a fatal stop: on the console and to the stop report.
+void stop_line(std::string_view line);
 
 }  // namespace tvk

@@ -35,6 +35,14 @@ void forget_foundation_state() {
 
 std::string copied_tree(const TempDir& dir) {
     fs::copy(fs::path(source_dir()) / "install", dir.path() / "install", fs::copy_options::recursive);
+    // A test's temporary directories stay inside its own tree, line for line where the
+    // installation puts them under the system's.
+    const std::string cfg = (dir.path() / "install/config/environ.cfg").string();
+    std::string text = read_file(cfg);
+    for (const std::string from : {"$TMPDIR/tvktmp", "/tmp/tvktmp"})
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+            text.replace(at, from.size(), "$TVKHOME/tmp");
+    write_file(cfg, text);
     forget_foundation_state();
     return (dir.path() / "install").string();
 }

@@ -22,7 +22,8 @@ private:
     std::optional<std::string> previous_;
 };
 
-// Copies install/ into a fresh temporary directory and points TVKHOME at it. TVKZONE, TVKTMPDIR,
+// Copies install/ into a fresh temporary directory and points TVKHOME at it; TVKTMP of the copy is
+// $TVKHOME/tmp. TVKZONE, TVKTMPDIR,
 // TVKNULL and the variables and path lists that the tree defines are unset, so that its own
 // values hold; the foundation's environment, configuration and text catalogues are forgotten
 // before and after.

@@ -106,13 +106,25 @@ int run_lines(std::istream& in) {
     return status;
 }
 
+// Batch files run inside one another, with or without call: a file that names itself would
+// otherwise run until the stack is gone.
+constexpr int kMaxBatchDepth = 64;
+int batch_depth = 0;
+
 int run_batch(const std::string& path) {
+    if (batch_depth >= kMaxBatchDepth) {
+        std::fprintf(stderr, "Batch files nested deeper than %d: %s is not run\n", kMaxBatchDepth, path.c_str());
+        return 1;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "The batch file cannot be found: %s\n", path.c_str());
         return 1;
     }
-    return run_lines(in);
+    ++batch_depth;
+    const int status = run_lines(in);
+    --batch_depth;
+    return status;
 }
 
 }  // namespace

@@ -17,10 +17,12 @@
 // the fields stay apart (the line then runs past column 36); values between -1 and 1 get their 0.
 #include "calc/lib/outilres.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "calc/lib/runreport.h"
 #include "foundation/crenom.h"
 #include "foundation/errfuns.h"
 #include "foundation/streams.h"
@@ -55,8 +57,12 @@ std::string real_text(float value, int decimals) {
 }  // namespace
 
 void crfres(int stream, std::string_view name, int header_int, float header_real) {
+    // A toolpath with "inf" or "nan" in it would reach the machine: nothing is written.
+    if (!std::isfinite(header_real)) stop("crfres", "Tool size not finite, file not created on unit %", stream);
     int status = 0;
-    tvk::opensq(stream, name, tvk::fatal_on_failure(tvk::OpenMode::create), status);
+    // The previous result stays until the run ends normally.
+    tvk::opensq(stream, pending_name(name), tvk::fatal_on_failure(tvk::OpenMode::create), status);
+    replace_at_end(stream);
     std::string line;
     put_field(line, real_text(header_real, 2), 10);
     put_field(line, std::to_string(header_int), 10);
@@ -70,6 +76,8 @@ void crfres(int stream, std::string_view name, int header_int, float header_real
 }
 
 void ecores(int stream, float x, float y, float z, int code) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        stop("ecores", "Position not finite, not written to file on unit %", stream);
     // "-10000.0 < z < 90000.0", strictly, and only then 3 decimals.
     const int decimals = (x > -10000.0f && y > -10000.0f && z > -10000.0f && z < 90000.0f) ? 3 : 2;
     std::string line;

@@ -12,7 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "foundation/modstate.h"
 #include "foundation/recfile.h"
@@ -31,6 +34,8 @@ constexpr std::string_view kJournal = "$TMP/journal";
 struct RunState {
     std::string id = std::string(kLineWidth, ' ');  // the identification line, blank-padded
     bool started = false;                           // report_start has run
+    bool no_marker = false;                         // the run marker could not be created
+    std::vector<std::pair<int, std::string>> pending;  // unit and temporary path of each replaced file
 };
 
 RunState& state() {
@@ -70,6 +75,12 @@ void append_to_report(std::initializer_list<std::string> lines) {
     for (const std::string& line : lines) tvk::unit_write_line(unit, line);
 }
 
+// A line of a fatal stop as a free-form line of the report: one blank, then the text.
+void report_stop_line(std::string_view line) {
+    const std::size_t from = line.find_first_not_of(' ');
+    append_to_report({" " + trimmed(from == std::string_view::npos ? std::string_view() : line.substr(from))});
+}
+
 // "(I4)", asterisks when the number needs more columns.
 std::string four_columns(int number) {
     std::string text = std::to_string(number);
@@ -107,13 +118,43 @@ void report_start(int mode) {
     if (status != 0) {
         tvk::console_line(" " + s.id);
         tvk::console_line(" Cannot open erreur.tmp");
+        // No marker can carry this failure down the chain: the exit code does.
+        s.no_marker = true;
         tvk::program_stop();
     }
     tvk::ScopedUnit marker(unit);
     tvk::unit_write_line(unit, std::string(" ").append(trimmed(s.id)));  // a write error is no reason to stop
 }
 
+std::string pending_name(std::string_view name) {
+    std::string own = trimmed(name);
+    return state().started ? own + std::string(kPendingSuffix) : own;
+}
+
+void replace_at_end(int unit) {
+    const std::string path = tvk::unit_file_name(unit);
+    if (state().started && path.ends_with(kPendingSuffix)) state().pending.emplace_back(unit, path);
+}
+
+void discard_pending_files() {
+    for (const auto& [unit, path] : state().pending) {
+        if (tvk::unit_in_use(unit) && tvk::unit_file_name(unit) == path) tvk::unit_close(unit);
+        std::remove(path.c_str());
+    }
+    state().pending.clear();
+}
+
 void report_end() {
+    std::vector<std::pair<int, std::string>> pending;
+    pending.swap(state().pending);
+    for (const auto& [unit, path] : pending) {
+        if (tvk::unit_in_use(unit) && tvk::unit_file_name(unit) == path) tvk::unit_close(unit);
+        const std::string name = path.substr(0, path.size() - kPendingSuffix.size());
+        if (std::rename(path.c_str(), name.c_str()) != 0) {
+            report_error(name + " cannot be replaced by " + path);
+            tvk::program_stop();
+        }
+    }
     int status = 0;
     tvk::fb_delete_file_f(kMarker, status);
 }
@@ -150,12 +191,16 @@ void set_program_name(int mode, std::string_view name) {
 
 int run_program(const std::function<void()>& main_sequence) {
     tvk::set_stop_throws(true);
+    // Read errors and fatal errors of the libraries reach the error report too.
+    tvk::set_stop_report(report_stop_line);
     try {
         main_sequence();
     } catch (const tvk::ProgramStop&) {
         // The stop has printed its text; the chain reads the failure from the marker.
+        discard_pending_files();
     }
-    return 0;
+    tvk::set_stop_report({});
+    return state().no_marker ? 1 : 0;
 }
 
 void reset_run_report() { state() = RunState{}; }

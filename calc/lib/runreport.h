@@ -15,7 +15,8 @@ const std::string& tvksccs();
 // Start of a run, once per process: deletes $TMP/journal; unless mode is 1, a marker left by a
 // failed predecessor shows that program and stops this one; then writes this program's marker.
 void report_start(int mode);
-// Normal end of a run: deletes the marker.
+// Normal end of a run: renames the pending files over their names, then deletes the marker; a file
+// that cannot be renamed is a fatal stop that leaves the marker.
 void report_end();
 // The message on the console and at the end of the error report; the caller then stops the program.
 void report_error(std::string_view message);
@@ -31,7 +32,18 @@ void program_finished();
 // handlers run as they do at any exit.
 int run_program(const std::function<void()>& main_sequence);
 
-// Forgets the started flag and the identification line (tests).
+// Files of the work zone that a run replaces (its result file) are written under the name followed by
+// kPendingSuffix, in the same directory, and renamed over the name at the normal end (report_end), so
+// that a stop leaves the previous file as it was and never a partial one. The unit has just been
+// opened on the temporary name; it is closed at the end if it is still open.
+// Outside a run (before report_start) files are written under their own names.
+inline constexpr std::string_view kPendingSuffix = ".new";
+std::string pending_name(std::string_view name);
+void replace_at_end(int unit);
+// Closes and deletes the temporary files of a run that did not reach its end.
+void discard_pending_files();
+
+// Forgets the started flag, the identification line and the pending files (tests).
 void reset_run_report();
 
 }  // namespace calc

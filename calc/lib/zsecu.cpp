@@ -3,9 +3,11 @@
 #include "calc/lib/zsecu.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "calc/lib/runreport.h"
 #include "foundation/charfuns.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
@@ -33,6 +35,13 @@ bool first_number(std::string_view text, float& value) {
     return true;
 }
 
+// A clearance is a height the safe height grows by: finite, not below 0, of the size of a coordinate.
+bool usable_clearance(float v) { return std::isfinite(v) && v >= 0.0f && v < 99990.0f; }
+
+void refuse(const std::string& where, float v) {
+    report_error(where + ": the clearance " + std::to_string(v) + " is not a height from 0 to 99990");
+}
+
 }  // namespace
 
 int clearance_file_number(int tool_number) { return tool_number > 1000 ? tool_number % 10000 : tool_number; }
@@ -44,7 +53,10 @@ void lizsecu(const int& stream, const int& tool_number, float& value, int& iconf
     int rec = 0;
     journal_get_f(n, rec, kClearanceLine, text.data(), kTextLength);
     // A line that does not begin with a number counts as no line: the older file is tried.
-    if (rec >= 1 && first_number(tvk::padded_view(text.data(), kTextLength), value)) {
+    float stored = 0.0f;
+    if (rec >= 1 && first_number(tvk::padded_view(text.data(), kTextLength), stored)) {
+        if (!usable_clearance(stored)) return refuse("outil" + std::to_string(n) + ".inf, text line 41", stored);
+        value = stored;
         iconf = 1;
         return;
     }
@@ -63,7 +75,10 @@ void lizsecu(const int& stream, const int& tool_number, float& value, int& iconf
     const tvk::ReadItem items[] = {&v};
     const int read = tvk::unit_read_values(stream, items);
     file.close();  // before store_tool_clearance takes the first free unit
-    if (read != 0) return;
+    const std::string shown = path.substr(path.find_last_of('/') + 1);
+    if (read != 0) return report_error(shown + ", line 1: the clearance cannot be read as a number");
+    // A value that could not be used is never written back into the work zone.
+    if (!usable_clearance(v)) return refuse(shown + ", line 1", v);
     value = v;
     store_tool_clearance(n, value, iconf);
 }
@@ -73,8 +88,10 @@ void store_tool_clearance(const int& n, const float& value, int& iconf) {
     const int unit = tvk::free_unit();
     int status = 0;
     if (unit > 0) {
-        tvk::opensq(unit, clearance_path(n), tvk::mode_value(tvk::OpenMode::create), status);
+        // Like the result, the file is replaced only at the normal end of the run.
+        tvk::opensq(unit, pending_name(clearance_path(n)), tvk::mode_value(tvk::OpenMode::create), status);
         if (status == 0) {
+            replace_at_end(unit);
             tvk::ScopedUnit file(unit);
             const tvk::WriteItem items[] = {value};
             tvk::unit_write_free(unit, items);

@@ -11,12 +11,13 @@
 //   section start  float32: the fixed coordinate (x in brutx.bin, y in bruty.bin)
 //   section point  float32 other coordinate, float32 z
 //   section end    a section point whose first value is above 90000
-// A read failure, or the end of the file inside a section, ends that file; the unfinished section is
-// dropped.
+// A record that cannot be read, a number that is not finite, the end of the file inside a section or
+// without its end byte stops the run.
 
 #include "calc/zrough/assemble.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,7 @@
 #include "calc/zrough/links.h"
 #include "calc/zrough/ordfile.h"
 #include "calc/zrough/piece.h"
+#include "calc/zrough/rough_detail.h"
 #include "foundation/crenom.h"
 #include "foundation/reperef.h"
 #include "foundation/streams.h"
@@ -51,35 +53,40 @@ struct StockModel {
     float floor = 0.0f;    // the grid's initial height: no stock known there
 };
 
-// Raises the grid along the sections of one stock section file; fixed_x for brutx.bin.
+// Raises the grid along the sections of one stock section file; fixed_x for brutx.bin. A damaged
+// file stops the run: links under the stock it leaves out would cut through it.
 void raise_sections(const std::string& name, bool fixed_x) {
     int unit = open_record_stream(name);
     if (!unit) return;
     tvk::ScopedUnit file(unit);
+    const std::string shown = name.substr(name.find_last_of('/') + 1);
+    int record = 1;
     float header_real = 0.0f;
     std::int32_t header_int = 0;
     tvk::ReadItem header[] = {&header_real, &header_int};
-    bool ok = tvk::unit_read_record(unit, header) == 0;
+    bool ok = detail::next_stream_record(unit, header, shown, record);
     std::vector<calc::Point> section;
     while (ok) {
         float fixed = 0.0f;
         tvk::ReadItem start[] = {&fixed};
-        if (tvk::unit_read_record(unit, start) != 0) break;
+        if (!detail::next_stream_record(unit, start, shown, ++record)) break;
+        detail::checked_coordinate(fixed, shown, "record " + std::to_string(record), "the section's coordinate");
         section.clear();
         for (;;) {
             float other = 0.0f, z = 0.0f;
             tvk::ReadItem point[] = {&other, &z};
-            if (tvk::unit_read_record(unit, point) != 0) {
-                ok = false;
-                break;
-            }
+            const std::string where = "record " + std::to_string(++record);
+            if (!detail::next_stream_record(unit, point, shown, record))
+                detail::input_fault(shown, where, "the file ends inside a section");
+            if (!std::isfinite(other)) detail::input_fault(shown, where, "a section point is not a finite number");
             if (other > 90000.0f) break;
+            detail::checked_coordinate(other, shown, where, "a section point");
+            detail::checked_coordinate(z, shown, where, "a section height");
             float in[3] = {fixed_x ? fixed : other, fixed_x ? other : fixed, z}, out[3];
             int result = 0;
             tvk::frame_point_direct_f(3, in, out, result);
             section.push_back({out[0], out[1], out[2]});
         }
-        if (!ok) break;
         for (std::size_t i = 0; i + 1 < section.size(); ++i)
             calc::zbuf_raise_segment(section[i].x, section[i].y, section[i].z, section[i + 1].x, section[i + 1].y,
                                      section[i + 1].z);

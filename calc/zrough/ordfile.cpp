@@ -7,6 +7,7 @@
 
 #include "calc/zrough/ordfile.h"
 
+#include "calc/zrough/rough_detail.h"
 #include "foundation/streams.h"
 #include "foundation/unitio.h"
 
@@ -30,13 +31,12 @@ std::optional<std::vector<OrderRecord>> read_order_file(std::string_view name) {
     int unit = open_record_stream(name);
     if (!unit) return std::nullopt;
     tvk::ScopedUnit file(unit);
+    const std::string shown(name.substr(name.find_last_of('/') + 1));
     std::vector<OrderRecord> records;
     for (;;) {
         OrderRecord r;
         tvk::ReadItem items[] = {&r.level, &r.piece, &r.zone};
-        int rc = tvk::unit_read_record(unit, items);
-        if (rc == tvk::kUnitEnd) break;
-        if (rc != 0) return std::nullopt;
+        if (!detail::next_stream_record(unit, items, shown, static_cast<int>(records.size()) + 1)) break;
         records.push_back(r);
     }
     return records;

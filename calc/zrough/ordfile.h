@@ -29,7 +29,7 @@ bool file_exists(std::string_view name);
 int open_record_stream(std::string_view name);
 
 // Every record of a binary record stream of (level, piece, zone); no value when the file cannot be
-// opened or a record is unreadable.
+// opened. A record that cannot be read, or a file without its end byte, stops the run.
 std::optional<std::vector<OrderRecord>> read_order_file(std::string_view name);
 // Replaces the file by the records; false when it cannot be created or written.
 bool write_order_file(std::string_view name, std::span<const OrderRecord> records);

@@ -26,9 +26,48 @@
 namespace zrough {
 
 namespace detail {
+// The writers mark an end with 99999: far above it is a damaged point, not an end.
+constexpr float kEndMarkLimit = 100000.0f;
+
 void stop_run(const std::string& message) {
     calc::report_error(message);
     tvk::program_stop();
+}
+
+void input_fault(std::string_view file, std::string_view where, std::string_view what, std::string_view own_text) {
+    calc::report_error(std::string(file) + ", " + std::string(where) + ": " + std::string(what));
+    if (!own_text.empty()) calc::report_error(own_text);
+    tvk::program_stop();
+}
+
+float checked_coordinate(float v, std::string_view file, std::string_view where, std::string_view what) {
+    if (!std::isfinite(v)) input_fault(file, where, std::string(what) + " is not a finite number");
+    if (!(std::fabs(v) < kCoordinateLimit))
+        input_fault(file, where, std::string(what) + " " + std::to_string(v) + " is out of range");
+    return v;
+}
+
+bool next_stream_record(int unit, std::span<const tvk::ReadItem> items, std::string_view file, int record) {
+    const int rc = tvk::unit_read_record(unit, items);
+    if (rc == 0) return true;
+    const std::string where = "record " + std::to_string(record);
+    if (rc != tvk::kUnitEnd) input_fault(file, where, "the record is shorter than its values");
+    // A writer that stopped part-way leaves no end byte: what is there is not the whole table.
+    if (!tvk::unit_at_end_mark(unit)) input_fault(file, where, "the file ends without its end mark");
+    return false;
+}
+
+bool next_chain_point(int unit, std::string_view file, int& record, float& x, float& y, float& z) {
+    const tvk::ReadItem items[] = {&x, &y, &z};
+    if (!next_stream_record(unit, items, file, ++record)) return false;
+    const std::string where = "record " + std::to_string(record);
+    if (!std::isfinite(x)) input_fault(file, where, "x is not a finite number");
+    if (x > kEndMarkLimit) input_fault(file, where, "x " + std::to_string(x) + " is neither a coordinate nor an end mark");
+    if (!calc::is_separator(x)) {
+        checked_coordinate(x, file, where, "x");
+        checked_coordinate(y, file, where, "y");
+    }
+    return true;
 }
 }  // namespace detail
 
@@ -53,11 +92,6 @@ int open_existing(const std::string& name) {
     int status = 0;
     tvk::open_unformatted_f(unit, name, tvk::mode_value(tvk::OpenMode::read), status);
     return tvk::unit_in_use(unit) ? unit : 0;
-}
-
-// The next (x, y, z) record; false at the end or on an unreadable record.
-bool next_record(int unit, float& x, float& y, float& z) {
-    return tvk::unit_read_record(unit, std::vector<tvk::ReadItem>{&x, &y, &z}) == 0;
 }
 
 std::optional<std::string> numbered(const char* prefix, int n, const char* suffix) {
@@ -123,7 +157,8 @@ bool read_level_section(int level, std::vector<Point>& section) {
     if (unit == 0) return false;
     tvk::ScopedUnit file(unit);
     float x = 0, y = 0, z = 0;
-    while (next_record(unit, x, y, z)) {
+    int record = 0;
+    while (detail::next_chain_point(unit, *name, record, x, y, z)) {
         // The table ends here: refuse the file rather than cut the section short.
         if (static_cast<int>(section.size()) >= kMaxSectionPoints) {
             file.close();
@@ -148,7 +183,9 @@ PieceStatus read_piece(int level, int piece, const RunSettings& rules, std::span
     d.contours.push_back({});
     int k = 1;
     float x = 0, y = 0, z = 0;
-    while (next_record(unit, x, y, z)) {
+    int record = 0;
+    // A damaged piece file stops the run: it stays for a look at it.
+    while (detail::next_chain_point(unit, *name, record, x, y, z)) {
         if (!calc::is_separator(x)) {
             if (static_cast<int>(d.points.size()) >= kMaxPiecePoints) detail::stop_run("nb > 50000");
             if (k > kMaxContours) detail::stop_run("ncont > 1000");

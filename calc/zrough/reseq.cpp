@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "calc/zrough/ordfile.h"
+#include "calc/zrough/rough_detail.h"
 #include "calc/zrough/piece.h"
 #include "calc/zrough/reseq_detail.h"
 #include "foundation/streams.h"
@@ -161,19 +162,18 @@ std::optional<std::vector<OrderRecord>> resequence_records(std::span<const Order
 
 namespace {
 
-// Widens the box by every point of the piece file; a missing file leaves it as it is. The file stays.
+// Widens the box by every point of the piece file; the file stays. A listed piece whose file is
+// missing or damaged stops the run: dropped from the order, its level would go uncut.
 void read_piece_box(int level, int piece, calc::Box& box) {
     std::optional<std::string> name = piece_file_name(level, piece);
     int unit = name ? open_record_stream(*name) : 0;
-    if (!unit) return;
+    if (!unit)
+        detail::input_fault(name.value_or("pm"), "for optimiz.tmp", "the piece file cannot be read");
     tvk::ScopedUnit file(unit);
-    for (;;) {
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        tvk::ReadItem items[] = {&x, &y, &z};
-        if (tvk::unit_read_record(unit, items) != 0) break;
-        if (calc::is_separator(x)) continue;
-        box.add(calc::Point{x, y});
-    }
+    int record = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    while (detail::next_chain_point(unit, *name, record, x, y, z))
+        if (!calc::is_separator(x)) box.add(calc::Point{x, y});
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ private:
     int list_unit_ = 0;            // list.tmp; 0 when it was not created
     PassState state_;              // output, last position, level and start height
     int total_ = 0, done_ = 0;
+    int record_number_ = 0;        // of the ordering file, from 1
     int previous_level_ = 1;
     int pieces_opened_ = 0, pieces_listed_ = 0;
     int pieces_before_ = 0;        // piece records of the ordering file before it was re-sequenced
@@ -85,8 +86,11 @@ void Run::start() {
     calc::set_tvksccs("@(#)zrough\t1.44 12/21/99 TARVEK VERSION\"");
     calc::report_start(0);
     tvk::ParArray par;
-    tvk::read_par_scaled(par);
-    if (par.values[0] == 0.0f) stop_run("rdata(1)=0");
+    if (int rc = tvk::read_par_scaled(par); rc != 0)
+        detail::input_fault("outil.par", "its 140 lines", "not a parameter file that can be read (" + std::to_string(rc) + ")",
+                            "rdata(1)=0");
+    if (par.values[0] == 0.0f) detail::input_fault("outil.par", "line 1", "value 1 is 0: no usable parameter file", "rdata(1)=0");
+    detail::check_parameters(par.values);
     tvk::unit_factor_per_scale(unit_factor_);
     if (unit_factor_ == 0.0f) unit_factor_ = 1.0f;
     console_blanks(3);
@@ -101,7 +105,10 @@ void Run::start() {
     float clearance = 0.0f;
     int iconf = 0;
     calc::lizsecu(tvk::free_unit(), s_.tool_number, clearance, iconf);
-    if (iconf != 1) stop_run("iconf=1 lizsecu");
+    if (iconf != 1)
+        detail::input_fault("outil" + std::to_string(calc::clearance_file_number(s_.tool_number)) + ".zma", "line 1",
+                            "no usable clearance of the tool in this file or in text line 41 of its journal",
+                            "iconf=1 lizsecu");
     s_.safe_z = s_.safe_base + clearance;
     calc::part_heights_init(s_.tool_size, std::max(s_.reach - s_.tool_size, 0.0f), s_.tool_number);
     s_.pass_step = detail::pass_step_of(detail::read_option_step(), s_.reach);
@@ -175,6 +182,9 @@ void Run::retract_and_close() {
 void Run::loop() {
     std::optional<std::vector<OrderRecord>> records = read_order_file(kOrderFile);
     if (!records) stop_run("optimiz.tmp ???");
+    // An ordering file with nothing in it would give an empty toolpath reported as done.
+    if (records->empty()) detail::input_fault("optimiz.tmp", "record 1", "the file holds no record", "optimiz.tmp ???");
+    record_number_ = 0;
     total_ = static_cast<int>(std::count_if(records->begin(), records->end(), [](const OrderRecord& r) { return r.level < 9990; }));
     calc::progress_bar(total_, 0);
     for (const OrderRecord& r : *records) record(r);
@@ -183,6 +193,10 @@ void Run::loop() {
 }
 
 void Run::record(const OrderRecord& r) {
+    ++record_number_;
+    if (r.level > 9999)
+        detail::input_fault("optimiz.tmp", "record " + std::to_string(record_number_),
+                            "level number " + std::to_string(r.level) + " is neither a level nor a zone end (up to 9999)");
     if (r.level > 999) {
         if (s_.separators_by_zone) links_.separator_counter = 0;
         if (s_.stock_mode && !stock_opt_ && zones_.unit) retract_and_close();
@@ -192,6 +206,11 @@ void Run::record(const OrderRecord& r) {
     if (r.level < 1) stop_run("optimiz.tmp: level number " + std::to_string(r.level) + " below 1");
     if (r.piece < 1 || r.piece > 99) stop_run("optimiz.tmp: piece number " + std::to_string(r.piece) + " outside 1 to 99");
     if (r.zone < 1 || r.zone > 999) stop_run("optimiz.tmp: zone number " + std::to_string(r.zone) + " outside 1 to 999");
+    // A level without its height in level.tmp would be cut at 0.
+    const std::string where = "record " + std::to_string(record_number_);
+    for (int l : {r.level, r.level - 1})
+        if (l >= 1 && !levels_.known[static_cast<std::size_t>(l - 1)])
+            detail::input_fault("optimiz.tmp", where, "level " + std::to_string(l) + " has no height in level.tmp");
     ++pieces_listed_;
     const int zone = stock_opt_ ? 1 : r.zone;
     const float z = level(r.level);
@@ -203,9 +222,15 @@ void Run::record(const OrderRecord& r) {
     std::vector<Point> section;
     PieceData piece;
     PieceStatus status = PieceStatus::empty;
-    if (read_level_section(r.level, section)) {
+    // A level left out without a word would have the next one cut twice as deep.
+    if (!read_level_section(r.level, section))
+        detail::input_fault(level_file_name(r.level).value_or("niv"), "for optimiz.tmp " + where, "the level section cannot be read");
+    {
         status = read_piece(r.level, r.piece, s_, section, references_, piece);
-        if (status == PieceStatus::missing) return;
+        if (status == PieceStatus::missing) {
+            detail::input_fault(piece_file_name(r.level, r.piece).value_or("pm"), "for optimiz.tmp " + where,
+                                "the piece file cannot be read");
+        }
         ++pieces_opened_;
         if (s_.stock_mode && !piece.points.empty()) {
             ZoneBox& box = zone_boxes_[static_cast<std::size_t>(zone - 1)];
@@ -289,8 +314,6 @@ void Run::end() {
         // A zone without its end record is finished here, before the assembly reads it.
         retract_and_close();
     }
-    write_journal();
-    if (list_unit_) tvk::unit_close(list_unit_);
     if (s_.stock_mode) drop_stale_zone_files();
     ZoneAssembly a{s_.link_settings()};
     a.level_z = std::span(levels_.z).first(static_cast<std::size_t>(std::max(levels_.last_level, 0)));
@@ -301,6 +324,10 @@ void Run::end() {
     a.zones = std::span(zone_boxes_).first(static_cast<std::size_t>(zones_.highest));
     a.direction_mode = s_.direction_mode;
     assemble_zones(a, links_);
+    // The tool's journal takes this run's plunge points once the toolpath is whole: a stop in the
+    // assembly leaves it as it was, with the previous result.
+    write_journal();
+    if (list_unit_) tvk::unit_close(list_unit_);
     calc::report_end();
 }
 

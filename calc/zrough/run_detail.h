@@ -11,6 +11,10 @@ namespace zrough::detail {
 // The settings of the values (value i at index i - 1), which the rules may change (values 27 and 42);
 // the safe height and the pass step are the run's, from the tool's clearance and the option file.
 RunSettings derive_settings(std::array<float, 140>& values);
+// Stops the run, naming the line of outil.par, on a value the run uses that is not finite or lies
+// outside what it means (a tool number or mode outside its table, a radius of 0 or less, a negative
+// clearance height).
+void check_parameters(const std::array<float, 140>& values);
 // The pass step: the option file's, at most 1.9 reach; the reach when that is not positive.
 float pass_step_of(float option_step, float reach);
 
@@ -27,6 +31,7 @@ namespace zrough::detail {
 // The level heights of level.tmp.
 struct LevelTable {
     std::vector<float> z = std::vector<float>(1000, 0.0f);  // level i at i - 1
+    std::vector<bool> known = std::vector<bool>(1000, false);  // level i has a record
     int last_level = 0;                                      // number of the last record read
     float last_z = 0.0f;                                     // its height
 };

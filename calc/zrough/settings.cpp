@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calc/zrough/passes.h"
+#include "calc/zrough/rough_detail.h"
 #include "calc/zrough/run_detail.h"
 
 namespace zrough {
@@ -54,6 +55,24 @@ RunSettings derive_settings(std::array<float, 140>& v) {
     s.ramp_start_raise = value(19);
     s.chain_step = value(19) < 0.001f ? 5.0f : value(19);
     return s;
+}
+
+void check_parameters(const std::array<float, 140>& v) {
+    auto value = [&](int i) { return v[static_cast<std::size_t>(i - 1)]; };
+    auto where = [](int i) { return "line " + std::to_string(i); };
+    // Every value the run uses is a finite length, angle or code of the chain's size.
+    for (int i : {1, 2, 3, 4, 7, 10, 18, 19, 20, 27, 28, 34, 42, 46, 56, 58, 59})
+        checked_coordinate(value(i), "outil.par", where(i), "value " + std::to_string(i));
+    // The integers the run takes from reals: checked before the conversion.
+    if (!(value(2) >= 0.0f && value(2) < 100000000.0f))
+        input_fault("outil.par", where(2), "tool number " + std::to_string(value(2)) + " outside 0 to 99999999");
+    if (!(std::fabs(value(34)) < 100.0f))
+        input_fault("outil.par", where(34), "direction mode " + std::to_string(value(34)) + " outside -99 to 99");
+    for (int i : {3, 4})
+        if (value(i) < 0.0f) input_fault("outil.par", where(i), "the tool radius " + std::to_string(value(i)) + " is below 0");
+    if (!(std::max(value(3), value(4)) > 0.0f)) input_fault("outil.par", where(4), "the tool has no radius above 0");
+    if (value(18) < 0.0f)
+        input_fault("outil.par", where(18), "the minimum clearance height " + std::to_string(value(18)) + " is below 0");
 }
 
 float pass_step_of(float option_step, float reach) {

@@ -222,6 +222,16 @@ TEST_F(TempDirectory, FailuresOnTheWayAreFatal) {
     testkit::write_file(zone + "/workzone.num", "../../x\n");
     EXPECT_THROW(Wgetenv("TMP"), testkit::FatalStop);
     EXPECT_EQ(reports.fatals.back(), "Error reading file '" + zone + "/workzone.num'\n");
+    // Empty directories would put the run's files at the root of the file system.
+    {
+        testkit::ScopedEnv dir("TVKTMPDIR", "");
+        EXPECT_THROW(Wgetenv("TMP"), testkit::FatalStop);
+        EXPECT_EQ(reports.fatals.back(), "TVKTMPDIR is empty: no temporary directory\n");
+    }
+    testkit::write_file(zone + "/workzone.num", "00000005\n");
+    testkit::ScopedEnv base("TVKTMP", "");
+    EXPECT_THROW(Wgetenv("TMP"), testkit::FatalStop);
+    EXPECT_EQ(reports.fatals.back(), "TVKTMP is empty: no temporary directory\n");
 }
 
 TEST_F(TempDirectory, ProcessesOfDifferentZonesNeverShareAnIdentity) {

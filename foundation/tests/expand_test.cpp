@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <vector>
 #include <string>
 
 #include "foundation/charfuns.h"
@@ -264,6 +266,23 @@ TEST_F(PathSearch, ByReferenceDirectoryListing) {
     EXPECT_EQ(list, nullptr);
     dir_list_open_f(list, "$(BROKEN/*", 0, code);
     EXPECT_EQ(code, -31);
+}
+
+}  // namespace
+
+namespace {
+
+// An installation under a directory with a blank in its name: the list keeps that directory whole,
+// and words that join into no existing directory stay apart.
+TEST(PathListEntries, DirectoriesWithBlanksStayWhole) {
+    testkit::TempDir dir;
+    std::filesystem::create_directories(dir.file("inst all/texts"));
+    std::filesystem::create_directories(dir.file("b"));
+    const std::string home = dir.file("inst all/texts");
+    EXPECT_EQ(tvk::path_list_entries(home), (std::vector<std::string>{home}));
+    EXPECT_EQ(tvk::path_list_entries(home + " " + dir.file("b") + ";x y"),
+              (std::vector<std::string>{home, dir.file("b"), "x", "y"}));
+    EXPECT_EQ(tvk::path_list_entries("a,b  c"), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 }  // namespace

@@ -252,6 +252,36 @@ TEST_F(RecFile, RecordZeroStartedAfterAFailedReadIsWrittenInItsPlace) {
     EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(expected.str()));
 }
 
+// A header whose count or offsets lie past the end of the file is a damaged file at the open, also
+// for an update, before any offset is computed from it.
+TEST_F(RecFile, HeadersBeyondTheFileSizeAreRefusedAtTheOpen) {
+    const int first = 160 + 5 + 1;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool direct;
+    } cases[] = {
+        {"direct count INT_MAX", header(false, first + 128, first, 2147483647, 0), true},
+        {"direct first offset near INT_MAX", header(false, first + 128, 2147483600, 0, 0), true},
+        {"sequential end offset past the end", header(false, 4096, 160, 1, 1), false},
+        {"sequential count past the end", header(false, 160, 160, 100000, 1), false},
+    };
+    for (Case& c : cases) {
+        if (c.direct) c.bytes.raw("001I ").u8(0).zeros(128);
+        const std::string path = dir.file("damaged.bas");
+        testkit::write_file(path, c.bytes.str());
+        for (int mode : {1, 3}) {
+            int handle = 0, status = 0;
+            if (c.direct)
+                tvk::fb_open_direct(handle, path, mode, "I", status);
+            else
+                tvk::fb_open_sequential(handle, path, mode, status);
+            EXPECT_EQ(status, tvk::kInvalidFile) << c.what << " mode " << mode;
+            if (status == 0) tvk::fb_close(handle);
+        }
+    }
+}
+
 TEST_F(RecFile, RecordFormats) {
     struct Case {
         const char* format;

@@ -202,11 +202,10 @@ void ecrres() {
     tvk::ScopedUnit journal_file(journal);
     tvk::unit_write_line(journal, calc::textg_message(148));
 
-    // Written under a name of its own and moved onto the result file once complete.
+    // Written under a name of its own and moved onto the result file at the run's normal end (report_end).
     const std::string result = tool_file_path(n, ".res");
-    const std::string partial = result + ".tmp";
     const int unit = tvk::free_unit();
-    calc::crfres(unit, partial, 0, std::max(r.v(3), r.v(4)));
+    calc::crfres(unit, result, 0, std::max(r.v(3), r.v(4)));
     tvk::ScopedUnit result_file(unit);
     bool inside = false;
     Record last;
@@ -228,10 +227,7 @@ void ecrres() {
             last = rec;
         }
     }
-    if (result_file.close() != 0) stop_curvemill("Unable to write to file " + partial + " in curvemill");
-    if (plunge::rename_file(partial.c_str(), static_cast<int>(partial.size()), result.c_str(),
-                            static_cast<int>(result.size())) != 0)
-        stop_curvemill("Unable to write to file " + result + " in curvemill");
+    if (result_file.close() != 0) stop_curvemill("Unable to write to file " + result + " in curvemill");
     if (journal_file.close() != 0) stop_curvemill("Unable to write to file $TMP/journal in curvemill");
     delete_work_file("$TMP/iso1.dat");
 }

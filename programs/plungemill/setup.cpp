@@ -35,9 +35,6 @@ constexpr int kOutputUnit = 11;
 constexpr float kSectionEnd = 99998.0f;        // "x above 99998" ends a section, and the test mode
 constexpr int kLevelPoints = 1000000;          // points of one level
 constexpr std::string_view kOutput = "$TVKZONE/plungemill.res";
-// Written under this name and moved onto the output at the end, so a stopped run leaves the last
-// complete result in place.
-constexpr std::string_view kOutputWork = "$TVKZONE/plungemill.tmp";
 
 [[noreturn]] void stop_run(const std::string& message) {
     calc::report_error(message);
@@ -48,13 +45,6 @@ bool file_exists(std::string_view name) {
     int exists = 0;
     tvk::path_file_exists_f(name, exists);
     return exists == 1;
-}
-
-std::string expanded(std::string_view name) {
-    std::string text(name);
-    int code = tvk::expand_text(text, 256, true);
-    if (code != 0) stop_run(std::string(name) + " cannot be expanded");
-    return text;
 }
 
 bool finite(float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
@@ -227,7 +217,8 @@ void Run::start() {
     const tvk::ReadItem header[] = {&header_real, &header_int};
     if (tvk::unit_read_values(kInputUnit, header) != 0 || !std::isfinite(header_real))
         stop_run(input_ + ", line 1: no header");
-    calc::crfres(kOutputUnit, kOutputWork, header_int, header_real);
+    // Written under a name of its own and moved onto the result at the run's normal end (report_end).
+    calc::crfres(kOutputUnit, kOutput, header_int, header_real);
 }
 
 void Run::write_debug_sections(const char* file) const {
@@ -254,10 +245,7 @@ void Run::loop() {
 void Run::end() {
     calc::ecores(kOutputUnit, s_.last.x, s_.last.y, s_.safe_height, calc::kRapidMove);
     tvk::unit_close(kInputUnit);
-    if (tvk::unit_close(kOutputUnit) != 0) stop_run(std::string(kOutputWork) + " cannot be written");
-    const std::string work = expanded(kOutputWork), output = expanded(kOutput);
-    if (rename_file(work.data(), static_cast<int>(work.size()), output.data(), static_cast<int>(output.size())) != 0)
-        stop_run(work + " cannot be moved onto " + output);
+    if (tvk::unit_close(kOutputUnit) != 0) stop_run(std::string(kOutput) + " cannot be written");
     if (s_.debug) {
         tvk::console_line(" SAVE SECTIONS apres.res: ");
         write_debug_sections("apres.res");

@@ -49,6 +49,23 @@ TEST(CommandProcessor, BatchLines) {
     }
 }
 
+// A batch file that runs itself, with or without call, is stopped at a fixed depth with a message.
+TEST(CommandProcessor, SelfCallsStopAtTheDepthLimit) {
+    testkit::TempDir dir;
+    const std::string self = dir.file("self.bat");
+    for (const std::string& line : {"call " + self, self}) {
+        testkit::write_file(self, "@echo off\necho in\n" + line + "\n");
+        testing::internal::CaptureStderr();
+        Outcome r = run({tool("cmd"), "/C", self});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(err, "Batch files nested deeper than 64: " + self + " is not run\n") << line;
+        std::size_t ins = 0;
+        for (std::size_t at = r.out.find("in\n"); at != std::string::npos; at = r.out.find("in\n", at + 1)) ++ins;
+        EXPECT_EQ(ins, 64u) << line;
+    }
+}
+
 TEST(CommandProcessor, CommandAfterSlashC) {
     EXPECT_EQ(run({tool("cmd"), "/c", "/bin/sh", "-c", "exit 3"}).status, 3);
     EXPECT_EQ(run({tool("cmd"), "/C", "echo", "hello"}).status, 0);

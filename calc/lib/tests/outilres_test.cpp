@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,33 @@ TEST_F(ResultFiles, FailuresStopTheProgram) {
     zone.console.clear();
     EXPECT_THROW(calc::crfres(9, zone.zone_file("no/such/dir/x.res"), 0, 1.0f), tvk::ProgramStop);
     EXPECT_EQ(zone.console.lines().at(0), " Fatal error in opensq : ");
+}
+
+// A non-finite position or tool size would reach the machine as "inf" or "nan": it stops the program
+// before the line is written.
+TEST_F(ResultFiles, NonFiniteValuesAreNeverWritten) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string res = zone.zone_file("outil3.res");
+    EXPECT_THROW(calc::crfres(9, res, 0, nan), tvk::ProgramStop);
+    EXPECT_FALSE(std::filesystem::exists(res));
+    calc::crfres(9, res, 0, 5.0f);
+    ecores(9, 1, 2, 3, calc::kCutMove);
+    for (auto [x, y, z] : {std::array{inf, 0.0f, 0.0f}, std::array{0.0f, nan, 0.0f}, std::array{0.0f, 0.0f, -inf}}) {
+        zone.console.clear();
+        EXPECT_THROW(ecores(9, x, y, z, calc::kRapidMove), tvk::ProgramStop);
+        EXPECT_EQ(zone.console.lines().at(1), " Position not finite, not written to file on unit 9");
+    }
+    tvk::unit_close(9);
+    EXPECT_EQ(testkit::read_file(res).find("n"), std::string::npos);  // neither "inf" nor "nan"
+    EXPECT_EQ(testkit::read_file(res), "      5.00         0         0     0\n     1.000     2.000     3.000 -1003\n");
+
+    // The formatted writes of the run-time I/O refuse them too.
+    ASSERT_EQ(tvk::unit_open_text(10, zone.zone_file("zone1.tmp")), 0);
+    const tvk::WriteItem items[] = {nan, std::int32_t{0}};
+    EXPECT_THROW(tvk::unit_write_formatted(10, "(f10.3,i10)", items), tvk::ProgramStop);
+    EXPECT_THROW(tvk::unit_write_free(10, items), tvk::ProgramStop);
+    tvk::unit_close(10);
+    EXPECT_EQ(testkit::read_file(zone.zone_file("zone1.tmp")), "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errfuns.h"
+#include "foundation/streams.h"
 #include "foundation/unitio.h"
 #include "testkit/calcrun.h"
 #include "testkit/testkit.h"
@@ -30,13 +32,13 @@ protected:
     std::string marker() const { return zone.tmp_file("erreur.tmp"); }
     std::string report() const { return zone.tmp_file("tvkerror.prg"); }
     // Runs the body as a program's main sequence; true when it ran to its end.
-    bool run(const std::function<void()>& body) {
+    bool run(const std::function<void()>& body, int exit_code = 0) {
         bool ended = false;
         EXPECT_EQ(calc::run_program([&] {
                       body();
                       ended = true;
                   }),
-                  0);
+                  exit_code);
         return ended;
     }
     testkit::CalcZone zone;
@@ -118,6 +120,57 @@ TEST_F(RunReport, NumberedErrorsAddThreeLinesAndStop) {
     EXPECT_EQ(console[4], "Stop - Program terminated.");
 }
 
+// The chain reads the error report, not the console: library stops of a run land there too.
+TEST_F(RunReport, RunTimeAndFatalErrorsOfTheLibrariesReachTheReport) {
+    testkit::write_file(zone.tmp_file("cut.bin"), std::string("\x4b\x0c\x01\x02", 4));
+    EXPECT_FALSE(run([&] {
+        calc::report_start(0);
+        tvk::unit_open_binary(20, zone.tmp_file("cut.bin"), false);
+        float x = 0.0f;
+        const tvk::ReadItem items[] = {&x};
+        tvk::unit_read_record(20, items);
+    }));
+    EXPECT_NE(testkit::read_file(report()).find("cut.bin): record cut short"), std::string::npos);
+    EXPECT_TRUE(fs::exists(marker()));
+    fs::remove(marker());
+    new_process(kZrough);
+    EXPECT_FALSE(run([] { fatal_error1_f("ecores", 6, "Error writing to file on unit %", 31, 12); }));
+    EXPECT_NE(testkit::read_file(report()).find(" Fatal error in ecores :\n Error writing to file on unit 12\n"),
+              std::string::npos);
+    // A stop with its own text, outside a run, stays on the console.
+    zone.console.clear();
+    EXPECT_THROW(tvk::program_stop("nn > 5000"), tvk::ProgramStop);
+    EXPECT_EQ(testkit::read_file(report()).find("nn > 5000"), std::string::npos);
+}
+
+// A replaced file of the work zone is whole or as it was: the old one until the normal end.
+TEST_F(RunReport, ReplacedFilesAreRenamedAtTheNormalEndOnly) {
+    const std::string res = zone.zone_file("outil4.res");
+    testkit::write_file(res, "previous\n");
+    auto write = [&](bool end) {
+        return run([&] {
+            calc::report_start(0);
+            int status = 0;
+            tvk::opensq(8, calc::pending_name(res + "   "), tvk::mode_value(tvk::OpenMode::create), status);
+            calc::replace_at_end(8);
+            tvk::unit_write_line(8, "new");
+            if (!end) tvk::program_stop();
+            calc::report_end();
+        });
+    };
+    EXPECT_FALSE(write(false));
+    EXPECT_EQ(testkit::read_file(res), "previous\n");
+    EXPECT_FALSE(fs::exists(res + ".new"));
+    fs::remove(marker());
+    new_process(kZrough);
+    EXPECT_TRUE(write(true));
+    EXPECT_EQ(testkit::read_file(res), "new\n");
+    EXPECT_FALSE(fs::exists(res + ".new"));
+    // Outside a run the name is the file's own.
+    new_process(kZrough);
+    EXPECT_EQ(calc::pending_name(res + "  "), res);
+}
+
 TEST_F(RunReport, ABlankMessageIsOneBlank) {
     calc::report_error("     ");
     EXPECT_EQ(testkit::read_file(report()), " \n");
@@ -134,7 +187,8 @@ TEST_F(RunReport, FilesThatCannotBeOpened) {
 
     fs::create_directories(marker() + "/inside");  // a directory that cannot be replaced
     zone.console.clear();
-    EXPECT_FALSE(run([] { calc::report_start(1); }));
+    // Without a marker only the exit code can tell the chain.
+    EXPECT_FALSE(run([] { calc::report_start(1); }, 1));
     EXPECT_EQ(zone.console.lines(), (std::vector<std::string>{" " + kZrough + std::string(80 - kZrough.size(), ' '),
                                                               " Cannot open erreur.tmp", "Stop - Program terminated."}));
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "calc/lib/chtexg.h"
 #include "calc/lib/gcompt.h"
 #include "calc/lib/zbuf1.h"
 #include "calc/zrough/assemble.h"
 #include "foundation/reperes.h"
+#include "foundation/unitio.h"
 #include "testkit/calcrun.h"
 #include "testkit/parfile.h"
 #include "testkit/partbase.h"
@@ -117,6 +119,34 @@ TEST_F(AssembleFiles, LinksRiseOverTheStockModel) {
     zrough::assemble_zones(args(), links);
     // The link from zone 2 to zone 1 crosses at approach + R + stock: 2 + 2 + 25.
     EXPECT_FLOAT_EQ(crossing(), 29.0f);
+}
+
+// A stock section left out would let a link cut through the stock: a damaged file stops the run.
+TEST_F(AssembleFiles, ADamagedStockSectionFileStopsTheRun) {
+    testkit::PartBase part;
+    part.add().visu = {{-5, -5, 10}, {45, 15, 10}, {99999, 99999, 99999}};
+    part.write(zone.zone());
+    stock_files(zone, 25);
+    const std::string whole = testkit::read_file(zone.zone_file("brutx.bin"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"cut inside a section", whole.substr(0, 1 + 10 + 6 + 10), "brutx.bin, record 4: the file ends without its end mark"},
+        {"a height of infinity",
+         testkit::record_stream_bytes({testkit::StreamRecord().f32(0).i32(0), testkit::StreamRecord().f32(1),
+                                       testkit::StreamRecord().f32(2).f32(std::numeric_limits<float>::infinity())}),
+         "brutx.bin, record 3: a section height is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        testkit::write_file(zone.zone_file("brutx.bin"), c.bytes);
+        zone.console.clear();
+        EXPECT_THROW(zrough::assemble_zones(args(), links), tvk::ProgramStop) << c.what;
+        EXPECT_NE(zone.console.text().find(c.message), std::string::npos) << c.what << "\n" << zone.console.text();
+        links.stock_mode = true;
+        tvk::unit_close_all();
+    }
 }
 
 TEST_F(AssembleFiles, WithoutAPartBoxTheZonesAreAssembledWithoutTheModel) {

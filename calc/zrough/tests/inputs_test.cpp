@@ -49,11 +49,15 @@ TEST_F(RunInputs, MissingAndCorruptInputsStopWithTheirMessage) {
 TEST_F(RunInputs, FilesReadToTheirLimits) {
     testkit::write_file(zone.tmp_file("opt02"), "0.0 0 0\r\n 4.5\r\n");
     EXPECT_FLOAT_EQ(read_option_step(), 4.5f);
-    testkit::write_file(zone.tmp_file("level.tmp"), "1 20.0\n2 18.5\n3 17\nx\n4 1.0\n");
+    testkit::write_file(zone.tmp_file("level.tmp"), "1 20.0\n2 18.5\r\n\n3 17");
     LevelTable t = read_level_table();
-    EXPECT_EQ(t.last_level, 3);  // reading ends at the record that does not read
+    EXPECT_EQ(t.last_level, 3);
     EXPECT_FLOAT_EQ(t.z[1], 18.5f);
     EXPECT_FLOAT_EQ(t.last_z, 17.0f);
+    EXPECT_FALSE(t.known[3]);
+    // A record that does not read is a damaged table, not its end.
+    testkit::write_file(zone.tmp_file("level.tmp"), "1 20.0\n2 18.5\n3 17\nx\n4 1.0\n");
+    EXPECT_THROW(read_level_table(), tvk::ProgramStop);
 
     std::string per;
     for (int i = 0; i < 600; ++i) per += std::to_string(i) + " 1 0\n";

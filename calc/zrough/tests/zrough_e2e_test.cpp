@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "testkit/partbase.h"
 #include "testkit/recstream.h"
 #include "testkit/roughcheck.h"
 #include "testkit/roughgen.h"
@@ -189,9 +190,13 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
     fs::remove(z.tmp("erreur.tmp"));
     ASSERT_EQ(z.run().exit_code, 0);
     ASSERT_FALSE(fs::exists(z.tmp("erreur.tmp")));
-    // A second run on the consumed directory finds no piece file: an error, not an empty toolpath.
+    const std::string good = testkit::read_file(z.zone("outil7.res"));
+    // A second run on the consumed directory finds no piece file: an error, not an empty toolpath,
+    // and the good result stays as it was.
     z.run();
     EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp")));
+    EXPECT_EQ(testkit::read_file(z.zone("outil7.res")), good);
+    EXPECT_FALSE(fs::exists(z.zone("outil7.res.new")));
 
     // The same where the re-sequencing drops the pieces whose files are gone.
     auto scene = scene_of(testkit::RoughPart::box, false, 5);
@@ -202,6 +207,22 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
     ASSERT_FALSE(testkit::read_res_file(v.zone("outil7.res")).records.empty());
     v.run();
     EXPECT_TRUE(fs::exists(v.tmp("erreur.tmp")));
+}
+
+// A listed piece whose file is gone would leave its level uncut: the run stops naming it, with or
+// without the re-sequencing of variant 205.
+TEST(Zrough, AMissingPieceFileStopsTheRunNamingIt) {
+    for (bool variant_205 : {false, true}) {
+        auto scene = scene_of(testkit::RoughPart::box, false, 5);
+        if (variant_205) scene.values[28] = 205.0f;
+        ZroughZone z(scene);
+        ASSERT_TRUE(fs::exists(z.tmp("pm2.1")));
+        fs::remove(z.tmp("pm2.1"));
+        auto r = z.run();
+        EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp"))) << variant_205;
+        EXPECT_NE(testkit::read_file(z.tmp("tvkerror.prg")).find("pm2.1"), std::string::npos) << variant_205 << r.output;
+        EXPECT_FALSE(fs::exists(z.zone("outil7.res"))) << variant_205;
+    }
 }
 
 }  // namespace
@@ -254,6 +275,30 @@ TEST(ZroughStockMode, ZoneFilesKeepEveryPassWhateverTheOrderOfTheirZones) {
         ASSERT_FALSE(res.records.empty());
         EXPECT_EQ(res.records.back().code, -1001) << c.what;
     }
+}
+
+// The journal takes a run's plunge points only once its toolpath is whole: a stop in the zone
+// assembly leaves the journal and the result of the run before.
+TEST(ZroughStockMode, AStopInTheAssemblyLeavesTheJournalAndTheResultAsTheyWere) {
+    // Plunges: list.tmp and plunge points; the run before was of another part.
+    const auto scene = scene_of(testkit::RoughPart::box, true, 0);
+    ZroughZone first(scene_of(testkit::RoughPart::boss, true, 0));
+    ASSERT_EQ(first.run().exit_code, 0);
+    ASSERT_FALSE(fs::exists(first.tmp("erreur.tmp")));
+    ZroughZone second(scene);
+    for (const char* name : {"outil7.inf", "outil7.res", "outil7.zma"})
+        fs::copy_file(first.zone(name), second.zone(name), fs::copy_options::overwrite_existing);
+    testkit::PartBase part;
+    part.add().visu = {{-5, -5, 10}, {65, 45, 10}, {99999, 99999, 99999}};
+    part.write(second.dir.file("zone"));
+    const std::string sections = testkit::record_stream_bytes(
+        {testkit::StreamRecord().f32(0).i32(0), testkit::StreamRecord().f32(10), testkit::StreamRecord().f32(-2).f32(25)});
+    testkit::write_file(second.zone("brutx.bin"), sections.substr(0, sections.size() - 1));  // no end byte
+    auto r = second.run();
+    ASSERT_TRUE(fs::exists(second.tmp("erreur.tmp"))) << r.output;
+    EXPECT_NE(testkit::read_file(second.tmp("tvkerror.prg")).find("brutx.bin"), std::string::npos);
+    for (const char* name : {"outil7.inf", "outil7.res"})
+        EXPECT_EQ(testkit::read_file(second.zone(name)), testkit::read_file(first.zone(name))) << name;
 }
 
 TEST(ZroughStockMode, AZoneFileLeftByAnEarlierRunIsNotAssembled) {

@@ -1,0 +1,164 @@
+#include "testkit/damage.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "testkit/testkit.h"
+
+namespace testkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_stream(const std::string& bytes) { return !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x4B; }
+
+// Offset of item `item` of record `record` in a stream of records of one block each.
+std::size_t item_offset(const std::string& bytes, int record, int item) {
+    std::size_t pos = 1;
+    for (int r = 1; r < record && pos < bytes.size(); ++r) pos += static_cast<unsigned char>(bytes[pos]) + 2u;
+    return pos + 1 + 4u * static_cast<std::size_t>(item - 1);
+}
+
+void put_item(std::string& bytes, std::size_t at, std::uint32_t bits) {
+    if (at + 4 > bytes.size()) return;
+    for (int k = 0; k < 4; ++k) bytes[at + static_cast<std::size_t>(k)] = static_cast<char>((bits >> (8 * k)) & 0xFF);
+}
+
+std::uint32_t bits_of(Damage d, bool integer) {
+    switch (d) {
+    case Damage::huge: return std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+    case Damage::nan: return std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
+    case Damage::minus_one: return integer ? std::bit_cast<std::uint32_t>(std::int32_t{-1}) : std::bit_cast<std::uint32_t>(-1.0f);
+    default: return integer ? std::uint32_t{0x7FFFFFFF} : std::bit_cast<std::uint32_t>(1.0e20f);
+    }
+}
+
+const char* text_of(Damage d) {
+    switch (d) {
+    case Damage::huge: return "1e300";
+    case Damage::nan: return "NaN";
+    case Damage::minus_one: return "-1";
+    default: return "12345678901234567890";
+    }
+}
+
+// Replaces the token-th word of the line-th line.
+void replace_word(std::string& text, int line, int token, const std::string& word) {
+    std::size_t pos = 0;
+    for (int l = 1; l < line; ++l) {
+        pos = text.find('\n', pos);
+        if (pos == std::string::npos) return;
+        ++pos;
+    }
+    const std::size_t end_of_line = std::min(text.find('\n', pos), text.size());
+    for (int t = 1;; ++t) {
+        pos = text.find_first_not_of(" \t\r", pos);
+        if (pos == std::string::npos || pos >= end_of_line) return;
+        std::size_t end = std::min(text.find_first_of(" \t\r\n", pos), text.size());
+        if (t == token) {
+            text.replace(pos, end - pos, word);
+            return;
+        }
+        pos = end;
+    }
+}
+
+}  // namespace
+
+const char* damage_name(Damage d) {
+    static const char* names[] = {"missing",   "empty", "cut_in_half", "cut_at_record", "byte_flipped", "random_bytes",
+                                  "huge",      "minus_one", "nan",     "twenty_digits", "long_line",    "crlf"};
+    return names[static_cast<int>(d)];
+}
+
+bool damage_file(const std::string& path, Damage d, const NumberAt& at) {
+    if (d == Damage::missing) return fs::remove(path);
+    std::string bytes = read_file(path);
+    const bool stream = is_stream(bytes);
+    switch (d) {
+    case Damage::missing: break;
+    case Damage::empty: bytes.clear(); break;
+    case Damage::cut_in_half: bytes.resize(bytes.size() / 2); break;
+    case Damage::cut_at_record: {
+        if (!stream) return false;
+        std::size_t end = 1;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) <= 128 &&
+               end + static_cast<unsigned char>(bytes[end]) + 2 <= bytes.size() / 2)
+            end += static_cast<unsigned char>(bytes[end]) + 2u;
+        bytes.resize(end);
+        break;
+    }
+    case Damage::byte_flipped: {
+        std::size_t k = stream ? 1 : bytes.find_first_of("0123456789");
+        if (k >= bytes.size()) return false;
+        bytes[k] = static_cast<char>(bytes[k] ^ 0x80);
+        break;
+    }
+    case Damage::random_bytes: {
+        std::mt19937 random(18);
+        for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+        break;
+    }
+    case Damage::huge:
+    case Damage::minus_one:
+    case Damage::nan:
+    case Damage::twenty_digits:
+        if (at.binary != stream) return false;
+        if (stream) put_item(bytes, item_offset(bytes, at.record, at.item), bits_of(d, at.integer));
+        else replace_word(bytes, at.line, at.token, text_of(d));
+        break;
+    case Damage::long_line: {
+        if (stream) return false;
+        std::size_t end = bytes.find('\n');
+        if (end == std::string::npos) end = bytes.size();
+        if (end > 0 && bytes[end - 1] == '\r') --end;
+        bytes.insert(end, std::string(end < 100000 ? 100000 - end : 0, ' '));
+        break;
+    }
+    case Damage::crlf: {
+        if (stream) return false;
+        std::string out;
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            if (bytes[k] == '\n' && (k == 0 || bytes[k - 1] != '\r')) out += '\r';
+            out += bytes[k];
+        }
+        bytes = out;
+        break;
+    }
+    }
+    write_file(path, bytes);
+    return true;
+}
+
+void lay_out_example(const ExampleRun& run, const std::string& example) {
+    fs::create_directories(run.root);
+    fs::copy(fs::path(source_dir()) / "install", run.path(run.install), fs::copy_options::recursive);
+    const fs::path from = fs::path(source_dir()) / "examples" / example;
+    fs::copy(from / "zone", run.path(run.zone), fs::copy_options::recursive);
+    fs::copy(from / "tmp", run.path(run.tmp), fs::copy_options::recursive);
+}
+
+ProgramResult run_example(const ExampleRun& run, const std::string& program) {
+    return run_program(built_program(program), {}, run.path(run.zone),
+                       {{"TVKHOME", run.path(run.install)}, {"TVKZONE", run.path(run.zone)},
+                        {"TVKTMPDIR", run.path(run.tmp)}, {"TVKTMP", std::nullopt}, {"TVKCONF", std::nullopt},
+                        {"ENVPATH", std::nullopt}, {"TVKLANG", std::nullopt}, {"TXTPATH", std::nullopt},
+                        {"TVKUNITS", std::nullopt}, {"TVKNULL", std::nullopt}, {"TMP", std::nullopt}});
+}
+
+std::map<std::string, std::string> files_of(const ExampleRun& run) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(run.root)) {
+        const std::string rel = fs::relative(e.path(), run.root).generic_string();
+        if (rel == run.install || rel.rfind(run.install + "/", 0) == 0) continue;
+        files[rel] = e.is_regular_file() ? read_file(e.path().string()) : std::string("<directory>");
+    }
+    return files;
+}
+
+}  // namespace testkit

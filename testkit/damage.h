@@ -1,0 +1,59 @@
+// Input files damaged in the ways a user's disk, editor or a stopped writer damage them, and a run of
+// a computation program on a copy of an example work zone, for the tables of damaged-input tests
+// that every computation program keeps.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testkit/runprog.h"
+
+namespace testkit {
+
+// One way of damaging a file.
+enum class Damage {
+    missing,       // removed
+    empty,         // cut to 0 bytes
+    cut_in_half,   // its first half kept
+    cut_at_record, // binary: the records of its first half kept, without the end byte
+    byte_flipped,  // the high bit of one byte flipped (the first digit of a text, the first length byte of a record stream)
+    random_bytes,  // random bytes of the same size (fixed seed)
+    huge,          // a number replaced by 1e300 (binary: the float's infinity, or its bits as an integer)
+    minus_one,     // a number replaced by -1
+    nan,           // a number replaced by NaN (binary: the float's NaN, or its bits as an integer)
+    twenty_digits, // a number replaced by a 20-digit integer (binary: 1e20, or the largest integer)
+    long_line,     // text: the first line run out to 100,000 characters with blanks
+    crlf,          // text: every line end LF made CR LF
+};
+const char* damage_name(Damage d);
+
+// Where the number damages of a file apply.
+struct NumberAt {
+    bool binary = false;   // a binary record stream of 4-byte items
+    int line = 1;          // text: the line (from 1) ...
+    int token = 1;         // ... and the blank-separated word on it (from 1)
+    int record = 1;        // binary: the record (from 1) ...
+    int item = 1;          // ... and the item in it (from 1)
+    bool integer = false;  // binary: the item is an int32
+};
+
+// Damages the file; false when the damage does not apply to it (a text damage of a binary file).
+bool damage_file(const std::string& path, Damage d, const NumberAt& at);
+
+// A copy of an example work zone laid out as <dir>/install, <dir>/zone and <dir>/tmp, each directory
+// name as given (blanks allowed), run by a program of the build.
+struct ExampleRun {
+    std::string root;                         // the directory that holds the three
+    std::string install = "install", zone = "zone", tmp = "tmp";
+    std::string path(const std::string& sub) const { return root + "/" + sub; }
+};
+// Copies the installation of the source tree and examples/<example>/{zone,tmp} into the run's layout.
+void lay_out_example(const ExampleRun& run, const std::string& example);
+// Runs the program (a path of the build tree) in the work zone, with nothing of the test's environment
+// but what the layout gives.
+ProgramResult run_example(const ExampleRun& run, const std::string& program);
+// Every file under the root, by its path relative to it, with its bytes; the installation left out.
+std::map<std::string, std::string> files_of(const ExampleRun& run);
+
+}  // namespace testkit
