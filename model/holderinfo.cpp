@@ -28,14 +28,7 @@ void HOLDER_INFO::Clear() {
 }
 
 int HOLDER_INFO::SetHolderFile(const char* name) {
-    const char* value = name ? name : "";
-    if (std::strlen(value) >= kFileNameSize) {
-        tvk::report_error(tvk::sformat("The holder file name \"%s\" is longer than %zu characters.", value,
-                                       kFileNameSize - 1).c_str());
-        return tvk::kTooLong;
-    }
-    holder_file_ = value;
-    return 0;
+    return set_bounded_text(holder_file_, name, kFileNameSize, "holder file name");
 }
 
 int HOLDER_INFO::Load(int number) {

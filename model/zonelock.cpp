@@ -29,16 +29,6 @@ constexpr std::size_t kLockLineMax = 79;
 // The highest number a two-character code can give.
 constexpr int kLastCode = 775;
 
-int set_field(std::string& field, const char* text, std::size_t size, const char* what) {
-    const char* value = text ? text : "";
-    if (std::strlen(value) >= size) {
-        tvk::report_error(tvk::sformat("The %s \"%s\" is longer than %zu characters.", what, value, size - 1).c_str());
-        return tvk::kTooLong;
-    }
-    field = value;
-    return 0;
-}
-
 // The first line of the stream without its line end; false when it is longer than the limit.
 bool read_lock_line(std::FILE* f, std::string& line) {
     line.clear();
@@ -71,10 +61,12 @@ void ZONE_LOCK_INFO::Clear() {
     host_.clear();
 }
 
-int ZONE_LOCK_INFO::SetDirectory(const char* text) { return set_field(directory_, text, kDirectorySize, "work-zone directory"); }
-int ZONE_LOCK_INFO::SetDate(const char* text) { return set_field(date_, text, kTextSize, "lock date"); }
-int ZONE_LOCK_INFO::SetUser(const char* text) { return set_field(user_, text, kTextSize, "user name"); }
-int ZONE_LOCK_INFO::SetHost(const char* text) { return set_field(host_, text, kTextSize, "host name"); }
+int ZONE_LOCK_INFO::SetDirectory(const char* text) {
+    return set_bounded_text(directory_, text, kDirectorySize, "work-zone directory");
+}
+int ZONE_LOCK_INFO::SetDate(const char* text) { return set_bounded_text(date_, text, kTextSize, "lock date"); }
+int ZONE_LOCK_INFO::SetUser(const char* text) { return set_bounded_text(user_, text, kTextSize, "user name"); }
+int ZONE_LOCK_INFO::SetHost(const char* text) { return set_bounded_text(host_, text, kTextSize, "host name"); }
 
 ZONE_LOCK::ZONE_LOCK(const ZONE_LOCK_INFO& info) {
     path_ = zone_path(info.Directory(), kLockName);
