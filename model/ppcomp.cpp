@@ -1,5 +1,6 @@
 #include "model/ppcomp.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -195,6 +196,26 @@ const ZMPP_ENTRY* ZMPP_LIST::Find(const ZMPP_ENTRY& entry) const {
 
 int PP_OPTIONS::SetText(const char* value) { return set_bounded_text(text, value, kTextSize, "post-processing text"); }
 
+std::string PP_OPTIONS::StartText() const { return tvk::sformat("%f %f %f", x, y, z); }
+
+std::string PP_OPTIONS::OptionsText() const {
+    const auto& o = options;
+    return tvk::sformat("%d %d %d %d %d %d %d %d", o[0], 0, o[1], o[2], o[3], o[4], o[5], o[6]);
+}
+
+std::string PP_OPTIONS::Option8Text() const { return tvk::sformat("%d", options[7]); }
+
+void PP_OPTIONS::ReadStart(const std::string& value) { std::sscanf(value.c_str(), "%f %f %f", &x, &y, &z); }
+
+void PP_OPTIONS::ReadOptions(const std::string& value) {
+    int o[7] = {};
+    // The second number is not an option.
+    if (std::sscanf(value.c_str(), "%d %*d %d %d %d %d %d %d", &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6]) == 7)
+        std::copy(o, o + 7, options.begin());
+}
+
+void PP_OPTIONS::ReadOption8(const std::string& value) { options[7] = std::atoi(value.c_str()); }
+
 void PPCOMP_INFO::CopyFrom(const PPCOMP_INFO* other) {
     toolpaths_ = other ? other->toolpaths_ : "";
     name_ = other ? other->name_ : "";
@@ -223,14 +244,10 @@ int PPCOMP_INFO::Read(int id) {
             name_ = name;
             ZMPP_ENTRY parsed;
             if (parsed.Parse(entry.c_str())) entry_ = parsed;
-            std::sscanf(start.c_str(), "%f %f %f", &options.x, &options.y, &options.z);
-            int o[8] = {};
-            if (read_record(kOptionsRecord, text) &&
-                std::sscanf(text.c_str(), "%d %*d %d %d %d %d %d %d", &o[0], &o[1], &o[2], &o[3], &o[4], &o[5],
-                            &o[6]) == 7)
-                std::copy(o, o + 7, options.options.begin());
+            options.ReadStart(start);
+            if (read_record(kOptionsRecord, text)) options.ReadOptions(text);
             if (read_record(kOptionsTextRecord, text) && !text.empty()) options.SetText(text.c_str());
-            if (read_record(kOption8Record, text)) options.options[7] = std::atoi(text.c_str());
+            if (read_record(kOption8Record, text)) options.ReadOption8(text);
         }
         fileinfo_end_memory(err);
         if (err < 0) result = 23;
@@ -245,15 +262,13 @@ int PPCOMP_INFO::Write(int id, const ZMPP_LIST& installed) {
     fileinfo_load(prefix.c_str(), id, err);
     int result = err < 0 ? 23 : 0;
     if (result == 0) {
-        const auto& o = options.options;
         const std::string records[][2] = {
             {std::to_string(kToolpathsRecord), toolpaths_},
             {std::to_string(kEntryRecord), entry_.Text()},
             {std::to_string(kNameRecord), name_},
-            {std::to_string(kStartRecord), tvk::sformat("%f %f %f", options.x, options.y, options.z)},
-            {std::to_string(kOptionsRecord),
-             tvk::sformat("%d %d %d %d %d %d %d %d", o[0], 0, o[1], o[2], o[3], o[4], o[5], o[6])},
-            {std::to_string(kOption8Record), tvk::sformat("%d", o[7])},
+            {std::to_string(kStartRecord), options.StartText()},
+            {std::to_string(kOptionsRecord), options.OptionsText()},
+            {std::to_string(kOption8Record), options.Option8Text()},
             {std::to_string(kOptionsTextRecord), options.text},
         };
         for (const auto& record : records)

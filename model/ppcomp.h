@@ -93,6 +93,15 @@ struct PP_OPTIONS {
     std::string text;
     // 0, or -42 (reported) for a text longer than its field.
     int SetText(const char* value);
+
+    // The record texts: "%f %f %f" of the start point; option 1, 0, options 2 to 7; option 8.
+    std::string StartText() const;
+    std::string OptionsText() const;
+    std::string Option8Text() const;
+    // Their reading back; a text that does not read leaves the options as they are.
+    void ReadStart(const std::string& text);
+    void ReadOptions(const std::string& text);
+    void ReadOption8(const std::string& text);
 };
 
 class PPCOMP_INFO {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/tests/zonefixture.h"
+
 #include <filesystem>
 #include <string>
 
@@ -15,17 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct HolderRecords : testing::Test {
-    HolderRecords() { zone_set_dir(zone.str().c_str()); }
-    ~HolderRecords() override {
-        tvk::zone_reset();
-        tvk::journal_reset();
-        zone_reset_dir();
-    }
-    testkit::InstallTree install;
-    testkit::TempDir zone;
-    testkit::ScopedEnv tvkzone{"TVKZONE", (zone.str() + "/").c_str()};
-};
+using HolderRecords = ZoneFixture;
 
 TEST_F(HolderRecords, ARadiusHolderIsOneLineAndReadsBack) {
     HOLDER_INFO holder;

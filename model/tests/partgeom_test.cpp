@@ -1,6 +1,8 @@
 #include "model/partgeom.h"
 
 #include <gtest/gtest.h>
+
+#include "model/tests/zonefixture.h"
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -20,14 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PartGeometry : testing::Test {
-    PartGeometry() { zone_set_dir(zone.str().c_str()); }
-    ~PartGeometry() override {
-        tvk::base_reset();
-        tvk::zone_reset();
-        tvk::journal_reset();
-        zone_reset_dir();
-    }
+struct PartGeometry : ZoneFixture {
     std::unique_ptr<ZPGFILE> entry(const std::string& path, int type = PGFT_SURFACE, const char* name = nullptr) {
         auto file = std::make_unique<ZPGFILE>();
         if (name) {
@@ -37,9 +32,6 @@ struct PartGeometry : testing::Test {
         file->type = type;
         return file;
     }
-    testkit::InstallTree install;
-    testkit::TempDir zone;
-    testkit::ScopedEnv tvkzone{"TVKZONE", (zone.str() + "/").c_str()};
     testkit::CaptureReports reports;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/tests/zonefixture.h"
+
 #include <string>
 
 #include "model/status.h"
@@ -14,21 +16,11 @@
 
 namespace {
 
-struct ZoneData : testing::Test {
-    ZoneData() { zone_set_dir(zone.str().c_str()); }
-    ~ZoneData() override {
-        tvk::base_reset();
-        tvk::zone_reset();
-        tvk::journal_reset();
-        zone_reset_dir();
-    }
+struct ZoneData : ZoneFixture {
     std::string record(int key) {
         char text[256] = "";
         return zone_record_read(0, key, text, sizeof text) > 0 ? text : "<none>";
     }
-    testkit::InstallTree install;
-    testkit::TempDir zone;
-    testkit::ScopedEnv tvkzone{"TVKZONE", (zone.str() + "/").c_str()};
     testkit::CaptureReports reports;
 };
 

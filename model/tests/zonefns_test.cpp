@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/tests/zonefixture.h"
+
 #include <filesystem>
 #include <string>
 
@@ -106,16 +108,7 @@ TEST(WorkzoneFiles, JoinsRelativePaths) {
     EXPECT_STREQ(join_path_if_relative("/zone", "f.dat"), "/zone/f.dat");
 }
 
-struct Reactivation : testing::Test {
-    Reactivation() { zone_set_dir(dir.str().c_str()); }
-    ~Reactivation() override {
-        tvk::zone_reset();
-        tvk::journal_reset();
-        zone_reset_dir();
-    }
-    testkit::InstallTree install;
-    testkit::TempDir dir;
-};
+using Reactivation = ZoneFixture;
 
 TEST_F(Reactivation, FlagKeptInOneRecord) {
     EXPECT_EQ(read_complete_reactivation(), 0) << "no record";
