@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "gui/toolkit/strtable.h"
+#include "model/cfgdbase.h"
 #include "model/status.h"
 #include "model/zonefns.h"
 #include "model/zonerec.h"
@@ -23,6 +25,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct PartGeometry : ZoneFixture {
+    ~PartGeometry() override {
+        string_table() = STRING_TABLE();
+        reset_zcfg_dbase_for_tests();
+    }
     std::unique_ptr<ZPGFILE> entry(const std::string& path, int type = PGFT_SURFACE, const char* name = nullptr) {
         auto file = std::make_unique<ZPGFILE>();
         if (name) {
@@ -149,6 +155,32 @@ TEST_F(PartGeometry, TheZoneStateOutranksTheFiles) {
     EXPECT_EQ(back.complete_reactivation, 1);
     ASSERT_EQ(back.files.Files().size(), 1u);
     EXPECT_EQ(back.files.Files()[0]->status, WS_TOCALCULATE);
+}
+
+TEST_F(PartGeometry, TypeAndFormatTextsAndFilters) {
+    std::string cfg = testkit::read_file(install.file("config/menu97.cfg"));
+    cfg.replace(cfg.find("[Import]\n"), 9, "[Import]\nIGES = 4 *.igs;*.iges iges2tvk\nSTEP = 6 *.stp step2tvk\n");
+    testkit::write_file(install.file("config/menu97.cfg"), cfg);
+    ASSERT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
+    ASSERT_EQ(string_table().Open("menu97-2.en"), 0);
+
+    ZPGFILE file;
+    file.type = PGFT_CURVE;
+    EXPECT_STREQ(file.TypeText(), "Curve");
+    EXPECT_STREQ(file.TypeText(42), "Other");
+    EXPECT_STREQ(file.FormatText(), "Native format");
+    EXPECT_STREQ(file.FormatText(6), "STEP");
+    EXPECT_STREQ(file.FormatText(7), "");
+    struct Case {
+        int type, format;
+        const char* filter;
+    } const cases[] = {{PGFT_CURVE, 1, "*.crv;*.ccv;*.tvk;*.*"}, {PGFT_BRUT, 1, "*.tvk;*.*"},
+                       {PGFT_SURFACE, 1, "*.*"}, {PGFT_SURFACE, 4, "*.igs;*.iges"}, {PGFT_CURVE, 9, "*.*"}};
+    for (const Case& c : cases) {
+        file.type = c.type;
+        file.format = c.format;
+        EXPECT_STREQ(file.OpenFilter(), c.filter) << c.type << " " << c.format;
+    }
 }
 
 struct DataDir : PartGeometry {
