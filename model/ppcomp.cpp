@@ -7,7 +7,6 @@
 #include "foundation/cfile.h"
 #include "foundation/environ.h"
 #include "foundation/expand.h"
-#include "foundation/modstate.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
 #include "gui/toolkit/menulog.h"
@@ -40,7 +39,6 @@ int default_question(const char* text) {
 
 ppcomp_question_fn question = default_question;
 
-const bool registered = tvk::register_module_state("model/ppcomp", ppcomp_reset, tvk::ResetOrder::program);
 
 // The record file's prefix, and its name for messages.
 std::string record_prefix() { return zcfg_dbase().Get("TVKFILE_BATCH"); }

@@ -6,7 +6,6 @@
 
 #include "foundation/cfile.h"
 #include "foundation/crenom.h"
-#include "foundation/modstate.h"
 #include "foundation/sformat.h"
 #include "model/cfgdbase.h"
 #include "model/tpvars.h"
@@ -30,8 +29,6 @@ enum : int {
 
 toolpath_expression_fn evaluator = nullptr;
 
-const bool registered =
-    tvk::register_module_state("model/tpdetails", reset_tpdetails_for_tests, tvk::ResetOrder::program);
 
 int line_of(TP_STATE which) {
     return which == TP_STATE::MODEL_EDIT ? kModelEditLine : which == TP_STATE::COL_CHECK ? kColCheckLine
