@@ -195,6 +195,19 @@ TEST_F(Composite, OnlyListedPostProcessorsReachTheBatchLine) {
     EXPECT_TRUE(reports.error_contains("is not in the list"));
     EXPECT_EQ(testkit::read_file(zone.file("batch4.bat")), "") << "nothing to run";
 
+    // The same from a record file that was tampered with.
+    ASSERT_EQ(record().Write(6, installed), 0);
+    int rec = 0;
+    fileinfo_delete("batch", 6, rec, 4);
+    rec = -1;
+    fileinfo_set_c("batch", 6, rec, 4, "isopost \"iso.dat&&del\" x;rm :\"a b\" & c");
+    ASSERT_GT(rec, 0);
+    PPCOMP_INFO tampered;
+    ASSERT_EQ(tampered.Read(6), 0);
+    EXPECT_STREQ(tampered.PpEntry().File(), "\"iso.dat&&del\"");
+    EXPECT_EQ(tampered.WriteBatch(6, installed), 23);
+    EXPECT_EQ(testkit::read_file(zone.file("batch6.bat")), "");
+
     const ZMPP_ENTRY no_file("isopost", "x", "");
     info.SetPpEntry(&no_file);
     EXPECT_EQ(info.WriteBatch(4, installed), 23);
