@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation/dirfuns.h"
+#include "foundation/environ.h"
 #include "foundation/reperes.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
@@ -82,6 +84,12 @@ struct ImportEntry {
     int code = 0;
     std::string filter;
 };
+
+// The base part is made by the activation; a work zone without one gets none from here.
+bool base_part_exists() {
+    const char* zone = Wgetenv("TVKZONE");
+    return zone && *zone && file_exists(zone_path(zone, "basepart.bas").c_str());
+}
 
 bool import_entry(int n, std::string& key, ImportEntry& entry) {
     ZCFG_DBASE& db = zcfg_dbase();
@@ -248,7 +256,7 @@ int ZPGFILE::Write() {
     const int su = zone_record_write(record_number > 0 ? record_number : -1, kKeySU, record.c_str());
     if (su <= 0) return 23;
     record_number = su;
-    tvk::base_part_set_f7_by_number(record_number, stock.Float());
+    if (base_part_exists()) tvk::base_part_set_f7_by_number(record_number, stock.Float());
     return result;
 }
 
@@ -348,7 +356,7 @@ int ZPGFILE_LIST::Save() {
         if (listed) continue;
         if (stored.text_position > 0) zone_record_delete(stored.text_position, kStockTextKey);
         zone_record_delete(at, kKeySU);
-        tvk::base_part_state3_by_number(at);
+        if (base_part_exists()) tvk::base_part_state3_by_number(at);
     }
     int result = 0;
     for (const auto& file : files_) result = file->Write();

@@ -91,6 +91,7 @@ TEST_F(PartGeometry, SavedEntriesLoadWithoutTheStockFiles) {
     list.Files()[1]->stock = 2.0f;
     ASSERT_EQ(list.Save(), 0);
 
+    EXPECT_FALSE(fs::exists(zone.file("basepart.bas"))) << "no base part is made for the stock values";
     ZPGFILE_LIST back;
     ASSERT_EQ(back.Load(), 0);
     ASSERT_EQ(back.Files().size(), 2u);
