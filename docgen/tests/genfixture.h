@@ -39,6 +39,27 @@ inline gen_value texts(std::initializer_list<const char*> items) {
     return v;
 }
 
+// One surface: NAME, ALLOW, then TYPE, STATUS, FORMAT and COLOUR.
+inline gen_value surface(const char* name, float allow, std::initializer_list<int> numbers) {
+    gen_value v;
+    v.type = 14;
+    v.count = 1;
+    v.texts = {name};
+    v.reals = {allow};
+    v.ints = numbers;
+    return v;
+}
+
+// One ppercage: the reals XMIN XMAX YMIN YMAX ZMIN ZMAX, then TYPE.
+inline gen_value ppercage(std::initializer_list<float> bounds, int type) {
+    gen_value v;
+    v.type = 13;
+    v.count = 1;
+    v.reals = bounds;
+    v.ints = {type};
+    return v;
+}
+
 // The (code, detail) the call fails with; (0, 0) when it does not fail.
 inline std::pair<int, int> failure_of(const std::function<void()>& call) {
     try {

@@ -102,13 +102,7 @@ TEST_F(Marks, LookupOrderAndFields) {
     get_value("P.X", z(), 1, v);
     EXPECT_EQ(v.texts, std::vector<std::string>{"mine"}) << "a variable with a point comes first";
 
-    gen_value s;
-    s.type = 14;
-    s.count = 1;
-    s.texts = {"part.srf"};
-    s.reals = {0.5f};
-    s.ints = {1, 2, 3, 4};
-    set_user_variable("S", s, VAR_TEMPLATE);
+    set_user_variable("S", gentest::surface("part.srf", 0.5f, {1, 2, 3, 4}), VAR_TEMPLATE);
     get_value("S.COLOUR", z(), 1, v);
     EXPECT_EQ(v.ints, std::vector<int>{4});
     get_value("S.NAME", z(), 1, v);
