@@ -127,7 +127,6 @@ bool read_template_line(int maximum) {
     ++s.line_number;
     std::string line;
     for (int c; static_cast<int>(line.size()) < maximum - 1 && (c = input_next_char()) != EOF;) {
-        if (s.input_kind != 1 && c == 0) break;
         line += static_cast<char>(c);
         if (c == '\n') break;
     }
@@ -136,7 +135,7 @@ bool read_template_line(int maximum) {
     std::string escaped;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (is_hidden_escape(line[i])) geninfo_fail(-27, 39, "control character in the template");
-        if (line[i] == '\\' && i + 1 < line.size() && std::strchr("&$#", line[i + 1])) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] != '\0' && std::strchr("&$#", line[i + 1])) {
             escaped += hidden_of(line[++i]);
             continue;
         }

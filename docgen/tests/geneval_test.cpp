@@ -94,6 +94,7 @@ TEST_F(Loop, TextBytesAreNeverTakenForEscapes) {
     EXPECT_EQ(run(latin1), latin1);
     EXPECT_EQ(run(utf8), utf8);
     EXPECT_EQ(failure_of([&] { run("a\x1d" "b\n"); }), std::make_pair(-27, 39));
+    EXPECT_EQ(run(std::string("a\\\0b\n", 5)), std::string("a\\\0b\n", 5)) << "a backslash before a zero byte stays";
 }
 
 TEST_F(Loop, LineEnds) {
