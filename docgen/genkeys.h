@@ -1,0 +1,14 @@
+// What the values and marks ask of the work-zone keyword layer (WZ_, JO_ and BA_ names, the
+// toolpath and batch lists, the part box in the GEOM_REPERE frame).
+#pragma once
+
+#include "model/tpvars.h"
+
+// The keyword value of a name, or no value; a keyword without a readable record has count -1.
+void Get_JZvariable(const char* name, const char* directory, int toolpath, gen_value& v);
+// Recomputes the six part box variables in the frame of GEOM_REPERE.
+void load_part_box(const char* directory);
+// Forgets the frame worked out for the last toolpath (GEOM_REPERE changed).
+void clear_frame_cache();
+// Builds WZ_TPLIST (class 3) when it is not built yet.
+void load_toolpath_list_variable();

@@ -1,0 +1,34 @@
+#include "docgen/genstate.h"
+
+#include <cstdarg>
+
+#include "docgen/genvars.h"
+#include "foundation/sformat.h"
+
+geninfo_failure::geninfo_failure(int code_, int detail_)
+    : std::runtime_error(tvk::sformat("geninfo error %d (detail %d)", code_, detail_)), code(code_), detail(detail_) {}
+
+void geninfo_fail(int code, int detail) { throw geninfo_failure(code, detail); }
+
+void geninfo_fail(int code, int detail, const std::string& caller_text) {
+    gen_state().caller_text = caller_text;
+    throw geninfo_failure(code, detail);
+}
+
+GenState& gen_state() {
+    static GenState state;
+    return state;
+}
+
+void reset_geninfo_state_for_tests() {
+    free_user_variables();
+    gen_state() = GenState();
+}
+
+void gen_trace(int level, const char* format, ...) {
+    if (gen_state().debug_level < level) return;
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
