@@ -4,6 +4,7 @@
 
 #include "docgen/genvars.h"
 #include "foundation/sformat.h"
+#include "foundation/modstate.h"
 
 geninfo_failure::geninfo_failure(int code_, int detail_)
     : std::runtime_error(tvk::sformat("geninfo error %d (detail %d)", code_, detail_)), code(code_), detail(detail_) {}
@@ -32,3 +33,8 @@ void gen_trace(int level, const char* format, ...) {
     std::vprintf(format, args);
     va_end(args);
 }
+
+namespace {
+const bool state_registered =
+    tvk::register_module_state("docgen/genstate", reset_geninfo_state_for_tests, tvk::ResetOrder::program);
+}  // namespace
