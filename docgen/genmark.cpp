@@ -216,12 +216,13 @@ std::size_t get_keyword(const std::string& line, std::size_t pos, std::string& n
     index = 0;
     if (toolpath) p = read_selection(line, p, zone, *toolpath, index);
     gen_state().mark_unit = 0;
-    if (separator) *separator = " ";
+    // Filled rather than assigned from a literal, on which g++ 12's release build warns falsely.
+    if (separator) separator->assign(1, ' ');
     if (format) {
-        *format = "*";
+        format->assign(1, '*');
         // An environment mark takes no format: "$TVKHOME/gendoc/head.txt" stays a path.
         if (at(line, p) == '/' && !(mark && name[0] == '$')) p = read_format(line, p, *format, separator);
-        if (format->empty()) *format = "*";
+        if (format->empty()) format->assign(1, '*');
         *format = computed_format(*format, zone);
     }
     gen_trace(2, "Get KeyWord  : %s (outil %d, indice %d), format = %s, espaces = '%s'\n", name.c_str(),

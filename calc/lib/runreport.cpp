@@ -78,7 +78,7 @@ void append_to_report(std::initializer_list<std::string> lines) {
 // A line of a fatal stop as a free-form line of the report: one blank, then the text.
 void report_stop_line(std::string_view line) {
     const std::size_t from = line.find_first_not_of(' ');
-    append_to_report({" " + trimmed(from == std::string_view::npos ? std::string_view() : line.substr(from))});
+    append_to_report({std::string(" ").append(trimmed(from == std::string_view::npos ? std::string_view() : line.substr(from)))});
 }
 
 // "(I4)", asterisks when the number needs more columns.

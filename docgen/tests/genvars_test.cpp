@@ -167,7 +167,7 @@ TEST_F(Variables, MachiningDimensionsNeverComeFromTheTable) {
 TEST_F(Variables, TheTableHoldsTwoHundredAndFiftyVariables) {
     int used = 22;
     for (int i = used; i < kUserVariables; ++i)
-        set_user_variable(("V" + std::to_string(i)).c_str(), ints({i}), VAR_TEMPLATE);
+        set_user_variable(std::string("V").append(std::to_string(i)).c_str(), ints({i}), VAR_TEMPLATE);
     EXPECT_EQ(failure_of([] { set_user_variable("ONE_TOO_MANY", ints({1}), VAR_TEMPLATE); }),
               std::make_pair(-32, 3));
     set_user_variable("V30", ints({5}), VAR_TEMPLATE);  // an existing one is still replaced

@@ -38,7 +38,8 @@ void write_values(int unit, std::span<const T> values, std::string_view edit, in
         return;
     }
     std::vector<tvk::WriteItem> items(values.begin(), values.end());
-    ok = write_with_comment(unit, "(" + std::to_string(n) + std::string(edit) + ",' ',a)", std::move(items));
+    ok = write_with_comment(unit, std::string("(").append(std::to_string(n)).append(edit).append(",' ',a)"),
+                            std::move(items));
 }
 
 [[noreturn]] void read_stop(int unit, std::string_view routine, std::string_view message, std::initializer_list<int> values) {
@@ -54,7 +55,7 @@ void sdcomm(std::string_view text) {
         comment_buffer.clear();
         return;
     }
-    comment_buffer = "(" + std::string(text) + ")";
+    comment_buffer = std::string("(").append(text).append(")");
     if (comment_buffer.size() > 30) comment_buffer.resize(30);
 }
 

@@ -132,7 +132,7 @@ TEST(Storage, RefusesDamagedTextNamingTheLine) {
         const std::string path = dir.write("bad.zrc", c.text);
         UI_STORAGE storage(path);
         EXPECT_NE(storage.storageError, 0) << c.text;
-        const std::string where = ":" + std::to_string(c.line) + ": ";
+        const std::string where = std::string(":").append(std::to_string(c.line)).append(": ");
         EXPECT_NE(storage.ErrorText().find(where), std::string::npos) << c.text << " -> " << storage.ErrorText();
         EXPECT_NE(storage.ErrorText().find(c.says), std::string::npos) << c.text << " -> " << storage.ErrorText();
         EXPECT_TRUE(storage.WindowNames().empty());
