@@ -38,7 +38,7 @@ TEST_F(Formatting, MarksAndFormatsAgainstTheirText) {
     set("IJ", ints({3, 4}, 15));
     set("W", ints({7}));
     set("B", gentest::ppercage({1, 4, 2, 5, 3, 6}, 9));
-    set("F", gentest::surface("part", 0.5f, {1, 2, 3, 4}));
+    set("F", gentest::surface("face", 0.5f, {1, 2, 3, 4}));
 
     const std::pair<const char*, const char*> cases[] = {
         {"&D/6.2\"/", "     0.49"},
@@ -71,8 +71,8 @@ TEST_F(Formatting, MarksAndFormatsAgainstTheirText) {
         {"&IJ/3/", "  3   4"},
         {"&B", "9 1.000000 2.000000 3.000000 4.000000 5.000000 6.000000"},
         {"&B/2.0/", " 9  1  2  3  4  5  6"},
-        {"&F", "1 part 0.500000 2 3 4"},
-        {"&F/2.1/", " 1 part  0.5  2  3  4"},
+        {"&F", "1 face 0.500000 2 3 4"},
+        {"&F/2.1/", " 1 face  0.5  2  3  4"},
         {"&D/&W/", "     12"},
         {"&Foo", "&foo"},
         {"&WZ_TPLIST", ""},
