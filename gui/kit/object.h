@@ -117,6 +117,7 @@ struct UI_REGION {
 
 class UI_WINDOW_OBJECT;
 class UIW_WINDOW;
+class UI_PAINTER;
 // The user function: (object, event, logical code) -> result.
 using USER_FUNCTION = std::function<int(UI_WINDOW_OBJECT&, const UI_EVENT&, int)>;
 
@@ -134,6 +135,8 @@ public:
     virtual int Event(const UI_EVENT& event);
     // True for the button that Enter presses in its window.
     virtual bool IsDefaultButton() const { return false; }
+    // Draws the object at a place on the screen (cells); the kit's drawing unless overridden.
+    virtual void DrawItem(UI_PAINTER& painter, const UI_REGION& place);
 
     const std::string& Text() const { return text; }
     void SetText(std::string value) { text = std::move(value); }
