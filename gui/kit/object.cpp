@@ -204,9 +204,12 @@ bool UIW_WINDOW::MoveFocus(bool forward) {
     return false;
 }
 
-UI_WINDOW_OBJECT* UIW_WINDOW::Add(std::unique_ptr<UI_WINDOW_OBJECT> owned) {
+UI_WINDOW_OBJECT* UIW_WINDOW::Add(std::unique_ptr<UI_WINDOW_OBJECT> owned) { return Insert(std::move(owned), nullptr); }
+
+UI_WINDOW_OBJECT* UIW_WINDOW::Insert(std::unique_ptr<UI_WINDOW_OBJECT> owned, UI_WINDOW_OBJECT* before) {
     if (!owned) return nullptr;
-    UI_WINDOW_OBJECT* child = children.Add(std::move(owned));
+    if (before && before->parent != this) before = nullptr;
+    UI_WINDOW_OBJECT* child = static_cast<UI_WINDOW_OBJECT*>(children.Add(std::move(owned), before));
     child->parent = this;
     child->keeper = nullptr;
     if (!Current() && child->CanBeCurrent()) children.SetCurrent(child);

@@ -188,6 +188,8 @@ public:
     T* Add(std::unique_ptr<T> child) {
         return static_cast<T*>(Add(std::unique_ptr<UI_WINDOW_OBJECT>(std::move(child))));
     }
+    // The same, placed before a child (at the end when it is null or not a child).
+    UI_WINDOW_OBJECT* Insert(std::unique_ptr<UI_WINDOW_OBJECT> child, UI_WINDOW_OBJECT* before);
     // Takes a direct child out and hands it back; null when it is not a child.
     std::unique_ptr<UI_WINDOW_OBJECT> Subtract(UI_WINDOW_OBJECT* child);
     // Takes an object from wherever it is held (another window, a window keeping it subtracted)

@@ -5,6 +5,7 @@
 #include "gui/kit/fields.h"
 #include "gui/kit/lists.h"
 #include "gui/kit/menus.h"
+#include "gui/kit/storage.h"
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
 
@@ -326,6 +327,11 @@ void UI_PAINTER::DrawButton(UI_WINDOW_OBJECT& o, const UI_REGION& place) {
     grid_.Fill({place.left, place.top, place.left + width - 1, place.top}, ' ', style);
     // A button with a bitmap and no text shows a mark for its picture: a text display has no pixels.
     std::string face = o.text;
+    if (face.empty() && !button.bitmapName.empty()) {
+        const UI_STORAGE* storage = default_storage();
+        const StoredImage* image = storage ? storage->Bitmap(button.bitmapName) : nullptr;
+        if (image && !image->glyph.empty()) face = image->glyph;
+    }
     if (face.empty() && !button.bitmap.pixels.empty()) face = "#";
     const bool isDefault = o.IsDefaultButton();
     grid_.Put(place.left, place.top, isDefault ? '<' : '[', style);
