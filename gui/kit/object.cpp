@@ -118,6 +118,19 @@ void* UIW_WINDOW::Information(int request, void* data, int objectId) {
     }
 }
 
+UI_REGION screen_region(const UI_WINDOW_OBJECT& object) {
+    UI_REGION r = object.region;
+    for (UI_WINDOW_OBJECT* p = object.parent; p; p = p->parent) {
+        UI_REGION client;
+        if (!p->Information(I_GET_CLIENT_OFFSET, &client)) continue;
+        r.left += client.left;
+        r.right += client.left;
+        r.top += client.top;
+        r.bottom += client.top;
+    }
+    return r;
+}
+
 int UIW_WINDOW::Event(const UI_EVENT& event) {
     switch (event.type) {
     case S_ADD_OBJECT: {

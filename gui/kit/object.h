@@ -226,6 +226,9 @@ protected:
     std::vector<std::unique_ptr<UI_WINDOW_OBJECT>> kept_;  // subtracted by event, still owned
 };
 
+// The object's region on the screen: its region moved by the client offset of each parent.
+UI_REGION screen_region(const UI_WINDOW_OBJECT& object);
+
 namespace detail {
 // Told when a window object goes, so that queues, timers and managers forget it.
 using ObjectGoneHook = void (*)(void* owner, UI_WINDOW_OBJECT* object);
