@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "gui/kit/harness/harness.h"
+#include "gui/kit/loader.h"
+#include "gui/toolkit/dtbutton.h"
+#include "gui/toolkit/dtfields.h"
+#include "gui/toolkit/objtable.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -129,6 +133,34 @@ TEST(FileButtons, ChooserAnswerNotifiesAndAnUndoRestores) {
     env.Play();
     EXPECT_EQ(opened, 1);
     env.windows.Subtract(&owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileButtons, StoredWindowsMakeTheProgramsClasses) {
+    Env env;
+    testkit::TempDir dir;
+    zkit::UI_STORAGE storage(dir.write("res.zrc", "zrc 1\nwindow W {\n  object 3507 id=1 at=1,1 width=20\n"
+                                                  "  object 3509 id=2 at=1,2 width=20\n  object 3514 id=3 at=1,3 width=10 text=\"abc\" maxlen=30\n"
+                                                  "  object 3538 id=4 at=1,5 width=10\n  object 3539 id=5 at=12,5 width=10\n}\n"));
+    ASSERT_EQ(storage.storageError, 0) << storage.ErrorText();
+    UIW_WINDOW window;
+    ASSERT_TRUE(load_stored_window(window, &storage, "W", ZObjectTable(), &ZUserTable()));
+    EXPECT_NE(dynamic_cast<ZBITMAP_BUTTON*>(window.Get(1)), nullptr);
+    EXPECT_NE(dynamic_cast<ZDIR_BUTTON*>(window.Get(2)), nullptr);
+    auto* name = dynamic_cast<DTUI_STRING*>(window.Get(3));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Text(), "abc");
+    EXPECT_EQ(name->maxLength, 30);
+    EXPECT_EQ(name->region.Width(), 10);
+    auto* ok = dynamic_cast<DTUI_BTNOK*>(window.Get(4));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->pressedEvent, DIALOG_OK);
+    EXPECT_EQ(ok->region.left, 1);
+    EXPECT_NE(dynamic_cast<DTUI_BTNCANCEL*>(window.Get(5)), nullptr);
+    reset_button_bitmaps();
 }
 
 }  // namespace
