@@ -230,6 +230,8 @@ ZDLIST::ZDLIST(int left, int top, int width, int height, unsigned windowFlags, u
     endItem = static_cast<ZDLIST_ITEM*>(
         UIW_WINDOW::Add(std::make_unique<ZDLIST_ITEM>(nullptr, "", "", nullptr, -2, -2, kEndItemFlags, 0, 1)));
     SetDefaults(nullptr, 19900, 19901, 19902, 19903, "", "");
+    // The first item added becomes the current row, not the end item.
+    children.SetCurrent(nullptr);
 }
 
 void ZDLIST::ChildClicked(UI_WINDOW_OBJECT& child, const UI_EVENT& event) { UIW_WINDOW::ChildClicked(child, event); }
@@ -250,9 +252,11 @@ void ZDLIST::SetDefaults(UI_WINDOW_OBJECT* target, int pressed, int released, in
 }
 
 void ZDLIST::Sort() {
+    UI_ELEMENT* current = children.Current();
     auto end = UIW_WINDOW::Subtract(endItem);
     UIW_VT_LIST::Sort();
     UIW_WINDOW::Add(std::move(end));
+    children.SetCurrent(current);
 }
 
 void ZDLIST::TakeDefaults(ZDLIST_ITEM& item) const {

@@ -94,6 +94,7 @@ TEST_F(Buttons, TheEndItemStaysLastAndIsNeverAnItem) {
     items[0]->text = "b";
     items[1]->text = "a";
     EXPECT_EQ(list.First(), front);
+    EXPECT_EQ(list.Current(), items[0]) << "the first item added is the current row";
     EXPECT_EQ(list.Last(), items[1]);
     EXPECT_EQ(list.Next(items[1]), nullptr);
     EXPECT_EQ(list.Count(), 3);
