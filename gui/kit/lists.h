@@ -36,7 +36,7 @@ public:
     int Count() const { return ChildCount(); }
     void Destroy() { children.Destroy(); topRow = 0; anchor_ = nullptr; }
     // Sorts the rows with the compare function (nothing without one).
-    void Sort();
+    virtual void Sort();
     void SetCompareFunction(UI_OBJECT_COMPARE compare);
     // Makes a row current (and, in a single selection, the only selected one) and shows it.
     bool SetCurrentRow(UI_WINDOW_OBJECT* element);

@@ -118,6 +118,19 @@ void* UIW_WINDOW::Information(int request, void* data, int objectId) {
     }
 }
 
+UI_REGION screen_region(const UI_WINDOW_OBJECT& object) {
+    UI_REGION r = object.region;
+    for (UI_WINDOW_OBJECT* p = object.parent; p; p = p->parent) {
+        UI_REGION client;
+        if (!p->Information(I_GET_CLIENT_OFFSET, &client)) continue;
+        r.left += client.left;
+        r.right += client.left;
+        r.top += client.top;
+        r.bottom += client.top;
+    }
+    return r;
+}
+
 int UIW_WINDOW::Event(const UI_EVENT& event) {
     switch (event.type) {
     case S_ADD_OBJECT: {
@@ -204,9 +217,12 @@ bool UIW_WINDOW::MoveFocus(bool forward) {
     return false;
 }
 
-UI_WINDOW_OBJECT* UIW_WINDOW::Add(std::unique_ptr<UI_WINDOW_OBJECT> owned) {
+UI_WINDOW_OBJECT* UIW_WINDOW::Add(std::unique_ptr<UI_WINDOW_OBJECT> owned) { return Insert(std::move(owned), nullptr); }
+
+UI_WINDOW_OBJECT* UIW_WINDOW::Insert(std::unique_ptr<UI_WINDOW_OBJECT> owned, UI_WINDOW_OBJECT* before) {
     if (!owned) return nullptr;
-    UI_WINDOW_OBJECT* child = children.Add(std::move(owned));
+    if (before && before->parent != this) before = nullptr;
+    UI_WINDOW_OBJECT* child = static_cast<UI_WINDOW_OBJECT*>(children.Add(std::move(owned), before));
     child->parent = this;
     child->keeper = nullptr;
     if (!Current() && child->CanBeCurrent()) children.SetCurrent(child);

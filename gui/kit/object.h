@@ -117,6 +117,7 @@ struct UI_REGION {
 
 class UI_WINDOW_OBJECT;
 class UIW_WINDOW;
+class UI_PAINTER;
 // The user function: (object, event, logical code) -> result.
 using USER_FUNCTION = std::function<int(UI_WINDOW_OBJECT&, const UI_EVENT&, int)>;
 
@@ -134,6 +135,8 @@ public:
     virtual int Event(const UI_EVENT& event);
     // True for the button that Enter presses in its window.
     virtual bool IsDefaultButton() const { return false; }
+    // Draws the object at a place on the screen (cells); the kit's drawing unless overridden.
+    virtual void DrawItem(UI_PAINTER& painter, const UI_REGION& place);
 
     const std::string& Text() const { return text; }
     void SetText(std::string value) { text = std::move(value); }
@@ -185,6 +188,8 @@ public:
     T* Add(std::unique_ptr<T> child) {
         return static_cast<T*>(Add(std::unique_ptr<UI_WINDOW_OBJECT>(std::move(child))));
     }
+    // The same, placed before a child (at the end when it is null or not a child).
+    UI_WINDOW_OBJECT* Insert(std::unique_ptr<UI_WINDOW_OBJECT> child, UI_WINDOW_OBJECT* before);
     // Takes a direct child out and hands it back; null when it is not a child.
     std::unique_ptr<UI_WINDOW_OBJECT> Subtract(UI_WINDOW_OBJECT* child);
     // Takes an object from wherever it is held (another window, a window keeping it subtracted)
@@ -220,6 +225,9 @@ protected:
     UI_LIST children;      // child objects, owned
     std::vector<std::unique_ptr<UI_WINDOW_OBJECT>> kept_;  // subtracted by event, still owned
 };
+
+// The object's region on the screen: its region moved by the client offset of each parent.
+UI_REGION screen_region(const UI_WINDOW_OBJECT& object);
 
 namespace detail {
 // Told when a window object goes, so that queues, timers and managers forget it.

@@ -5,12 +5,44 @@
 #include <cstring>
 
 #include "gui/kit/fields.h"
+#include "gui/toolkit/dtbutton.h"
+#include "gui/toolkit/dtfields.h"
+#include "gui/toolkit/filebutton.h"
 #include "foundation/modstate.h"
 
 using namespace zkit;
 using namespace zkit::stored;
 
 namespace {
+
+// The program's classes made from their stored form: the kit's object first, for its place,
+// text and flags, then ours in its place.
+#define TVK_TOOLKIT_NEW(fn) \
+    std::unique_ptr<UI_WINDOW_OBJECT> fn(const char* name, const UI_STORAGE* file, const StoredObject* stored, \
+                                         const UI_ITEM* objects, const UI_USER_TABLE* users)
+
+TVK_TOOLKIT_NEW(NewDtuiString) {
+    auto base = NewString(name, file, stored, objects, users);
+    const auto& kit = static_cast<const UIW_STRING&>(*base);
+    return std::make_unique<DTUI_STRING>(kit.region.left, kit.region.top, kit.region.Width(), kit.text, kit.maxLength,
+                                         kit.stFlags, kit.woFlags);
+}
+
+template <typename Button>
+TVK_TOOLKIT_NEW(NewDialogButton) {
+    auto base = NewButton(name, file, stored, objects, users);
+    auto button = std::make_unique<Button>(base->region.left, base->region.top, base->region.Width());
+    button->woFlags |= base->woFlags & ~(WOF_JUSTIFY_CENTER | WOF_JUSTIFY_RIGHT);
+    return button;
+}
+
+template <typename Button>
+TVK_TOOLKIT_NEW(NewFileButton) {
+    auto base = NewButton(name, file, stored, objects, users);
+    const auto& kit = static_cast<const UIW_BUTTON&>(*base);
+    return std::make_unique<Button>(kit.region.left, kit.region.top, kit.region.Width(), kit.text.c_str(), kit.btFlags,
+                                    kit.woFlags, USER_FUNCTION{}, kit.value, kit.bitmapName.c_str());
+}
 
 // The program's own rows, after the kit's. Classes of later parts start as their kit base; 3510
 // and 3529 are plain kit classes under an identifier of their own, 3519 shares the function of 3508.
@@ -22,14 +54,14 @@ constexpr UI_ITEM kRows[] = {
     {3504, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER
     {3505, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_ALT
     {3506, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_DIAMETER
-    {3507, NewButton, "UIW_BUTTON", 0},           // ZBITMAP_BUTTON
+    {3507, NewFileButton<ZBITMAP_BUTTON>, "UIW_BUTTON", 0},
     {3508, NewVtList, "UIW_VT_LIST", 0},          // PG_FILE_VIEW_LIST
-    {3509, NewButton, "UIW_BUTTON", 0},           // ZDIR_BUTTON
+    {3509, NewFileButton<ZDIR_BUTTON>, "UIW_BUTTON", 0},
     {3510, NewButton, "UIW_BUTTON", 0},           // kit button
     {3511, NewComboBox, "UIW_COMBO_BOX", 0},      // DTUI_IMPORTED_CURVE
     {3512, NewGroup, "UIW_GROUP", 0},             // PG
     {3513, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_INT
-    {3514, NewString, "UIW_STRING", 0},           // DTUI_STRING
+    {3514, NewDtuiString, "UIW_STRING", 0},
     {3515, NewVtList, "UIW_VT_LIST", 0},          // PP_COMP_LIST
     {3516, NewBigNum, "UIW_BIGNUM", 0},           // DTUI_BIGNUM
     {3517, NewStatusBar, "UIW_STATUS_BAR", 0},    // DTUI_TVKSTATBAR
@@ -41,8 +73,8 @@ constexpr UI_ITEM kRows[] = {
     {3526, NewButton, "UIW_BUTTON", 0},           // DTUI_DEPTHS
     {3529, NewText, "UIW_TEXT", 0},               // kit text field
     {3535, NewButton, "UIW_BUTTON", 0},           // DTUI_POINTS
-    {3538, NewButton, "DTUI_BTNOK", 0},           // DTUI_BTNOK
-    {3539, NewButton, "DTUI_BTNCANCEL", 0},       // DTUI_BTNCANCEL
+    {3538, NewDialogButton<DTUI_BTNOK>, "DTUI_BTNOK", 0},
+    {3539, NewDialogButton<DTUI_BTNCANCEL>, "DTUI_BTNCANCEL", 0},
 };
 
 // Rows that share one function: registering one gives it to both.

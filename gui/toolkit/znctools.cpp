@@ -309,19 +309,7 @@ void ProcessPendingEvents() {
     }
 }
 
-UI_REGION ObjectScreenRegion(const UI_WINDOW_OBJECT* object) {
-    if (!object) return {};
-    UI_REGION r = object->region;
-    for (UI_WINDOW_OBJECT* p = object->parent; p; p = p->parent) {
-        UI_REGION client;
-        if (!p->Information(I_GET_CLIENT_OFFSET, &client)) continue;
-        r.left += client.left;
-        r.right += client.left;
-        r.top += client.top;
-        r.bottom += client.top;
-    }
-    return r;
-}
+UI_REGION ObjectScreenRegion(const UI_WINDOW_OBJECT* object) { return object ? screen_region(*object) : UI_REGION{}; }
 
 namespace {
 UI_WINDOW_OBJECT* leaf_below(UI_WINDOW_OBJECT* object, bool first) {
