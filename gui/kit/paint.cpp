@@ -332,7 +332,7 @@ void UI_PAINTER::DrawButton(UI_WINDOW_OBJECT& o, const UI_REGION& place) {
         const StoredImage* image = storage ? storage->Bitmap(button.bitmapName) : nullptr;
         if (image && !image->glyph.empty()) face = image->glyph;
     }
-    if (face.empty() && !button.bitmap.pixels.empty()) face = "#";
+    if (face.empty() && !button.bitmap.pixels.empty()) face.assign(1, '#');  // filled: g++ 12 warns falsely on a literal
     const bool isDefault = o.IsDefaultButton();
     grid_.Put(place.left, place.top, isDefault ? '<' : '[', style);
     if (width > 1) grid_.Put(place.left + width - 1, place.top, isDefault ? '>' : ']', style);
