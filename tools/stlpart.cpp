@@ -1,0 +1,248 @@
+// STL, binary: an 80-byte header, the facet count (uint32), then per facet 50 bytes: normal and three
+// corners as 12 float32, and a 2-byte attribute, all little-endian. ASCII: "solid", then "facet normal
+// ... outer loop vertex x y z (three times) endloop endfacet" blocks, "endsolid".
+#include "tools/stlpart.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+
+#include "foundation/byteorder.h"
+#include "foundation/expand.h"
+#include "foundation/openmode.h"
+#include "foundation/recfile.h"
+#include "foundation/recitem.h"
+#include "zonefiles/basepart.h"
+
+namespace tvk {
+namespace {
+
+constexpr std::size_t kHeader = 84, kRecord = 50;
+constexpr bool kSwapped = std::endian::native != std::endian::little;
+
+bool finite(const StlFacet& f) {
+    return std::all_of(f.begin(), f.end(), [](float v) { return std::isfinite(v); });
+}
+
+StlRead binary_facets(const std::string& bytes, const std::string& name) {
+    StlRead r;
+    const std::uint32_t n = load_u32(bytes.data() + 80, kSwapped);
+    r.facets.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char* p = bytes.data() + kHeader + kRecord * i + 12;  // past the normal
+        for (int k = 0; k < 9; ++k) r.facets[i][k] = load_f32(p + 4 * k, kSwapped);
+        if (!finite(r.facets[i])) {
+            r.error = name + ": facet " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+            return r;
+        }
+    }
+    if (n == 0) r.error = name + ": no facet";
+    return r;
+}
+
+StlRead ascii_facets(const std::string& bytes, const std::string& name) {
+    StlRead r;
+    std::istringstream in(bytes);
+    std::vector<float> corners;
+    std::string word;
+    bool ended = false;
+    int line_facet = 0;
+    auto fail = [&](const std::string& what) {
+        r.facets.clear();
+        r.error = name + ": facet " + std::to_string(line_facet + 1) + ": " + what;
+        return r;
+    };
+    while (in >> word) {
+        if (word == "vertex") {
+            std::string text[3];
+            if (!(in >> text[0] >> text[1] >> text[2])) return fail("a vertex without three coordinates");
+            for (const std::string& t : text) {
+                std::size_t used = 0;
+                float v = 0.0f;
+                try {
+                    v = std::stof(t, &used);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+                if (used != t.size() || !std::isfinite(v)) return fail("a coordinate that is not a finite number: " + t);
+                corners.push_back(v);
+            }
+        } else if (word == "endloop") {
+            if (corners.size() != 9) return fail("a facet without three corners");
+            StlFacet f;
+            std::copy(corners.begin(), corners.end(), f.begin());
+            r.facets.push_back(f);
+            corners.clear();
+            ++line_facet;
+        } else if (word == "endsolid") {
+            ended = true;
+            break;
+        }
+    }
+    if (!corners.empty() || !ended) return fail("the file ends inside the solid (truncated)");
+    if (r.facets.empty()) r.error = name + ": no facet";
+    return r;
+}
+
+double area2(const StlFacet& f) {
+    const double ux = f[3] - f[0], uy = f[4] - f[1], uz = f[5] - f[2];
+    const double vx = f[6] - f[0], vy = f[7] - f[1], vz = f[8] - f[2];
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    return std::sqrt(nx * nx + ny * ny + nz * nz);
+}
+
+// The unit normal turned upward: bottom faces count as top faces for tool heights.
+std::array<float, 3> upward_normal(const StlFacet& f) {
+    const double ux = f[3] - f[0], uy = f[4] - f[1], uz = f[5] - f[2];
+    const double vx = f[6] - f[0], vy = f[7] - f[1], vz = f[8] - f[2];
+    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    nx /= len, ny /= len, nz /= len;
+    if (nz < 0.0) nx = -nx, ny = -ny, nz = -nz;
+    return {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+}
+
+std::string expanded(const std::string& name) {
+    std::string path = "$TVKZONE/" + name;
+    return expand_text(path, 384, true) == 0 ? path : std::string();
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// A direct-access file of reals written record by record; closed on every path.
+class RealFile {
+public:
+    RealFile(const std::string& path, std::string_view format) {
+        fb_open_direct(handle_, path, mode_value(OpenMode::create), format, status_);
+        open_ = status_ == 0;
+    }
+    ~RealFile() {
+        if (open_) fb_close(handle_);
+    }
+    RealFile(const RealFile&) = delete;
+    RealFile& operator=(const RealFile&) = delete;
+    bool write(int n, std::span<const float> values) {
+        if (status_ != 0) return false;
+        fb_write_record_at_f(handle_, n, status_);
+        if (status_ == 0) fb_put_reals_f(values);
+        return status_ == 0;
+    }
+    bool close() {
+        if (!open_) return false;
+        open_ = false;
+        int status = 0;
+        fb_close_f(handle_, status);
+        return status_ == 0 && status == 0;
+    }
+
+private:
+    int handle_ = 0, status_ = 0;
+    bool open_ = false;
+};
+
+void remove_quietly(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+StlRead read_stl_bytes(const std::string& bytes, const std::string& name) {
+    // A binary file is known by its size; "solid" alone does not make a file ASCII.
+    if (bytes.size() >= kHeader &&
+        bytes.size() == kHeader + kRecord * static_cast<std::size_t>(load_u32(bytes.data() + 80, kSwapped)))
+        return binary_facets(bytes, name);
+    // Text holds no NUL byte; a binary header or facet nearly always does.
+    if (bytes.compare(0, 5, "solid") == 0 && bytes.find('\0') == std::string::npos) return ascii_facets(bytes, name);
+    StlRead r;
+    if (bytes.size() >= kHeader)
+        r.error = name + ": the facet count (" + std::to_string(load_u32(bytes.data() + 80, kSwapped)) +
+                  ") does not match the file's size (" + std::to_string(bytes.size()) + " bytes)";
+    else
+        r.error = name + ": not an STL file (truncated)";
+    return r;
+}
+
+int drop_degenerate_facets(std::vector<StlFacet>& facets) {
+    const auto before = facets.size();
+    std::erase_if(facets, [](const StlFacet& f) { return !(area2(f) > 1e-12); });
+    return static_cast<int>(before - facets.size());
+}
+
+std::string write_stl_part_base(const std::vector<StlFacet>& facets, int faces_per_entry) {
+    const std::string dim = expanded("base.dim"), res = expanded("base.res"), part = expanded("basepart.bas");
+    if (dim.empty() || res.empty() || part.empty()) return "TVKZONE does not name a work zone";
+    if (exists(dim) || exists(res) || exists(part)) return "the work zone already has a part base";
+    if (facets.empty()) return "no facet to write";
+    const std::size_t per = faces_per_entry > 0 ? static_cast<std::size_t>(faces_per_entry) : facets.size();
+    const std::size_t entries = (facets.size() + per - 1) / per;
+    // Every value of base.res must be a record number a real holds exactly.
+    if (facets.size() * 13 + 1 > (1u << 24)) return "the part has too many facets for a part base";
+
+    const std::string dim_tmp = dim + ".new", res_tmp = res + ".new";
+    auto fail = [&](const std::string& what) {
+        remove_quietly(dim_tmp);
+        remove_quietly(res_tmp);
+        base_files_close_all();
+        remove_quietly(part);
+        return what;
+    };
+    // The entities first: their record numbers go into base.dim.
+    std::vector<int> records;
+    for (std::size_t e = 0; e < entries; ++e) {
+        int number = 0, status = 0;
+        base_part_add_entity(1, number, status);
+        if (status == 0) base_entity_set_f3(number, 1, status);
+        if (status != 0) return fail("cannot write basepart.bas (" + std::to_string(status) + ")");
+        records.push_back(number);
+    }
+    if (base_part_close() != 0) return fail("cannot close basepart.bas");
+
+    RealFile d(dim_tmp, "15R"), r(res_tmp, "1R");
+    int value = 1;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const int start = value;
+        std::array<float, 6> box{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+        for (std::size_t i = e * per; i < std::min(facets.size(), (e + 1) * per); ++i) {
+            const StlFacet& f = facets[i];
+            const auto n = upward_normal(f);
+            // A face is closed: its first corner repeated.
+            const float face[] = {4, n[0], n[1], n[2], f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
+                                  f[0], f[1], f[2]};
+            for (float v : face)
+                if (!r.write(value++, std::span<const float>(&v, 1))) return fail("cannot write base.res");
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 3; ++c) {
+                    box[2 * c] = std::min(box[2 * c], f[3 * k + c]);
+                    box[2 * c + 1] = std::max(box[2 * c + 1], f[3 * k + c]);
+                }
+        }
+        std::array<float, 15> rec{};
+        rec[0] = static_cast<float>(start);
+        rec[1] = static_cast<float>(value);
+        std::copy(box.begin(), box.end(), rec.begin() + 2);
+        rec[10] = static_cast<float>(records[e]);
+        if (!d.write(static_cast<int>(e) + 2, rec)) return fail("cannot write base.dim");
+    }
+    std::array<float, 15> head{};
+    head[0] = static_cast<float>(entries + 1);
+    if (!d.write(1, head)) return fail("cannot write base.dim");
+    const bool dim_ok = d.close(), res_ok = r.close();
+    if (!dim_ok || !res_ok) return fail("cannot close base.dim or base.res");
+    std::error_code ec;
+    std::filesystem::rename(res_tmp, res, ec);
+    if (!ec) std::filesystem::rename(dim_tmp, dim, ec);
+    if (ec) {
+        remove_quietly(res);
+        return fail("cannot rename the part base into place: " + ec.message());
+    }
+    return {};
+}
+
+}  // namespace tvk
