@@ -45,28 +45,7 @@ protected:
         return d;
     }
     void execute(const std::string& command, const std::string& zone, int flags = 0, const char* output = "") {
-        batch_header h;
-        batch_header_clear(&h, 1);
-        h.type = TVK_CMD_EXECUTE;
-        h.count = 1;
-        std::strcpy(h.host, "client1");
-        batch_task_request r;
-        std::strcpy(r.command, command.c_str());
-        std::strcpy(r.zone, zone.c_str());
-        std::strcpy(r.zone_id, "ID000001");
-        std::strcpy(r.output, output);
-        r.flags = flags;
-        h.requests.push_back(r);
-        EXPECT_EQ(qprocs::exchange(port_, h).type, TVK_REPLY_EXECUTE);
-    }
-    // The tasks the server still holds.
-    int tasks_held() {
-        batch_header h;
-        batch_header_clear(&h, 1);
-        h.type = TVK_CMD_LISTZONES;
-        h.count = 1;
-        std::strcpy(h.host, "client1");
-        return qprocs::exchange(port_, h).count;
+        EXPECT_EQ(qprocs::execute(port_, command, zone, "ID000001", flags, output).type, TVK_REPLY_EXECUTE);
     }
 };
 

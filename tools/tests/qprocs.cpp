@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -70,14 +72,35 @@ Program::~Program() {
     if (out_ >= 0) ::close(out_);
 }
 
+bool Program::read_once() {
+    char buffer[4096];
+    ssize_t n = ::read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
 bool Program::wait_for(const std::string& text, std::size_t from) {
     while (output_.find(text, from) == std::string::npos) {
         pollfd p{out_, POLLIN, 0};
-        if (::poll(&p, 1, kWaitMs) <= 0) return false;
-        char buffer[4096];
-        ssize_t n = ::read(out_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        output_.append(buffer, static_cast<std::size_t>(n));
+        if (::poll(&p, 1, kWaitMs) <= 0 || !read_once()) return false;
+    }
+    return true;
+}
+
+bool Program::wait_all(const std::vector<Program*>& programs, const std::string& text, int count) {
+    auto found = [&] {
+        int n = 0;
+        for (const Program* p : programs)
+            for (auto at = p->output_.find(text); at != std::string::npos; at = p->output_.find(text, at + 1)) ++n;
+        return n;
+    };
+    while (found() < count) {
+        std::vector<pollfd> fds;
+        for (const Program* p : programs) fds.push_back(pollfd{p->out_, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), kWaitMs) <= 0) return false;
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents && !programs[i]->read_once()) return false;
     }
     return true;
 }
@@ -131,6 +154,23 @@ batch_header exchange(int port, const batch_header& h) {
     return reply;
 }
 
+
+batch_header execute(int port, const std::string& command, const std::string& zone, const char* zone_id,
+                     int flags, const char* output) {
+    batch_header h;
+    batch_header_clear(&h, 1);
+    h.type = TVK_CMD_EXECUTE;
+    h.count = 1;
+    std::strcpy(h.host, "client1");
+    batch_task_request r;
+    std::snprintf(r.command, sizeof r.command, "%s", command.c_str());
+    std::snprintf(r.zone, sizeof r.zone, "%s", zone.c_str());
+    std::snprintf(r.zone_id, sizeof r.zone_id, "%s", zone_id);
+    std::snprintf(r.output, sizeof r.output, "%s", output);
+    r.flags = flags;
+    h.requests.push_back(r);
+    return exchange(port, h);
+}
 
 Site::Site()
     : port_(free_port()),

@@ -36,8 +36,14 @@ public:
     int wait_end();
     const std::string& output() const { return output_; }
     pid_t pid() const { return pid_; }
+    // Waits until the outputs of the programs hold the text count times in all; false after kWaitMs
+    // without anything new.
+    static bool wait_all(const std::vector<Program*>& programs, const std::string& text, int count);
 
 private:
+    // Appends what can be read now; false at the end of the output.
+    bool read_once();
+
     pid_t pid_ = -1;
     int out_ = -1;
     std::string output_;
@@ -50,6 +56,10 @@ public:
 
 // One message and its reply over a loopback connection (type -1: no reply).
 batch_header exchange(int port, const batch_header& h);
+
+// A client's EXECUTE of one task; the server's reply.
+batch_header execute(int port, const std::string& command, const std::string& zone, const char* zone_id,
+                     int flags = 0, const char* output = "");
 
 // True when the process has ended (gone, or a zombie that nobody reaped yet).
 bool process_gone(pid_t pid);
