@@ -105,6 +105,12 @@ bool Program::wait_all(const std::vector<Program*>& programs, const std::string&
     return true;
 }
 
+void Program::drain() {
+    pollfd p{out_, POLLIN, 0};
+    while (::poll(&p, 1, 0) == 1 && read_once()) {
+    }
+}
+
 void Program::kill9() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);

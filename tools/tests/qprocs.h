@@ -30,6 +30,8 @@ public:
     Program& operator=(const Program&) = delete;
     // Reads the output until it holds the text (counted from the offset); false at its end or after kWaitMs.
     bool wait_for(const std::string& text, std::size_t from = 0);
+    // Reads what the program wrote so far, so that its output pipe never fills.
+    void drain();
     void kill9();
     void terminate();
     // The exit status once it ended by itself.
