@@ -147,6 +147,7 @@ pid_t spawn(const std::vector<std::string>& argv, const Launch& launch) {
         return -1;
     }
     setpgid(pid, pid);  // both sides, so the group exists before anyone signals it
+    ended.erase(pid);   // a new child may carry the id of one reaped long ago
     int err = 0;
     ssize_t n;
     while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {

@@ -168,6 +168,28 @@ TEST_F(Children, DyingChildrenUnderTheFakeClock) {
     EXPECT_TRUE(gone(chatty_pid));
 }
 
+TEST_F(Children, ADyingChildsOutputNeverGoesBackIntoItsInput) {
+    // cat echoes what it reads: output written back into its input would keep it busy for ever.
+    const int slot = RunClient("echo", zone.c_str(), "", 0, 0, 0);
+    ASSERT_GE(slot, 0);
+    const int pid = child_pid(slot);
+    ASSERT_EQ(SendMessage(slot, "loop"), 5);
+    ASSERT_EQ(child_to_dying(slot, 2), 1);
+    Dying_Process();
+    for (int s = 0; s < 2; ++s) {
+        clock.advance_ms(1000);
+        Dying_Process();
+    }
+    // At 0 its input got the kill line and was closed: cat ends by itself.
+    for (long spins = 0; kill(pid, 0) == 0 && dying_count() > 0 && spins < 200000; ++spins) {
+        sched_yield();
+        clock.advance_ms(1000);
+        Dying_Process();
+    }
+    EXPECT_EQ(dying_count(), 0);
+    EXPECT_TRUE(gone(pid));
+}
+
 TEST_F(Children, WritesThatMakeNoProgressEnd) {
     EXPECT_EQ(handle_write_all(-1, "x", 1), -11);
     int fds[2];
