@@ -40,18 +40,18 @@ protected:
         return zone;
     }
     // The batch information file of the zone with one command, as the work-zone manager writes it.
-    void add_batch_command(const std::string& zone) {
+    void add_batch_command(const std::string& zone, const char* command = "zrough", int number = 1) {
         testkit::ScopedEnv in_zone("TVKZONE", (zone + "/").c_str());
         COMMAND_ENTRY entry{};
-        std::strcpy(entry.commande, "zrough");
+        std::strcpy(entry.commande, command);
         std::strcpy(entry.zone, zone.c_str());
         entry.status = WS_TOCALCULATE;
-        ASSERT_EQ(add_command(entry), 1);
+        ASSERT_EQ(add_command(entry), number);
     }
-    int batch_state(const std::string& zone) {
+    int batch_state(const std::string& zone, int number = 1) {
         testkit::ScopedEnv in_zone("TVKZONE", (zone + "/").c_str());
         COMMAND_ENTRY entry{};
-        return get_command(entry, 1) == 0 ? entry.status : -1;
+        return get_command(entry, number) == 0 ? entry.status : -1;
     }
     void execute(const std::string& zone, const std::string& id) {
         EXPECT_EQ(qprocs::execute(port_, "daemoncmd 1", zone, id.c_str(), TVK_FLAG_LOGFILE, "batch.log").type,
@@ -84,6 +84,32 @@ TEST_F(BatchRoad, TwoDaemonsComputeTheExampleAsALocalRunDoes) {
         EXPECT_EQ(testkit::read_file(zone + "/outil7.res"), expected) << zone;
         EXPECT_EQ(batch_state(zone), WS_CALCULATED) << zone;
     }
+}
+
+TEST_F(BatchRoad, DaemonCommandStatesFollowTheCommand) {
+    fs::create_symlink("/bin/false", install_.file("bin/fails"));
+    fs::create_symlink("/bin/true", install_.file("bin/works"));
+    const std::string zone = example("ID00000C");
+    struct Case {
+        const char* command;
+        int exit_status;
+        int state;
+    } cases[] = {{"works", 0, WS_CALCULATED}, {"fails", 1, WS_CALCERROR}, {"nowhere", 1, WS_CALCERROR},
+                 {"x;touch", 1, WS_CALCERROR}};
+    int n = 0;
+    for (const auto& c : cases) add_batch_command(zone, c.command, ++n);
+    const std::string daemoncmd = testkit::binary_dir() + "/tools/daemoncmd";
+    n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        EXPECT_EQ(tvk::run_and_wait({"/usr/bin/env", "-C", zone, "TVKZONE=" + zone + "/", daemoncmd, std::to_string(n)}),
+                  c.exit_status)
+            << c.command;
+        EXPECT_EQ(batch_state(zone, n), c.state) << c.command;
+    }
+    // An entry that does not exist, and no number at all.
+    EXPECT_EQ(tvk::run_and_wait({"/usr/bin/env", "-C", zone, "TVKZONE=" + zone + "/", daemoncmd, "9"}), 1);
+    EXPECT_EQ(tvk::run_and_wait({daemoncmd, "x"}), 2);
 }
 
 }  // namespace
