@@ -162,6 +162,12 @@ const char* sock_host_name(char* buffer, std::size_t size) {
     return host_cache.c_str();
 }
 
+int sock_host_name_set(const char* name) {
+    if (!name || !*name || std::strlen(name) > 31) return -42;
+    host_cache = name;
+    return 0;
+}
+
 int sock_send(int socket, const void* data, int length, int flags) {
     for (;;) {
         // No signal when the peer has gone: the error comes back as a result.

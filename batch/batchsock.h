@@ -11,6 +11,9 @@ int sock_cleanup(int socket);
 // The local host name cut at the first '.', copied into the buffer (at most 128 bytes, always
 // terminated) and cached. Returns the cached name, or nullptr (and "none" in the buffer) on failure.
 const char* sock_host_name(char* buffer, std::size_t size);
+// Names this process in its messages from now on (a daemon started under another name of its host).
+// 0, or -42 when the name is empty or longer than 31 characters.
+int sock_host_name_set(const char* name);
 
 // One send or receive. On a socket error the error's name is printed and the result is -26 (send) or
 // -25 (receive); otherwise the number of bytes (0 when the call would block).

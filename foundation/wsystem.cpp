@@ -74,14 +74,14 @@ std::optional<std::string> locate(const ExecLookup& lookup, ExecProgram p, ExecP
     return found;
 }
 
-// "%s exec -fw %s /C %s": hostrun runs the command processor on the target.
-bool through_hostrun(const ExecLookup& lookup, const std::string& target, const std::string& arguments,
-                     ExecPlan& plan) {
+// "%s exec -%s %s /C %s": hostrun runs the command processor on the target.
+bool through_hostrun(const ExecLookup& lookup, const std::string& option, const std::string& target,
+                     const std::string& arguments, ExecPlan& plan) {
     auto hostrun = locate(lookup, ExecProgram::kHostrun, plan);
     if (!hostrun) return false;
     auto processor = locate(lookup, ExecProgram::kCommandProcessor, plan);
     if (!processor) return false;
-    plan.line = with_arguments(quoted(*hostrun) + " exec -fw " + quoted(*processor) + " /C " + target,
+    plan.line = with_arguments(quoted(*hostrun) + " exec -" + option + " " + quoted(*processor) + " /C " + target,
                                arguments);
     return true;
 }
@@ -92,7 +92,7 @@ bool is_path(const std::string& name) {
     return c == '?' || c == '.' || c == '/' || c == '\\' || name.compare(1, 2, ":\\") == 0;
 }
 
-bool resolve(const std::string& command, const ExecLookup& lookup, ExecPlan& plan) {
+bool resolve(const std::string& command, const ExecLookup& lookup, const std::string& option, ExecPlan& plan) {
     if (command.size() > kLineMax) {
         plan.errors.push_back("TVKexec : command longer than 384 characters refused");
         return false;
@@ -108,7 +108,7 @@ bool resolve(const std::string& command, const ExecLookup& lookup, ExecPlan& pla
             plan.errors.push_back("TVKexec : could not find '" + name + "'\n");
             return false;
         }
-        if (!through_hostrun(lookup, quoted(*path), arguments, plan)) return false;
+        if (!through_hostrun(lookup, option, quoted(*path), arguments, plan)) return false;
         plan.traces.push_back("TVKexec : " + plan.line + "\n");
         return true;
     }
@@ -123,10 +123,11 @@ bool resolve(const std::string& command, const ExecLookup& lookup, ExecPlan& pla
     if (auto program = find("?EXE/" + name + ".exe")) {
         plan.line = with_arguments(quoted(*program), arguments);
     } else if (auto batch = find("?/" + name + ".bat")) {
-        if (!through_hostrun(lookup, quoted(*batch), arguments, plan)) return false;
+        if (!through_hostrun(lookup, option, quoted(*batch), arguments, plan)) return false;
     } else {
         plan.traces.push_back("TVKexec : could not find an executable file for '" + command + "'\n");
-        if (!through_hostrun(lookup, command, {}, plan)) return false;
+        if (!through_hostrun(lookup, option, command, {}, plan)) return false;
+        plan.kind = -1;
     }
     plan.traces.push_back("TVKexec : " + plan.line + "\n");
     return true;
@@ -275,7 +276,8 @@ ExecLookup installation_lookup() { return ExecLookup{find_file, locate_program};
 
 void set_process_start_hook(process_start_hook_fn hook) { start_hook = hook; }
 
-ExecPlan build_exec_line(const std::string& command, int flags, const ExecLookup& lookup) {
+ExecPlan build_exec_line(const std::string& command, int flags, const ExecLookup& lookup,
+                         const std::string& hostrun_option) {
     ExecPlan plan;
     if (flags & kExecNoResolve) {
         plan.line = command;
@@ -290,7 +292,8 @@ ExecPlan build_exec_line(const std::string& command, int flags, const ExecLookup
         plan.ok = true;
         return plan;
     }
-    if (!resolve(command, lookup, plan)) return plan;
+    if (!resolve(command, lookup, hostrun_option, plan)) return plan;
+    if (plan.kind == 0) plan.kind = 1;
     // A cut command line would run something else: refuse it.
     if (plan.line.size() > kLineMax) {
         plan.errors.push_back("TVKexec : command line longer than 384 characters refused");

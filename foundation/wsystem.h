@@ -66,11 +66,15 @@ struct ExecLookup {
 // The command line TVKexec runs for a command, with the reports it makes on the way.
 struct ExecPlan {
     bool ok = false;                    // false: nothing is started, TVKexec gives -1
+    int kind = 0;                       // 1 found; -1 found nowhere, handed whole to the command processor
     std::string line;                   // the command line to start
     std::vector<std::string> traces;    // lines for the trace hook
     std::vector<std::string> errors;    // lines for the error hook
 };
-ExecPlan build_exec_line(const std::string& command, int flags, const ExecLookup& lookup);
+// hostrun_option is hostrun's run option: "fw" runs in the foreground, "fwd" with the output going to a
+// log (the batch daemon's form).
+ExecPlan build_exec_line(const std::string& command, int flags, const ExecLookup& lookup,
+                         const std::string& hostrun_option = "fw");
 // The lookup TVKexec uses: find_in_path along the installation's path lists, the helper programs
 // located once and kept ("?EXE/hostrun.exe", "?/cmd.exe", "$TVKCMD" or "?EXE/shellrun01.exe").
 ExecLookup installation_lookup();

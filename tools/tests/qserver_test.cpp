@@ -20,123 +20,16 @@
 
 #include "batch/batchmsg.h"
 #include "batch/batchwire.h"
+#include "qprocs.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 
 extern char** environ;
 
+using qprocs::QServer;
+using qprocs::exchange;
+
 namespace {
-
-constexpr int kWaitMs = 20000;  // bound on every wait for the server; never reached when it works
-
-int free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-// A running qserver; its standard output is read until it listens.
-class QServer {
-public:
-    explicit QServer(std::vector<std::string> args = {}) {
-        int out[2];
-        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string path = testkit::binary_dir() + "/tools/qserver";
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        out_ = out[0];
-    }
-    ~QServer() {
-        if (pid_ > 0) kill9();
-        if (out_ >= 0) ::close(out_);
-    }
-    // Reads the output until a line holds the text; false at its end.
-    bool wait_for(const std::string& text) {
-        while (output_.find(text) == std::string::npos) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, kWaitMs) <= 0) return false;
-            char buffer[4096];
-            ssize_t n = ::read(out_, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            output_.append(buffer, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    void kill9() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    // The exit status once it ended by itself.
-    int wait_end() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string& output() const { return output_; }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string output_;
-};
-
-bool recv_all(int s, std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        pollfd f{s, POLLIN, 0};
-        if (::poll(&f, 1, kWaitMs) <= 0) return false;
-        ssize_t got = ::recv(s, p, n, 0);
-        if (got <= 0) return false;
-        p += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-// One message and its reply over a loopback connection.
-batch_header exchange(int port, const batch_header& h) {
-    batch_header reply;
-    reply.type = -1;
-    std::vector<std::uint8_t> bytes(batchwire::kHeaderSize);
-    batchwire::encode_header(h, bytes.data());
-    EXPECT_EQ(batchwire::encode_payload(h, bytes), 0);
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
-        ::close(s);
-        ADD_FAILURE() << "no server";
-        return reply;
-    }
-    std::vector<std::uint8_t> head(batchwire::kHeaderSize);
-    bool swapped = false;
-    if (recv_all(s, head.data(), head.size()) && batchwire::decode_header(head.data(), reply, swapped) == 0) {
-        std::vector<std::uint8_t> payload(static_cast<std::size_t>(batchwire::payload_bytes(reply.type, reply.count)));
-        if (recv_all(s, payload.data(), payload.size()))
-            batchwire::decode_payload(payload.data(), swapped, reply);
-        else
-            reply.type = -1;
-    }
-    ::close(s);
-    return reply;
-}
 
 batch_header message(int type, int count, const char* host) {
     batch_header h;
@@ -157,13 +50,8 @@ batch_task_ref ref(int code, const char* task, const char* zone, int value = 0) 
     return r;
 }
 
-class QServerLoopback : public ::testing::Test {
+class QServerLoopback : public qprocs::Site {
 protected:
-    QServerLoopback()
-        : port_(free_port()),
-          server_("TVK_BATCH_SERVER", ("127.0.0.1:" + std::to_string(port_)).c_str()),
-          conf_env_("TVKCONF", conf_.str().c_str()) {}
-
     // The daemon names this host the way its connections come: loopback.
     static constexpr const char* kDaemon = "localhost";
 
@@ -210,19 +98,7 @@ protected:
         for (const batch_task_line& t : l.lines) out.insert(t.task);
         return out;
     }
-    std::unique_ptr<QServer> restart() {
-        auto s = std::make_unique<QServer>();
-        EXPECT_TRUE(s->wait_for("listening")) << s->output();
-        return s;
-    }
-
-    testkit::InstallTree install_;
-    testkit::TempDir conf_;
-    int port_;
-    testkit::ScopedEnv server_;
-    testkit::ScopedEnv conf_env_;
-    testkit::ScopedEnv demons_{"TVK_BATCH_CLIENT", "4"};
-    testkit::ScopedEnv allow_{"TVK_BATCH_ALLOW", nullptr};
+    std::unique_ptr<QServer> restart() { return start_server(); }
 };
 
 TEST_F(QServerLoopback, KilledAndStartedAgainLosesNoTaskAndRunsNoneTwice) {

@@ -1,0 +1,118 @@
+// The daemon program over loopback with a real queue server: tasks submitted by a client run in their
+// zones, what the daemon may not run is refused and ends the task, and a daemon killed mid-task takes
+// its child with it and, started again, runs the task again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/batchmsg.h"
+#include "qprocs.h"
+#include "testkit/install.h"
+#include "testkit/testkit.h"
+
+using qprocs::Program;
+using qprocs::QServer;
+
+namespace {
+
+class DaemonLoopback : public qprocs::Site {
+protected:
+    DaemonLoopback() {
+        std::filesystem::create_directories(install_.file("bin"));
+        std::filesystem::create_symlink("/bin/sleep", install_.file("bin/sleeper"));
+        std::filesystem::create_symlink(testkit::binary_dir() + "/tools/ttyshow", install_.file("bin/ttyshow"));
+        script("mark", "#!/bin/sh\necho \"$1\" >> marks\n");
+    }
+    void script(const std::string& name, const std::string& text) {
+        testkit::write_file(install_.file("bin/" + name), text);
+        chmod(install_.file("bin/" + name).c_str(), 0755);
+    }
+    std::string zone(const std::string& name) {
+        const std::string z = install_.dir().file(name);
+        std::filesystem::create_directories(z);
+        testkit::write_file(z + "/workzone.num", "ID000001\n");
+        return z;
+    }
+    std::unique_ptr<QServer> server() { return start_server(); }
+    std::unique_ptr<Program> daemon(const char* host = "localhost") {
+        auto d = std::make_unique<Program>("qdaemon", std::vector<std::string>{"-v", "-n", host, "-z", "2"});
+        EXPECT_TRUE(d->wait_for("serving")) << d->output();
+        return d;
+    }
+    void execute(const std::string& command, const std::string& zone, int flags = 0, const char* output = "") {
+        EXPECT_EQ(qprocs::execute(port_, command, zone, "ID000001", flags, output).type, TVK_REPLY_EXECUTE);
+    }
+};
+
+TEST_F(DaemonLoopback, TasksRunInTheirZonesInQueueOrder) {
+    auto s = server();
+    const std::string z1 = zone("z1"), z2 = zone("z2");
+    auto d = daemon();
+    execute("mark one", z1);
+    execute("mark two", z1);
+    execute("mark three", z2, TVK_FLAG_LOGFILE, "run.log");
+    ASSERT_TRUE(d->wait_for("'mark two' in zone " + z1 + " ended")) << d->output();
+    ASSERT_TRUE(d->wait_for("'mark three' in zone " + z2 + " ended")) << d->output();
+    EXPECT_EQ(testkit::read_file(z1 + "/marks"), "one\ntwo\n");
+    EXPECT_EQ(testkit::read_file(z2 + "/marks"), "three\n");
+    EXPECT_TRUE(std::filesystem::exists(z2 + "/run.log"));
+}
+
+TEST_F(DaemonLoopback, RefusedCommandsEndTheTaskAndRunNothing) {
+    auto s = server();
+    const std::string z = zone("z");
+    const std::string pwned = install_.dir().file("pwned");
+    auto d = daemon();
+    struct Case {
+        std::string command;
+        int flags;
+        const char* output;
+    } cases[] = {
+        {"x & touch " + pwned, 0, ""},
+        {"foo; touch " + pwned, 0, ""},
+        {"nowhere", 0, ""},
+        {"/usr/bin/touch " + pwned, 0, ""},
+        {"mark a", TVK_FLAG_LOGFILE, "../../x"},
+        {"mark b", TVK_FLAG_LOGFILE, "a b"},
+    };
+    std::size_t from = 0;
+    for (const auto& c : cases) {
+        execute(c.command, z, c.flags, c.output);
+        ASSERT_TRUE(d->wait_for("refused or not started", from)) << c.command << "\n" << d->output();
+        from = d->output().rfind("refused or not started") + 1;
+    }
+    // A directory that is not a work zone is never used.
+    const std::string plain = install_.dir().file("plain");
+    std::filesystem::create_directories(plain);
+    execute("mark c", plain);
+    execute("mark d", z);
+    ASSERT_TRUE(d->wait_for("'mark d' in zone " + z + " ended")) << d->output();
+    EXPECT_FALSE(std::filesystem::exists(pwned));
+    EXPECT_FALSE(std::filesystem::exists(plain + "/marks"));
+    EXPECT_EQ(testkit::read_file(z + "/marks"), "d\n");
+}
+
+TEST_F(DaemonLoopback, KilledDaemonTakesItsChildAndRunsTheTaskAgainWhenRestarted) {
+    auto s = server();
+    const std::string z = zone("z");
+    auto d = daemon();
+    execute("sleeper 600", z, TVK_FLAG_LOGFILE, "run.log");
+    ASSERT_TRUE(d->wait_for("(pid ")) << d->output();
+    const std::string& out = d->output();
+    const pid_t child = std::atoi(out.c_str() + out.find("(pid ") + 5);
+    ASSERT_GT(child, 0);
+    d->kill9();
+    bool gone = false;
+    for (long spins = 0; !(gone = qprocs::process_gone(child)) && spins < 20000000; ++spins) sched_yield();
+    EXPECT_TRUE(gone);
+    // Started again at once: its end and start free the zone, and the task runs again.
+    auto again = daemon();
+    ASSERT_TRUE(again->wait_for("'sleeper 600' in zone " + z + " started")) << again->output();
+}
+
+}  // namespace
