@@ -10,3 +10,6 @@ int evaluate_command(int number, const std::string&, std::size_t, const char*) {
 }
 
 void ps_render_line(const std::string&) { geninfo_fail(-31, 59); }
+
+void reset_control_state() {}
+void check_control_closed() {}

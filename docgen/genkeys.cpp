@@ -6,3 +6,5 @@ void Get_JZvariable(const char*, const char*, int, gen_value& v) { v.Clear(); }
 void load_part_box(const char*) {}
 void clear_frame_cache() {}
 void load_toolpath_list_variable() {}
+void reset_keyword_lists() {}
+void end_keyword_memory_modes() {}

@@ -12,3 +12,7 @@ void load_part_box(const char* directory);
 void clear_frame_cache();
 // Builds WZ_TPLIST (class 3) when it is not built yet.
 void load_toolpath_list_variable();
+// Marks the toolpath and batch lists and the part box as not yet built.
+void reset_keyword_lists();
+// Ends the memory modes of the journal, zone and file-information files that the layer opened.
+void end_keyword_memory_modes();

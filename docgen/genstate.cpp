@@ -21,6 +21,10 @@ GenState& gen_state() {
     return state;
 }
 
+void geninfo_check_allowed(const char* what) {
+    if (gen_state().restricted) geninfo_fail(-13, 39, std::string(what) + " is not allowed in a work-zone expression");
+}
+
 void reset_geninfo_state_for_tests() {
     free_user_variables();
     gen_state() = GenState();
