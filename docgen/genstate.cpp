@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "docgen/gencmds.h"
 #include "docgen/genvars.h"
 #include "foundation/sformat.h"
 #include "foundation/modstate.h"
@@ -27,6 +28,7 @@ void geninfo_check_allowed(const char* what) {
 
 void reset_geninfo_state_for_tests() {
     free_user_variables();
+    reset_control_state();
     gen_state() = GenState();
 }
 
