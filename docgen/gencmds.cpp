@@ -321,12 +321,20 @@ void eval_ENDIF() {
     gen_trace(1, "Evaluation ENDIF : level %d -> %d\n", c.level + 1, c.level);
 }
 
+// OUTIL_COURANT and BATCH_COURANT are set through their variables, which the templates read.
+void set_current(const char* name, int number) {
+    gen_value v;
+    v.type = 3;
+    v.count = 1;
+    v.ints = {number};
+    set_user_variable(name, v, VAR_INTERNAL);
+}
+
 void set_loop_variable(const Loop& l) {
-    set_user_variable(l.variable.c_str(), element_of(l.values, l.index + 1), VAR_INTERNAL);
-    gen_value e = element_of(l.values, l.index + 1);
-    GenState& s = gen_state();
-    if (l.list == "WZ_TPLIST" && !e.ints.empty()) s.current_toolpath = e.ints[0];
-    if (l.list == "WZ_BALIST" && !e.ints.empty()) s.current_batch = e.ints[0];
+    const gen_value e = element_of(l.values, l.index + 1);
+    set_user_variable(l.variable.c_str(), e, VAR_INTERNAL);
+    if (l.list == "WZ_TPLIST" && !e.ints.empty()) set_current("OUTIL_COURANT", e.ints[0]);
+    if (l.list == "WZ_BALIST" && !e.ints.empty()) set_current("BATCH_COURANT", e.ints[0]);
 }
 
 void eval_DO(const std::string& line, std::size_t pos, const char* zone) {
@@ -380,7 +388,8 @@ void eval_ENDDO() {
     ++l.index;
     if (l.count == -1 || l.index >= l.count) {
         if (!l.variable.empty() && unset_user_variable(l.variable.c_str(), false) == 0) geninfo_fail(-31, 49);
-        if (l.count != -1 && l.saved_toolpath != 0) s.current_toolpath = l.saved_toolpath;
+        if (l.count != -1 && l.saved_toolpath != 0 && l.saved_toolpath != s.current_toolpath)
+            set_current("OUTIL_COURANT", l.saved_toolpath);
         gen_trace(1, "Evaluation ENDDO : Fin de boucle (indice %d)\n", l.index);
         l = Loop();
         return;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "docgen/gencmds.h"
+#include "docgen/genkeys.h"
 #include "docgen/genvars.h"
 #include "foundation/sformat.h"
 #include "foundation/modstate.h"
@@ -29,6 +30,7 @@ void geninfo_check_allowed(const char* what) {
 void reset_geninfo_state_for_tests() {
     free_user_variables();
     reset_control_state();
+    reset_keyword_lists();
     gen_state() = GenState();
 }
 
