@@ -48,10 +48,9 @@ void store_piece(const std::string& piece) {
     geninfo_output_line(out);
     if (s.ps_mode != 0) return;
     if (out.find('\n') != std::string::npos) transform_output(out);
-    if (s.temp_output) {
-        if (std::fwrite(out.data(), 1, out.size(), s.temp_output) != out.size()) geninfo_fail(-26, 33);
-        s.bytes_written += static_cast<long>(out.size());
-    }
+    s.run_output += out;
+    s.bytes_written += static_cast<long>(out.size());
+    if (s.temp_output && std::fwrite(out.data(), 1, out.size(), s.temp_output) != out.size()) geninfo_fail(-26, 33);
 }
 
 // A text line: its pieces of text and the values of its marks.

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "docgen/gencmds.h"
+#include "docgen/genkeys.h"
 #include "docgen/genvars.h"
 #include "foundation/sformat.h"
 #include "foundation/modstate.h"
@@ -21,8 +23,14 @@ GenState& gen_state() {
     return state;
 }
 
+void geninfo_check_allowed(const char* what) {
+    if (gen_state().restricted) geninfo_fail(-13, 39, std::string(what) + " is not allowed in a work-zone expression");
+}
+
 void reset_geninfo_state_for_tests() {
     free_user_variables();
+    reset_control_state();
+    reset_keyword_lists();
     gen_state() = GenState();
 }
 

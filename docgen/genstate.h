@@ -44,6 +44,7 @@ struct GenState {
     char mark_unit = 0;         // unit letter of the mark being formatted; 0 for none
     bool predefined_built = false;
     bool in_context = false;    // between geninfo_begin and geninfo_end
+    bool restricted = false;    // an expression of work-zone data: no command runs, nothing is written
 
     // The running evaluation.
     int depth = 0;              // expansion depth: 0 for the top-level run
@@ -64,15 +65,28 @@ struct GenState {
     long after_line = 0;        // read position after the line last read (DO loops go back to it)
 
     // Outputs.
-    std::FILE* temp_output = nullptr;  // the top-level run's text
+    std::FILE* temp_output = nullptr;  // a copy of the top-level run's text (tests), none by default
+    std::string run_output;     // the top-level run's text, built in memory
+    std::string ps_file_name;   // default name of the PostScript output
     std::FILE* file_output = nullptr;  // a FILE command's output
     long bytes_written = 0;
 
     // The IF, DO and CASE states that make the current line skipped (bits 1, 2 and 4).
     int skipped = 0;
+
+    // The zone switch: TVKZONE and the catalogue parameter mode as they were before it.
+    bool zone_switched = false;
+    bool zone_was_set = false;
+    std::string saved_zone;
+    int saved_parameter_mode = 0;
+    std::string last_error;     // the text of the last failure report
 };
 
 GenState& gen_state();
+
+// In the restricted mode (an expression of work-zone data) a command that runs a program, writes
+// or includes a file or sets the environment fails, naming what was refused.
+void geninfo_check_allowed(const char* what);
 
 // A fresh state, as at process start; the variables are freed too (tests).
 void reset_geninfo_state_for_tests();

@@ -63,7 +63,7 @@ TEST_F(Loop, CommandLinesGoToTheirEvaluators) {
     gen_state().skipped = 2;
     EXPECT_EQ(run("ENDIF\nskipped text\n"), "") << "ENDIF in a loop without values is passed over";
     gen_state().skipped = 1;
-    EXPECT_EQ(failure_of([&] { run("ENDIF\n"); }), std::make_pair(-31, 11)) << "but ends a false branch";
+    EXPECT_EQ(failure_of([&] { run("ENDIF\n"); }), std::make_pair(-31, 10)) << "but ends a false branch";
 }
 
 TEST_F(Loop, TextLinesWithMarks) {

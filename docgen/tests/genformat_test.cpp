@@ -26,6 +26,7 @@ struct Formatting : gentest::Generator {
 };
 
 TEST_F(Formatting, MarksAndFormatsAgainstTheirText) {
+    testkit::write_file(zone + "/workzone.dat", "1:model\n");  // a work zone without toolpaths
     set("D", reals(1, {12.5f}));
     set("N", reals(1, {-12.34f}));
     set("R", reals(2, {2.7f}));
