@@ -16,8 +16,9 @@
 
 namespace qprocs {
 
-// Bound on every wait for a program; never reached when it works.
-constexpr int kWaitMs = 20000;
+// Bound on every wait for a program; never reached when it works. A client of the 64-client suite can
+// wait behind the whole queue on a loaded machine (the server answers some tens of requests a second).
+constexpr int kWaitMs = 120000;
 
 int free_port();
 

@@ -247,7 +247,10 @@ TEST_F(Suite, ConnectAndCloseCyclesLeaveNothingBehind) {
     const int fds = open_fds(server->pid());
     const long kb = resident_kb(server->pid());
     cycles(1000);
-    EXPECT_EQ(open_fds(server->pid()), fds);
+    // A connection the server is still closing holds a descriptor for a moment on a loaded machine:
+    // a few more requests give it the time, and only a lasting one counts as growth.
+    for (int tries = 0; tries < 100 && open_fds(server->pid()) > fds; ++tries) ASSERT_TRUE(serves());
+    EXPECT_LE(open_fds(server->pid()), fds);
     EXPECT_LT(resident_kb(server->pid()) - kb, 4096);
 }
 
