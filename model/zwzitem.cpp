@@ -16,6 +16,7 @@
 #include "model/rdmdata.h"
 #include "model/tpdetails.h"
 #include "model/zonefns.h"
+#include "model/wzdata.h"
 #include "model/zonerec.h"
 
 namespace {
@@ -331,21 +332,33 @@ int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
         auto* part = new ZPARTGM();
         data_ = part;
         part->Load();
+        wz_data_touch(WDS_PART_GEOMETRY_PARAMS, this);
         break;
     }
-    case ZWZ_RST_INIT: data_ = new RDMINI_INFO(); break;
-    case ZWZ_RST_RESET: data_ = new RDMRST_INFO(); break;
-    case ZWZ_RST_SMOOTH: data_ = new RDMSMG_INFO(); break;
+    case ZWZ_RST_INIT:
+        data_ = new RDMINI_INFO();
+        wz_data_touch(WDS_REST_MATERIAL_INIT_PARAMS, this);
+        break;
+    case ZWZ_RST_RESET:
+        data_ = new RDMRST_INFO();
+        wz_data_touch(WDS_REST_MATERIAL_RESET_PARAMS, this);
+        break;
+    case ZWZ_RST_SMOOTH:
+        data_ = new RDMSMG_INFO();
+        wz_data_touch(WDS_REST_MATERIAL_SMOOTH_PARAMS, this);
+        break;
     case ZWZ_RST_LIMIT: {
         auto* limit = new RDMLIM_INFO();
         data_ = limit;
         if (limit->SetName(data.c_str()) != 0) return 23;
+        wz_data_touch(WDS_REST_MATERIAL_LIMIT_PARAMS, this);
         break;
     }
     case ZWZ_STK_INIT: {
         auto* stock = new VDBINI_INFO();
         data_ = stock;
         stock->Load();
+        wz_data_touch(WDS_STOCK_MODEL_PARAMS, this);
         break;
     }
     case ZWZ_PP_COMPOSITE: {
@@ -362,6 +375,7 @@ int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
         }
         if (comp->Read(id) != 0) return 23;
         composite_id_ = id;
+        wz_data_touch(WDS_COMP_PP_PARAMS, this);
         break;
     }
     case ZWZ_COMMENT_ITEM: {
@@ -388,8 +402,16 @@ int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
         }
         data_ = details;
         if (type == ZWZ_SUB_TOOLPATH) details->SetSubToolpath(1);
-        if (details->more_option2 == 1) SetOperationEnabled(ZOT_TP_RSTUPDATE, 1);
-        if (details->more_option1 == 1) SetOperationEnabled(ZOT_TP_STKUPDATE, 1);
+        wz_data_touch(WDS_TP_INFO, this);
+        wz_data_touch(WDS_TP_PATH_PARAMS, this);
+        if (details->more_option2 == 1) {
+            wz_data_touch(WDS_TP_RST_UPDATE_PARAMS, this);
+            SetOperationEnabled(ZOT_TP_RSTUPDATE, 1);
+        }
+        if (details->more_option1 == 1) {
+            wz_data_touch(WDS_TP_STK_UPDATE_PARAMS, this);
+            SetOperationEnabled(ZOT_TP_STKUPDATE, 1);
+        }
         if (tp_journal_open(number) == 0) {
             if (details->PpEntry()->ReadFromToolpath(number) == 0) {
                 SetOperationEnabled(ZOT_TP_PP, 1);
@@ -397,6 +419,7 @@ int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
             }
             if (details->ReadState(TP_STATE::MODEL_EDIT) != WS_NOSTATUS) SetOperationEnabled(ZOT_TP_MODEDIT, 1);
             if (details->Holder().Mode() != 0) {
+                wz_data_touch(WDS_TP_COL_CHECK_PARAMS, this);
                 SetOperationEnabled(ZOT_TP_COLCHK, 1);
                 details->Holder().Load(details->FileNumber());
             }
