@@ -28,7 +28,9 @@ int rule_key(const ZWZ_ITEM* item) {
 
 int data_key(int source, int item_key) { return source + 100 * item_key; }
 
-std::vector<int> toolpath_list(const char* text) {
+}  // namespace
+
+std::vector<int> wz_toolpath_list_numbers(const char* text) {
     std::vector<int> numbers;
     std::string word;
     for (const char* c = text;; ++c) {
@@ -42,6 +44,8 @@ std::vector<int> toolpath_list(const char* text) {
     }
     return numbers;
 }
+
+namespace {
 
 std::vector<int> data_rules(const ZWZ_ITEM* item, int op, bool inputs) {
     std::vector<int> keys;
@@ -108,7 +112,7 @@ std::vector<int> data_rules(const ZWZ_ITEM* item, int op, bool inputs) {
         }
         add(WDS_COMP_PP_PARAMS, r);
         if (item->PpCompInfo()) {
-            for (int t : toolpath_list(item->PpCompInfo()->ToolpathList())) {
+            for (int t : wz_toolpath_list_numbers(item->PpCompInfo()->ToolpathList())) {
                 add(WDS_TP_RES_FILE, t);
                 add(WDS_TP_PP_PARAMS, t);
             }

@@ -29,6 +29,8 @@ void Synchronise(int destination, int source);
 int wz_item_key(const ZWZ_ITEM* item);
 int wz_secondary_item_key(int number);
 int wz_operation_recalc_source(int op);
+// The numbers of a composite's toolpath list, separated by blanks, ",", ";" or ":".
+std::vector<int> wz_toolpath_list_numbers(const char* text);
 
 std::vector<int> wz_operation_inputs(const ZWZ_ITEM* item, int op);
 std::vector<int> wz_operation_outputs(const ZWZ_ITEM* item, int op);

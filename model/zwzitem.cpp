@@ -11,6 +11,7 @@
 #include "foundation/tvkerr.h"
 #include "foundation/sformat.h"
 #include "gui/toolkit/menulog.h"
+#include "gui/toolkit/menutools.h"
 #include "model/partgeom.h"
 #include "model/ppcomp.h"
 #include "model/rdmdata.h"
@@ -226,12 +227,29 @@ void ZWZ_ITEM::SetOperationEnabled(int op, int flag) {
     if (!flag) ops_[op].bits = 0;
 }
 
-void ZWZ_ITEM::SetOperationState(int op, int bits, int /*propagate*/) {
-    int old = ops_[op].bits;
+void ZWZ_ITEM::SetOperationState(int op, int bits, int propagate) {
+    const bool new_rules = env_switch_on("TVK_MENU_NEW_DEPENDANCIES") != 0;
+    const int old = ops_[op].bits;
     if (old & ZIS_LOCKED) return;
     if (bits & ~old) in_sync_ = 0;
+    if (!new_rules) {
+        if (propagate) wz_depends_old_rules(this, op, bits);
+        if (op == ZOT_TP_CALC && (bits & (ZIS_TODO | ZIS_SUBMITTED | ZIS_EXECUTING | ZIS_ERROR | ZIS_INVALID))) {
+            SetOperationEnabled(ZOT_TP_MODEDIT, 0);
+            for (int i = 0; i < ZOT_LAST; ++i)
+                if (i != ZOT_TP_CALC && (ops_[i].bits & ZIS_DONE)) SetOperationState(i, ZIS_TODO, propagate);
+        }
+    }
     if (bits != 0) ops_[op].enabled = 1;
     ops_[op].bits = bits;
+    if (new_rules)
+        for (ZWZ_ITEM* y = First(); y; y = y->Next()) y->PropagateDependency(this, op, old, bits);
+}
+
+ZWZ_ITEM* ZWZ_ITEM::First() {
+    ZWZ_ITEM* first = this;
+    while (ZWZ_ITEM* before = first->Previous()) first = before;
+    return first;
 }
 
 ZWZ_ITEM* ZWZ_ITEM::Next(int type, const void* data) const {

@@ -134,6 +134,10 @@ public:
 
     // The one place where an operation's bits change; a locked operation keeps its bits.
     void SetOperationState(int op, int bits, int propagate);
+    // The new rules applied to this item after a change of the other's operation.
+    void PropagateDependency(ZWZ_ITEM* changed, int op, int old_bits, int new_bits);
+    int PpCompUsesToolpath(const ZWZ_ITEM* toolpath) const;
+    ZWZ_ITEM* First();
 
     ZWZ_ITEM* Next(int type = 0, const void* data = nullptr) const;
     ZWZ_ITEM* Previous(int type = 0, const void* data = nullptr) const;
@@ -160,6 +164,9 @@ private:
 };
 
 int zwz_item_main_operation(int type);
+int wz_depends_new_rule(const ZWZ_ITEM* item, int op, const ZWZ_ITEM* changed, int changed_op);
+// The old rules, before the changed item's bits become the new ones.
+void wz_depends_old_rules(ZWZ_ITEM* changed, int op, int bits);
 // The operation of line slot n (1 .. 6) of an item type, 0 for other n.
 int zwz_item_operation(int type, int n);
 
