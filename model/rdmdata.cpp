@@ -59,7 +59,16 @@ int RDMINI_INFO::StoreState(int state) const { return store_pair(zone_re_delete,
 
 int RDMRST_INFO::ReadState() const { return first_of_pair(zone_re_get); }
 
-int RDMLIM_INFO::SetName(const char* name) { return set_bounded_text(name_, name, kNameSize, "limit curve name"); }
+int RDMLIM_INFO::SetName(const char* name) {
+    // The name is a field of its workzone.dat line, which ":" and line ends would break.
+    for (const char* c = name ? name : ""; *c; ++c) {
+        if (*c == ':' || static_cast<unsigned char>(*c) < 32 || *c == 127) {
+            tvk::report_error(tvk::sformat("The limit curve name \"%s\" holds a character it cannot keep.", name).c_str());
+            return -42;
+        }
+    }
+    return set_bounded_text(name_, name, kNameSize, "limit curve name");
+}
 
 int VDBINI_FILE_LIST::Load() {
     return LoadWhere([](const ZPGFILE& file) { return file.type == PGFT_BRUT; });
