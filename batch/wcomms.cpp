@@ -200,7 +200,7 @@ bool plain_file_name(const std::string& name) {
 }
 
 std::string task_title(const std::string& zone, int slot, const std::string& command) {
-    const std::string number = "[" + std::to_string(slot + 1) + "]";
+    const std::string number = std::string("[").append(std::to_string(slot + 1)).append("]");
     std::string title = zone + " " + number + " " + command;
     if (title.size() <= kTitleMax) return title;
     title = zone + " " + number;
