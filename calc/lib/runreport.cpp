@@ -36,6 +36,7 @@ struct RunState {
     bool started = false;                           // report_start has run
     bool no_marker = false;                         // the run marker could not be created
     std::vector<std::pair<int, std::string>> pending;  // unit and temporary path of each replaced file
+    std::vector<std::function<void()>> at_end;         // journal writes of a run that reaches its end
 };
 
 RunState& state() {
@@ -142,9 +143,20 @@ void discard_pending_files() {
         std::remove(path.c_str());
     }
     state().pending.clear();
+    state().at_end.clear();
+}
+
+bool run_started() { return state().started; }
+
+void at_normal_end(std::function<void()> action) {
+    if (!state().started) return action();
+    state().at_end.push_back(std::move(action));
 }
 
 void report_end() {
+    std::vector<std::function<void()>> actions;
+    actions.swap(state().at_end);
+    for (const auto& action : actions) action();
     std::vector<std::pair<int, std::string>> pending;
     pending.swap(state().pending);
     for (const auto& [unit, path] : pending) {

@@ -40,8 +40,17 @@ int run_program(const std::function<void()>& main_sequence);
 inline constexpr std::string_view kPendingSuffix = ".new";
 std::string pending_name(std::string_view name);
 void replace_at_end(int unit);
-// Closes and deletes the temporary files of a run that did not reach its end.
+// Closes and deletes the temporary files of a run that did not reach its end, and drops its
+// pending journal writes.
 void discard_pending_files();
+
+// Records of the work zone's journals that only a run reaching its end may write (they describe its
+// result): report_end runs them, in order, before it renames the pending files; a stop drops them.
+// An action that cannot write stops the program, so the previous result stays with its journal.
+// Outside a run the action runs at once.
+void at_normal_end(std::function<void()> action);
+// Whether report_start has run in this process.
+bool run_started();
 
 // Forgets the started flag, the identification line and the pending files (tests).
 void reset_run_report();

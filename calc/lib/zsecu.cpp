@@ -97,16 +97,29 @@ void store_tool_clearance(const int& n, const float& value, int& iconf) {
             tvk::unit_write_free(unit, items);
         }
     }
-    std::array<char, kTextLength> old{};
-    int rec = 0;
-    journal_get_f(n, rec, kClearanceLine, old.data(), kTextLength);
     const tvk::WriteItem items[] = {value};
     const std::string line = tvk::free_form_line(items) + "   outil.zma";
     std::array<char, kTextLength> text;
     text.fill(' ');
     std::memcpy(text.data(), line.data(), std::min<std::size_t>(line.size(), kTextLength));
-    journal_set(n, rec, kClearanceLine, text.data(), kTextLength);
-    iconf = rec > 0 ? 1 : 0;
+    auto write_line = [n, text] {
+        std::array<char, kTextLength> old{};
+        int rec = 0;
+        journal_get_f(n, rec, kClearanceLine, old.data(), kTextLength);
+        journal_set(n, rec, kClearanceLine, text.data(), kTextLength);
+        return rec > 0;
+    };
+    if (!run_started()) {
+        iconf = write_line() ? 1 : 0;
+        return;
+    }
+    // In a run the journal takes the line at the normal end, with the result it belongs to.
+    at_normal_end([n, write_line] {
+        if (write_line()) return;
+        report_error("outil" + std::to_string(n) + ".inf: text line 41 (the clearance) cannot be written");
+        tvk::program_stop();
+    });
+    iconf = 1;
 }
 
 }  // namespace calc

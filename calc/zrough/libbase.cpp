@@ -68,6 +68,9 @@ bool active(int n, int& last, bool& last_active, bool force) {
     return last_active;
 }
 
+// A coordinate, length, normal component or count of the part base; 99999 marks a separator.
+bool usable_value(float v) { return std::isfinite(v) && std::fabs(v) < 100000.0f; }
+
 // dz/dx of the plane of a face (Newell's normal over its outlines); 0 for a face standing upright.
 float x_slope(std::span<const Point> points) {
     double nx = 0.0, ny = 0.0, nz = 0.0;
@@ -98,6 +101,12 @@ void PartBase::clear() {
     values_ = {};
 }
 
+int PartBase::damaged(const std::string& what) {
+    fail();
+    error_ = what;
+    return 2;
+}
+
 int PartBase::fail() {
     const float scale = scale_;
     clear();
@@ -107,6 +116,7 @@ int PartBase::fail() {
 
 int PartBase::read(int handle1, int handle2, float zone_scale) {
     clear();
+    error_.clear();
     scale_ = zone_scale;
     dim_ = handle1;
     res_ = handle2;
@@ -148,6 +158,9 @@ int PartBase::read(int handle1, int handle2, float zone_scale) {
         const bool on = late ? active(e.basepart_record, last_late, last_active_late, k == kFirstLateEntry)
                              : active(e.basepart_record, last, last_active, false);
         if (!on) e.start = 0;
+        // The heights of every query rest on the boxes of the entries in use.
+        if (e.start != 0 && !std::all_of(e.reals.begin(), e.reals.end(), usable_value))
+            return damaged("base.dim, record " + std::to_string(k) + ": a box or thickness that is not a coordinate");
         entries_.push_back(e);
     }
     if (!read_dim(dim_, count_, r)) return fail();
@@ -162,6 +175,9 @@ int PartBase::read(int handle1, int handle2, float zone_scale) {
             }
             float v = 0.0f;
             tvk::fb_get_real_f(v);
+            if (!usable_value(v))
+                return damaged("base.res, record " + std::to_string(j) + ": the value " + std::to_string(v) +
+                               " is not a coordinate");
             values_.push_back(v);
         }
     } catch (const std::bad_alloc&) {
@@ -240,6 +256,7 @@ int read_part_base(int handle1, int handle2, float zone_scale) {
     return default_part_base().read(handle1, handle2, zone_scale);
 }
 
+const std::string& part_base_error() { return default_part_base().error(); }
 int part_base_count() { return default_part_base().count(); }
 float part_base_zone_scale() { return default_part_base().zone_scale(); }
 BaseEntry part_base_entry(int k) { return default_part_base().entry(k); }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "calc/lib/points.h"
@@ -49,8 +50,12 @@ public:
     ~PartBase();
 
     // Opens $TVKZONE/base.dim and $TVKZONE/base.res on the two record-file handles and reads them;
-    // the zone scale multiplies every entry's thickness. 0, or 1 when the part base cannot be used.
+    // the zone scale multiplies every entry's thickness. 0, or 1 when the part base cannot be used
+    // (a file missing or not a record file of its kind), or 2 when it is damaged: a box or thickness of
+    // an active entry, or a value of base.res, that is not a finite number below 100000 in size
+    // (error() then says which).
     int read(int handle1, int handle2, float zone_scale);
+    const std::string& error() const { return error_; }
     // Closes the files and forgets everything.
     void clear();
 
@@ -74,7 +79,9 @@ private:
     };
     BaseEntry entry_of(const CachedEntry& c) const;
     int fail();
+    int damaged(const std::string& what);
 
+    std::string error_;                 // what made the last read fail with 2
     bool loaded_ = false;               // both files open and the caches filled
     int dim_ = 0, res_ = 0;             // record-file handles
     float scale_ = 1.0f;                // zone scale
@@ -92,6 +99,8 @@ PartBase& default_part_base();
 int read_part_base(int handle1, int handle2);
 // The same with the zone scale given.
 int read_part_base(int handle1, int handle2, float zone_scale);
+// What made the last read of the run's part base answer 2.
+const std::string& part_base_error();
 // Number of records of base.dim (entries are 2 .. count); 0 without a part base.
 int part_base_count();
 float part_base_zone_scale();

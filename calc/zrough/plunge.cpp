@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "calc/lib/chtexg.h"
+#include "calc/lib/runreport.h"
 #include "calc/zrough/ordfile.h"
 #include "calc/zrough/plunge_detail.h"
 #include "foundation/reperef.h"
@@ -128,23 +129,33 @@ void write_level_report(int journal_unit, float unit_factor, int tool_number) {
         points, unit_factor, {calc::textg_message(199), calc::textg_message(200), calc::textg_message(201)});
     for (const std::string& line : report.lines) tvk::unit_write_line(journal_unit, line);
     // The report replaces the tool's earlier plunge points: stale ones would be listed as this run's.
-    // One pass over the journal for the whole series, written back at the end.
-    int err = 0;
-    journal_load(tool_number, err);
-    clear_plunge_records(tool_number);
-    // Each heading goes before the records of its groups, as the journal lines have them.
-    std::size_t next_note = 0;
-    for (std::size_t i = 0; i <= report.records.size(); ++i) {
-        for (; next_note < report.notes.size() && report.note_at[next_note] == i; ++next_note) {
+    // One pass over the journal for the whole series, written back (a copy renamed over it) at the
+    // normal end of the run, with the result these points belong to.
+    calc::at_normal_end([tool_number, report = std::move(report)] {
+        int err = 0;
+        journal_load(tool_number, err);
+        clear_plunge_records(tool_number);
+        // Each heading goes before the records of its groups, as the journal lines have them.
+        std::size_t next_note = 0;
+        for (std::size_t i = 0; i <= report.records.size(); ++i) {
+            for (; next_note < report.notes.size() && report.note_at[next_note] == i; ++next_note) {
+                int rec = 0;
+                journal_set_c(tool_number, rec, 0, report.notes[next_note].c_str());
+            }
+            if (i == report.records.size()) break;
+            const detail::PlungeRecord& r = report.records[i];
             int rec = 0;
-            journal_set_c(tool_number, rec, 0, report.notes[next_note].c_str());
+            journal_pp_set(tool_number, rec, r.x, r.y, r.zmax, r.zmin, r.type);
         }
-        if (i == report.records.size()) break;
-        const detail::PlungeRecord& r = report.records[i];
-        int rec = 0;
-        journal_pp_set(tool_number, rec, r.x, r.y, r.zmax, r.zmin, r.type);
-    }
-    journal_end_memory(err);
+        int end_err = 0;
+        journal_end_memory(end_err);
+        if (err == 0) err = end_err;
+        if (err != 0) {
+            calc::report_error("outil" + std::to_string(tool_number) + ".inf: the plunge points cannot be written (" +
+                               std::to_string(err) + ")");
+            tvk::program_stop();
+        }
+    });
 }
 
 void clear_plunge_records(int tool_number) {

@@ -101,7 +101,12 @@ void Run::start() {
     }
     references_ = detail::read_reference_points();
     tvk::zone_scale(zone_scale_);
-    calc::read_part_base(0, 0, zone_scale_);
+    // No part base is a run without one; a damaged one would give wrong heights.
+    if (calc::read_part_base(0, 0, zone_scale_) == 2) {
+        const std::string& e = calc::part_base_error();
+        const std::size_t comma = e.find(", "), colon = e.find(": ");
+        detail::input_fault(e.substr(0, comma), e.substr(comma + 2, colon - comma - 2), e.substr(colon + 2));
+    }
     float clearance = 0.0f;
     int iconf = 0;
     calc::lizsecu(tvk::free_unit(), s_.tool_number, clearance, iconf);

@@ -171,6 +171,47 @@ TEST_F(RunReport, ReplacedFilesAreRenamedAtTheNormalEndOnly) {
     EXPECT_EQ(calc::pending_name(res + "  "), res);
 }
 
+// Journal writes wait for the normal end, run before the renames, and a stop drops them; an action
+// that stops at the end keeps the previous result.
+TEST_F(RunReport, WritesAtTheNormalEndOnly) {
+    const std::string res = zone.zone_file("outil4.res");
+    testkit::write_file(res, "previous\n");
+    std::vector<std::string> done;
+    auto write = [&](bool end, bool action_fails) {
+        return run([&] {
+            calc::report_start(0);
+            int status = 0;
+            tvk::opensq(8, calc::pending_name(res), tvk::mode_value(tvk::OpenMode::create), status);
+            calc::replace_at_end(8);
+            tvk::unit_write_line(8, "new");
+            calc::at_normal_end([&] { done.push_back(fs::exists(res + ".new") ? "before the renames" : "after"); });
+            calc::at_normal_end([&] { if (action_fails) tvk::program_stop(); });
+            EXPECT_TRUE(done.empty());
+            if (!end) tvk::program_stop();
+            calc::report_end();
+        });
+    };
+    EXPECT_FALSE(write(false, false));
+    EXPECT_TRUE(done.empty());
+    fs::remove(marker());
+    new_process(kZrough);
+    EXPECT_FALSE(write(true, true));
+    EXPECT_EQ(testkit::read_file(res), "previous\n");
+    EXPECT_FALSE(fs::exists(res + ".new"));
+    EXPECT_TRUE(fs::exists(marker()));
+    fs::remove(marker());
+    new_process(kZrough);
+    done.clear();
+    EXPECT_TRUE(write(true, false));
+    EXPECT_EQ(done, std::vector<std::string>{"before the renames"});
+    EXPECT_EQ(testkit::read_file(res), "new\n");
+    // Outside a run an action runs at once.
+    new_process(kZrough);
+    done.clear();
+    calc::at_normal_end([&] { done.push_back("now"); });
+    EXPECT_EQ(done, std::vector<std::string>{"now"});
+}
+
 TEST_F(RunReport, ABlankMessageIsOneBlank) {
     calc::report_error("     ");
     EXPECT_EQ(testkit::read_file(report()), " \n");

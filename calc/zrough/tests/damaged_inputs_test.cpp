@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <set>
 
 #include "testkit/damage.h"
+#include "testkit/facetbase.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -87,6 +89,12 @@ TEST_F(DamagedInputs, StopNamingTheFileOrGiveTheSameToolpath) {
                 EXPECT_NE(r.output.find(name), std::string::npos) << what;
                 // The example has no earlier result: a stop leaves none, not a partial one.
                 EXPECT_FALSE(files.count("zone/outil7.res")) << what << ": a partial result";
+                // Nor a journal that describes a result it did not write.
+                for (const auto& [file, bytes] : files) {
+                    if (file.rfind("zone/", 0) != 0) continue;
+                    EXPECT_TRUE(damaged.count(file) && damaged.at(file) == bytes)
+                        << what << ": a stopped run changed the work zone's " << file;
+                }
             } else {
                 ASSERT_TRUE(files.count("zone/outil7.res")) << what << r.output;
                 EXPECT_EQ(files.at("zone/outil7.res"), after_->at("zone/outil7.res"))
@@ -136,6 +144,26 @@ TEST_F(DamagedInputs, TheRunsDirectories) {
         EXPECT_NE(p.exit_code, 0) << "TVKTMPDIR=\"" << tmp << "\"\n" << p.output;
         EXPECT_EQ(testkit::files_of(run), before) << "TVKTMPDIR=\"" << tmp << "\"";
         EXPECT_FALSE(fs::exists(tmp));
+    }
+}
+
+// A part base in the work zone whose face holds a value that is not a coordinate stops the run naming
+// base.res; the same part base undamaged gives a toolpath.
+TEST_F(DamagedInputs, ADamagedPartBaseStopsTheRun) {
+    for (bool damaged : {false, true}) {
+        testkit::TempDir dir;
+        testkit::ExampleRun run{dir.str()};
+        testkit::lay_out_example(run, "zrough");
+        testkit::FacetBase base;
+        base.add().faces.push_back(testkit::horizontal_rectangle(-500, -400, -500, -400, 0));
+        if (damaged) base.entries[0].faces[0].points[2].z = std::numeric_limits<float>::quiet_NaN();
+        base.write(run.path(run.zone));
+        const auto r = testkit::run_example(run, "calc/zrough/zrough");
+        EXPECT_EQ(fs::exists(run.path("tmp/erreur.tmp")), damaged) << r.output;
+        EXPECT_EQ(fs::exists(run.path("zone/outil7.res")), !damaged) << r.output;
+        if (damaged) {
+            EXPECT_NE(r.output.find("base.res, record"), std::string::npos) << r.output;
+        }
     }
 }
 

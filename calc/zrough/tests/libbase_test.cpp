@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "calc/zrough/mathf.h"
@@ -69,6 +71,44 @@ TEST_F(PartBaseZone, EntriesAndValues) {
     // Read with the work zone's own scale: 1 without a zone description.
     ASSERT_EQ(calc::read_part_base(0, 0), 0);
     EXPECT_EQ(calc::part_base_entry(2).thickness, 0.5f);
+}
+
+// A damaged part base is not taken for a missing one: a box, a thickness or a face value that is not a
+// finite coordinate answers 2 and names the file and record; an entry not in use is not looked at.
+TEST_F(PartBaseZone, ValuesThatAreNotCoordinatesAreDamage) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(testkit::FacetEntry&)> damage;
+        const char* error;  // empty: read as usual
+    };
+    const Case cases[] = {
+        {"a face corner NaN", [&](testkit::FacetEntry& e) { e.faces[0].points[1].y = nan; }, "base.res, record 9"},
+        {"a normal infinite", [&](testkit::FacetEntry& e) { e.faces[0].normal.z = inf; }, "base.res, record 4"},
+        {"a corner of 1e20", [&](testkit::FacetEntry& e) { e.faces[0].points[0].x = 1e20f; }, "base.res, record 5"},
+        {"a box of 1e30", [](testkit::FacetEntry& e) { e.box = std::array<float, 6>{0, 1e30f, 0, 10, 0, 5}; }, "base.dim, record 2"},
+        {"a thickness NaN", [&](testkit::FacetEntry& e) { e.thickness = nan; }, "base.dim, record 2"},
+        {"a box of 1e30 not in use", [](testkit::FacetEntry& e) {
+             e.box = std::array<float, 6>{0, 1e30f, 0, 10, 0, 5};
+             e.active = false;
+         }, ""},
+        {"a separator", [](testkit::FacetEntry& e) { e.faces[0].points.push_back({99999, 99999, 99999}); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forget();
+        testkit::FacetBase base;
+        base.add().faces.push_back(testkit::horizontal_rectangle(0, 10, 0, 10, 5));
+        c.damage(base.entries[0]);
+        const int rc = load(base);
+        if (*c.error == 0) {
+            EXPECT_EQ(rc, 0);
+            continue;
+        }
+        EXPECT_EQ(rc, 2);
+        EXPECT_EQ(calc::part_base_count(), 0);
+        EXPECT_EQ(calc::part_base_error().rfind(c.error, 0), 0u) << calc::part_base_error();
+    }
 }
 
 TEST_F(PartBaseZone, CodePairsAndMissingBasePart) {
@@ -165,8 +205,9 @@ TEST_F(PartBaseZone, ValuesPast1500000AreHeldWithTheRest) {
     const std::size_t first = res.size();
     res.resize(first + 4u * kValues);
     for (int j = 1; j <= kValues; ++j) {
-        // Position 1,499,990 holds a damaged point count.
-        const float v = j == 1499990 ? 1.0e9f : static_cast<float>(j % 1000);
+        // Position 1,499,990 holds a point count that runs past the end (a count of 1e9 is damage
+        // that the read refuses).
+        const float v = j == 1499990 ? 90000.0f : static_cast<float>(j % 1000);
         std::memcpy(&res[first + 4u * static_cast<std::size_t>(j - 1)], &v, 4);
     }
     const std::int32_t end_offset = static_cast<std::int32_t>(res.size()), count = kValues;
