@@ -94,9 +94,6 @@ std::string expanded(const std::string& text, const char* zone) {
     return text.find_first_of("&$") != std::string::npos ? expand_marks(text, zone) : text;
 }
 
-}  // namespace
-
-namespace {
 // Whether "a op b" holds for one pair of numbers; (-31, 4) for an operator outside the table.
 template <typename T>
 int test_numbers(int op, T a, T b) {
@@ -112,6 +109,10 @@ int test_numbers(int op, T a, T b) {
     }
     return held ? 0 : 1;
 }
+
+// The types whose elements compare: the numbers, texts and triples, ppercage, surface and 2_int.
+bool comparable(int type) { return (type >= 1 && type <= 7) || (type >= 13 && type <= 15); }
+
 }  // namespace
 
 int test_int(int op, int a, int b) { return test_numbers(op, a, b); }
@@ -160,7 +161,7 @@ int element_holds(int op, const gen_value& a, int i, const gen_value& b, int j, 
 int values_compare(const gen_value& first, const gen_value& second, int op) {
     if (first.type != second.type || first.type == 0) return 0;
     const int n = value_items(first);
-    if (n != value_items(second) || element_holds(op, first, 0, second, 0, gen_state().zone_dir.c_str()) < 0) return 0;
+    if (!comparable(first.type) || n != value_items(second)) return 0;
     for (int i = 0; i < n; ++i)
         if (element_holds(op, first, i, second, i, gen_state().zone_dir.c_str()) != 1) return 0;
     return 1;

@@ -96,7 +96,7 @@ int type_of(int key, const Keyword (&table)[N]) {
 }
 
 // Type, name (up to the next blank), allowance, status, format and colour, blank-separated.
-void add_surface(gen_value& v, const char* text) {
+void add_surface(gen_value& v, const char* text, int rec) {
     int type = 0, status = 0, format = 0, colour = 0;
     float allowance = 0.0f;
     char name[kRecordSize] = "";
@@ -104,12 +104,11 @@ void add_surface(gen_value& v, const char* text) {
     v.texts.emplace_back(name);
     v.reals.push_back(allowance);
     v.ints.insert(v.ints.end(), {type, status, format, colour});
-    gen_trace(2, "GetZone rec %d (Surface) : %d %s %f %d %d %d\n", static_cast<int>(v.texts.size()), type, name,
-              allowance, status, format, colour);
+    gen_trace(2, "GetZone rec %d (Surface) : %d %s %f %d %d %d\n", rec, type, name, allowance, status, format, colour);
 }
 
 // One element of a record as the information file returns it.
-void add_element(gen_value& v, int type, const char* data, int size) {
+void add_element(gen_value& v, int type, const char* data, int size, int rec) {
     auto number = [&](int at, auto& out) {
         if (size >= at + 4) std::memcpy(&out, data + at, 4);
     };
@@ -117,7 +116,7 @@ void add_element(gen_value& v, int type, const char* data, int size) {
         case kReal: { float x = 0.0f; number(0, x); v.reals.push_back(x); break; }
         case kInt: { int i = 0; number(0, i); v.ints.push_back(i); break; }
         case kTwoInts: { int i = 0, j = 0; number(0, i); number(4, j); v.ints.insert(v.ints.end(), {i, j}); break; }
-        case kSurface: add_surface(v, data); break;
+        case kSurface: add_surface(v, data, rec); break;
         default: v.texts.emplace_back(data); break;
     }
 }
@@ -134,7 +133,7 @@ void read_records(gen_value& v, int type, Get&& get) {
         const int size = get(rec, buffer, kRecordSize - 1);
         if (rec < 1) break;
         v.type = type;
-        add_element(v, type, buffer, size);
+        add_element(v, type, buffer, size, rec);
         ++count;
     }
     if (count > 0) v.count = count;
@@ -150,14 +149,15 @@ struct OpenedForRead {
     }
 };
 
-// The text of GEOM_REPERE, its marks expanded; empty when it is missing or empty.
-std::string frame_name(const char* directory) {
+// The text of GEOM_REPERE with its marks expanded; empty when it is missing or empty. A text
+// whose expansion gives nothing stays as it is, unless `empty_when_expanded_to_nothing`.
+std::string frame_name(const char* directory, bool empty_when_expanded_to_nothing) {
     gen_value g;
     GetUserVariable("GEOM_REPERE", 0, g);
     std::string name = g.type == kChar && !g.texts.empty() ? g.texts[0] : "";
     if (name.find_first_of("$&") != std::string::npos) {
         const std::string expanded = expand_marks(name, directory);
-        if (!expanded.empty()) name = expanded;
+        if (!expanded.empty() || empty_when_expanded_to_nothing) name = expanded;
     }
     return name;
 }
@@ -366,7 +366,7 @@ int change_reference_frame(int toolpath, const char* directory) {
     KeywordState& k = keys();
     if (toolpath != 0 && k.frame_known && toolpath == k.frame_toolpath) return k.frame_flag;
     k.frame_flag = 1;
-    const std::string name = frame_name(directory);
+    const std::string name = frame_name(directory, false);
     if (name.empty()) {
         k.frame_flag = 0;
         return 0;
@@ -400,7 +400,7 @@ void load_part_box(const char* directory) {
     // Without a work zone there is no part, and nothing to report.
     if (std::getenv("TVKZONE")) expand_existing_path_f(part, static_cast<int>(sizeof part - 1), exists);
     if (exists == 0) {
-        std::string name = frame_name(directory);
+        std::string name = frame_name(directory, true);
         if (name.empty()) name = "MACHINE";
         load_frame(kFrameSlot, name);
         tvk::base_part_box(1, box);
