@@ -7,6 +7,7 @@
 #include "docgen/genrun.h"
 #include "docgen/tests/genfixture.h"
 #include "foundation/sformat.h"
+#include "model/cfgdbase.h"
 #include "testkit/partbase.h"
 #include "zonefiles/fileinfo.h"
 #include "zonefiles/journal.h"
@@ -165,6 +166,13 @@ TEST_F(Keywords, BatchKeywords) {
     EXPECT_EQ(run("DO &B IN &WZ_BALIST\n&B &BA_02\nENDDO\nlast &BATCH_COURANT &BA_02\n"),
               "3 three\n4 four\nlast 4 four\n");
     EXPECT_EQ(run("IF &BA_05\nyes\nELSE\nno\nENDIF\n"), "no\n");
+    // The records carry the prefix that the configuration gives the composite post-processing.
+    testkit::write_file(install.file("config/composite.cfg"), "[TVKDBASE]\nTVKFILE_BATCH = cpost\n");
+    ASSERT_EQ(zcfg_dbase().Load("composite.cfg"), 0);
+    rec = -1;
+    fileinfo_set_c("cpost", 3, rec, 2, "configured");
+    EXPECT_EQ(run("DO &B IN &WZ_BALIST\n[&BA_02]\nENDDO\n"), "[configured]\n[]\n");
+    reset_zcfg_dbase_for_tests();
 }
 
 }  // namespace
