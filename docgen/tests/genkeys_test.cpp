@@ -119,12 +119,9 @@ TEST_F(Keywords, JournalPoints) {
     }
     write_view(zone + "/outil12.mul", 10, 20, 30);
     write_view(zone + "/outil5.2.mul", 100, 200, 300);
-    const std::string bounds = "&JO_INFOPER.XMIN(N)/1.1/ &JO_INFOPER.YMIN(N)/1.1/ &JO_INFOPER.ZMIN(N)/1.1/ "
-                               "&JO_INFOPER.ZMAX(N)/1.1/ &JO_INFOPER.TYPE(N)";
-    auto for_toolpath = [&](int n) {
-        std::string t = bounds;
-        for (std::size_t at; (at = t.find("(N)")) != std::string::npos;) t.replace(at, 3, "(" + std::to_string(n) + ")");
-        return t;
+    auto for_toolpath = [](int n) {
+        return tvk::sformat("&JO_INFOPER.XMIN(%d)/1.1/ &JO_INFOPER.YMIN(%d)/1.1/ &JO_INFOPER.ZMIN(%d)/1.1/ "
+                            "&JO_INFOPER.ZMAX(%d)/1.1/ &JO_INFOPER.TYPE(%d)", n, n, n, n, n);
     };
     EXPECT_EQ(run(for_toolpath(12)), "11.0 22.0 33.0 39.0 4");
     EXPECT_EQ(run(for_toolpath(20005)), "101.0 202.0 303.0 309.0 4");
