@@ -90,21 +90,84 @@ gen_value element_of(const gen_value& v, int index) {
 // A value with a type but no element is taken as no value.
 bool has_element(const gen_value& v) { return v.type != 0 && value_items(v) > 0 && v.count != 0; }
 
-int holds(int op, double a, double b) {
-    switch (op) {
-        case 0: return a == b;
-        case 1: return a != b;
-        case 2: return a > b;
-        case 3: return a < b;
-        case 4: case 5: return a >= b;
-        case 6: case 7: return a <= b;
-        default: geninfo_fail(-31, 4);
-    }
-}
-
 std::string expanded(const std::string& text, const char* zone) {
     return text.find_first_of("&$") != std::string::npos ? expand_marks(text, zone) : text;
 }
+
+// Whether "a op b" holds for one pair of numbers; (-31, 4) for an operator outside the table.
+template <typename T>
+int test_numbers(int op, T a, T b) {
+    bool held = false;
+    switch (op) {
+        case 0: held = a == b; break;
+        case 1: held = a != b; break;
+        case 2: held = a > b; break;
+        case 3: held = a < b; break;
+        case 4: case 5: held = a >= b; break;
+        case 6: case 7: held = a <= b; break;
+        default: geninfo_fail(-31, 4);
+    }
+    return held ? 0 : 1;
+}
+
+// The types whose elements compare: the numbers, texts and triples, ppercage, surface and 2_int.
+bool comparable(int type) { return (type >= 1 && type <= 7) || (type >= 13 && type <= 15); }
+
+}  // namespace
+
+int test_int(int op, int a, int b) { return test_numbers(op, a, b); }
+int test_real(int op, double a, double b) { return test_numbers(op, a, b); }
+
+int test_string(int op, const std::string& a, const std::string& b, const char* zone) {
+    const std::string x = expanded(a, zone), y = expanded(b, zone);
+    if (op == 0) return x == y ? 0 : 1;
+    if (op == 1) return x != y ? 0 : 1;
+    // The ordering operators compare the lengths of the texts, not their contents.
+    return test_numbers(op, x.size(), y.size());
+}
+
+int element_holds(int op, const gen_value& a, int i, const gen_value& b, int j, const char* zone) {
+    const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+    // Every component of the two elements; a component that is not there fails the test.
+    auto reals = [&](std::size_t stride, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t x = stride * ui + k, y = stride * uj + k;
+            if (x >= a.reals.size() || y >= b.reals.size() || test_real(op, a.reals[x], b.reals[y]) != 0) return false;
+        }
+        return true;
+    };
+    auto ints = [&](std::size_t stride, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t x = stride * ui + k, y = stride * uj + k;
+            if (x >= a.ints.size() || y >= b.ints.size() || test_int(op, a.ints[x], b.ints[y]) != 0) return false;
+        }
+        return true;
+    };
+    auto text = [&] {
+        return ui < a.texts.size() && uj < b.texts.size() && test_string(op, a.texts[ui], b.texts[uj], zone) == 0;
+    };
+    switch (a.type) {
+        case 1: case 2: return reals(1, 1);
+        case 3: return ints(1, 1);
+        case 4: return text();
+        case 5: case 6: case 7: return reals(3, 3);
+        case 13: return ints(1, 1) && reals(6, 6);
+        case 14: return ints(4, 4) && text() && reals(1, 1);
+        case 15: return ints(2, 2);
+        default: return -1;
+    }
+}
+
+int values_compare(const gen_value& first, const gen_value& second, int op) {
+    if (first.type != second.type || first.type == 0) return 0;
+    const int n = value_items(first);
+    if (!comparable(first.type) || n != value_items(second)) return 0;
+    for (int i = 0; i < n; ++i)
+        if (element_holds(op, first, i, second, i, gen_state().zone_dir.c_str()) != 1) return 0;
+    return 1;
+}
+
+namespace {
 
 const char* const kOperators[] = {"==", "!=", ">", "<", ">=", "=>", "<=", "=<"};
 
@@ -201,12 +264,6 @@ gen_value if_literal(const std::string& rest, bool text_first) {
     return v;
 }
 
-int compare_texts(int op, const std::string& a, const std::string& b) {
-    if (op == 0) return a == b;
-    if (op == 1) return a != b;
-    return holds(op, static_cast<double>(a.size()), static_cast<double>(b.size()));
-}
-
 // Whether "a op b" holds, the types reconciled first; (-31, 4) when they cannot be.
 bool if_holds(int op, gen_value a, gen_value b, const char* zone) {
     auto to_real = [](gen_value& v, int type) {
@@ -243,26 +300,9 @@ bool if_holds(int op, gen_value a, gen_value b, const char* zone) {
         std::printf("\n\t(IF) %s != %s\n", tp_var_type_name(a.type), tp_var_type_name(b.type));
         geninfo_fail(-31, 4);
     }
-    auto all_reals = [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (i >= a.reals.size() || i >= b.reals.size() || !holds(op, a.reals[i], b.reals[i])) return false;
-        return true;
-    };
-    auto all_ints = [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (i >= a.ints.size() || i >= b.ints.size() || !holds(op, a.ints[i], b.ints[i])) return false;
-        return true;
-    };
-    switch (a.type) {
-        case 1: case 2: return all_reals(1);
-        case 3: return all_ints(1);
-        case 4: return compare_texts(op, expanded(a.texts[0], zone), expanded(b.texts[0], zone));
-        case 5: case 6: case 7: return all_reals(3);
-        case 13: return all_ints(1) && all_reals(6);
-        case 14: return all_ints(4) && all_reals(1) && compare_texts(op, a.texts[0], b.texts[0]);
-        case 15: return all_ints(2);
-        default: geninfo_fail(-31, 4);
-    }
+    const int held = element_holds(op, a, 0, b, 0, zone);
+    if (held < 0) geninfo_fail(-31, 4);
+    return held == 1;
 }
 
 void eval_IF(const std::string& line, std::size_t pos, const char* zone) {
@@ -460,13 +500,23 @@ gen_value case_value(const std::string& line, std::size_t pos, const char* zone)
                (rest.find('&') == std::string::npos || rest.find('$') < rest.find('&'))) {
         std::string name = rest.substr(rest.find('$'));
         name = name.substr(0, name.find(' '));
+        // An environment name that is set nowhere gives no value, which no CASE matches.
         std::string text;
-        expand_text(name, text, 255, zone);
+        try {
+            expand_text(name, text, 255, zone);
+        } catch (const geninfo_failure& failure) {
+            if (failure.code != -43) throw;
+            gen_state().caller_text.clear();
+            return gen_value();
+        }
         v.type = 4;
         v.texts = {text};
     } else {
+        // The whole value of the mark, or the one element that an index from 1 to the count selects.
         const Mark m = read_mark(line, line.find('&', pos), zone);
-        v = mark_value(m, zone);
+        get_value(m.name.substr(1).c_str(), zone, m.toolpath, v);
+        if (!has_element(v)) return gen_value();
+        if (m.index >= 1 && m.index <= value_items(v)) v = element_of(v, m.index);
     }
     if (v.type == 4 && !v.texts.empty()) v.texts[0] = expanded(v.texts[0], zone);
     return v;
@@ -478,7 +528,7 @@ void eval_CASE(const std::string& line, std::size_t pos, const char* zone) {
     if (w.state == 3) return;
     gen_value v = case_value(line, pos, zone);
     if (v.type != w.value.type && !value_convert(v, w.value.type)) return;
-    if (v.type == w.value.type && if_holds(0, v, w.value, zone)) w.state = 2;
+    if (values_compare(v, w.value, 0) == 1) w.state = 2;
 }
 
 void eval_NOCASE() {

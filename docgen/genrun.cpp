@@ -19,6 +19,7 @@
 #include "foundation/environ.h"
 #include "foundation/expand.h"
 #include "foundation/messages.h"
+#include "foundation/modstate.h"
 #include "foundation/sformat.h"
 #include "model/tpdetails.h"
 #include "zonefiles/fileinfo.h"
@@ -488,6 +489,12 @@ void geninfo_set_quiet(const int* quiet) { gen_state().silent = quiet && *quiet 
 
 namespace {
 // The toolpath details evaluate their comments through the restricted entry.
-const toolpath_expression_fn installed_evaluator =
-    (set_toolpath_expression_evaluator(geninfo_restricted_text_to_buffer), geninfo_restricted_text_to_buffer);
+void install_toolpath_evaluator() { set_toolpath_expression_evaluator(geninfo_restricted_text_to_buffer); }
+
+const bool evaluator_installed = (install_toolpath_evaluator(), true);
+
+// The toolpath details' own reset clears the hook with the program states; this one comes a step
+// later, whatever the order of registration, and puts it back as the program start installed it.
+const bool state_registered =
+    tvk::register_module_state("docgen/genrun", install_toolpath_evaluator, tvk::ResetOrder::work_zone);
 }  // namespace

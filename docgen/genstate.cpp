@@ -31,6 +31,8 @@ void reset_geninfo_state_for_tests() {
     free_user_variables();
     reset_control_state();
     reset_keyword_lists();
+    end_keyword_memory_modes();
+    clear_frame_cache();
     gen_state() = GenState();
 }
 

@@ -116,4 +116,69 @@ TEST_F(Control, Switches) {
     EXPECT_EQ(run("SWITCH &V\nCASE\nENDSWITCH\n"), "!");
 }
 
+TEST_F(Control, ValueComparison) {
+    using gentest::ppercage;
+    using gentest::surface;
+    const char* z = zone.c_str();
+    // 0 when the test holds; the ordering operators compare the lengths of texts.
+    EXPECT_EQ(test_int(0, 3, 3), 0);
+    EXPECT_EQ(test_int(7, 4, 3), 1);
+    EXPECT_EQ(test_real(5, 2.5, 2.5), 0);
+    EXPECT_EQ(test_string(2, "zz", "abc", z), 1);
+    EXPECT_EQ(test_string(3, "zz", "abc", z), 0);
+    EXPECT_EQ(test_string(0, "Abc", "abc", z), 1);
+    EXPECT_EQ(gentest::failure_of([] { test_int(8, 1, 1); }), std::make_pair(-31, 4));
+    set("A", texts({"x"}));
+    EXPECT_EQ(test_string(0, "&A", "x", z), 0);  // marks expanded first
+
+    struct Case {
+        const char* what;
+        gen_value a, b;
+        int op, expected;
+    } cases[] = {
+        {"ints", ints({1, 2}), ints({1, 2}), 0, 1},
+        {"one element differs", ints({1, 2}), ints({1, 3}), 0, 0},
+        {"counts differ", ints({1}), ints({1, 1}), 0, 0},
+        {"types differ", ints({1}), reals(2, {1.0f}), 0, 0},
+        {"no type", gen_value(), gen_value(), 0, 0},
+        {"every element", ints({2, 3}), ints({1, 1}), 2, 1},
+        {"coords", reals(5, {1, 2, 3}), reals(5, {1, 2, 3}), 0, 1},
+        {"one coordinate", reals(5, {1, 2, 3}), reals(5, {1, 2, 4}), 0, 0},
+        {"2_int", ints({1, 2}, 15), ints({1, 2}, 15), 0, 1},
+        {"2_int second", ints({1, 2}, 15), ints({1, 5}, 15), 0, 0},
+        {"ppercage", ppercage({0, 1, 0, 1, 0, 1}, 2), ppercage({0, 1, 0, 1, 0, 1}, 2), 0, 1},
+        {"ppercage type", ppercage({0, 1, 0, 1, 0, 1}, 2), ppercage({0, 1, 0, 1, 0, 1}, 3), 0, 0},
+        {"surface", surface("S1", 0.5f, {1, 2, 3, 4}), surface("S1", 0.5f, {1, 2, 3, 4}), 0, 1},
+        {"surface name", surface("S1", 0.5f, {1, 2, 3, 4}), surface("S2", 0.5f, {1, 2, 3, 4}), 0, 0},
+        {"surface colour", surface("S1", 0.5f, {1, 2, 3, 4}), surface("S1", 0.5f, {1, 2, 3, 5}), 0, 0},
+        {"loop type", ints({1}, 8), ints({1}, 8), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(values_compare(c.a, c.b, c.op), c.expected);
+    }
+}
+
+TEST_F(Control, CaseValues) {
+    // A mark without an index is its whole value; an index from 1 to the count takes one element.
+    set("V", ints({8}));
+    set("L", ints({5, 8}));
+    set("ONE", ints({8}));
+    EXPECT_EQ(run("SWITCH &V\nCASE &L\nwhole\nCASE &L(,2)\nsecond\nENDSWITCH\n"), "second\n");
+    EXPECT_EQ(run("SWITCH &V\nCASE &ONE\nyes\nENDSWITCH\n"), "yes\n");
+    // A text CASE against an int is read as an int, and an int CASE against a text as its text.
+    set("V", ints({42}));
+    EXPECT_EQ(run("SWITCH &V\nCASE \"42\"\nyes\nENDSWITCH\n"), "yes\n");
+    set("V", texts({"42"}));
+    EXPECT_EQ(run("SWITCH &V\nCASE 42\nyes\nENDSWITCH\n"), "yes\n");
+    set("V", texts({"abc"}));
+    EXPECT_EQ(run("SWITCH &V\nCASE abd\nno\nCASE abc\nyes\nENDSWITCH\n"), "yes\n");
+    // An environment CASE: set, or set nowhere (no value, no match, no failure).
+    testkit::ScopedEnv env{"TVK_CASE_31", "abc"};
+    EXPECT_EQ(run("SWITCH &V\nCASE $TVK_CASE_31\nyes\nENDSWITCH\n"), "yes\n");
+    EXPECT_EQ(run("SWITCH &V\nCASE $NO_SUCH_VAR_31\nno\nNOCASE\nother\nENDSWITCH\n"), "other\n");
+    // No fall-through: a branch that ran ends at the next CASE, and a NOCASE after it is not taken.
+    EXPECT_EQ(run("SWITCH &V\nCASE abc\none\nCASE abc\ntwo\nNOCASE\nthree\nENDSWITCH\n"), "one\n");
+}
+
 }  // namespace

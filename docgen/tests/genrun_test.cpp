@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "docgen/tests/genfixture.h"
+#include "foundation/modstate.h"
 #include "model/tpdetails.h"
 
 namespace {
@@ -131,6 +132,12 @@ TEST_F(Runs, RestrictedExpressionsRunNothing) {
     const toolpath_expression_fn installed = set_toolpath_expression_evaluator(nullptr);
     set_toolpath_expression_evaluator(installed);
     EXPECT_EQ(installed, &geninfo_restricted_text_to_buffer);
+    // A reset of every module state puts it back, as the program start installed it.
+    set_toolpath_expression_evaluator(nullptr);
+    tvk::reset_module_states();
+    EXPECT_EQ(set_toolpath_expression_evaluator(installed), &geninfo_restricted_text_to_buffer);
+    gen_state().silent = 1;
+    gen_state().zone_dir = zone + "/";
 
     const std::string marker = dir.str() + "/hit";
     testkit::ScopedEnv hostile{"TVK_HOSTILE_31", nullptr};

@@ -165,7 +165,7 @@ TEST_F(Variables, MachiningDimensionsNeverComeFromTheTable) {
 }
 
 TEST_F(Variables, TheTableHoldsTwoHundredAndFiftyVariables) {
-    int used = 22;
+    int used = 28;  // the predefined variables and the six of the part box
     for (int i = used; i < kUserVariables; ++i)
         set_user_variable(std::string("V").append(std::to_string(i)).c_str(), ints({i}), VAR_TEMPLATE);
     EXPECT_EQ(failure_of([] { set_user_variable("ONE_TOO_MANY", ints({1}), VAR_TEMPLATE); }),

@@ -1,0 +1,67 @@
+// The sample templates of the installation evaluated against the example work zone: the text and
+// the HTML toolpath lists, once per evaluation and within a generation context, compared with the
+// expected documents; the work zone is read and never written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "docgen/genrun.h"
+#include "docgen/tests/genfixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string source(const std::string& path) { return std::string(std::getenv("TVK_SOURCE_DIR")) + "/" + path; }
+
+std::string without_cr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// Every file of the directory with its bytes.
+std::map<std::string, std::string> files_of(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files[entry.path().filename().string()] = testkit::read_file(entry.path().string());
+    return files;
+}
+
+struct Samples : gentest::Generator {
+    Samples() {
+        gen_state().silent = 1;
+        fs::copy(source("examples/gendoc/zone"), zone);
+    }
+    testkit::TempDir out;
+    std::string output = out.file("document");
+
+    // The document that the sample generates, with LF line ends; "!" and the code on failure.
+    std::string generate(const std::string& sample, const char* zone_text) {
+        const int rc = geninfo_file(install.file("gendoc/" + sample).c_str(), zone_text, output.c_str());
+        if (rc < 0) return "! " + std::to_string(rc) + geninfo_last_error();
+        return testkit::read_file(output);
+    }
+};
+
+TEST_F(Samples, ToolpathListsOfTheExampleWorkZone) {
+    const auto before = files_of(zone);
+    for (const char* sample : {"tplist.txt", "tplist.htm"}) {
+        SCOPED_TRACE(sample);
+        const std::string expected = testkit::read_file(source(std::string("examples/gendoc/") + sample + ".expected"));
+        const std::string document = generate(sample, zone.c_str());
+        EXPECT_EQ(without_cr(document), expected);
+        EXPECT_NE(document.find("\r\n"), std::string::npos);  // DOS line ends by default
+        // The same document within a generation context, where the zone files stay open.
+        const std::string zone_text = geninfo_begin(zone.c_str());
+        EXPECT_EQ(without_cr(generate(sample, zone_text.c_str())), expected);
+        EXPECT_EQ(without_cr(generate(sample, zone_text.c_str())), expected);
+        geninfo_end(zone_text.c_str());
+    }
+    // Read only: no file of the work zone changed, none left behind (locks included).
+    EXPECT_EQ(files_of(zone), before);
+}
+
+}  // namespace
