@@ -7,6 +7,7 @@
 #include "docgen/genassign.h"
 #include "docgen/geneval.h"
 #include "docgen/genexec.h"
+#include "docgen/geninclude.h"
 #include "docgen/genkeys.h"
 #include "docgen/genmark.h"
 #include "docgen/genstate.h"
@@ -18,7 +19,7 @@ namespace {
 enum : int {
     CMD_ENDDO = 0, CMD_DO = 1, CMD_ELSE = 4, CMD_ENDIF = 5, CMD_IF = 6,
     CMD_SWITCH = 13, CMD_CASE = 14, CMD_NOCASE = 15, CMD_ENDSWITCH = 16,
-    CMD_SETOPER = 2, CMD_SET = 3, CMD_STRTAB = 9, CMD_COUNT = 10,
+    CMD_SETOPER = 2, CMD_SET = 3, CMD_ENDFILE = 7, CMD_FILE = 8, CMD_STRTAB = 9, CMD_COUNT = 10, CMD_INCLUDE = 11,
     CMD_SETEVAL = 12, CMD_UNSET = 17, CMD_MERGE = 18, CMD_STRTIME = 19, CMD_EXECUTE = 20, CMD_BMPTOJPEG = 29,
     CMD_JPEG = 30, CMD_STRTPNUM = 31,
 };
@@ -499,8 +500,8 @@ void eval_ENDSWITCH() {
 
 }  // namespace
 
-// The commands of the file and PostScript layers are not in this build: a command of theirs in a
-// region that runs is refused as an unknown command, naming the word.
+// The commands of the PostScript layer are not in this build: a command of theirs in a region that
+// runs is refused as an unknown command, naming the word.
 int evaluate_command(int number, const std::string& line, std::size_t arguments, const char* zone) {
     int added = 0;
     switch (number) {
@@ -525,6 +526,9 @@ int evaluate_command(int number, const std::string& line, std::size_t arguments,
         case CMD_EXECUTE: if (!command_skipped(7)) eval_EXECUTE(line, arguments, zone); break;
         case CMD_BMPTOJPEG: if (!command_skipped(7)) eval_BMPTOJPEG(line, arguments); break;
         case CMD_JPEG: if (!command_skipped(7)) eval_JPEG(line, arguments); break;
+        case CMD_INCLUDE: if (!command_skipped(7)) added = eval_INCLUDE(line, arguments, zone); break;
+        case CMD_FILE: if (!command_skipped(7)) eval_FILE(line, arguments, zone); break;
+        case CMD_ENDFILE: if (!command_skipped(7)) eval_ENDFILE(); break;
         default:
             if (command_skipped(7)) return 0;
             geninfo_fail(-31, 11, number >= 0 && number < kCommands ? kCommandWords[number] : "");
