@@ -1,10 +1,12 @@
 #include "docgen/genassign.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "docgen/geneval.h"
@@ -117,13 +119,29 @@ SetValue read_set_value(const std::string& line, std::size_t p) {
     return v;
 }
 
+// A number that a value cannot hold is refused, never cut.
+[[noreturn]] void out_of_range(const std::string& text) { geninfo_fail(-32, 39, "Number out of range : " + text); }
+
+float real_of(double x, const std::string& text) {
+    if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max()) out_of_range(text);
+    return static_cast<float>(x);
+}
+
 gen_value stored_value(const SetValue& sv) {
     gen_value v;
     v.count = 1;
     v.type = sv.type;
-    if (sv.type == 3) v.ints = {static_cast<int>(std::strtol(sv.text.c_str(), nullptr, 10))};
-    else if (sv.type == 2) v.reals = {static_cast<float>(std::strtod(sv.text.c_str(), nullptr))};
-    else v.texts = {sv.text};
+    if (sv.type == 3) {
+        errno = 0;
+        const long long n = std::strtoll(sv.text.c_str(), nullptr, 10);
+        if (errno == ERANGE || n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min())
+            out_of_range(sv.text);
+        v.ints = {static_cast<int>(n)};
+    } else if (sv.type == 2) {
+        v.reals = {real_of(std::strtod(sv.text.c_str(), nullptr), sv.text)};
+    } else {
+        v.texts = {sv.text};
+    }
     return v;
 }
 
@@ -263,8 +281,9 @@ void eval_SETOPER(const std::string& line, std::size_t pos, const char* zone) {
     } else if (line_calc(expression.c_str(), &value) != nullptr) {
         geninfo_fail(-31, 19, expression);
     }
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+        geninfo_fail(-31, 19, expression);
     const float stored = static_cast<float>(value);
-    if (!std::isfinite(stored)) geninfo_fail(-31, 19, expression);
     set_template_variable(name, one_real(stored));
     gen_trace(1, "Evaluation SETOPER : '%s' = '%f' (%s)\n", name.c_str(), value, expression.c_str());
 }

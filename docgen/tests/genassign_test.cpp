@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "docgen/tests/genfixture.h"
 #include "docgen/tests/genrunner.h"
@@ -110,6 +111,8 @@ TEST_F(Assign, UnsetAndProtection) {
         {"SET WZ_07 = 1", "Protected variable : cannot modify it"},
         {"SET OUTIL_COURANT = abc", "Cannot SET current phase number with this type of data"},
         {"SET = 1", "No variable name"},
+        {"SET A = 2147483648", "Number out of range"},
+        {"SET A = -" + std::string(60, '9') + ".5", "Number out of range"},
         {"STRTIME", "No variable name"},
     });
     EXPECT_EQ(user_variable_class("DEBUG_MODE"), VAR_INTERNAL);
@@ -220,6 +223,31 @@ TEST_F(Assign, ToolpathCommentsEvaluateToTheirText) {
     d.comment = "SET $TVK_ASSIGN_HOSTILE_31 = 1";
     EXPECT_STREQ(d.Evaluate(nullptr, zone.c_str()), "");
     EXPECT_EQ(Wgetenv("TVK_ASSIGN_HOSTILE_31"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Assign, RandomAssignmentsFailCleanly) {
+    // Whatever environment variable a line happens to name is put back.
+    testkit::ScopedEnv home("TVK_ASSIGN_HOME_31", "/home/x");
+    set("N", ints({7, 8}));
+    set("T", texts({"a &N b", "1,2"}));
+    std::mt19937 random(116);
+    const std::vector<std::string> commands = {"SET ", "SETEVAL ", "SETOPER ", "UNSET ", "STRTAB ", "COUNT ",
+                                               "MERGE ",  "STRTIME ", "STRTPNUM ", "SET $TVK_ASSIGN_RANDOM_31"};
+    const std::vector<std::string> atoms = {"&N", "&T", "&X", "$TVK_ASSIGN_HOME_31", "$", "&", "/", "(", ")", ",",
+                                            "[", "]", "\\", "=", " ", "a", "5", ".", "-", "\"", "+", "*", "99999999999",
+                                            "1e9", "\\n", "&T(,2)/8.3/", "N", "T", "X", "0"};
+    for (int round = 0; round < 1500; ++round) {
+        std::string line = commands[random() % commands.size()];
+        for (int n = static_cast<int>(random() % 8); n > 0; --n) line += atoms[random() % atoms.size()];
+        SCOPED_TRACE(line);
+        run(line + "\n");
+        EXPECT_EQ(gen_state().depth, 0);
+    }
+    reset_environment();
 }
 
 }  // namespace
