@@ -241,11 +241,11 @@ void eval_SET(const std::string& line, std::size_t pos, const char* directory) {
     // A "$" anywhere in the name makes it an environment variable.
     const bool environment = name.find('$') != std::string::npos;
     std::erase(name, '$');
+    if (environment) geninfo_check_allowed(("SET $" + name).c_str());
     const SetValue sv = equal == std::string::npos ? SetValue{} : read_set_value(line, equal + 1);
     std::string text = sv.text;
     if (directory && sv.type == 4 && has_mark(text)) text = expand_marks(text, directory);
     if (environment) {
-        geninfo_check_allowed(("SET $" + name).c_str());
         if (name.empty()) geninfo_fail(-31, 39, "No variable name");
         // Loads the environment catalogue, which Wputenv writes into.
         Wgetenv(name.c_str());
