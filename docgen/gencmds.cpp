@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "docgen/genassign.h"
 #include "docgen/geneval.h"
+#include "docgen/genexec.h"
+#include "docgen/geninclude.h"
 #include "docgen/genkeys.h"
 #include "docgen/genmark.h"
 #include "docgen/genstate.h"
@@ -16,6 +19,9 @@ namespace {
 enum : int {
     CMD_ENDDO = 0, CMD_DO = 1, CMD_ELSE = 4, CMD_ENDIF = 5, CMD_IF = 6,
     CMD_SWITCH = 13, CMD_CASE = 14, CMD_NOCASE = 15, CMD_ENDSWITCH = 16,
+    CMD_SETOPER = 2, CMD_SET = 3, CMD_ENDFILE = 7, CMD_FILE = 8, CMD_STRTAB = 9, CMD_COUNT = 10, CMD_INCLUDE = 11,
+    CMD_SETEVAL = 12, CMD_UNSET = 17, CMD_MERGE = 18, CMD_STRTIME = 19, CMD_EXECUTE = 20, CMD_BMPTOJPEG = 29,
+    CMD_JPEG = 30, CMD_STRTPNUM = 31,
 };
 
 constexpr int kLevels = 50;  // IF levels 0..49; 50 loops; SWITCH records 0..49
@@ -544,9 +550,10 @@ void eval_ENDSWITCH() {
 
 }  // namespace
 
-// The commands of the assignment, file and PostScript layers are not in this build: a command of
-// theirs in a region that runs is refused as an unknown command, naming the word.
+// The commands of the PostScript layer are not in this build: a command of theirs in a region that
+// runs is refused as an unknown command, naming the word.
 int evaluate_command(int number, const std::string& line, std::size_t arguments, const char* zone) {
+    int added = 0;
     switch (number) {
         case CMD_IF: if (!command_skipped(6)) eval_IF(line, arguments, zone); break;
         case CMD_ELSE: if (!command_skipped(6)) eval_ELSE(); break;
@@ -557,12 +564,27 @@ int evaluate_command(int number, const std::string& line, std::size_t arguments,
         case CMD_CASE: if (!command_skipped(3)) eval_CASE(line, arguments, zone); break;
         case CMD_NOCASE: if (!command_skipped(3)) eval_NOCASE(); break;
         case CMD_ENDSWITCH: if (!command_skipped(3)) eval_ENDSWITCH(); break;
+        case CMD_SET: if (!command_skipped(7)) eval_SET(line, arguments, nullptr); break;
+        case CMD_SETEVAL: if (!command_skipped(7)) eval_SET(line, arguments, zone); break;
+        case CMD_SETOPER: if (!command_skipped(7)) eval_SETOPER(line, arguments, zone); break;
+        case CMD_UNSET: if (!command_skipped(7)) eval_UNSET(line, arguments); break;
+        case CMD_STRTAB: if (!command_skipped(7)) eval_STRTAB(line, arguments, zone); break;
+        case CMD_COUNT: if (!command_skipped(7)) eval_COUNT(line, arguments, zone); break;
+        case CMD_MERGE: if (!command_skipped(7)) eval_MERGE(line, arguments, zone); break;
+        case CMD_STRTIME: if (!command_skipped(7)) eval_STRTIME(line, arguments); break;
+        case CMD_STRTPNUM: if (!command_skipped(7)) eval_STRTPNUM(line, arguments, zone); break;
+        case CMD_EXECUTE: if (!command_skipped(7)) eval_EXECUTE(line, arguments, zone); break;
+        case CMD_BMPTOJPEG: if (!command_skipped(7)) eval_BMPTOJPEG(line, arguments); break;
+        case CMD_JPEG: if (!command_skipped(7)) eval_JPEG(line, arguments); break;
+        case CMD_INCLUDE: if (!command_skipped(7)) added = eval_INCLUDE(line, arguments, zone); break;
+        case CMD_FILE: if (!command_skipped(7)) eval_FILE(line, arguments, zone); break;
+        case CMD_ENDFILE: if (!command_skipped(7)) eval_ENDFILE(); break;
         default:
             if (command_skipped(7)) return 0;
             geninfo_fail(-31, 11, number >= 0 && number < kCommands ? kCommandWords[number] : "");
     }
     update_skipped();
-    return 0;
+    return added;
 }
 
 void ps_render_line(const std::string&) { geninfo_fail(-31, 59); }

@@ -11,6 +11,7 @@
 
 #include "docgen/gencmds.h"
 #include "docgen/geneval.h"
+#include "docgen/geninclude.h"
 #include "docgen/genkeys.h"
 #include "docgen/genstate.h"
 #include "docgen/genvars.h"
@@ -169,10 +170,7 @@ void release_context_resources() {
 
 void close_outputs() {
     GenState& s = gen_state();
-    if (s.file_output) {
-        std::fclose(s.file_output);
-        s.file_output = nullptr;
-    }
+    end_file_output(false);
     if (s.input_file) {
         std::fclose(s.input_file);
         s.input_file = nullptr;
@@ -219,6 +217,7 @@ int run_entry(Entry entry, const char* input, const char* zone, const char* outp
         zone_text = s.in_context ? std::string(zone ? zone : "") : geninfo_prepare(zone);
         std::string text = geninfo_run(from_file ? input : nullptr, zone_text.c_str());
         s.line_number = 0;
+        end_file_output(true);
         close_outputs();
         if (!to_buffer && output_path && s.ps_mode == 0) {
             if (text.find('\n') != std::string::npos) transform_output(text);

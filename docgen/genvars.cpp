@@ -51,30 +51,6 @@ std::string expanded_text(const std::string& text) {
     return has_mark(text) ? expand_marks(text, gen_state().zone_dir.c_str()) : text;
 }
 
-gen_value one_int(int n) {
-    gen_value v;
-    v.type = 3;
-    v.count = 1;
-    v.ints = {n};
-    return v;
-}
-
-gen_value one_real(float x) {
-    gen_value v;
-    v.type = 2;
-    v.count = 1;
-    v.reals = {x};
-    return v;
-}
-
-gen_value one_text(const std::string& text) {
-    gen_value v;
-    v.type = 4;
-    v.count = 1;
-    v.texts = {text};
-    return v;
-}
-
 bool is_number_type(int type) { return type >= 1 && type <= 3; }
 
 double first_number(const gen_value& v) { return v.type == 3 ? v.ints[0] : v.reals[0]; }
@@ -201,6 +177,30 @@ bool listed(const std::string& n, std::initializer_list<const char*> names) {
 }
 
 }  // namespace
+
+gen_value one_int(int n) {
+    gen_value v;
+    v.type = 3;
+    v.count = 1;
+    v.ints = {n};
+    return v;
+}
+
+gen_value one_real(float x) {
+    gen_value v;
+    v.type = 2;
+    v.count = 1;
+    v.reals = {x};
+    return v;
+}
+
+gen_value one_text(const std::string& text) {
+    gen_value v;
+    v.type = 4;
+    v.count = 1;
+    v.texts = {text};
+    return v;
+}
 
 int value_item_size(int type) {
     switch (type) {

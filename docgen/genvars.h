@@ -31,6 +31,11 @@ enum : int {
 // A real rounded down, held within the integers (a real of a template may be anything).
 int floor_to_int(double x);
 
+// A value of one int, one real or one text.
+gen_value one_int(int n);
+gen_value one_real(float x);
+gen_value one_text(const std::string& text);
+
 // Bytes per item; 0 for type 0; (-33, 1) for a type without a layout.
 int value_item_size(int type);
 // Items of the value (1 for a count of -1).

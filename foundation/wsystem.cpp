@@ -203,6 +203,11 @@ public:
                                                  0);
     }
 
+    void redirect(const StreamRedirection& r) {
+        posix_spawn_file_actions_addopen(&actions_, r.fd, r.path.c_str(),
+                                         O_WRONLY | O_CREAT | (r.append ? O_APPEND : O_TRUNC), 0666);
+    }
+
     // The child's id, or -1 with errno's text in `error`.
     pid_t spawn(const std::vector<std::string>& argv, std::string& error) {
         std::vector<char*> args;
@@ -324,10 +329,13 @@ std::vector<std::string> split_command_line(const std::string& line) {
     return words;
 }
 
-int run_and_wait(const std::vector<std::string>& argv) {
+int run_and_wait(const std::vector<std::string>& argv) { return run_and_wait(argv, {}); }
+
+int run_and_wait(const std::vector<std::string>& argv, const std::vector<StreamRedirection>& redirections) {
     if (argv.empty()) return 0;
     SpawnSetup setup;
     setup.configure(false, false, false);
+    for (const StreamRedirection& r : redirections) setup.redirect(r);
     std::string error;
     pid_t pid = setup.spawn(argv, error);
     if (pid < 0) {

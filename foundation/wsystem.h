@@ -85,6 +85,14 @@ std::vector<std::string> split_command_line(const std::string& line);
 // Starts argv in the caller's process group and waits: its exit status, 128 + signal when killed, or
 // 127 (with a message on standard error) when it cannot be started.
 int run_and_wait(const std::vector<std::string>& argv);
+// A standard stream of the child sent to a file instead of the caller's.
+struct StreamRedirection {
+    int fd = 1;            // 1 output, 2 errors
+    std::string path;      // "/dev/null" for the null device
+    bool append = false;   // written after the file's end, else the file is replaced
+};
+// The same with the child's streams redirected; a file that cannot be opened is a start failure.
+int run_and_wait(const std::vector<std::string>& argv, const std::vector<StreamRedirection>& redirections);
 
 // Forgets the located programs, the display name, the start hook and the children (tests).
 void reset_wsystem();

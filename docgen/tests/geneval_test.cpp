@@ -57,9 +57,10 @@ TEST(Commands, RecognitionTable) {
 }
 
 TEST_F(Loop, CommandLinesGoToTheirEvaluators) {
-    EXPECT_EQ(failure_of([&] { run("text\n  SET A=1\n"); }), std::make_pair(-31, 11));
-    EXPECT_EQ(gen_state().caller_text, "SET");
-    EXPECT_EQ(gen_state().line_number, 2);
+    EXPECT_EQ(failure_of([&] { run("text\n  SET A=1\n  UNSET NOSUCH\n"); }), std::make_pair(-31, 46));
+    EXPECT_EQ(gen_state().caller_text, "NOSUCH");
+    EXPECT_EQ(gen_state().line_number, 3);
+    EXPECT_EQ(user_variable_class("A"), VAR_TEMPLATE);
     gen_state().skipped = 2;
     EXPECT_EQ(run("ENDIF\nskipped text\n"), "") << "ENDIF in a loop without values is passed over";
     gen_state().skipped = 1;
@@ -115,8 +116,8 @@ TEST_F(Loop, HtmlTemplates) {
     gen_state().html_mode = true;
     EXPECT_EQ(run("<b>&LT;x&gt; &amp;N &quot;q&quot; a&b</b>\n"), "<b><x> &n \"q\" a&b</b>\n");
     EXPECT_EQ(run("<p class=\"a>b\">text</p>\n"), "<p class=\"a>b\">text</p>\n") << "text keeps its tags";
-    EXPECT_EQ(failure_of([&] { run("<p>SET A=1</p>\n"); }), std::make_pair(-31, 11))
-        << "a command wrapped in markup is a command";
+    EXPECT_EQ(run("<p>SET A=1</p>\n"), "");
+    EXPECT_EQ(user_variable_class("A"), VAR_TEMPLATE) << "a command wrapped in markup is a command";
 
     testkit::TempDir files;
     for (const auto& [text, html] : {std::pair{"<HTML><body>\n", true}, std::pair{"plain\n", false}}) {

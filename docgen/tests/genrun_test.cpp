@@ -82,13 +82,13 @@ TEST_F(Runs, FailuresRestoreTheZoneAndKeepThePartialOutput) {
     const std::string other = dir.str() + "/sub";
     std::filesystem::create_directory(other);
     char buffer[64] = "x";
-    // A command of a layer not in this build fails the run after its first line.
-    geninfo_text_to_buffer("first\nSTRTIME X\nsecond\n", other.c_str(), buffer, sizeof buffer);
+    // A failing command ends the run after its first line.
+    geninfo_text_to_buffer("first\nENDIF\nsecond\n", other.c_str(), buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "");
     EXPECT_STREQ(std::getenv("TVKZONE"), zone.c_str());
     EXPECT_EQ(testkit::read_file(geneval()), "first\r\n");
     // A second failure is reported the same way; the process goes on.
-    EXPECT_EQ(geninfo_text("again\nSTRTIME X\n", other.c_str(), nullptr), -31);
+    EXPECT_EQ(geninfo_text("again\nENDIF\n", other.c_str(), nullptr), -31);
     EXPECT_EQ(testkit::read_file(geneval()), "again\r\n");
     EXPECT_STREQ(std::getenv("TVKZONE"), zone.c_str());
     geninfo_text_to_buffer("fine", zone.c_str(), buffer, sizeof buffer);
@@ -101,7 +101,7 @@ TEST_F(Runs, NoFileInTheCurrentDirectory) {
     std::filesystem::current_path(dir.path());
     char buffer[64];
     geninfo_text_to_buffer("text", zone.c_str(), buffer, sizeof buffer);
-    geninfo_text_to_buffer("text\nSTRTIME X\n", zone.c_str(), buffer, sizeof buffer);
+    geninfo_text_to_buffer("text\nENDIF\n", zone.c_str(), buffer, sizeof buffer);
     std::filesystem::current_path(cwd);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         ADD_FAILURE() << entry.path();
@@ -116,7 +116,7 @@ TEST_F(Runs, GenerationContext) {
     geninfo_text_to_buffer("one", zone_text.c_str(), buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "one");
     EXPECT_STREQ(std::getenv("TVKZONE"), zone_text.c_str());  // switched once for the context
-    geninfo_text_to_buffer("two\nSTRTIME X\n", zone_text.c_str(), buffer, sizeof buffer);
+    geninfo_text_to_buffer("two\nENDIF\n", zone_text.c_str(), buffer, sizeof buffer);
     EXPECT_STREQ(std::getenv("TVKZONE"), zone_text.c_str());
     geninfo_end(zone_text.c_str());
     EXPECT_STREQ(std::getenv("TVKZONE"), zone.c_str());
