@@ -7,6 +7,8 @@
 #include "docgen/geneval.h"
 #include "docgen/genkeys.h"
 #include "docgen/genmark.h"
+#include "docgen/genps.h"
+#include "docgen/genpsdata.h"
 #include "docgen/genstate.h"
 #include "docgen/genvars.h"
 #include "foundation/environ.h"
@@ -16,6 +18,8 @@ namespace {
 enum : int {
     CMD_ENDDO = 0, CMD_DO = 1, CMD_ELSE = 4, CMD_ENDIF = 5, CMD_IF = 6,
     CMD_SWITCH = 13, CMD_CASE = 14, CMD_NOCASE = 15, CMD_ENDSWITCH = 16,
+    CMD_POSTSCRIPT = 21, CMD_PSDATA = 22, CMD_NEWPAGE = 23, CMD_PORTRAIT = 24, CMD_LANDSCAPE = 25,
+    CMD_GOTOLINE = 26, CMD_PAGEFOOT = 27, CMD_ENDPS = 28,
 };
 
 constexpr int kLevels = 50;  // IF levels 0..49; 50 loops; SWITCH records 0..49
@@ -494,7 +498,7 @@ void eval_ENDSWITCH() {
 
 }  // namespace
 
-// The commands of the assignment, file and PostScript layers are not in this build: a command of
+// The commands of the assignment and file layers are not in this build: a command of
 // theirs in a region that runs is refused as an unknown command, naming the word.
 int evaluate_command(int number, const std::string& line, std::size_t arguments, const char* zone) {
     switch (number) {
@@ -507,6 +511,14 @@ int evaluate_command(int number, const std::string& line, std::size_t arguments,
         case CMD_CASE: if (!command_skipped(3)) eval_CASE(line, arguments, zone); break;
         case CMD_NOCASE: if (!command_skipped(3)) eval_NOCASE(); break;
         case CMD_ENDSWITCH: if (!command_skipped(3)) eval_ENDSWITCH(); break;
+        case CMD_POSTSCRIPT: if (!command_skipped(7)) eval_POSTSCRIPT(line, arguments, zone); break;
+        case CMD_PSDATA: if (!command_skipped(7)) eval_PSDATA(line, arguments, zone); break;
+        case CMD_NEWPAGE: if (!command_skipped(7)) eval_NEWPAGE(); break;
+        case CMD_PORTRAIT: if (!command_skipped(7)) eval_PORTRAIT(line, arguments, zone); break;
+        case CMD_LANDSCAPE: if (!command_skipped(7)) eval_LANDSCAPE(line, arguments, zone); break;
+        case CMD_GOTOLINE: if (!command_skipped(7)) eval_GOTOLINE(line, arguments, zone); break;
+        case CMD_PAGEFOOT: if (!command_skipped(7)) eval_PAGEFOOT(line, arguments, zone); break;
+        case CMD_ENDPS: if (!command_skipped(7)) eval_ENDPS(); break;
         default:
             if (command_skipped(7)) return 0;
             geninfo_fail(-31, 11, number >= 0 && number < kCommands ? kCommandWords[number] : "");
@@ -514,8 +526,6 @@ int evaluate_command(int number, const std::string& line, std::size_t arguments,
     update_skipped();
     return 0;
 }
-
-void ps_render_line(const std::string&) { geninfo_fail(-31, 59); }
 
 void reset_control_state() {
     control() = Control();
