@@ -199,7 +199,7 @@ const PS_DATA* data_reference(const std::string& t, std::size_t i, std::size_t& 
     if (digits < end_mark && (t[digits] == '-' || t[digits] == '+')) ++digits;
     const std::size_t first_digit = digits;
     long n = 0;
-    while (digits < end_mark && std::isdigit(static_cast<unsigned char>(t[digits])) && n < 1000000000)
+    while (digits < end_mark && std::isdigit(static_cast<unsigned char>(t[digits])) && n < 100000000)
         n = n * 10 + (t[digits++] - '0');
     if (digits == first_digit) return nullptr;
     if (t[p] == '-') n = -n;
