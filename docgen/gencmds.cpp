@@ -10,6 +10,8 @@
 #include "docgen/geninclude.h"
 #include "docgen/genkeys.h"
 #include "docgen/genmark.h"
+#include "docgen/genps.h"
+#include "docgen/genpsdata.h"
 #include "docgen/genstate.h"
 #include "docgen/genvars.h"
 #include "foundation/environ.h"
@@ -22,6 +24,8 @@ enum : int {
     CMD_SETOPER = 2, CMD_SET = 3, CMD_ENDFILE = 7, CMD_FILE = 8, CMD_STRTAB = 9, CMD_COUNT = 10, CMD_INCLUDE = 11,
     CMD_SETEVAL = 12, CMD_UNSET = 17, CMD_MERGE = 18, CMD_STRTIME = 19, CMD_EXECUTE = 20, CMD_BMPTOJPEG = 29,
     CMD_JPEG = 30, CMD_STRTPNUM = 31,
+    CMD_POSTSCRIPT = 21, CMD_PSDATA = 22, CMD_NEWPAGE = 23, CMD_PORTRAIT = 24, CMD_LANDSCAPE = 25,
+    CMD_GOTOLINE = 26, CMD_PAGEFOOT = 27, CMD_ENDPS = 28,
 };
 
 constexpr int kLevels = 50;  // IF levels 0..49; 50 loops; SWITCH records 0..49
@@ -550,8 +554,7 @@ void eval_ENDSWITCH() {
 
 }  // namespace
 
-// The commands of the PostScript layer are not in this build: a command of theirs in a region that
-// runs is refused as an unknown command, naming the word.
+// A command word of no evaluator here, in a region that runs, is refused as an unknown command.
 int evaluate_command(int number, const std::string& line, std::size_t arguments, const char* zone) {
     int added = 0;
     switch (number) {
@@ -579,6 +582,14 @@ int evaluate_command(int number, const std::string& line, std::size_t arguments,
         case CMD_INCLUDE: if (!command_skipped(7)) added = eval_INCLUDE(line, arguments, zone); break;
         case CMD_FILE: if (!command_skipped(7)) eval_FILE(line, arguments, zone); break;
         case CMD_ENDFILE: if (!command_skipped(7)) eval_ENDFILE(); break;
+        case CMD_POSTSCRIPT: if (!command_skipped(7)) eval_POSTSCRIPT(line, arguments, zone); break;
+        case CMD_PSDATA: if (!command_skipped(7)) eval_PSDATA(line, arguments, zone); break;
+        case CMD_NEWPAGE: if (!command_skipped(7)) eval_NEWPAGE(); break;
+        case CMD_PORTRAIT: if (!command_skipped(7)) eval_PORTRAIT(line, arguments, zone); break;
+        case CMD_LANDSCAPE: if (!command_skipped(7)) eval_LANDSCAPE(line, arguments, zone); break;
+        case CMD_GOTOLINE: if (!command_skipped(7)) eval_GOTOLINE(line, arguments, zone); break;
+        case CMD_PAGEFOOT: if (!command_skipped(7)) eval_PAGEFOOT(line, arguments, zone); break;
+        case CMD_ENDPS: if (!command_skipped(7)) eval_ENDPS(); break;
         default:
             if (command_skipped(7)) return 0;
             geninfo_fail(-31, 11, number >= 0 && number < kCommands ? kCommandWords[number] : "");
@@ -586,8 +597,6 @@ int evaluate_command(int number, const std::string& line, std::size_t arguments,
     update_skipped();
     return added;
 }
-
-void ps_render_line(const std::string&) { geninfo_fail(-31, 59); }
 
 void reset_control_state() {
     control() = Control();

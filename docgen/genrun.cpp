@@ -13,6 +13,7 @@
 #include "docgen/geneval.h"
 #include "docgen/geninclude.h"
 #include "docgen/genkeys.h"
+#include "docgen/genps.h"
 #include "docgen/genstate.h"
 #include "docgen/genvars.h"
 #include "foundation/cfile.h"
@@ -210,6 +211,7 @@ int run_entry(Entry entry, const char* input, const char* zone, const char* outp
         case Entry::text_to_buffer: gen_trace(1, "\ngeninfo [%s]\n", "WINDOWS"); break;
     }
     s.ps_file_name = !to_buffer && output_path ? output_path : "";
+    ps_forget_documents();
 
     std::string zone_text;
     int result = 1;
@@ -219,7 +221,7 @@ int run_entry(Entry entry, const char* input, const char* zone, const char* outp
         s.line_number = 0;
         end_file_output(true);
         close_outputs();
-        if (!to_buffer && output_path && s.ps_mode == 0) {
+        if (!to_buffer && output_path && s.ps_mode == 0 && !ps_document_made(output_path)) {
             if (text.find('\n') != std::string::npos) transform_output(text);
             // Written under a fresh name and renamed, so that a failed write leaves the old output.
             const std::string temporary = std::string(output_path) + ".tmp";
@@ -235,6 +237,11 @@ int run_entry(Entry entry, const char* input, const char* zone, const char* outp
             if (static_cast<long long>(text.size()) >= size) geninfo_fail(-32, 22);
             std::memcpy(buffer, text.c_str(), text.size() + 1);
         }
+        // A document left open is finished as ENDPS does; the file entries return its result.
+        if (s.ps_mode != 0) {
+            const int closed = ps_end_document();
+            if (!to_buffer) result = closed;
+        }
         if (s.debug_level != 0 && s.silent == 0) {
             if (entry == Entry::file)
                 std::printf("\nOutput Buffer of %s : (WorkZone -> '%s')\n%s\n", path_text, zone_text.c_str(),
@@ -245,6 +252,11 @@ int run_entry(Entry entry, const char* input, const char* zone, const char* outp
     } catch (const geninfo_failure& failure) {
         geninfo_error(failure.code, failure.detail);
         close_outputs();
+        // A failed evaluation leaves no PostScript document open for the next one.
+        try {
+            ps_end_document();
+        } catch (const geninfo_failure&) {
+        }
         s.result.clear();
         if (to_buffer && buffer && size > 0) buffer[0] = '\0';
         result = failure.code;
@@ -261,7 +273,6 @@ int run_entry(Entry entry, const char* input, const char* zone, const char* outp
             if (result >= 0) result = failure.code;
         }
     }
-    // The PostScript output is closed by its own layer when it is in this build.
     return result;
 }
 

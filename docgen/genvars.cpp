@@ -11,6 +11,7 @@
 
 #include "docgen/geneval.h"
 #include "docgen/genkeys.h"
+#include "docgen/genps.h"
 #include "docgen/genstate.h"
 #include "foundation/clock.h"
 #include "foundation/crenom.h"
@@ -161,6 +162,7 @@ void apply_mode_variable(const char* name, gen_value& v) {
             if (n != kGrays[i]) continue;
             s.ps_gray[i] = mode_gray(v);
             v = one_real(s.ps_gray[i]);
+            ps_set_gray(i, s.ps_gray[i]);
         }
     }
 }
