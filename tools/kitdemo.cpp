@@ -3,6 +3,7 @@
 //
 //   kitdemo [--log FILE]     the console log (default kitdemo.out in the current directory)
 //
+// File/Open shows the file chooser; it needs TVKHOME, the installation.
 // Tab and Shift+Tab move the focus, Enter presses, F10 goes to the menu line, Escape leaves it.
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
 #include "gui/toolkit/dtbutton.h"
+#include "gui/toolkit/dso.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/msgbox.h"
 
@@ -23,6 +25,7 @@ namespace {
 
 enum : int {
     CMD_MESSAGE = 12001,
+    CMD_OPEN = 12002,
     CMD_EXIT = L_EXIT,
 };
 
@@ -34,6 +37,8 @@ public:
         auto* file = menu_->Add(std::make_unique<UIW_PULL_DOWN_ITEM>("&File"));
         file->Add(std::make_unique<UIW_POP_UP_ITEM>("&Message", 0, BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
                                                     USER_FUNCTION{}, CMD_MESSAGE));
+        file->Add(std::make_unique<UIW_POP_UP_ITEM>("&Open...", 0, BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
+                                                    USER_FUNCTION{}, CMD_OPEN));
         file->Add(std::make_unique<UIW_POP_UP_ITEM>("", MNIF_SEPARATOR));
         file->Add(std::make_unique<UIW_POP_UP_ITEM>("E&xit", 0, BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
                                                     USER_FUNCTION{}, CMD_EXIT));
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
     DemoWindow main;
     windows.Add(&main);
     windows.SetScreenWindow(&main);
+    std::unique_ptr<DSO_OBJECT> chooser;  // made on first use: it reads the installation (TVKHOME)
     std::printf("kitdemo: started\n");
     for (;;) {
         UI_EVENT event;
@@ -120,6 +126,14 @@ int main(int argc, char** argv) {
         if (event.type == CMD_MESSAGE) {
             const int answer = ZMsgBox("Kit", "Hello from the text display.", ZMB_OK | ZMB_CANCEL);
             std::printf("kitdemo: message box answered %d\n", answer);
+            continue;
+        }
+        if (event.type == CMD_OPEN) {
+            ChooserRequest request;
+            request.requestor = &main;
+            request.filter = "*;*.res";
+            if (!chooser) chooser = std::make_unique<DSO_OBJECT>();
+            chooser->Run(&request);
             continue;
         }
         windows.Event(event);

@@ -204,7 +204,6 @@ int DIRECTORY_SERVICE::GoToPath(const std::string& typed) {
     }
     const std::string here = process_directory();
     if (!here.empty()) currentDirectory = here;
-    if (UI_WINDOW_OBJECT* drive = driveList_->Get(kFirstDriveNumber)) driveList_->Choose(drive);
     FillDirectories();
     FillFiles(false);
     selection_->DataSet((!text.empty() && text[0] == '.' ? text : currentDirectory + filePart).c_str());
@@ -269,6 +268,7 @@ void DIRECTORY_SERVICE::FillDrives() {
                                                  return code;
                                              });
     drive->numberID = kFirstDriveNumber;
+    // The only drive is current from the start; choosing it would post a move to it.
     driveList_->AddEntry(std::move(drive));
 }
 
