@@ -374,6 +374,67 @@ TEST_F(Chooser, ClicksOnFilesAndDirectories) {
     EXPECT_EQ(requestor.answers, std::vector<std::string>{std::to_string(kAnswer) + " " + jobs + "job one/workzone.txt"});
 }
 
+TEST_F(Chooser, CallbacksOfTheRequestLabelAndAcceptDirectories) {
+    ChooserRequest r = request(DSO_DIRECTORY_OLD, root());
+    std::vector<std::string> entered, again;
+    r.labelCallback = [](const char* path) -> const char* {
+        static std::string label;
+        label = std::string("<") + path + ">";
+        return label.c_str();
+    };
+    r.enterCallback = [&](const char* path) {
+        entered.push_back(path);
+        return std::string(path).find("Job2") != std::string::npos ? 1 : 0;
+    };
+    r.infoCallback = [&](const char* path) {
+        again.push_back(path);
+        return 1;
+    };
+    DSO_OBJECT dso;
+    dso.Run(&r);
+    DIRECTORY_SERVICE& window = dso.Chooser();
+    DSO_ENTRY* jobs = entry(window.DirectoryList(), "<" + root() + "jobs/>");
+    ASSERT_NE(jobs, nullptr) << ::testing::PrintToString(texts(window.DirectoryList()));
+    env.input.Click(*jobs);
+    env.Play();
+    EXPECT_EQ(entered, std::vector<std::string>{root() + "jobs/"});
+    EXPECT_TRUE(requestor.answers.empty()) << "the enter callback said no";
+    DSO_ENTRY* job2 = entry(window.DirectoryList(), "<" + root() + "jobs/Job2/>");
+    ASSERT_NE(job2, nullptr);
+    env.input.Click(*job2);
+    env.Play();
+    EXPECT_EQ(requestor.answers, std::vector<std::string>{std::to_string(kAnswer) + " " + root() + "jobs/Job2/"});
+    EXPECT_TRUE(again.empty());
+
+    // The current directory chosen again asks the info callback.
+    requestor.answers.clear();
+    r.path = root() + "jobs/";
+    dso.Run(&r);
+    DSO_ENTRY* current = static_cast<DSO_ENTRY*>(window.DirectoryList().Current());
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->path, root() + "jobs/");
+    env.input.Click(*current);
+    env.Play();
+    EXPECT_EQ(again, std::vector<std::string>{root() + "jobs/"});
+    EXPECT_EQ(requestor.answers, std::vector<std::string>{std::to_string(kAnswer) + " " + root() + "jobs/"});
+}
+
+TEST_F(Chooser, TheDriveEntryGoesToTheRoot) {
+    const ChooserRequest r = request(DSO_DIRECTORY_ANY, root());
+    DSO_OBJECT dso;
+    dso.Run(&r);
+    DIRECTORY_SERVICE& window = dso.Chooser();
+    auto* drive = static_cast<DSO_ENTRY*>(window.DriveList().CurrentEntry());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->itemType, DSO_ITEM_FIXED_DRIVE);
+    EXPECT_EQ(drive->numberID, 10100);
+    EXPECT_EQ(window.DriveList().List().Count(), 1);
+    drive->Select();
+    env.Play();
+    EXPECT_EQ(window.currentDirectory, "/");
+    EXPECT_EQ(texts(window.DirectoryList()).front(), "/");
+}
+
 TEST_F(Chooser, WithoutNavigationOnlyTheSelectionFieldMoves) {
     testkit::ScopedEnv block("BLOCKDSO", "");
     const ChooserRequest r = request(DSO_DIRECTORY_ANY, root());
