@@ -3,7 +3,7 @@
 //
 //   kitdemo [--log FILE]     the console log (default kitdemo.out in the current directory)
 //
-// File/Open shows the file chooser; it needs TVKHOME, the installation.
+// The Open button shows the file chooser; it needs TVKHOME, the installation.
 // Tab and Shift+Tab move the focus, Enter presses, F10 goes to the menu line, Escape leaves it.
 #include <cstdio>
 #include <cstring>
@@ -37,8 +37,6 @@ public:
         auto* file = menu_->Add(std::make_unique<UIW_PULL_DOWN_ITEM>("&File"));
         file->Add(std::make_unique<UIW_POP_UP_ITEM>("&Message", 0, BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
                                                     USER_FUNCTION{}, CMD_MESSAGE));
-        file->Add(std::make_unique<UIW_POP_UP_ITEM>("&Open...", 0, BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
-                                                    USER_FUNCTION{}, CMD_OPEN));
         file->Add(std::make_unique<UIW_POP_UP_ITEM>("", MNIF_SEPARATOR));
         file->Add(std::make_unique<UIW_POP_UP_ITEM>("E&xit", 0, BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
                                                     USER_FUNCTION{}, CMD_EXIT));
@@ -65,6 +63,8 @@ public:
                                          USER_FUNCTION{}, CMD_MESSAGE));
         Add(std::make_unique<UIW_BUTTON>(50, 8, 14, "E&xit", BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
                                          USER_FUNCTION{}, CMD_EXIT));
+        Add(std::make_unique<UIW_BUTTON>(50, 10, 14, "&Open...", BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
+                                         USER_FUNCTION{}, CMD_OPEN));
         SetCurrent(name_);
     }
 
