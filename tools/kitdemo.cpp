@@ -3,6 +3,7 @@
 //
 //   kitdemo [--log FILE]     the console log (default kitdemo.out in the current directory)
 //
+// The Open button shows the file chooser; it needs TVKHOME, the installation.
 // Tab and Shift+Tab move the focus, Enter presses, F10 goes to the menu line, Escape leaves it.
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
 #include "gui/toolkit/dtbutton.h"
+#include "gui/toolkit/dso.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/msgbox.h"
 
@@ -23,6 +25,7 @@ namespace {
 
 enum : int {
     CMD_MESSAGE = 12001,
+    CMD_OPEN = 12002,
     CMD_EXIT = L_EXIT,
 };
 
@@ -60,6 +63,8 @@ public:
                                          USER_FUNCTION{}, CMD_MESSAGE));
         Add(std::make_unique<UIW_BUTTON>(50, 8, 14, "E&xit", BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
                                          USER_FUNCTION{}, CMD_EXIT));
+        Add(std::make_unique<UIW_BUTTON>(50, 10, 14, "&Open...", BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0,
+                                         USER_FUNCTION{}, CMD_OPEN));
         SetCurrent(name_);
     }
 
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
     DemoWindow main;
     windows.Add(&main);
     windows.SetScreenWindow(&main);
+    std::unique_ptr<DSO_OBJECT> chooser;  // made on first use: it reads the installation (TVKHOME)
     std::printf("kitdemo: started\n");
     for (;;) {
         UI_EVENT event;
@@ -120,6 +126,14 @@ int main(int argc, char** argv) {
         if (event.type == CMD_MESSAGE) {
             const int answer = ZMsgBox("Kit", "Hello from the text display.", ZMB_OK | ZMB_CANCEL);
             std::printf("kitdemo: message box answered %d\n", answer);
+            continue;
+        }
+        if (event.type == CMD_OPEN) {
+            ChooserRequest request;
+            request.requestor = &main;
+            request.filter = "*;*.res";
+            if (!chooser) chooser = std::make_unique<DSO_OBJECT>();
+            chooser->Run(&request);
             continue;
         }
         windows.Event(event);
