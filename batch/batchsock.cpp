@@ -26,10 +26,12 @@ constexpr int kDefaultPort = 3602;
 constexpr std::size_t kServerHostMax = 31;
 constexpr std::size_t kHostNameMax = 127;
 constexpr int kLingerSeconds = 2;
-constexpr int kBacklog = 5;
+// The listen queue holds a burst of clients (64 at once and more): past a full queue the kernel
+// drops their connection attempts, which then wait for TCP's retry a second later.
+constexpr int kBacklog = 256;
 constexpr int kRetryMs = 1000;
-// The longest sleep between two polls of a bounded wait; the clock drives the wait so that tests run
-// it on a fake clock.
+// The longest sleep between two polls of a bounded wait on a clock other than the system's (a test's
+// fake clock, whose time passes only through its sleeps).
 constexpr int kPollStepMaxMs = 16;
 
 bool started = false;
@@ -112,10 +114,15 @@ std::int64_t now_ms() { return tvk::clock_now_ms(); }
 
 int wait_until(int socket, short events, std::int64_t deadline_ms) {
     if (socket < 0) return -1;
+    // On the system's clock the system waits; another clock's time passes only through its sleeps.
+    const bool blocking = tvk::clock().real_time();
     int step = 1;
     for (;;) {
+        int timeout = 0;
+        if (deadline_ms < 0) timeout = -1;
+        else if (blocking) timeout = static_cast<int>(std::clamp<std::int64_t>(deadline_ms - now_ms(), 0, 1 << 30));
         pollfd p{socket, events, 0};
-        int r = ::poll(&p, 1, deadline_ms < 0 ? -1 : 0);
+        int r = ::poll(&p, 1, timeout);
         if (r < 0) {
             if (errno == EINTR) continue;
             last_error = errno;
@@ -125,6 +132,7 @@ int wait_until(int socket, short events, std::int64_t deadline_ms) {
         if (r > 0) return (p.revents & POLLNVAL) ? -1 : 1;
         std::int64_t left = deadline_ms - now_ms();
         if (left <= 0) return 0;
+        if (blocking) continue;
         tvk::clock_sleep_ms(static_cast<int>(std::min<std::int64_t>(step, left)));
         step = std::min(step * 2, kPollStepMaxMs);
     }

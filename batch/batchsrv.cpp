@@ -750,6 +750,7 @@ void batch_server_state_reset() {
     server.journal.reset();
     allow = AllowList{};
     refusal = 0;
+    batchsrv::task_saves_reset();
     waitlist_state_reset();
 }
 
@@ -857,6 +858,37 @@ int Server_Send_Message(int socket, batch_header* reply) {
     }
     sock_close(socket);
     return rc;
+}
+
+int Server_Serve_Ready(int listening, int most) {
+    struct Answer {
+        int socket;
+        batch_header reply;
+        char host[sizeof batch_header::host];  // the sender, for the traces of the send
+        int peer;
+    };
+    std::vector<Answer> answers;
+    int result = 0;
+    Server_Hold_Saves();
+    for (int i = 0; i < most && result == 0; ++i) {
+        if (i > 0 && batchint::wait_until(listening, POLLIN, batchint::now_ms()) <= 0) break;
+        const int s = Server_Accept(listening);
+        if (s < 0) continue;
+        Answer a{s, {}, {}, 0};
+        const int rc = Server_Make_Message(s, &a.reply);
+        if (rc == TVK_SERVER_STANDBY) continue;  // the daemon table holds the connection
+        std::memcpy(a.host, batch_header_get()->host, sizeof a.host);
+        a.peer = server.peer;
+        answers.push_back(std::move(a));
+        if (rc == TVK_SERVER_END) result = TVK_SERVER_END;
+    }
+    Server_Release_Saves();
+    for (Answer& a : answers) {
+        std::memcpy(batch_header_get()->host, a.host, sizeof a.host);
+        server.peer = a.peer;
+        Server_Send_Message(a.socket, &a.reply);
+    }
+    return result;
 }
 
 int Server_End(int listening) {

@@ -55,6 +55,14 @@ const char* taskfile_name();
 // Saving writes a temporary file beside it and renames it, so that a crash leaves the old file or the
 // new one; the number written, or -12 (TVKCONF unset or no file), -26 when a write failed.
 int Server_Save_Tasks();
+// While held, a save asked for is made once at the release, which gives its result (0 when none was
+// asked). The server holds the saves while it handles messages that came in together, and answers
+// them after the release, so that no reply tells of a change that is not saved yet.
+void Server_Hold_Saves();
+int Server_Release_Saves();
+// Accepts and handles the connections waiting on the listening socket, at most `most` of them, saves
+// once, then replies to each; TVK_SERVER_END when one asked the server to end, else 0.
+int Server_Serve_Ready(int listening, int most);
 int Server_Load_Tasks();
 // Queues one read record, keeping its daemon host until the hold of a restart ends. 0, -41.
 int queue_loaded_task(const char* sender, const struct batch_task_request* request, int status);

@@ -99,6 +99,9 @@ int write_message(int socket, const batch_header& message, int& total);
 // A journal line in batch.dbg when it is open.
 void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Forgets held and asked saves (batch_server_state_reset).
+void task_saves_reset();
+
 }  // namespace batchsrv
 
 // Releases every table, socket and task of the server and the queue lists (tests and server start).

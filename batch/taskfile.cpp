@@ -144,7 +144,37 @@ const char* taskfile_name() {
     return name;
 }
 
+namespace {
+
+bool saves_held = false;
+bool save_asked = false;
+
+int save_now();
+
+}  // namespace
+
+void batchsrv::task_saves_reset() { saves_held = save_asked = false; }
+
+void Server_Hold_Saves() { saves_held = true; }
+
+int Server_Release_Saves() {
+    saves_held = false;
+    if (!save_asked) return 0;
+    save_asked = false;
+    return save_now();
+}
+
 int Server_Save_Tasks() {
+    if (saves_held) {
+        save_asked = true;
+        return 0;
+    }
+    return save_now();
+}
+
+namespace {
+
+int save_now() {
     const char* found = taskfile_name();
     if (!found) {
         batchint::print("(S) TVKCONF is not set : the tasks cannot be saved\n");
@@ -191,6 +221,8 @@ int Server_Save_Tasks() {
     }
     return written;
 }
+
+}  // namespace
 
 int queue_loaded_task(const char* sender, const batch_task_request* request, int /*status*/) {
     if (!request) return -31;

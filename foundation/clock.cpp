@@ -16,6 +16,7 @@ public:
     void sleep_ms(int ms) override {
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
+    bool real_time() const override { return true; }
 };
 
 SystemClock system_clock;

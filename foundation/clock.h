@@ -15,6 +15,9 @@ public:
     // A monotonic count of milliseconds (polls and time-outs).
     virtual std::int64_t now_ms() = 0;
     virtual void sleep_ms(int ms) = 0;
+    // Whether this clock's time is the system's: a wait for a descriptor may then block in the
+    // system for its whole time-out instead of polling between sleeps of this clock.
+    virtual bool real_time() const { return false; }
 };
 
 // The clock in use; the system clock unless a test installed another.

@@ -23,20 +23,12 @@ namespace {
 
 // Between messages the daemons in stand-by are served at least this often.
 constexpr int kServiceMs = 1000;
+// Connections handled together, with one save of the tasks before their replies.
+constexpr int kBatch = 64;
 
 volatile std::sig_atomic_t stop_asked = 0;
 
 void on_stop(int) { stop_asked = 1; }
-
-void serve_one(int listening, bool& ending) {
-    const int s = Server_Accept(listening);
-    if (s < 0) return;
-    batch_header reply;
-    const int rc = Server_Make_Message(s, &reply);
-    if (rc == TVK_SERVER_STANDBY) return;  // the daemon table holds the connection
-    Server_Send_Message(s, &reply);
-    if (rc == TVK_SERVER_END) ending = true;
-}
 
 }  // namespace
 
@@ -70,7 +62,7 @@ int main(int argc, char** argv) {
     bool ending = false;
     while (!stop_asked) {
         const int ready = batchint::wait_until(listening, POLLIN, batchint::now_ms() + kServiceMs);
-        if (ready > 0) serve_one(listening, ending);
+        if (ready > 0 && Server_Serve_Ready(listening, kBatch) == TVK_SERVER_END) ending = true;
         Server_Stand_By_Service();
         if (ending && Server_End_Timeout()) break;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/batchatt.h"
+#include "batch/batchfct.h"
 #include "srvfixture.h"
 #include "testkit/testkit.h"
 
@@ -259,3 +260,28 @@ TEST_F(Queue, WaitingZones) {
     waitlist_free();
     EXPECT_EQ(waitlist_count(), 0);
 }
+
+namespace {
+
+// Zones are the same directory once separators are normalised and one trailing separator dropped,
+// with identities that match.
+TEST(ZoneSpelling, SameDirectoryAndIdentity) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"/w/zone", "/w/zone", true},     {"/w//zone", "/w/zone/", true},  {"\\w\\zone\\", "/w/zone", true},
+        {"/w/./zone", "/w/zone", true},   {"/w/././/zone", "/w/zone", true}, {"/", "//", true},
+        {"/w/zone", "/w/zone2", false},   {"/w/zone", "/w/zon", false},    {"/w/zone/.", "/w/zone", false},
+        {"", "", true},                   {"", "/", false},                {"/w/zone//", "/w/zone", true},
+        {"w/zone", "/w/zone", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(task_zone_is(c.a, TVK_ANY_ZONE_ID, c.b, TVK_ANY_ZONE_ID), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(task_zone_is(c.b, TVK_ANY_ZONE_ID, c.a, TVK_ANY_ZONE_ID), c.same) << c.b << " | " << c.a;
+    }
+    EXPECT_FALSE(task_zone_is("/w/zone", TVK_ANY_ZONE_ID, nullptr, nullptr));
+}
+
+}  // namespace
