@@ -52,9 +52,12 @@ bool needs_staging(const ZWZ_ITEM* item) {
     return d->FileNumber() != 0 && d->FileNumber() != d->Number();
 }
 
-// Every file of the staging directory.
+// Every file of the staging directory (not "." and "..").
 std::vector<std::string> staged_files(const std::string& staging) {
-    return tvk::list_directory(staging + "*");
+    std::vector<std::string> files;
+    for (std::string& path : tvk::list_directory(staging + "*"))
+        if (file_missing_or_dir(path.c_str()) == 0) files.push_back(std::move(path));
+    return files;
 }
 
 }  // namespace

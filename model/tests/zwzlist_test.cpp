@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "gui/toolkit/filefns.h"
 #include "model/ppcomp.h"
-#include "model/tests/zonefixture.h"
+#include "model/tests/zwzlist_fixture.h"
+#include "model/zonefns.h"
 #include "model/tpdetails.h"
 #include "model/wzdata.h"
 
@@ -124,6 +129,161 @@ TEST_F(ZwzListTest, ListWideStates) {
     EXPECT_EQ(list.Clear(), 0);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(copy.Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Saved work zones on disk: toolpaths written by a first save, then loaded back.
+struct SaveTest : ItemZone {
+    const std::string dir = zone.str() + "/";
+
+    // A first save of new toolpaths with these numbers, their computations done.
+    void first_save(std::initializer_list<int> numbers) {
+        ZWZ_LIST list;
+        list.SetPostProcessors(&installed);
+        for (int n : numbers) {
+            ZWZ_ITEM* item = list.Append(toolpath(n));
+            item->ToolpathDetails()->SetFileNumber(0);
+            item->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+        }
+        ASSERT_EQ(list.Save(dir.c_str(), 1), 0);
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        read_lines(zone.file("workzone.dat").c_str(), out);
+        return out;
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(zone.file(name)); }
+
+    static inline std::string fail_suffix;
+    // Moves and copies out of the staging directory onto that name fail.
+    static int failing_moves(int code, const char* path, const char* path2) {
+        if ((code == FFDO_FILE_MOVE || code == FFDO_FILE_COPY) && path && std::strstr(path, "tvktemp") && path2 &&
+            std::string(path2).ends_with(fail_suffix))
+            return 16;
+        return 0;
+    }
+    ~SaveTest() override { file_op_hook_set(nullptr); }
+};
+
+TEST_F(SaveTest, RenumberedToolpathsSwapTheirFilesThroughTheStaging) {
+    first_save({7, 8});
+    EXPECT_EQ(lines(), (std::vector<std::string>{"2 : 7 : -1 -1 -1 -1 -1 -1", "2 : 8 : -1 -1 -1 -1 -1 -1"}));
+    zone.write("outil7.res", "seven");
+    zone.write("outil8.res", "eight");
+
+    ZWZ_LIST list;
+    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+    ASSERT_EQ(list.Count(), 2);
+    ZWZ_ITEM* a = list.First();
+    EXPECT_EQ(a->OperationFlags(ZOT_TP_CALC), ZIS_DONE) << "states read back at load";
+    a->ToolpathDetails()->SetNumber(8);
+    a->SetInSync(0);
+    list.Last()->ToolpathDetails()->SetNumber(7);
+    list.Last()->SetInSync(0);
+    ASSERT_EQ(list.Save(dir.c_str(), 0), 0) << reports.last_error();
+    EXPECT_EQ(testkit::read_file(zone.file("outil8.res")), "seven");
+    EXPECT_EQ(testkit::read_file(zone.file("outil7.res")), "eight");
+    EXPECT_TRUE(exists("outil7.par") && exists("outil8.par"));
+    EXPECT_FALSE(exists("tvktemp"));
+    EXPECT_FALSE(exists("workzone.dat.tmp"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"2 : 8 : -1 -1 -1 -1 -1 -1", "2 : 7 : -1 -1 -1 -1 -1 -1"}));
+    EXPECT_NE(testkit::read_file(zone.file("workzone.dat.bak")).find("2 : 7 :"), std::string::npos);
+    EXPECT_EQ(a->ToolpathDetails()->FileNumber(), 8);
+    EXPECT_EQ(a->InSync(), 1);
+
+    ZWZ_LIST again;
+    ASSERT_EQ(again.Load(dir.c_str(), nullptr), 0);
+    EXPECT_EQ(again.First()->ToolpathDetails()->Number(), 8);
+    EXPECT_EQ(again.First()->OperationFlags(ZOT_TP_CALC), ZIS_DONE);
+}
+
+TEST_F(SaveTest, OrphanFilesGoAndTheFilesOfWhatIsStillOwnedStay) {
+    first_save({7, 8});
+    zone.write("outil7.res", "r");
+    zone.write("outil8.res", "r");
+    zone.write("outil9.par", "p");
+    zone.write("outil9.res", "r");
+    zone.write("batch5.inf", "i");
+    zone.write("batch5.bat", "b");
+    zone.write("batch51.inf", "i");
+    ZWZ_LIST list;
+    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+    list.First()->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+    ZWZ_ITEM* comp = list.Append(new ZWZ_ITEM(new PPCOMP_INFO(), ZWZ_PP_COMPOSITE, 1));
+    comp->SetCompositeId(51);
+    list.RemoveOrphanFiles(dir.c_str());
+    EXPECT_FALSE(exists("outil7.res")) << "not done: its results go";
+    EXPECT_TRUE(exists("outil7.par"));
+    EXPECT_TRUE(exists("outil8.res"));
+    EXPECT_FALSE(exists("outil9.par") || exists("outil9.res")) << "no item has 9";
+    EXPECT_FALSE(exists("batch5.inf") || exists("batch5.bat"));
+    EXPECT_TRUE(exists("batch51.inf"));
+}
+
+TEST_F(SaveTest, ABadMiddleLineIsReportedAndItsFilesSurvive) {
+    first_save({7, 12, 8});
+    zone.write("outil12.res", "twelve");
+    zone.write("outil12.par", "not a parameter file\n");
+    ZWZ_LIST list;
+    EXPECT_EQ(list.Load(dir.c_str(), nullptr), 23);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Last()->ToolpathDetails()->Number(), 8);
+    EXPECT_EQ(list.FailedLines(), (std::vector<std::string>{"2 : 12 : -1 -1 -1 -1 -1 -1"}));
+    EXPECT_TRUE(reports.error_contains("line 1"));
+    ASSERT_EQ(list.Save(dir.c_str(), 0), 0);
+    EXPECT_TRUE(exists("outil12.par"));
+    EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
+
+    // No toolpath may take the number of one that could not be loaded.
+    list.First()->ToolpathDetails()->SetNumber(12);
+    list.First()->SetInSync(0);
+    EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kNotSaved);
+    EXPECT_TRUE(exists("outil7.par"));
+    EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
+}
+
+TEST_F(SaveTest, AMoveThatFailsKeepsTheStagingAndIsReported) {
+    first_save({7, 8});
+    zone.write("outil7.res", "seven");
+    zone.write("outil8.res", "eight");
+    ZWZ_LIST list;
+    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+    list.First()->ToolpathDetails()->SetNumber(8);
+    list.First()->SetInSync(0);
+    list.Last()->ToolpathDetails()->SetNumber(7);
+    list.Last()->SetInSync(0);
+    fail_suffix = "outil8.res";
+    file_op_hook_set(failing_moves);
+    EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kStagingFailed);
+    file_op_hook_set(nullptr);
+    EXPECT_EQ(testkit::read_file(zone.file("tvktemp/outil8.res")), "seven") << "kept where it is";
+    EXPECT_EQ(testkit::read_file(zone.file("outil7.res")), "eight");
+    EXPECT_TRUE(reports.error_contains("it is kept in"));
+
+    // The next save leaves the staged files alone.
+    EXPECT_EQ(list.Save(dir.c_str(), 0), 0) << "nothing left to stage";
+    list.First()->ToolpathDetails()->SetNumber(9);
+    list.First()->SetInSync(0);
+    EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kStagingFailed);
+    EXPECT_EQ(testkit::read_file(zone.file("tvktemp/outil8.res")), "seven");
+}
+
+TEST_F(SaveTest, AListFileThatCannotBeWrittenChangesNothing) {
+    first_save({7, 8});
+    const std::string before = testkit::read_file(zone.file("workzone.dat"));
+    std::filesystem::create_directory(zone.file("workzone.dat.tmp"));
+    ZWZ_LIST list;
+    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+    list.First()->ToolpathDetails()->SetNumber(9);
+    list.First()->SetInSync(0);
+    EXPECT_EQ(list.Save(dir.c_str(), 0), 7);
+    EXPECT_EQ(testkit::read_file(zone.file("workzone.dat")), before);
+    EXPECT_TRUE(exists("outil7.par"));
+    EXPECT_FALSE(exists("outil9.par"));
+    EXPECT_FALSE(exists("tvktemp"));
 }
 
 }  // namespace
