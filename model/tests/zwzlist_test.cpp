@@ -286,4 +286,37 @@ TEST_F(SaveTest, AListFileThatCannotBeWrittenChangesNothing) {
     EXPECT_FALSE(exists("tvktemp"));
 }
 
+TEST_F(SaveTest, AToolpathLineLoadsItsOperationsFromTheZone) {
+    {
+        ZWZ_LIST list;
+        list.SetPostProcessors(&installed);
+        ZWZ_ITEM* item = list.Append(toolpath(5));
+        ZM_TOOLPATH_DETAILS* d = item->ToolpathDetails();
+        d->SetFileNumber(0);
+        d->more_option1 = 1;
+        d->more_option2 = 1;
+        d->Holder().SetMode(2);
+        d->Holder().SetUseHolderRadius(1);
+        d->Holder().SetHolderRadius(4.0f);
+        item->SetOperationState(ZOT_TP_PP, ZIS_DONE, 0);
+        item->SetOperationState(ZOT_TP_MODEDIT, ZIS_DONE, 0);
+        item->SetOperationState(ZOT_TP_CALC, ZIS_DONE | ZIS_LOCKED, 0);
+        ASSERT_EQ(list.Save(dir.c_str(), 1), 0);
+    }
+    static const int mark = 0;
+    ZWZ_ITEM item(nullptr, 0, 1);
+    item.SetImportMark(&mark);
+    ASSERT_EQ(item.Read("2 : 5 : 11 12 13 14 15 16 ", dir.c_str()), 0);
+    for (int op : {ZOT_TP_CALC, ZOT_TP_MODEDIT, ZOT_TP_COLCHK, ZOT_TP_RSTUPDATE, ZOT_TP_STKUPDATE, ZOT_TP_PP}) {
+        EXPECT_EQ(item.OperationEnabled(op), 1) << op;
+        EXPECT_EQ(item.OperationCommand(op), -1) << "an import takes no command numbers";
+    }
+    EXPECT_EQ(item.OperationFlags(ZOT_TP_CALC), ZIS_LOCKED) << "locked: the state read back does not change it";
+    EXPECT_EQ(item.OperationFlags(ZOT_TP_PP), ZIS_DONE);
+    EXPECT_EQ(item.OperationFlags(ZOT_TP_MODEDIT), ZIS_DONE);
+    EXPECT_STREQ(item.ToolpathDetails()->PpEntry()->Name(), "isopost");
+    EXPECT_EQ(item.InSync(), 1);
+    EXPECT_GT(wz_data_time(WDS_TP_COL_CHECK_PARAMS + 100 * 5, MT_BEFORE_MAKE), 0);
+}
+
 }  // namespace
