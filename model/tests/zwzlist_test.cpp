@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -166,6 +169,14 @@ struct SaveTest : ItemZone {
         return 0;
     }
     ~SaveTest() override { file_op_hook_set(nullptr); }
+
+    static constexpr int kStopped = 42;
+    static inline int stop_at = 0;
+    // Ends the process before the stop_at-th file operation, as a power cut would.
+    static int stop_before(int, const char*, const char*) {
+        if (--stop_at == 0) _exit(kStopped);
+        return 0;
+    }
 };
 
 TEST_F(SaveTest, RenumberedToolpathsSwapTheirFilesThroughTheStaging) {
@@ -269,21 +280,79 @@ TEST_F(SaveTest, AMoveThatFailsKeepsTheStagingAndIsReported) {
     list.First()->SetInSync(0);
     EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kStagingFailed);
     EXPECT_EQ(testkit::read_file(zone.file("tvktemp/outil8.res")), "seven");
+
+    // The next load puts them where they belong.
+    ZWZ_LIST again;
+    EXPECT_EQ(again.Load(dir.c_str(), nullptr), 0);
+    EXPECT_EQ(testkit::read_file(zone.file("outil8.res")), "seven");
+    EXPECT_FALSE(exists("tvktemp"));
+    EXPECT_TRUE(reports.error_contains("did not finish; it is finished now"));
+}
+
+// A save stopped dead before any one of its file operations leaves a zone that opens as it was
+// or as it was saved.
+TEST_F(SaveTest, ASaveStoppedAtAnyStepLeavesTheOldOrTheNewZone) {
+    first_save({7, 8});
+    const std::string saved = zone.str() + ".saved";
+    std::filesystem::copy(zone.path(), saved);
+    for (int stop = 1;; ++stop) {
+        std::filesystem::remove_all(zone.path());
+        std::filesystem::copy(saved, zone.path());
+        zone.write("outil7.res", "seven");
+        zone.write("outil8.res", "eight");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ZWZ_LIST list;
+            list.Load(dir.c_str(), nullptr);
+            list.First()->ToolpathDetails()->SetNumber(8);
+            list.First()->SetInSync(0);
+            list.Last()->ToolpathDetails()->SetNumber(7);
+            list.Last()->SetInSync(0);
+            stop_at = stop;
+            file_op_hook_set(stop_before);
+            list.Save(dir.c_str(), 0);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool stopped = WIFEXITED(status) && WEXITSTATUS(status) == kStopped;
+        ASSERT_TRUE(stopped || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+        ZWZ_LIST list;
+        ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0) << "stopped at " << stop;
+        ASSERT_EQ(list.Count(), 2);
+        // The first item is the toolpath that was 7, under its old number or its new one.
+        const int first = list.First()->ToolpathDetails()->Number();
+        const int second = list.Last()->ToolpathDetails()->Number();
+        EXPECT_TRUE((first == 7 && second == 8) || (first == 8 && second == 7)) << stop;
+        EXPECT_EQ(testkit::read_file(zone.file(std::string("outil") + std::to_string(first) + ".res")), "seven") << stop;
+        EXPECT_EQ(testkit::read_file(zone.file(std::string("outil") + std::to_string(second) + ".res")), "eight") << stop;
+        EXPECT_TRUE(exists("outil7.par") && exists("outil8.par")) << stop;
+        if (!stopped) {
+            EXPECT_GT(stop, 20) << "every copy, deletion and move was a stop";
+            break;
+        }
+    }
+    std::filesystem::remove_all(saved);
 }
 
 TEST_F(SaveTest, AListFileThatCannotBeWrittenChangesNothing) {
     first_save({7, 8});
     const std::string before = testkit::read_file(zone.file("workzone.dat"));
-    std::filesystem::create_directory(zone.file("workzone.dat.tmp"));
-    ZWZ_LIST list;
-    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
-    list.First()->ToolpathDetails()->SetNumber(9);
-    list.First()->SetInSync(0);
-    EXPECT_EQ(list.Save(dir.c_str(), 0), 7);
-    EXPECT_EQ(testkit::read_file(zone.file("workzone.dat")), before);
-    EXPECT_TRUE(exists("outil7.par"));
-    EXPECT_FALSE(exists("outil9.par"));
-    EXPECT_FALSE(exists("tvktemp"));
+    // The new list is written beside the old one, or in the staging when files are renamed.
+    for (const char* blocked : {"workzone.dat.tmp", "tvktemp/workzone.dat.tmp"}) {
+        std::filesystem::create_directories(zone.file(blocked));
+        ZWZ_LIST list;
+        ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+        list.First()->SetInSync(0);
+        if (std::string(blocked).starts_with("tvktemp")) list.First()->ToolpathDetails()->SetNumber(9);
+        EXPECT_EQ(list.Save(dir.c_str(), 0), 7) << blocked;
+        EXPECT_EQ(testkit::read_file(zone.file("workzone.dat")), before);
+        EXPECT_TRUE(exists("outil7.par"));
+        EXPECT_FALSE(exists("outil9.par"));
+        std::filesystem::remove_all(zone.file(blocked));
+    }
 }
 
 TEST_F(SaveTest, AToolpathLineLoadsItsOperationsFromTheZone) {
