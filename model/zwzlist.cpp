@@ -174,6 +174,18 @@ int ZWZ_ITEM::ToolpathNumberChanged() const {
     return d->FileNumber() != 0 && d->FileNumber() != d->Number() ? 1 : 0;
 }
 
+int ZWZ_ITEM::StageToolpathFiles(const char* zone_dir, const char* staging) const {
+    if (!needs_staging(this)) return 0;
+    const ZM_TOOLPATH_DETAILS* d = static_cast<const ZM_TOOLPATH_DETAILS*>(data_);
+    int failures = 0;
+    copy_toolpath_files(zone_dir, d->FileNumber(), staging, d->Number(), &failures);
+    if (failures)
+        tvk::report_error(tvk::sformat("%d file(s) of toolpath %s could not be copied to %s.", failures,
+                                       tool_number_text(d->FileNumber()), staging)
+                              .c_str());
+    return failures;
+}
+
 void ZWZ_LIST::RenumberToolpaths() {
     for (ZWZ_ITEM* p = First(ZWZ_TOOLPATH); p; p = p->Next(ZWZ_TOOLPATH)) {
         ZM_TOOLPATH_DETAILS* details = p->ToolpathDetails();
@@ -243,18 +255,8 @@ int write_list_file(const std::string& path, const ZWZ_ITEM* first) {
 bool stage_files(const char* zone_dir, const std::string& staging, const ZWZ_ITEM* first) {
     menu_debugf(">Copying to temp directory...\n");
     bool whole = true;
-    for (const ZWZ_ITEM* item = first; item; item = item->Next()) {
-        if (!needs_staging(item)) continue;
-        const ZM_TOOLPATH_DETAILS* d = item->ToolpathDetails();
-        int failures = 0;
-        copy_toolpath_files(zone_dir, d->FileNumber(), staging.c_str(), d->Number(), &failures);
-        if (failures) {
-            tvk::report_error(tvk::sformat("%d file(s) of toolpath %s could not be copied to %s.", failures,
-                                           tool_number_text(d->FileNumber()), staging.c_str())
-                                  .c_str());
-            whole = false;
-        }
-    }
+    for (const ZWZ_ITEM* item = first; item; item = item->Next())
+        if (item->StageToolpathFiles(zone_dir, staging.c_str()) != 0) whole = false;
     menu_debugf("<Finished copying to temp directory\n");
     return whole;
 }
