@@ -79,6 +79,7 @@ int ZWZ_LIST::CopyFrom(const ZWZ_LIST* other) {
     if (other == this) return 0;
     DeleteAll();
     failed_lines_ = other ? other->failed_lines_ : std::vector<std::string>();
+    failed_before_ = other ? other->failed_before_ : std::vector<int>();
     unreadable_ = other ? other->unreadable_ : 0;
     if (other) installed_ = other->installed_;
     for (const ZWZ_ITEM* item = other ? other->first_ : nullptr; item; item = item->Next()) {
@@ -235,14 +236,25 @@ std::vector<int> ZWZ_LIST::ProtectedNumbers() const {
 
 namespace {
 
-// workzone.dat under a temporary name, renamed over the old one once complete: 0 or 7.
-int write_list_file(const std::string& path, const ZWZ_ITEM* first) {
+// workzone.dat under a temporary name, renamed over the old one once complete: 0 or 7. The
+// lines a load could not take go back before the item that followed them.
+int write_list_file(const std::string& path, const ZWZ_ITEM* first, const std::vector<std::string>& failed,
+                    const std::vector<int>& failed_before) {
     const std::string temporary = path + ".tmp";
     tvk::UniqueFile f = tvk::open_file(temporary.c_str(), "w");
     if (!f) return 7;
     bool written = true;
-    for (const ZWZ_ITEM* item = first; item && written; item = item->Next())
-        written = file_write_line(f.get(), item->Write()) == 0;
+    std::size_t next_failed = 0;
+    auto write_failed = [&](int before, bool all) {
+        for (; written && next_failed < failed.size() && (all || failed_before[next_failed] <= before); ++next_failed)
+            written = file_write_line(f.get(), failed[next_failed].c_str()) == 0;
+    };
+    int index = 0;
+    for (const ZWZ_ITEM* item = first; item && written; item = item->Next(), ++index) {
+        write_failed(index, false);
+        if (written) written = file_write_line(f.get(), item->Write()) == 0;
+    }
+    write_failed(index, true);
     if (!tvk::close_file(f) || !written || file_move(temporary.c_str(), path.c_str()) != 0) {
         file_delete(temporary.c_str());
         return 7;
@@ -378,7 +390,7 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
 
     if (file_exists(path.c_str())) file_copy(path.c_str(), (path + ".bak").c_str());
     // With files to rename, the new list in the staging directory is the commit.
-    if (write_list_file(staging_used ? staging + kListFile : path, first_) != 0) {
+    if (write_list_file(staging_used ? staging + kListFile : path, first_, failed_lines_, failed_before_) != 0) {
         tvk::report_error(tvk::sformat("The work-zone list %s cannot be written.", path.c_str()).c_str());
         if (staging_used) dir_delete(staging.c_str());
         return 7;
@@ -406,6 +418,7 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
 int ZWZ_LIST::Load(const char* zone_dir, const void* mark) {
     DeleteAll();
     failed_lines_.clear();
+    failed_before_.clear();
     unreadable_ = 0;
     finish_earlier_save(zone_dir);
     const std::string path = zone_path(zone_dir, kListFile);
@@ -428,11 +441,12 @@ int ZWZ_LIST::Load(const char* zone_dir, const void* mark) {
             Link(nullptr, item.release());
         } else if (read != 2) {
             menu_logf(3, "Error loading from file '%s' line %d\n", path.c_str(), i);
-            tvk::report_error(tvk::sformat("Error loading from file '%s' line %d: \"%s\"; the item is left out and its "
-                                           "files are kept.",
+            tvk::report_error(tvk::sformat("Error loading from file '%s' line %d: \"%s\"; the item is left out, and "
+                                           "the line and its files are kept.",
                                            path.c_str(), i, lines[i].c_str())
                                   .c_str());
             failed_lines_.push_back(lines[i]);
+            failed_before_.push_back(Count());
             result = 23;
         }
     }

@@ -247,6 +247,15 @@ TEST_F(SaveTest, ABadMiddleLineIsReportedAndItsFilesSurvive) {
     ASSERT_EQ(list.Save(dir.c_str(), 0), 0);
     EXPECT_TRUE(exists("outil12.par"));
     EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
+    // The line stays where it was, so the next session tries it again and keeps its files too.
+    EXPECT_EQ(lines(), (std::vector<std::string>{"2 : 7 : -1 -1 -1 -1 -1 -1", "2 : 12 : -1 -1 -1 -1 -1 -1",
+                                                 "2 : 8 : -1 -1 -1 -1 -1 -1"}));
+    {
+        ZWZ_LIST next;
+        EXPECT_EQ(next.Load(dir.c_str(), nullptr), 23);
+        ASSERT_EQ(next.Save(dir.c_str(), 0), 0);
+        EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
+    }
 
     // No toolpath may take the number of one that could not be loaded.
     list.First()->ToolpathDetails()->SetNumber(12);
