@@ -55,10 +55,18 @@ private:
     int seen_ = 0;  // diameter change counter last acknowledged
 };
 
-// Marker base of the widgets that follow unit changes.
+// Base of the widgets that follow unit changes. Every live observer is told after each effective
+// change of the default unit or scale and after each setting of the default diameter mode, so a
+// field never shows (nor takes back what it shows) in a unit that is no longer in force.
 class UNITS_OBSERVER {
 public:
-    virtual ~UNITS_OBSERVER() = default;
+    UNITS_OBSERVER();
+    UNITS_OBSERVER(const UNITS_OBSERVER&);
+    UNITS_OBSERVER& operator=(const UNITS_OBSERVER&) { return *this; }
+    virtual ~UNITS_OBSERVER();
+
+    // Called after the change; the counters already hold it.
+    virtual void UnitsUpdated() {}
 };
 
 // One single-precision real: the type of every real toolpath parameter.

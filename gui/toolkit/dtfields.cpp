@@ -154,13 +154,35 @@ DTUI_NUMBER::DTUI_NUMBER(int left, int top, int width, const double* value, unsi
     : DTUI_STRING(left, top, width, "", 64, 0, windowFlags, std::move(function)), format_(format) {
     numeric = 1;
     SetValue(value);
+    StartInDisplayUnit();
+}
+
+void DTUI_NUMBER::StartInDisplayUnit() {
     SetPrecision(0.001);
+    // Fields inside a window get no -10 of their own: the text is made in its decimals here.
+    ShowValue();
 }
 
 DTUI_NUMBER_INT::DTUI_NUMBER_INT(int left, int top, int width, const double* value, unsigned short format,
                                  unsigned windowFlags, USER_FUNCTION function)
     : DTUI_NUMBER(left, top, width, value, format, windowFlags, std::move(function)) {
     SetDecimals(0);
+    ShowValue();
+}
+
+DTUI_NUMBER_UNITS::DTUI_NUMBER_UNITS(int left, int top, int width, const double* value, unsigned short format,
+                                     unsigned windowFlags, USER_FUNCTION function)
+    : DTUI_NUMBER(left, top, width, value, format, windowFlags, std::move(function)) {
+    // The base worked in factor 1: the decimals and the text again in the unit in force.
+    units_.UnitsChanged(1);
+    StartInDisplayUnit();
+}
+
+DTUI_NUMBER_DIAMETER::DTUI_NUMBER_DIAMETER(int left, int top, int width, const double* value, unsigned short format,
+                                           unsigned windowFlags, USER_FUNCTION function)
+    : DTUI_NUMBER_UNITS(left, top, width, value, format, windowFlags, std::move(function)) {
+    diameter_.ModeChanged(1);
+    StartInDisplayUnit();
 }
 
 double DTUI_NUMBER::GetValue() const {
@@ -175,6 +197,12 @@ void DTUI_NUMBER::SetValue(const double* value) {
     // The no-value real is taken over only in the multiple edit.
     if (v != value_ && (v != settings.noValue || settings.entryMode == ENTRY_MULTIPLE)) value_ = v;
     SetText(ValueText().c_str());
+}
+
+void DTUI_NUMBER::UnitsUpdated() { SetValue(&value_); }
+
+void DTUI_NUMBER::ApplyPrecisionAgain() {
+    if (precision_ >= 0) SetPrecision(precision_);
 }
 
 void DTUI_NUMBER::SetDecimals(int decimals) {
@@ -267,6 +295,41 @@ int DTUI_NUMBER::Event(const UI_EVENT& event) {
     }
     if (event.type == S_CREATE) text = ValueText();
     return DTUI_STRING::Event(event);
+}
+
+// --- unit-scaled fields ---------------------------------------------------------------------------
+
+double DTUI_NUMBER_UNITS::DisplayFactor() const {
+    return unit_factor(units_.Unit()) * static_cast<double>(units_.Scale());
+}
+
+void DTUI_NUMBER_UNITS::SetValue(const double* value) {
+    if (units_.UnitsChanged(1)) ApplyPrecisionAgain();
+    DTUI_NUMBER::SetValue(value);
+}
+
+void* DTUI_NUMBER_UNITS::Information(int request, void* data, int objectId) {
+    if (request != I_SET_UNIT && request != I_SET_SCALE) return DTUI_NUMBER::Information(request, data, objectId);
+    if (!data) return data;
+    const double before = DisplayFactor();
+    if (request == I_SET_UNIT) units_.SetUnit(*static_cast<const int*>(data));
+    else units_.SetScale(*static_cast<const float*>(data));
+    // The text shown is taken back in the new unit when the field is left: it must be in it.
+    if (DisplayFactor() != before) {
+        ApplyPrecisionAgain();
+        ShowValue();
+    }
+    return data;
+}
+
+double DTUI_NUMBER_DIAMETER::DisplayFactor() const {
+    const double factor = DTUI_NUMBER_UNITS::DisplayFactor();
+    return diameter_.Mode() == 2 ? factor / 2 : factor;
+}
+
+void DTUI_NUMBER_DIAMETER::SetValue(const double* value) {
+    if (diameter_.ModeChanged(1)) ApplyPrecisionAgain();
+    DTUI_NUMBER_UNITS::SetValue(value);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "gui/kit/harness/harness.h"
 #include "gui/toolkit/popcalc.h"
 #include "gui/toolkit/znctools.h"
+#include "model/units.h"
 
 namespace {
 
@@ -27,9 +28,11 @@ private:
 };
 
 struct Fields : testing::Test {
+    Fields() { reset_units_for_tests(); }
     ~Fields() override {
         reset_field_settings();
         popup_calculator_reset();
+        reset_units_for_tests();
     }
     // Types a text over the field's text and presses Enter; the field's answer.
     static int enter(DTUI_NUMBER& field, const char* typed) {
@@ -154,6 +157,89 @@ TEST_F(Fields, DecimalsFormatWordAndRequests) {
     count.SetValue(12.0);
     EXPECT_EQ(count.Text(), "12");
     EXPECT_STREQ(count.ClassName(), "DTUI_NUMBER");
+}
+
+TEST_F(Fields, UnitFieldsShowTheDefaultUnitAndFollowItsChanges) {
+    const double length = 25.4;
+    DTUI_NUMBER_UNITS mm(0, 0, 12, &length);
+    EXPECT_EQ(mm.Text(), "25.400");
+    EXPECT_EQ(mm.DisplayFactor(), 1.0);
+
+    // A live field follows the change at once, in the decimals of 0.001 mm in inches.
+    set_default_unit(2);
+    EXPECT_EQ(mm.Text(), "1.00000");
+    DTUI_NUMBER_UNITS2 inch(0, 0, 12, &length);
+    EXPECT_EQ(inch.Text(), "1.00000");
+    enter(inch, "1+1");
+    EXPECT_DOUBLE_EQ(inch.GetValue(), 50.8) << "typed in inches, kept in millimetres";
+
+    // Leaving a field after the unit changed takes its text back in the unit it is shown in.
+    set_default_unit(1);
+    EXPECT_EQ(inch.Text(), "50.800");
+    inch.Event(UI_EVENT(S_LEAVE_FIELD));
+    EXPECT_NEAR(inch.GetValue(), 50.8, 1e-6) << "not 50.8 inches";
+
+    set_default_scale(2.0f);
+    EXPECT_EQ(mm.DisplayFactor(), 2.0);
+    EXPECT_EQ(mm.Text(), "12.7000");
+    set_default_scale(1.0f);
+
+    // Decimals set directly are kept through unit changes.
+    mm.SetDecimals(1);
+    mm.SetValue(25.4);
+    set_default_unit(2);
+    EXPECT_EQ(mm.Text(), "1.0");
+    set_default_unit(1);
+
+    // The field's own unit and scale (requests 30015 and 30017); 0 leaves them.
+    DTUI_NUMBER_UNITS own(0, 0, 12, &length);
+    int unit = 2;
+    own.Information(I_SET_UNIT, &unit);
+    EXPECT_EQ(own.Text(), "1.00000") << "shown in the field's unit at once";
+    own.Event(UI_EVENT(S_LEAVE_FIELD));
+    EXPECT_DOUBLE_EQ(own.GetValue(), 25.4);
+    float scale = 0.5f;
+    own.Information(I_SET_SCALE, &scale);
+    EXPECT_EQ(own.DisplayFactor(), 12.7);
+    unit = 0;
+    scale = 0.0f;
+    own.Information(I_SET_UNIT, &unit);
+    own.Information(I_SET_SCALE, &scale);
+    EXPECT_EQ(own.DisplayFactor(), 12.7);
+    set_default_unit(1);
+    EXPECT_EQ(own.DisplayFactor(), 12.7) << "the field's own unit stands";
+    EXPECT_EQ(own.Information(I_SET_UNIT, nullptr), nullptr);
+    EXPECT_STREQ(own.ClassName(), "DTUI_NUMBER");
+}
+
+TEST_F(Fields, DiameterFieldShowsAStoredRadiusAsADiameter) {
+    const double radius = 5.0;
+    DTUI_NUMBER_DIAMETER field(0, 0, 12, &radius);
+    EXPECT_EQ(field.Text(), "5.000");
+    set_default_diameter_mode(2);
+    EXPECT_EQ(field.Text(), "10.000");
+    enter(field, "12");
+    EXPECT_DOUBLE_EQ(field.GetValue(), 6.0) << "a typed diameter is kept as a radius";
+
+    set_default_unit(2);
+    EXPECT_DOUBLE_EQ(field.DisplayFactor(), 12.7);
+    EXPECT_EQ(field.Text(), "0.47244");
+    set_default_unit(1);
+
+    // The field's own mode stands over the default.
+    field.Diameter().SetMode(1);
+    field.SetValue(6.0);
+    EXPECT_EQ(field.Text(), "6.000");
+    set_default_diameter_mode(2);
+    EXPECT_EQ(field.Text(), "6.000");
+
+    // In the multiple edit the no-value real stays the marker whatever the factor.
+    DTUI_NUMBER_DIAMETER many(0, 0, 12);
+    set_mode(many, ENTRY_MULTIPLE);
+    many.SetValue(99999.0);
+    EXPECT_EQ(many.Text(), "**");
+    enter(many, "");
+    EXPECT_EQ(many.GetValue(), 99999.0);
 }
 
 TEST_F(Fields, EntryModeIsSetByRequestAndResetByEveryField) {
