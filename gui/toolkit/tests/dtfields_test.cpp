@@ -5,6 +5,9 @@
 #include <string>
 
 #include "gui/kit/harness/harness.h"
+#include "gui/kit/paint.h"
+#include "gui/kit/widgets.h"
+#include "gui/toolkit/dtbutton.h"
 #include "gui/toolkit/popcalc.h"
 #include "gui/toolkit/znctools.h"
 #include "model/units.h"
@@ -240,6 +243,76 @@ TEST_F(Fields, DiameterFieldShowsAStoredRadiusAsADiameter) {
     EXPECT_EQ(many.Text(), "**");
     enter(many, "");
     EXPECT_EQ(many.GetValue(), 99999.0);
+}
+
+// The cell where a text is first drawn on the screen.
+struct Cell {
+    int column = -1;
+    int line = -1;
+};
+Cell drawn_at(UI_WINDOW_MANAGER& windows, const std::string& text) {
+    const std::vector<std::string> rows = RenderScreen(windows);
+    for (int line = 0; line < static_cast<int>(rows.size()); ++line)
+        if (const auto at = rows[line].find(text); at != std::string::npos) return {static_cast<int>(at), line};
+    return {};
+}
+
+TEST_F(Fields, ClicksReachTheFieldTheListRowAndTheButtonDrawnUnderThem) {
+    Env env(UI_NULL_DISPLAY::Mode::Text);
+    UIW_WINDOW window(10, 5, 50, 14);
+    add_decorations(window, "Lengths", false, false);
+    auto* name = window.Add(std::make_unique<DTUI_STRING>(2, 1, 12, "cutter", 20));
+    const double length = 25.4;
+    auto* field = window.Add(std::make_unique<DTUI_NUMBER_UNITS>(2, 3, 12, &length));
+    auto* list = window.Add(std::make_unique<ZDLIST>(2, 5, 20, 5));
+    std::vector<ZDLIST_ITEM*> rows;
+    for (int i = 1; i <= 8; ++i) {
+        rows.push_back(list->Insert(std::make_unique<ZDLIST_ITEM>(nullptr, "", "", nullptr, -2, -2, 0, 0, 0)));
+        rows.back()->text = "row " + std::to_string(i);
+    }
+    window.Add(std::make_unique<DTUI_BTNOK>(30, 1, 10));
+    UIW_WINDOW other(70, 5, 30, 8);
+    add_decorations(other, "Other", false, false);
+    env.windows.Add(&window);
+    env.windows.Add(&other);
+    set_default_unit(2);
+
+    const Cell number = drawn_at(env.windows, "1.00000");
+    const Cell row3 = drawn_at(env.windows, "row 3");
+    const Cell ok = drawn_at(env.windows, "OK");
+    ASSERT_GE(number.line, 0);
+    ASSERT_GE(row3.line, 0);
+    ASSERT_GE(ok.line, 0);
+    int okEvents = 0;
+    env.input.ClickAt(number.column + 2, number.line)
+        .Do([&] {
+            EXPECT_EQ(env.windows.Current(), &window) << "the window clicked comes to the front";
+            EXPECT_EQ(window.Current(), field);
+        })
+        .Key(K_END)
+        .Key(K_BACKSPACE, 0).Key(K_BACKSPACE).Key(K_BACKSPACE).Key(K_BACKSPACE).Key(K_BACKSPACE).Key(K_BACKSPACE)
+        .Key(K_BACKSPACE)
+        .Type("2")
+        .ClickAt(row3.column, row3.line)
+        .Do([&] {
+            EXPECT_DOUBLE_EQ(field->GetValue(), 50.8) << "leaving the field took its text in inches";
+            EXPECT_EQ(field->Text(), "2.00000");
+            EXPECT_EQ(window.Current(), list);
+            EXPECT_EQ(list->Current(), rows[2]);
+            EXPECT_TRUE(rows[2]->woStatus & WOS_SELECTED);
+        })
+        .ClickAt(ok.column, ok.line)
+        .ClickAt(0, 0)
+        .ClickAt(number.column, number.line, S_SHIFT)
+        .Do([&] { EXPECT_EQ(popup_calculator().Target(), field) << "Shift with a click: the calculator"; });
+    env.Play([&](const UI_EVENT& e) {
+        if (e.type == DIALOG_OK) ++okEvents;
+    });
+    EXPECT_EQ(okEvents, 1);
+    EXPECT_EQ(name->Text(), "cutter");
+    env.windows.Subtract(&popup_calculator());
+    env.windows.Subtract(&other);
+    env.windows.Subtract(&window);
 }
 
 TEST_F(Fields, EntryModeIsSetByRequestAndResetByEveryField) {
