@@ -275,8 +275,10 @@ int DTUI_NUMBER::Event(const UI_EVENT& event) {
         const double old = value_;
         const std::string edited = text;
         const std::size_t first = edited.find_first_not_of(" \t");
+        // The marker is compared, like the empty text, without the leading blanks and tabs.
         if (settings.entryMode == ENTRY_MULTIPLE &&
-            (first == std::string::npos || (settings.hasMarker && edited == settings.marker))) {
+            (first == std::string::npos || (settings.hasMarker && edited.compare(first, std::string::npos,
+                                                                                  settings.marker) == 0))) {
             value_ = settings.noValue;
         } else {
             double typed = 0;

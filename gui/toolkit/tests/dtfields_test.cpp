@@ -107,6 +107,9 @@ TEST_F(Fields, NoValueMarkerInTheMultipleEdit) {
     field.SetValue(5.0);
     enter(field, "**");
     EXPECT_DOUBLE_EQ(field.GetValue(), 99999.0);
+    field.SetValue(5.0);
+    EXPECT_NE(enter(field, " \t**"), -1) << "the marker after blanks is the marker";
+    EXPECT_DOUBLE_EQ(field.GetValue(), 99999.0);
 
     // Outside the multiple edit the no-value real is not taken from SetValue, and shows as a number.
     set_mode(field, ENTRY_NORMAL);
