@@ -316,17 +316,26 @@ void* DTUI_NUMBER_UNITS::Information(int request, void* data, int objectId) {
     const double before = DisplayFactor();
     if (request == I_SET_UNIT) units_.SetUnit(*static_cast<const int*>(data));
     else units_.SetScale(*static_cast<const float*>(data));
-    // The text shown is taken back in the new unit when the field is left: it must be in it.
-    if (DisplayFactor() != before) {
-        ApplyPrecisionAgain();
-        ShowValue();
-    }
+    FollowFactor(before);
     return data;
+}
+
+void DTUI_NUMBER_UNITS::FollowFactor(double before) {
+    if (DisplayFactor() == before) return;
+    ApplyPrecisionAgain();
+    ShowValue();
 }
 
 double DTUI_NUMBER_DIAMETER::DisplayFactor() const {
     const double factor = DTUI_NUMBER_UNITS::DisplayFactor();
     return diameter_.Mode() == 2 ? factor / 2 : factor;
+}
+
+int DTUI_NUMBER_DIAMETER::SetDiameterMode(int mode) {
+    const double before = DisplayFactor();
+    const int set = diameter_.SetMode(mode);
+    FollowFactor(before);
+    return set;
 }
 
 void DTUI_NUMBER_DIAMETER::SetValue(const double* value) {

@@ -143,7 +143,12 @@ public:
     void SetValue(const double* value) override;
     double DisplayFactor() const override;
 
-    UNITS_SCALED& Units() { return units_; }
+    const UNITS_SCALED& Units() const { return units_; }
+
+protected:
+    // After a setting of the field's own changed its display factor: the decimals and the text in
+    // the new factor, since the text shown is taken back in it when the field is left.
+    void FollowFactor(double before);
 
 private:
     UNITS_SCALED units_;
@@ -165,7 +170,9 @@ public:
     void SetValue(const double* value) override;
     double DisplayFactor() const override;
 
-    DIAMETER_INFO& Diameter() { return diameter_; }
+    const DIAMETER_INFO& Diameter() const { return diameter_; }
+    // The field's own mode (0 leaves it); the value is shown in it at once. Answers the mode.
+    int SetDiameterMode(int mode);
 
 private:
     DIAMETER_INFO diameter_;

@@ -31,6 +31,8 @@ private:
 };
 
 struct Fields : testing::Test {
+    // The windows made here leave shared records behind (the OK button's bitmap): forgotten after.
+    testkit::FreshState fresh;
     Fields() { reset_units_for_tests(); }
     ~Fields() override {
         reset_field_settings();
@@ -232,10 +234,10 @@ TEST_F(Fields, DiameterFieldShowsAStoredRadiusAsADiameter) {
     EXPECT_EQ(field.Text(), "0.47244");
     set_default_unit(1);
 
-    // The field's own mode stands over the default.
-    field.Diameter().SetMode(1);
-    field.SetValue(6.0);
+    // The field's own mode stands over the default, and shows at once.
+    EXPECT_EQ(field.SetDiameterMode(1), 1);
     EXPECT_EQ(field.Text(), "6.000");
+    EXPECT_EQ(field.SetDiameterMode(0), 1);
     set_default_diameter_mode(2);
     EXPECT_EQ(field.Text(), "6.000");
 

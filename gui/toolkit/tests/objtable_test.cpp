@@ -17,6 +17,8 @@ namespace {
 using namespace zkit;
 
 struct ObjectTable : testing::Test {
+    // Stored buttons leave their bitmap records behind: forgotten after each test.
+    testkit::FreshState fresh;
     ~ObjectTable() override {
         ZResetObjectTable();
         ZResetUserTable();
