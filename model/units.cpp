@@ -17,10 +17,11 @@ struct UnitDefaults {
 UnitDefaults defaults;
 
 // The live observers, in the order they were made. Not module state to reset: each observer
-// leaves the list when it is destroyed.
+// leaves the list when it is destroyed. Never destroyed itself, so that observers kept until exit
+// (windows held by statics) can still leave it.
 std::vector<UNITS_OBSERVER*>& observers() {
-    static std::vector<UNITS_OBSERVER*> live;
-    return live;
+    static auto* live = new std::vector<UNITS_OBSERVER*>;
+    return *live;
 }
 
 // An observer told may make or destroy others: each one still live when its turn comes is told.

@@ -108,6 +108,19 @@ TEST_F(Units, LiveObserversAreToldAndDestroyedOnesAreNot) {
     EXPECT_EQ(copy.told, 3) << "assignment keeps the observer where it is";
 }
 
+// A window kept by a static made before the first observer, given its fields later, goes at exit
+// after the list of observers would have gone.
+TEST(UnitsDeathTest, AnObserverKeptUntilExitLeavesCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<Counting> kept;
+            kept = std::make_unique<Counting>();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Units, DiameterModeFallsBackToTheDefault) {
     DIAMETER_INFO info;
     EXPECT_EQ(info.Mode(), 1);
