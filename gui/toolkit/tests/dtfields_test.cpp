@@ -275,7 +275,7 @@ TEST_F(Fields, ClicksReachTheFieldTheListRowAndTheButtonDrawnUnderThem) {
         rows.push_back(list->Insert(std::make_unique<ZDLIST_ITEM>(nullptr, "", "", nullptr, -2, -2, 0, 0, 0)));
         rows.back()->text = "row " + std::to_string(i);
     }
-    window.Add(std::make_unique<DTUI_BTNOK>(30, 1, 10));
+    auto* ok = window.Add(std::make_unique<DTUI_BTNOK>(30, 1, 10));
     UIW_WINDOW other(70, 5, 30, 8);
     add_decorations(other, "Other", false, false);
     env.windows.Add(&window);
@@ -284,10 +284,10 @@ TEST_F(Fields, ClicksReachTheFieldTheListRowAndTheButtonDrawnUnderThem) {
 
     const Cell number = drawn_at(env.windows, "1.00000");
     const Cell row3 = drawn_at(env.windows, "row 3");
-    const Cell ok = drawn_at(env.windows, "OK");
+    const Cell okCell = drawn_at(env.windows, "OK");
     ASSERT_GE(number.line, 0);
     ASSERT_GE(row3.line, 0);
-    ASSERT_GE(ok.line, 0);
+    ASSERT_GE(okCell.line, 0);
     int okEvents = 0;
     env.input.ClickAt(number.column + 2, number.line)
         .Do([&] {
@@ -306,7 +306,10 @@ TEST_F(Fields, ClicksReachTheFieldTheListRowAndTheButtonDrawnUnderThem) {
             EXPECT_EQ(list->Current(), rows[2]);
             EXPECT_TRUE(rows[2]->woStatus & WOS_SELECTED);
         })
-        .ClickAt(ok.column, ok.line)
+        .ClickAt(okCell.column, okCell.line)
+        .ClickAt(number.column + 30, number.line)
+        .ClickAt(window.region.left, window.region.top)
+        .Do([&] { EXPECT_EQ(window.Current(), ok) << "a click on the window's own cells leaves its focus"; })
         .ClickAt(0, 0)
         .ClickAt(number.column, number.line, S_SHIFT)
         .Do([&] { EXPECT_EQ(popup_calculator().Target(), field) << "Shift with a click: the calculator"; });
