@@ -82,12 +82,10 @@ bool UI_WINDOW_OBJECT::Clicked(const UI_EVENT& event) {
     if (event.type != E_MOUSE || !(event.rawCode & M_LEFT_CHANGE) || (event.rawCode & M_LEFT)) return false;
     if (parent && parent->Inherits(ID_WINDOW)) static_cast<UIW_WINDOW*>(parent)->ChildClicked(*this, event);
     // The focus follows the click up the chain of windows: a list row clicked takes it from the
-    // field that was current beside the list, which is left (and takes its text) as by Tab. The
-    // menu line opens its menus without taking the focus.
-    for (UI_WINDOW_OBJECT* o = parent; o && o->parent && o->parent->Inherits(ID_WINDOW); o = o->parent) {
-        if (o->Inherits(ID_PULL_DOWN_MENU)) break;
+    // field that was current beside the list, which is left (and takes its text) as by Tab; the
+    // menu line clicked takes it, as from the keyboard.
+    for (UI_WINDOW_OBJECT* o = parent; o && o->parent && o->parent->Inherits(ID_WINDOW); o = o->parent)
         static_cast<UIW_WINDOW*>(o->parent)->SetCurrent(o);
-    }
     return true;
 }
 

@@ -4,7 +4,7 @@
 
 #include "gui/kit/display.h"
 #include "gui/kit/help.h"
-#include "gui/kit/lists.h"
+#include "gui/kit/paint.h"
 #include "foundation/modstate.h"
 
 namespace zkit {
@@ -24,32 +24,16 @@ void reset_help_system() { help_slot().reset(); }
 
 UI_WINDOW_MANAGER* window_manager() { return active_window_manager; }
 
-namespace {
-bool inside(const UI_REGION& r, int column, int line) {
-    return column >= r.left && column <= r.right && line >= r.top && line <= r.bottom;
-}
-
-UI_WINDOW_OBJECT* object_at(UI_WINDOW_OBJECT& object, int column, int line) {
-    if (!object.Inherits(ID_WINDOW)) return &object;
-    auto& window = static_cast<UIW_WINDOW&>(object);
-    if (object.Inherits(ID_VT_LIST)) {
-        auto& list = static_cast<UIW_VT_LIST&>(object);
-        const UI_REGION place = screen_region(object);
-        UI_WINDOW_OBJECT* row = list.Element(list.topRow + line - place.top);
-        return row ? row : &object;
-    }
-    for (auto* child = window.Last(); child; child = static_cast<UI_WINDOW_OBJECT*>(child->Previous())) {
-        if (child->Inherits(ID_BORDER) || child->Inherits(ID_TITLE)) continue;
-        if (inside(screen_region(*child), column, line)) return object_at(*child, column, line);
-    }
-    return &object;
-}
-}  // namespace
-
-UI_MOUSE_TARGET mouse_target(const UI_WINDOW_MANAGER& windows, int column, int line) {
-    for (UIW_WINDOW* w : windows.Windows())
-        if (inside(w->region, column, line)) return {w, object_at(*w, column, line)};
-    return {};
+UI_MOUSE_TARGET mouse_target(UI_WINDOW_MANAGER& windows, int column, int line) {
+    // The screen as it is drawn now: what a click reaches is what shows on the cell.
+    const int columns = windows.display ? windows.display->columns : 120;
+    const int lines = windows.display ? windows.display->lines : 40;
+    UI_WINDOW_OBJECT* object = render_grid(windows, columns, lines).OwnerAt(column, line);
+    if (!object) return {};
+    UI_WINDOW_OBJECT* top = object;
+    while (top->parent) top = top->parent;
+    if (!windows.Holds(top)) return {};
+    return {static_cast<UIW_WINDOW*>(top), object};
 }
 
 UI_WINDOW_MANAGER::UI_WINDOW_MANAGER(UI_DISPLAY* displayUsed, UI_EVENT_MANAGER* events)

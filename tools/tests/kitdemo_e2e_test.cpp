@@ -171,6 +171,17 @@ TEST(KitDemo, DrivenInATerminal) {
     EXPECT_TRUE(pane.Until([&](const std::string&) { return pane.Log().find("answered 2") != std::string::npos; }))
         << pane.Screen();
 
+    // The menu line opens from the mouse too, and its item opens the box again.
+    ASSERT_TRUE(pane.ClickOn("File")) << pane.Screen();
+    ASSERT_TRUE(pane.Shows("Message \u2502")) << pane.Screen();
+    ASSERT_TRUE(pane.ClickOn("Message \u2502"));
+    ASSERT_TRUE(pane.Shows("Hello from the text display.")) << pane.Screen();
+    ASSERT_TRUE(pane.ClickOn("Ok"));
+    EXPECT_TRUE(pane.Until([&](const std::string&) {
+        const std::string log = pane.Log();
+        return log.find("answered 1") != log.rfind("answered 1");
+    })) << pane.Log();
+
     // The menu line opens from the keyboard; its Exit ends the program.
     pane.Keys({"F10", "Enter"});
     ASSERT_TRUE(pane.Shows("Exit    ")) << pane.Screen();
