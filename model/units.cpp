@@ -1,4 +1,8 @@
 #include "model/units.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "foundation/modstate.h"
 
 namespace {
@@ -11,6 +15,23 @@ struct UnitDefaults {
     int diameter_counter = 0;
 };
 UnitDefaults defaults;
+
+// The live observers, in the order they were made. Not module state to reset: each observer
+// leaves the list when it is destroyed. Never destroyed itself, so that observers kept until exit
+// (windows held by statics) can still leave it.
+std::vector<UNITS_OBSERVER*>& observers() {
+    static auto* live = new std::vector<UNITS_OBSERVER*>;
+    return *live;
+}
+
+// An observer told may make or destroy others: each one still live when its turn comes is told.
+void tell_observers() {
+    const std::vector<UNITS_OBSERVER*> snapshot = observers();
+    for (UNITS_OBSERVER* o : snapshot) {
+        const auto& live = observers();
+        if (std::find(live.begin(), live.end(), o) != live.end()) o->UnitsUpdated();
+    }
+}
 
 // NaN counts as zero too: it is neither below nor above.
 bool is_zero(float v) { return !(v < 0.0f) && !(v > 0.0f); }
@@ -29,6 +50,7 @@ int set_default_unit(int unit) {
     if (unit != 0 && unit != defaults.unit) {
         defaults.unit = unit;
         ++defaults.unit_counter;
+        tell_observers();
     }
     return defaults.unit;
 }
@@ -37,6 +59,7 @@ float set_default_scale(float scale) {
     if (!is_zero(scale) && scale != defaults.scale) {
         defaults.scale = scale;
         ++defaults.unit_counter;
+        tell_observers();
     }
     return defaults.scale;
 }
@@ -45,6 +68,7 @@ int set_default_diameter_mode(int mode) {
     if (mode != 0) {
         defaults.diameter_mode = mode;
         ++defaults.diameter_counter;
+        tell_observers();
     }
     return defaults.diameter_mode;
 }
@@ -88,6 +112,15 @@ int DIAMETER_INFO::ModeChanged(int acknowledge) {
     int changed = defaults.diameter_counter > seen_ ? 1 : 0;
     if (acknowledge && seen_ < defaults.diameter_counter) seen_ = defaults.diameter_counter;
     return changed;
+}
+
+UNITS_OBSERVER::UNITS_OBSERVER() { observers().push_back(this); }
+
+UNITS_OBSERVER::UNITS_OBSERVER(const UNITS_OBSERVER&) { observers().push_back(this); }
+
+UNITS_OBSERVER::~UNITS_OBSERVER() {
+    auto& live = observers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 namespace {

@@ -1,6 +1,9 @@
 // Unit-scaled lengths. Every length is held in millimetres; an object that shows or writes lengths
 // carries a unit code and a scale, each of which may be left unset (0) so that the process-wide
 // default applies. Unit codes: 0 not set, 1 millimetre, 2 inch; any other code is invalid.
+//
+// A library of its own (model_units) below the GUI toolkit, whose numeric fields show lengths in
+// these units: it needs nothing but the standard library and the foundation.
 #pragma once
 
 // Millimetres per display unit: 1 for code 1, 25.4 for code 2, 1e20 for any other code.
@@ -52,10 +55,18 @@ private:
     int seen_ = 0;  // diameter change counter last acknowledged
 };
 
-// Marker base of the widgets that follow unit changes.
+// Base of the widgets that follow unit changes. Every live observer is told after each effective
+// change of the default unit or scale and after each setting of the default diameter mode, so a
+// field never shows (nor takes back what it shows) in a unit that is no longer in force.
 class UNITS_OBSERVER {
 public:
-    virtual ~UNITS_OBSERVER() = default;
+    UNITS_OBSERVER();
+    UNITS_OBSERVER(const UNITS_OBSERVER&);
+    UNITS_OBSERVER& operator=(const UNITS_OBSERVER&) { return *this; }
+    virtual ~UNITS_OBSERVER();
+
+    // Called after the change; the counters already hold it.
+    virtual void UnitsUpdated() {}
 };
 
 // One single-precision real: the type of every real toolpath parameter.

@@ -81,6 +81,11 @@ bool UI_WINDOW_OBJECT::Clicked(const UI_EVENT& event) {
     // A press changes nothing; the release is the click.
     if (event.type != E_MOUSE || !(event.rawCode & M_LEFT_CHANGE) || (event.rawCode & M_LEFT)) return false;
     if (parent && parent->Inherits(ID_WINDOW)) static_cast<UIW_WINDOW*>(parent)->ChildClicked(*this, event);
+    // The focus follows the click up the chain of windows: a list row clicked takes it from the
+    // field that was current beside the list, which is left (and takes its text) as by Tab; the
+    // menu line clicked takes it, as from the keyboard.
+    for (UI_WINDOW_OBJECT* o = parent; o && o->parent && o->parent->Inherits(ID_WINDOW); o = o->parent)
+        static_cast<UIW_WINDOW*>(o->parent)->SetCurrent(o);
     return true;
 }
 
@@ -149,6 +154,10 @@ int UIW_WINDOW::Event(const UI_EVENT& event) {
         if (event.key == K_ENTER) return EnterPressed(event);
         [[fallthrough]];
     case E_MOUSE:
+        // A click aimed at the window's own cells (its background, frame or title) is not one
+        // on the current child: it would press the button that happens to be current.
+        if (event.type == E_MOUSE && event.target == this) return event.type;
+        [[fallthrough]];
     case E_SYSTEM:
         // Input goes to the current child.
         if (auto* child = Current()) return child->Event(event);

@@ -68,7 +68,12 @@ UI_REGION menu_size(const UIW_WINDOW& menu) {
 
 UI_CHAR_GRID::UI_CHAR_GRID(int columns, int lines)
     : columns_(std::max(0, columns)), lines_(std::max(0, lines)),
-      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(lines_)) {}
+      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(lines_)), owners_(cells_.size()) {}
+
+UI_WINDOW_OBJECT* UI_CHAR_GRID::OwnerAt(int column, int line) const {
+    if (column < 0 || line < 0 || column >= columns_ || line >= lines_) return nullptr;
+    return owners_[static_cast<std::size_t>(line) * columns_ + column];
+}
 
 const UI_CELL& UI_CHAR_GRID::At(int column, int line) const {
     if (column < 0 || line < 0 || column >= columns_ || line >= lines_) return kBlank;
@@ -77,7 +82,9 @@ const UI_CELL& UI_CHAR_GRID::At(int column, int line) const {
 
 void UI_CHAR_GRID::Put(int column, int line, char ch, UI_STYLE style) {
     if (column < 0 || line < 0 || column >= columns_ || line >= lines_) return;
-    cells_[static_cast<std::size_t>(line) * columns_ + column] = {ch, style.fg, style.bg, style.attr};
+    const std::size_t at = static_cast<std::size_t>(line) * columns_ + column;
+    cells_[at] = {ch, style.fg, style.bg, style.attr};
+    owners_[at] = owner;
 }
 
 void UI_CHAR_GRID::Text(int column, int line, const std::string& text, UI_STYLE style) {
@@ -111,6 +118,7 @@ void UI_CHAR_GRID::AddAttributes(unsigned char attr) {
 
 void UI_CHAR_GRID::Clear() {
     std::fill(cells_.begin(), cells_.end(), UI_CELL{});
+    std::fill(owners_.begin(), owners_.end(), nullptr);
     cursorColumn = cursorLine = -1;
 }
 
@@ -133,6 +141,21 @@ std::vector<std::string> UI_CHAR_GRID::Rows(const UI_REGION& area) const {
 }
 
 // --- painter --------------------------------------------------------------------------------------
+
+namespace {
+// The cells drawn while it lives belong to the object; the owner before it comes back after.
+class CellOwner {
+public:
+    CellOwner(UI_CHAR_GRID& grid, UI_WINDOW_OBJECT* object) : grid_(grid), saved_(grid.owner) { grid.owner = object; }
+    ~CellOwner() { grid_.owner = saved_; }
+    CellOwner(const CellOwner&) = delete;
+    CellOwner& operator=(const CellOwner&) = delete;
+
+private:
+    UI_CHAR_GRID& grid_;
+    UI_WINDOW_OBJECT* saved_;
+};
+}  // namespace
 
 void UI_WINDOW_OBJECT::DrawItem(UI_PAINTER& painter, const UI_REGION& place) { painter.DrawDefault(*this, place); }
 
@@ -178,7 +201,10 @@ void UI_PAINTER::PaintWindow(UIW_WINDOW& window, bool current) {
     UIW_WINDOW* saved = currentWindow_;
     currentWindow_ = current ? &window : nullptr;
     overlays_.clear();
-    window.DrawItem(*this, window.region);
+    {
+        CellOwner own(grid_, &window);
+        window.DrawItem(*this, window.region);
+    }
     DrawOverlays();
     currentWindow_ = saved;
 }
@@ -187,6 +213,7 @@ void UI_PAINTER::DrawOverlays() {
     // An open menu may open another: draw in the order they were found.
     for (std::size_t i = 0; i < overlays_.size(); ++i) {
         Overlay o = overlays_[i];
+        CellOwner own(grid_, o.menu);
         if (o.menu->Inherits(ID_VT_LIST)) {
             grid_.Frame(o.place, palette::kFrame);
             DrawList(*o.menu, {o.place.left + 1, o.place.top + 1, o.place.right - 1, o.place.bottom - 1});
@@ -199,6 +226,7 @@ void UI_PAINTER::DrawOverlays() {
 void UI_PAINTER::DrawChildren(UIW_WINDOW& window, const UI_REGION& client) {
     for_each_child(window, [&](UI_WINDOW_OBJECT& child) {
         if (is_decoration(child)) return;
+        CellOwner own(grid_, &child);
         if (child.Inherits(ID_PULL_DOWN_MENU)) {
             child.DrawItem(*this, {client.left, client.top, client.right, client.top});
         } else if (child.Inherits(ID_STATUS_BAR)) {
@@ -389,6 +417,7 @@ void UI_PAINTER::DrawList(UI_WINDOW_OBJECT& o, const UI_REGION& place) {
         UI_WINDOW_OBJECT* element = list.Element(list.topRow + r);
         if (!element) break;
         const UI_REGION row{place.left, place.top + r, place.left + width - 1, place.top + r};
+        CellOwner own(grid_, element);
         grid_.Fill(row, ' ', RowStyle(*element));
         element->DrawItem(*this, row);
     }
@@ -422,6 +451,7 @@ void UI_PAINTER::DrawPullDown(UIW_WINDOW& menu, const UI_REGION& place) {
         const bool current = IsCurrent(item) || static_cast<UI_MENU_ITEM&>(item).MenuOpen();
         UI_STYLE style = current ? palette::kMenuCurrent : palette::kMenu;
         if (greyed(item)) style = grey(style);
+        CellOwner own(grid_, &item);
         grid_.Fill({x, place.top, x + w - 1, place.top}, ' ', style);
         Label(x + 1, place.top, item.text, w - 2, style);
         auto& menuItem = static_cast<UI_MENU_ITEM&>(item);
@@ -438,6 +468,7 @@ void UI_PAINTER::DrawPopUp(UIW_WINDOW& menu, int column, int line) {
     int y = line + 1;
     for_each_child(menu, [&](UI_WINDOW_OBJECT& item) {
         auto& menuItem = static_cast<UI_MENU_ITEM&>(item);
+        CellOwner own(grid_, &item);
         if (menuItem.mniFlags & MNIF_SEPARATOR) {
             grid_.Fill({box.left + 1, y, box.right - 1, y}, '-', palette::kMenu);
         } else {

@@ -60,6 +60,11 @@ public:
     std::vector<std::string> Rows() const;
     std::vector<std::string> Rows(const UI_REGION& area) const;
 
+    // The object drawn last on a cell (what a click there reaches), or null. Cells written while
+    // `owner` is set belong to it.
+    UI_WINDOW_OBJECT* OwnerAt(int column, int line) const;
+    UI_WINDOW_OBJECT* owner = nullptr;
+
     // Where the terminal's cursor goes (the caret of the field being edited); -1: hidden.
     int cursorColumn = -1;
     int cursorLine = -1;
@@ -68,6 +73,7 @@ private:
     int columns_;
     int lines_;
     std::vector<UI_CELL> cells_;
+    std::vector<UI_WINDOW_OBJECT*> owners_;  // one per cell, beside the cells
 };
 
 // The palette of the text display: which colours each kind of cell gets.

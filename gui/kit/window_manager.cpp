@@ -4,6 +4,7 @@
 
 #include "gui/kit/display.h"
 #include "gui/kit/help.h"
+#include "gui/kit/paint.h"
 #include "foundation/modstate.h"
 
 namespace zkit {
@@ -22,6 +23,18 @@ void set_help_system(std::unique_ptr<UI_HELP_SYSTEM> system) { help_slot() = std
 void reset_help_system() { help_slot().reset(); }
 
 UI_WINDOW_MANAGER* window_manager() { return active_window_manager; }
+
+UI_MOUSE_TARGET mouse_target(UI_WINDOW_MANAGER& windows, int column, int line) {
+    // The screen as it is drawn now: what a click reaches is what shows on the cell.
+    const int columns = windows.display ? windows.display->columns : 120;
+    const int lines = windows.display ? windows.display->lines : 40;
+    UI_WINDOW_OBJECT* object = render_grid(windows, columns, lines).OwnerAt(column, line);
+    if (!object) return {};
+    UI_WINDOW_OBJECT* top = object;
+    while (top->parent) top = top->parent;
+    if (!windows.Holds(top)) return {};
+    return {static_cast<UIW_WINDOW*>(top), object};
+}
 
 UI_WINDOW_MANAGER::UI_WINDOW_MANAGER(UI_DISPLAY* displayUsed, UI_EVENT_MANAGER* events)
     : display(displayUsed), eventManager(events) {

@@ -69,4 +69,13 @@ private:
 // The window manager that windows are shown by: the one built last that still exists, or null.
 UI_WINDOW_MANAGER* window_manager();
 
+// Where a mouse event at a cell of the screen goes: the object drawn last on the cell (a list
+// row, a menu item, a row of an open drop list; the window itself on its frame, title and
+// background) and the held window it belongs to; both null outside every window.
+struct UI_MOUSE_TARGET {
+    UIW_WINDOW* window = nullptr;
+    UI_WINDOW_OBJECT* object = nullptr;
+};
+UI_MOUSE_TARGET mouse_target(UI_WINDOW_MANAGER& windows, int column, int line);
+
 }  // namespace zkit

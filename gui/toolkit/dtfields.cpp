@@ -154,13 +154,35 @@ DTUI_NUMBER::DTUI_NUMBER(int left, int top, int width, const double* value, unsi
     : DTUI_STRING(left, top, width, "", 64, 0, windowFlags, std::move(function)), format_(format) {
     numeric = 1;
     SetValue(value);
+    StartInDisplayUnit();
+}
+
+void DTUI_NUMBER::StartInDisplayUnit() {
     SetPrecision(0.001);
+    // Fields inside a window get no -10 of their own: the text is made in its decimals here.
+    ShowValue();
 }
 
 DTUI_NUMBER_INT::DTUI_NUMBER_INT(int left, int top, int width, const double* value, unsigned short format,
                                  unsigned windowFlags, USER_FUNCTION function)
     : DTUI_NUMBER(left, top, width, value, format, windowFlags, std::move(function)) {
     SetDecimals(0);
+    ShowValue();
+}
+
+DTUI_NUMBER_UNITS::DTUI_NUMBER_UNITS(int left, int top, int width, const double* value, unsigned short format,
+                                     unsigned windowFlags, USER_FUNCTION function)
+    : DTUI_NUMBER(left, top, width, value, format, windowFlags, std::move(function)) {
+    // The base worked in factor 1: the decimals and the text again in the unit in force.
+    units_.UnitsChanged(1);
+    StartInDisplayUnit();
+}
+
+DTUI_NUMBER_DIAMETER::DTUI_NUMBER_DIAMETER(int left, int top, int width, const double* value, unsigned short format,
+                                           unsigned windowFlags, USER_FUNCTION function)
+    : DTUI_NUMBER_UNITS(left, top, width, value, format, windowFlags, std::move(function)) {
+    diameter_.ModeChanged(1);
+    StartInDisplayUnit();
 }
 
 double DTUI_NUMBER::GetValue() const {
@@ -175,6 +197,12 @@ void DTUI_NUMBER::SetValue(const double* value) {
     // The no-value real is taken over only in the multiple edit.
     if (v != value_ && (v != settings.noValue || settings.entryMode == ENTRY_MULTIPLE)) value_ = v;
     SetText(ValueText().c_str());
+}
+
+void DTUI_NUMBER::UnitsUpdated() { SetValue(&value_); }
+
+void DTUI_NUMBER::ApplyPrecisionAgain() {
+    if (precision_ >= 0) SetPrecision(precision_);
 }
 
 void DTUI_NUMBER::SetDecimals(int decimals) {
@@ -247,8 +275,10 @@ int DTUI_NUMBER::Event(const UI_EVENT& event) {
         const double old = value_;
         const std::string edited = text;
         const std::size_t first = edited.find_first_not_of(" \t");
+        // The marker is compared, like the empty text, without the leading blanks and tabs.
         if (settings.entryMode == ENTRY_MULTIPLE &&
-            (first == std::string::npos || (settings.hasMarker && edited == settings.marker))) {
+            (first == std::string::npos || (settings.hasMarker && edited.compare(first, std::string::npos,
+                                                                                  settings.marker) == 0))) {
             value_ = settings.noValue;
         } else {
             double typed = 0;
@@ -267,6 +297,50 @@ int DTUI_NUMBER::Event(const UI_EVENT& event) {
     }
     if (event.type == S_CREATE) text = ValueText();
     return DTUI_STRING::Event(event);
+}
+
+// --- unit-scaled fields ---------------------------------------------------------------------------
+
+double DTUI_NUMBER_UNITS::DisplayFactor() const {
+    return unit_factor(units_.Unit()) * static_cast<double>(units_.Scale());
+}
+
+void DTUI_NUMBER_UNITS::SetValue(const double* value) {
+    if (units_.UnitsChanged(1)) ApplyPrecisionAgain();
+    DTUI_NUMBER::SetValue(value);
+}
+
+void* DTUI_NUMBER_UNITS::Information(int request, void* data, int objectId) {
+    if (request != I_SET_UNIT && request != I_SET_SCALE) return DTUI_NUMBER::Information(request, data, objectId);
+    if (!data) return data;
+    const double before = DisplayFactor();
+    if (request == I_SET_UNIT) units_.SetUnit(*static_cast<const int*>(data));
+    else units_.SetScale(*static_cast<const float*>(data));
+    FollowFactor(before);
+    return data;
+}
+
+void DTUI_NUMBER_UNITS::FollowFactor(double before) {
+    if (DisplayFactor() == before) return;
+    ApplyPrecisionAgain();
+    ShowValue();
+}
+
+double DTUI_NUMBER_DIAMETER::DisplayFactor() const {
+    const double factor = DTUI_NUMBER_UNITS::DisplayFactor();
+    return diameter_.Mode() == 2 ? factor / 2 : factor;
+}
+
+int DTUI_NUMBER_DIAMETER::SetDiameterMode(int mode) {
+    const double before = DisplayFactor();
+    const int set = diameter_.SetMode(mode);
+    FollowFactor(before);
+    return set;
+}
+
+void DTUI_NUMBER_DIAMETER::SetValue(const double* value) {
+    if (diameter_.ModeChanged(1)) ApplyPrecisionAgain();
+    DTUI_NUMBER_UNITS::SetValue(value);
 }
 
 namespace {

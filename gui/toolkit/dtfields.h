@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/kit/fields.h"
+#include "model/units.h"
 
 class PopupList;
 
@@ -21,6 +22,10 @@ enum : int {
 
 // The information request that sets the entry mode (data: const int*).
 inline constexpr int I_SET_ENTRY_MODE = 30022;
+// Requests of the unit-scaled fields: the field's own unit code (data: const int*) and scale
+// (data: const float*); 0 leaves either as it is.
+inline constexpr int I_SET_UNIT = 30015;
+inline constexpr int I_SET_SCALE = 30017;
 
 int field_entry_mode();
 // Replaces the marker when the text is not null; returns the current one.
@@ -36,7 +41,7 @@ enum : int {
     L_CHOICE_LIST = 1155,  // Ctrl with a left click, or F4
 };
 
-class DTUI_STRING : public zkit::UIW_STRING {
+class DTUI_STRING : public zkit::UIW_STRING, public UNITS_OBSERVER {
 public:
     DTUI_STRING(int left, int top, int width, std::string text, int maxLength, unsigned stringFlags = 0,
                 unsigned windowFlags = 0, zkit::USER_FUNCTION function = {});
@@ -92,6 +97,8 @@ public:
     virtual void SetDecimals(int decimals);
     virtual void SetPrecision(double precision);
     virtual double DisplayFactor() const { return 1.0; }
+    // The display factor changed: the text is built again from the value.
+    void UnitsUpdated() override;
 
     unsigned short Format() const { return format_; }
     double Precision() const { return precision_; }
@@ -99,6 +106,13 @@ public:
     std::string ValueText() const;
 
 protected:
+    // The text built again from the value.
+    void ShowValue() { SetText(ValueText().c_str()); }
+    // The precision 0.001 and the text, in the display factor of the class being made.
+    void StartInDisplayUnit();
+    // The precision applied again in the display unit now in force (decimals set directly stay).
+    void ApplyPrecisionAgain();
+
     unsigned short format_ = 0;   // format word
     double value_ = 0.0;          // internal units (millimetres for lengths)
     double precision_ = 0.0;      // -1 when the decimals were set directly
@@ -114,4 +128,52 @@ class DTUI_NUMBER_INT : public DTUI_NUMBER {
 public:
     DTUI_NUMBER_INT(int left, int top, int width, const double* value = nullptr, unsigned short format = 0,
                     unsigned windowFlags = 0, zkit::USER_FUNCTION function = {});
+};
+
+// Lengths in the display unit: the unit factor of the field's unit times its scale (each the
+// process-wide default unless the field has its own). The decimals follow the unit: a change of
+// unit applies the precision again.
+class DTUI_NUMBER_UNITS : public DTUI_NUMBER {
+public:
+    DTUI_NUMBER_UNITS(int left, int top, int width, const double* value = nullptr, unsigned short format = 0,
+                      unsigned windowFlags = 0, zkit::USER_FUNCTION function = {});
+
+    void* Information(int request, void* data, int objectId = 0) override;
+    using DTUI_NUMBER::SetValue;
+    void SetValue(const double* value) override;
+    double DisplayFactor() const override;
+
+    const UNITS_SCALED& Units() const { return units_; }
+
+protected:
+    // After a setting of the field's own changed its display factor: the decimals and the text in
+    // the new factor, since the text shown is taken back in it when the field is left.
+    void FollowFactor(double before);
+
+private:
+    UNITS_SCALED units_;
+};
+
+// The same field under a second stored class identifier.
+class DTUI_NUMBER_UNITS2 : public DTUI_NUMBER_UNITS {
+public:
+    using DTUI_NUMBER_UNITS::DTUI_NUMBER_UNITS;
+};
+
+// Cutter sizes: a stored radius, shown (and typed) as a diameter in diameter mode.
+class DTUI_NUMBER_DIAMETER : public DTUI_NUMBER_UNITS {
+public:
+    DTUI_NUMBER_DIAMETER(int left, int top, int width, const double* value = nullptr, unsigned short format = 0,
+                         unsigned windowFlags = 0, zkit::USER_FUNCTION function = {});
+
+    using DTUI_NUMBER_UNITS::SetValue;
+    void SetValue(const double* value) override;
+    double DisplayFactor() const override;
+
+    const DIAMETER_INFO& Diameter() const { return diameter_; }
+    // The field's own mode (0 leaves it); the value is shown in it at once. Answers the mode.
+    int SetDiameterMode(int mode);
+
+private:
+    DIAMETER_INFO diameter_;
 };

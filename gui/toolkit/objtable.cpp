@@ -28,6 +28,15 @@ TVK_TOOLKIT_NEW(NewDtuiString) {
                                          kit.stFlags, kit.woFlags);
 }
 
+// A stored numeric field starts at the value 0 in the decimals of the precision 0.001; its stored
+// text is not a value.
+template <typename Number>
+TVK_TOOLKIT_NEW(NewNumber) {
+    auto base = NewString(name, file, stored, objects, users);
+    return std::make_unique<Number>(base->region.left, base->region.top, base->region.Width(), nullptr, 0,
+                                    base->woFlags);
+}
+
 template <typename Button>
 TVK_TOOLKIT_NEW(NewDialogButton) {
     auto base = NewButton(name, file, stored, objects, users);
@@ -49,18 +58,18 @@ TVK_TOOLKIT_NEW(NewFileButton) {
 constexpr UI_ITEM kRows[] = {
     {3500, NewComboBox, "UIW_COMBO_BOX", 0},      // ZoneFileComboBox
     {3501, NewButton, "UIW_BUTTON", 0},           // POPUP_BUTTON
-    {3502, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_UNITS2
-    {3503, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_UNITS
-    {3504, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER
-    {3505, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_ALT
-    {3506, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_DIAMETER
+    {3502, NewNumber<DTUI_NUMBER_UNITS2>, "DTUI_NUMBER", 0},
+    {3503, NewNumber<DTUI_NUMBER_UNITS>, "DTUI_NUMBER", 0},
+    {3504, NewNumber<DTUI_NUMBER>, "DTUI_NUMBER", 0},
+    {3505, NewNumber<DTUI_NUMBER_ALT>, "DTUI_NUMBER", 0},
+    {3506, NewNumber<DTUI_NUMBER_DIAMETER>, "DTUI_NUMBER", 0},
     {3507, NewFileButton<ZBITMAP_BUTTON>, "UIW_BUTTON", 0},
     {3508, NewVtList, "UIW_VT_LIST", 0},          // PG_FILE_VIEW_LIST
     {3509, NewFileButton<ZDIR_BUTTON>, "UIW_BUTTON", 0},
     {3510, NewButton, "UIW_BUTTON", 0},           // kit button
     {3511, NewComboBox, "UIW_COMBO_BOX", 0},      // DTUI_IMPORTED_CURVE
     {3512, NewGroup, "UIW_GROUP", 0},             // PG
-    {3513, NewReal, "DTUI_NUMBER", 0},            // DTUI_NUMBER_INT
+    {3513, NewNumber<DTUI_NUMBER_INT>, "DTUI_NUMBER", 0},
     {3514, NewDtuiString, "UIW_STRING", 0},
     {3515, NewVtList, "UIW_VT_LIST", 0},          // PP_COMP_LIST
     {3516, NewBigNum, "UIW_BIGNUM", 0},           // DTUI_BIGNUM

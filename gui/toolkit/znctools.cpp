@@ -12,6 +12,7 @@
 #include "gui/kit/lists.h"
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
+#include "gui/toolkit/dtfields.h"
 
 using namespace zkit;
 
@@ -21,10 +22,17 @@ bool is_any(const UI_WINDOW_OBJECT* field, std::initializer_list<int> kinds) {
     return field && std::any_of(kinds.begin(), kinds.end(), [field](int k) { return field->Inherits(k); });
 }
 
+// The program's numeric fields hold a double of their own and stand where kit real fields stand;
+// they are string fields to the kit.
+DTUI_NUMBER* number_field(UI_WINDOW_OBJECT* field) { return dynamic_cast<DTUI_NUMBER*>(field); }
+const DTUI_NUMBER* number_field(const UI_WINDOW_OBJECT* field) { return dynamic_cast<const DTUI_NUMBER*>(field); }
+
+bool holds_real(const UI_WINDOW_OBJECT* field) { return is_any(field, {ID_REAL, ID_BIGNUM}) || number_field(field); }
+
 bool kind_fits(const UI_WINDOW_OBJECT* field, int kind) {
     switch (kind) {
     case FIELD_INTEGER: return is_any(field, {ID_INTEGER, ID_BIGNUM});
-    case FIELD_REAL: return is_any(field, {ID_REAL, ID_BIGNUM});
+    case FIELD_REAL: return holds_real(field);
     case FIELD_STRING: return is_any(field, {ID_STRING, ID_COMBO_BOX, ID_BUTTON});
     default: return false;
     }
@@ -84,7 +92,9 @@ int QuerySetData(UI_WINDOW_OBJECT* field, double value) {
     CheckFieldType(field, FIELD_REAL, value);
     // Fields hold single precision: the current value is compared as such.
     if (narrow_to_float(real_value(field)) == value) return 0;
-    if (field->Inherits(ID_REAL)) {
+    if (DTUI_NUMBER* number = number_field(field)) {
+        number->SetValue(value);
+    } else if (field->Inherits(ID_REAL)) {
         static_cast<UIW_REAL*>(field)->DataSet(narrow_to_float(value));
     } else if (field->Inherits(ID_BIGNUM)) {
         auto* big = static_cast<UIW_BIGNUM*>(field);
@@ -133,7 +143,7 @@ int QuerySetData(UI_WINDOW_OBJECT* field, const char* text) {
 
 int GetFieldInt(UI_WINDOW_OBJECT* field, int* out) {
     int value = 0;
-    if (is_any(field, {ID_INTEGER, ID_REAL, ID_BIGNUM})) {
+    if (field && (field->Inherits(ID_INTEGER) || holds_real(field))) {
         value = truncate_to_int(real_value(field));
     } else {
         // Never an undefined value: 0 after the message.
@@ -144,7 +154,7 @@ int GetFieldInt(UI_WINDOW_OBJECT* field, int* out) {
 }
 
 float GetFieldReal(UI_WINDOW_OBJECT* field, float* out) {
-    if (!is_any(field, {ID_REAL, ID_BIGNUM})) {
+    if (!holds_real(field)) {
         std::printf("Trying to get real from %s (type %d)\n", name_of(field), type_of(field));
         std::fflush(stdout);
         std::exit(1);
@@ -195,7 +205,7 @@ void SetStatus(UI_WINDOW_OBJECT* field, int flags, int mask) {
         if (changed) field->Information(I_CHANGED_STATUS, nullptr);
     }
     if ((mask & ZSTATUS_CLEARED) && (flags & ZSTATUS_CLEARED)) {
-        if (is_any(field, {ID_REAL, ID_BIGNUM})) QuerySetData(field, 0.0);
+        if (holds_real(field)) QuerySetData(field, 0.0);
         else if (field->Inherits(ID_INTEGER)) QuerySetData(field, 0);
         else if (field->Inherits(ID_STRING)) QuerySetData(field, "");
     }

@@ -28,8 +28,9 @@ int QuerySetData(zkit::UI_WINDOW_OBJECT* field, double value);
 int QuerySetData(zkit::UI_WINDOW_OBJECT* field, int value);
 int QuerySetData(zkit::UI_WINDOW_OBJECT* field, const char* text);
 
-// Kind 6 needs an integer or big-number field, 12 a real or big-number field, 13 a string, combo-box
-// or button field; any other field ends the process through FieldTypeError. Answers 1.
+// Kind 6 needs an integer or big-number field, 12 a real, big-number or numeric field (DTUI_NUMBER
+// and its kinds), 13 a string, combo-box or button field; any other field ends the process through
+// FieldTypeError. Answers 1.
 int CheckFieldType(zkit::UI_WINDOW_OBJECT* field, int kind, int value);
 int CheckFieldType(zkit::UI_WINDOW_OBJECT* field, int kind, double value);
 int CheckFieldType(zkit::UI_WINDOW_OBJECT* field, int kind, const char* value);
@@ -38,10 +39,10 @@ int CheckFieldType(zkit::UI_WINDOW_OBJECT* field, int kind, const char* value);
 [[noreturn]] void FieldTypeError(zkit::UI_WINDOW_OBJECT* field, int kind, double value);
 [[noreturn]] void FieldTypeError(zkit::UI_WINDOW_OBJECT* field, int kind, const char* value);
 
-// The value of an integer, real (truncated) or big-number field, also stored in *out; any other
-// field: "Trying to get int from %s (type %d)\n" and 0.
+// The value of an integer, real, numeric (both truncated) or big-number field, also stored in
+// *out; any other field: "Trying to get int from %s (type %d)\n" and 0.
 int GetFieldInt(zkit::UI_WINDOW_OBJECT* field, int* out = nullptr);
-// The value of a real or big-number field in single precision, also stored in *out; any other
+// The value of a real, numeric or big-number field in single precision, also stored in *out; any other
 // field: "Trying to get real from %s (type %d)\n" and exit code 1.
 float GetFieldReal(zkit::UI_WINDOW_OBJECT* field, float* out = nullptr);
 

@@ -3,13 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 namespace {
 
 struct Units : testing::Test {
     Units() { reset_units_for_tests(); }
     ~Units() override { reset_units_for_tests(); }
+};
+
+// Counts what it is told; may run an action when told.
+struct Counting : UNITS_OBSERVER {
+    void UnitsUpdated() override {
+        ++told;
+        if (action) action();
+    }
+    int told = 0;
+    std::function<void()> action;
 };
 
 TEST_F(Units, ObjectFallsBackToDefaultsAndAcknowledgesChanges) {
@@ -60,14 +72,53 @@ TEST_F(Units, CountersCountEffectiveChangesOnly) {
         reset_units_for_tests();
         UNITS_SCALED units;
         DIAMETER_INFO diameter;
+        Counting observer;
         c.act();
         EXPECT_EQ(units.UnitsChanged(1), c.unit_changes > 0 ? 1 : 0) << c.what;
         EXPECT_EQ(diameter.ModeChanged(1), c.diameter_changes > 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(observer.told, c.unit_changes + c.diameter_changes) << c.what << ": told once per counted change";
     }
     reset_units_for_tests();
     EXPECT_EQ(set_default_scale(0.0f), 1.0f);
     EXPECT_EQ(set_default_scale(std::numeric_limits<float>::quiet_NaN()), 1.0f);
     EXPECT_EQ(set_default_unit(0), 1);
+}
+
+TEST_F(Units, LiveObserversAreToldAndDestroyedOnesAreNot) {
+    Counting first;
+    auto second = std::make_unique<Counting>();
+    Counting copy(first);
+    // An observer told first destroys the next one before its turn, and makes a new one.
+    std::unique_ptr<Counting> made;
+    first.action = [&] {
+        second.reset();
+        if (!made) made = std::make_unique<Counting>();
+    };
+    set_default_unit(2);
+    EXPECT_EQ(first.told, 1);
+    EXPECT_EQ(copy.told, 1) << "a copy observes too";
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->told, 0) << "made during the round: told from the next change on";
+    first.action = nullptr;
+    set_default_scale(2.0f);
+    EXPECT_EQ(first.told, 2);
+    EXPECT_EQ(made->told, 1);
+    copy = first;
+    set_default_diameter_mode(2);
+    EXPECT_EQ(copy.told, 3) << "assignment keeps the observer where it is";
+}
+
+// A window kept by a static made before the first observer, given its fields later, goes at exit
+// after the list of observers would have gone.
+TEST(UnitsDeathTest, AnObserverKeptUntilExitLeavesCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<Counting> kept;
+            kept = std::make_unique<Counting>();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Units, DiameterModeFallsBackToTheDefault) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -84,6 +85,27 @@ public:
         run(args);
     }
     void Text(const std::string& text) const { run({"tmux", "-L", socket_, "send-keys", "-l", text}); }
+    // A left click on the first cell showing a text, as the terminal reports it (X10 mouse
+    // reports: press and release); false when the text is not on the screen.
+    bool ClickOn(const std::string& text) const {
+        const auto rows = Capture();
+        for (std::size_t line = 0; line < rows.size(); ++line) {
+            const std::size_t at = rows[line].find(text);
+            if (at == std::string::npos) continue;
+            int column = 0;  // in characters: the frame is drawn in multi-byte characters
+            for (std::size_t i = 0; i < at; ++i) column += (static_cast<unsigned char>(rows[line][i]) & 0xC0) != 0x80;
+            std::vector<std::string> args{"tmux", "-L", socket_, "send-keys", "-H"};
+            for (int button : {0, 3})
+                for (int byte : {0x1b, int{'['}, int{'M'}, 32 + button, 33 + column, 33 + static_cast<int>(line)}) {
+                    char hex[3];
+                    std::snprintf(hex, sizeof hex, "%02x", byte);
+                    args.push_back(hex);
+                }
+            run(args);
+            return true;
+        }
+        return false;
+    }
     // Reads the screen again until the test holds; the program answers at its own pace.
     bool Until(const std::function<bool(const std::string&)>& test) const {
         for (int attempt = 0; attempt < 3000; ++attempt)
@@ -141,6 +163,24 @@ TEST(KitDemo, DrivenInATerminal) {
     pane.Keys({"Enter"});
     EXPECT_TRUE(pane.Until([](const std::string& s) { return s.find("Hello from") == std::string::npos; }));
     EXPECT_TRUE(pane.Until([&](const std::string&) { return pane.Log().find("answered 1") != std::string::npos; }));
+
+    // The mouse: a click on the button opens the box again, a click on its Cancel answers it.
+    ASSERT_TRUE(pane.ClickOn("Message   ]")) << pane.Screen();
+    ASSERT_TRUE(pane.Shows("Hello from the text display.")) << pane.Screen();
+    ASSERT_TRUE(pane.ClickOn("Cancel"));
+    EXPECT_TRUE(pane.Until([&](const std::string&) { return pane.Log().find("answered 2") != std::string::npos; }))
+        << pane.Screen();
+
+    // The menu line opens from the mouse too, and its item opens the box again.
+    ASSERT_TRUE(pane.ClickOn("File")) << pane.Screen();
+    ASSERT_TRUE(pane.Shows("Message \u2502")) << pane.Screen();
+    ASSERT_TRUE(pane.ClickOn("Message \u2502"));
+    ASSERT_TRUE(pane.Shows("Hello from the text display.")) << pane.Screen();
+    ASSERT_TRUE(pane.ClickOn("Ok"));
+    EXPECT_TRUE(pane.Until([&](const std::string&) {
+        const std::string log = pane.Log();
+        return log.find("answered 1") != log.rfind("answered 1");
+    })) << pane.Log();
 
     // The menu line opens from the keyboard; its Exit ends the program.
     pane.Keys({"F10", "Enter"});

@@ -10,7 +10,6 @@
 #include <clocale>
 #include <cwchar>
 
-#include "gui/kit/lists.h"
 #include "gui/kit/window_manager.h"
 
 namespace zkit {
@@ -59,25 +58,6 @@ int click_flags(int modifiers) {
     if (modifiers & S_CTRL) f |= MK_CONTROL;
     if (modifiers & S_SHIFT) f |= MK_SHIFT;
     return f;
-}
-
-// The deepest object of a window under a cell; a list answers its row.
-UI_WINDOW_OBJECT* object_at(UI_WINDOW_OBJECT& object, int column, int line) {
-    if (!object.Inherits(ID_WINDOW)) return &object;
-    auto& window = static_cast<UIW_WINDOW&>(object);
-    if (object.Inherits(ID_VT_LIST)) {
-        auto& list = static_cast<UIW_VT_LIST&>(object);
-        const UI_REGION place = screen_region(object);
-        UI_WINDOW_OBJECT* row = list.Element(list.topRow + line - place.top);
-        return row ? row : &object;
-    }
-    for (auto* child = window.Last(); child; child = static_cast<UI_WINDOW_OBJECT*>(child->Previous())) {
-        if (child->Inherits(ID_BORDER) || child->Inherits(ID_TITLE)) continue;
-        const UI_REGION r = screen_region(*child);
-        if (column >= r.left && column <= r.right && line >= r.top && line <= r.bottom)
-            return object_at(*child, column, line);
-    }
-    return &object;
 }
 
 }  // namespace
@@ -280,17 +260,10 @@ void UI_TERMINAL_INPUT::Poll(UI_EVENT_MANAGER& manager, std::int64_t) {
             const int line = m.y + display_.viewLine;
             const int mods = modifiers_of(m.bstate);
             UI_WINDOW_MANAGER* windows = window_manager();
-            UIW_WINDOW* window = nullptr;
-            if (windows)
-                for (UIW_WINDOW* w : windows->Windows())
-                    if (column >= w->region.left && column <= w->region.right && line >= w->region.top &&
-                        line <= w->region.bottom) {
-                        window = w;
-                        break;
-                    }
-            if (!window) continue;
-            if (window != windows->Current()) manager.Put(UI_EVENT(S_ADD_OBJECT, window));
-            UI_WINDOW_OBJECT* target = object_at(*window, column, line);
+            const UI_MOUSE_TARGET at = windows ? mouse_target(*windows, column, line) : UI_MOUSE_TARGET{};
+            if (!at.window) continue;
+            if (at.window != windows->Current()) manager.Put(UI_EVENT(S_ADD_OBJECT, at.window));
+            UI_WINDOW_OBJECT* target = at.object;
             auto post = [&](int raw, int type = E_MOUSE) {
                 UI_EVENT e(type);
                 e.rawCode = raw | mods;

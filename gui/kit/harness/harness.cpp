@@ -37,23 +37,42 @@ ScriptedInput& ScriptedInput::Type(const std::string& text) {
     return *this;
 }
 
+namespace {
+// Left button down and up on the target, then the system message of the release.
+void put_click(UI_EVENT_MANAGER& manager, UI_WINDOW_OBJECT* target, int column, int line, int modifiers) {
+    UI_EVENT mouse(E_MOUSE);
+    mouse.target = target;
+    mouse.shiftState = modifiers & 0xFF;
+    mouse.mouseFlags = ((modifiers & S_CTRL) ? MK_CONTROL : 0) | ((modifiers & S_SHIFT) ? MK_SHIFT : 0);
+    mouse.column = column;
+    mouse.line = line;
+    mouse.rawCode = M_LEFT_CHANGE | M_LEFT | mouse.shiftState;
+    manager.Put(mouse);
+    mouse.rawCode = M_LEFT_CHANGE | mouse.shiftState;
+    manager.Put(mouse);
+    UI_EVENT release(E_SYSTEM);
+    release.rawCode = SM_LBUTTONUP;
+    release.shiftState = mouse.shiftState;
+    manager.Put(release);
+}
+}  // namespace
+
 ScriptedInput& ScriptedInput::Click(UI_WINDOW_OBJECT& object, int modifiers) {
     UI_WINDOW_OBJECT* target = &object;
     steps_.push_back([target, modifiers](UI_EVENT_MANAGER& manager, std::int64_t) {
-        UI_EVENT mouse(E_MOUSE);
-        mouse.target = target;
-        mouse.shiftState = modifiers & 0xFF;
-        mouse.mouseFlags = ((modifiers & S_CTRL) ? MK_CONTROL : 0) | ((modifiers & S_SHIFT) ? MK_SHIFT : 0);
-        mouse.column = target->region.left;
-        mouse.line = target->region.top;
-        mouse.rawCode = M_LEFT_CHANGE | M_LEFT | mouse.shiftState;
-        manager.Put(mouse);
-        mouse.rawCode = M_LEFT_CHANGE | mouse.shiftState;
-        manager.Put(mouse);
-        UI_EVENT release(E_SYSTEM);
-        release.rawCode = SM_LBUTTONUP;
-        release.shiftState = mouse.shiftState;
-        manager.Put(release);
+        put_click(manager, target, target->region.left, target->region.top, modifiers);
+        return true;
+    });
+    return *this;
+}
+
+ScriptedInput& ScriptedInput::ClickAt(int column, int line, int modifiers) {
+    steps_.push_back([column, line, modifiers](UI_EVENT_MANAGER& manager, std::int64_t) {
+        UI_WINDOW_MANAGER* windows = window_manager();
+        const UI_MOUSE_TARGET at = windows ? mouse_target(*windows, column, line) : UI_MOUSE_TARGET{};
+        if (!at.window) return true;
+        if (at.window != windows->Current()) manager.Put(UI_EVENT(S_ADD_OBJECT, at.window));
+        put_click(manager, at.object, column, line, modifiers);
         return true;
     });
     return *this;

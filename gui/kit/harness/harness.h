@@ -36,6 +36,10 @@ public:
     // Left button down and up on an object (targeted E_MOUSE), then the system message SM_LBUTTONUP.
     // `modifiers` are key modifiers (S_CTRL, S_SHIFT).
     ScriptedInput& Click(UI_WINDOW_OBJECT& object, int modifiers = 0);
+    // The same at a cell of the screen, aimed as the terminal aims a click: the window under the
+    // cell is made current first (when it is not) and the object there gets the click; nothing
+    // outside every window.
+    ScriptedInput& ClickAt(int column, int line, int modifiers = 0);
     // Lets time pass on the fake clock, stopping at each timer deadline so that ticks arrive in turn.
     ScriptedInput& Advance(std::int64_t ms);
     // Runs a check or an action (it posts nothing unless it does so itself).

@@ -2,7 +2,9 @@
 #include "gui/kit/lists.h"
 #include "gui/kit/menus.h"
 #include "gui/kit/message_window.h"
+#include "gui/kit/paint.h"
 #include "gui/kit/widgets.h"
+#include "gui/kit/window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,54 @@ TEST(KitWidgets, ComboBoxChoosesByKeysAndClicks) {
     box->Information(I_SET_TEXT, const_cast<char*>("mill"));
     EXPECT_EQ(box->CurrentEntry()->text, "mill");
     EXPECT_EQ(static_cast<const char*>(box->Information(I_GET_TEXT, nullptr)), std::string("mill"));
+}
+
+// The first cell of the screen showing a text; column -1 when none does.
+std::pair<int, int> shown_at(UI_WINDOW_MANAGER& windows, const std::string& text) {
+    const std::vector<std::string> rows = RenderScreen(windows, windows.display->columns, windows.display->lines);
+    for (int line = 0; line < static_cast<int>(rows.size()); ++line)
+        if (const auto at = rows[line].find(text); at != std::string::npos) return {static_cast<int>(at), line};
+    return {-1, -1};
+}
+
+TEST(KitWidgets, ClicksOpenMenusChooseTheirItemsAndTheRowsOfAnOpenDropList) {
+    Env env(UI_NULL_DISPLAY::Mode::Text);
+    env.display.columns = 120;
+    env.display.lines = 40;
+    UIW_WINDOW window(2, 1, 60, 16);
+    add_decorations(window, "Mouse", false, false);
+    auto* menu = window.Add(std::make_unique<UIW_PULL_DOWN_MENU>(1));
+    auto* file = static_cast<UIW_PULL_DOWN_ITEM*>(menu->Add(std::make_unique<UIW_PULL_DOWN_ITEM>("&File")));
+    file->Add(std::make_unique<UIW_POP_UP_ITEM>("&Open", 0, BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0, USER_FUNCTION{}, 11001));
+    file->Add(std::make_unique<UIW_POP_UP_ITEM>("&Save", 0, BTF_NO_TOGGLE | BTF_SEND_MESSAGE, 0, USER_FUNCTION{}, 11002));
+    auto* field = window.Add(std::make_unique<UIW_STRING>(2, 2, 10, "", 20));
+    auto* box = window.Add(std::make_unique<UIW_COMBO_BOX>(2, 4, 12, 5, compare_texts));
+    for (const char* t : {"mill", "lathe", "drill"}) box->AddEntry(std::make_unique<UIW_BUTTON>(0, 0, 12, t, BTF_NO_TOGGLE));
+    window.SetCurrent(field);
+    env.windows.Add(&window);
+    std::vector<int> posted;
+    auto play = [&] { env.Play([&](const UI_EVENT& e) { if (e.type > 11000 && e.type < 11100) posted.push_back(e.type); }); };
+    auto click = [&](const std::string& text) {
+        const auto [column, line] = shown_at(env.windows, text);
+        ASSERT_GE(column, 0) << text << " is not on the screen";
+        env.input.ClickAt(column, line);
+        play();
+    };
+
+    click("File");
+    EXPECT_TRUE(file->MenuOpen());
+    EXPECT_EQ(window.Current(), menu) << "the menu line takes the focus, as from the keyboard";
+    click("Save");
+    EXPECT_FALSE(file->MenuOpen()) << "a choice closes the menu";
+    EXPECT_EQ(posted, (std::vector<int>{11002}));
+
+    click("mill");
+    EXPECT_TRUE(box->IsOpen());
+    click("drill");
+    EXPECT_FALSE(box->IsOpen());
+    EXPECT_EQ(box->text, "drill") << "the row of the open list drawn over the window was clicked";
+    EXPECT_EQ(posted.size(), 1u);
+    env.windows.Subtract(&window);
 }
 
 TEST(KitWidgets, MenusOpenMoveAndChoose) {

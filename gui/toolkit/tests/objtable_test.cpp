@@ -5,7 +5,11 @@
 #include <string>
 
 #include "gui/kit/fields.h"
+#include "gui/kit/harness/harness.h"
 #include "gui/kit/storage.h"
+#include "gui/toolkit/dtfields.h"
+#include "gui/toolkit/znctools.h"
+#include "model/units.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -13,6 +17,8 @@ namespace {
 using namespace zkit;
 
 struct ObjectTable : testing::Test {
+    // Stored buttons leave their bitmap records behind: forgotten after each test.
+    testkit::FreshState fresh;
     ~ObjectTable() override {
         ZResetObjectTable();
         ZResetUserTable();
@@ -55,7 +61,7 @@ TEST_F(ObjectTable, StoredObjectsTakeTheRowsIdentifierAndRegisteredClassesReplac
             int number;
             int typeId;
             int kitType;
-        } expected[] = {{1, 3510, ID_BUTTON}, {2, 3508, ID_VT_LIST}, {3, 3519, ID_VT_LIST}, {4, 3504, ID_REAL}, {5, 3538, ID_BUTTON}};
+        } expected[] = {{1, 3510, ID_BUTTON}, {2, 3508, ID_VT_LIST}, {3, 3519, ID_VT_LIST}, {4, 3504, ID_STRING}, {5, 3538, ID_BUTTON}};
         for (const auto& e : expected) {
             UI_WINDOW_OBJECT* object = window.Get(e.number);
             ASSERT_NE(object, nullptr);
@@ -74,6 +80,52 @@ TEST_F(ObjectTable, StoredObjectsTakeTheRowsIdentifierAndRegisteredClassesReplac
     EXPECT_EQ(window.Get(1)->text, "a");
     ZResetObjectTable();
     EXPECT_NE(find_object_row(ZObjectTable(), 3538)->newFunction, NewMarked);
+}
+
+TEST_F(ObjectTable, StoredNumericFieldsAreTheProgramsOwnAndTheFieldHelpersSetThem) {
+    harness::KitTestEnv<> env;
+    reset_units_for_tests();
+    testkit::TempDir dir;
+    UI_STORAGE storage(dir.write("res.zrc", "zrc 1\nwindow W {\n"
+                                            "  object 3502 id=1 at=1,1 width=10 text=\"7\"\n"
+                                            "  object 3503 id=2 at=1,2 width=10 wo=0x10\n"
+                                            "  object 3504 id=3 at=1,3 width=10\n"
+                                            "  object 3505 id=4 at=1,4 width=10\n"
+                                            "  object 3506 id=5 at=1,5 width=10\n"
+                                            "  object 3513 id=6 at=1,6 width=10\n}\n"));
+    ASSERT_EQ(storage.storageError, 0) << storage.ErrorText();
+    UIW_WINDOW window;
+    ASSERT_TRUE(load_stored_window(window, &storage, "W", ZObjectTable(), &ZUserTable()));
+    auto* units2 = dynamic_cast<DTUI_NUMBER_UNITS2*>(window.Get(1));
+    auto* units = dynamic_cast<DTUI_NUMBER_UNITS*>(window.Get(2));
+    auto* plain = dynamic_cast<DTUI_NUMBER*>(window.Get(3));
+    auto* alt = dynamic_cast<DTUI_NUMBER_ALT*>(window.Get(4));
+    auto* diameter = dynamic_cast<DTUI_NUMBER_DIAMETER*>(window.Get(5));
+    auto* whole = dynamic_cast<DTUI_NUMBER_INT*>(window.Get(6));
+    ASSERT_TRUE(units2 && units && plain && alt && diameter && whole);
+    EXPECT_EQ(units2->Text(), "0.000") << "a stored field starts at 0, whatever text it was stored with";
+    EXPECT_EQ(whole->Text(), "0");
+    EXPECT_EQ(units2->region.Width(), 10);
+    EXPECT_EQ(units2->searchID, 3502);
+    EXPECT_TRUE(units->woFlags & WOF_VIEW_ONLY);
+
+    // The field helpers set and read them as they do kit reals.
+    EXPECT_EQ(QuerySetData(units, 25.4), 1);
+    EXPECT_EQ(QuerySetData(units, static_cast<double>(25.4f)), 0) << "compared in single precision";
+    EXPECT_EQ(units->GetValue(), 25.4) << "the field holds a double";
+    set_default_unit(2);
+    EXPECT_EQ(units->Text(), "1.00000");
+    EXPECT_EQ(GetFieldReal(units), 25.4f) << "read in millimetres whatever the display unit";
+    EXPECT_EQ(GetFieldInt(units), 25);
+    SetStatus(units, ZSTATUS_CLEARED, ZSTATUS_CLEARED);
+    EXPECT_EQ(units->GetValue(), 0.0);
+    EXPECT_EQ(units->Text(), "0.00000") << "cleared to the value 0, not to an empty text";
+    EXPECT_EQ(CheckFieldType(whole, FIELD_REAL, 1.0), 1);
+    EXPECT_EQ(QuerySetData(whole, 12.0), 1);
+    EXPECT_EQ(whole->Text(), "12");
+    EXPECT_EQ(QuerySetData(plain, "3.5"), 1) << "a numeric field is a string field too";
+    EXPECT_EQ(plain->Text(), "3.5");
+    reset_units_for_tests();
 }
 
 TEST(UserGroup, ShowsTheEntriesAndGivesThemBackEdited) {
