@@ -119,26 +119,14 @@ SetValue read_set_value(const std::string& line, std::size_t p) {
     return v;
 }
 
-// A number that a value cannot hold is refused, never cut.
-[[noreturn]] void out_of_range(const std::string& text) { geninfo_fail(-32, 39, "Number out of range : " + text); }
-
-float real_of(double x, const std::string& text) {
-    if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max()) out_of_range(text);
-    return static_cast<float>(x);
-}
-
 gen_value stored_value(const SetValue& sv) {
     gen_value v;
     v.count = 1;
     v.type = sv.type;
     if (sv.type == 3) {
-        errno = 0;
-        const long long n = std::strtoll(sv.text.c_str(), nullptr, 10);
-        if (errno == ERANGE || n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min())
-            out_of_range(sv.text);
-        v.ints = {static_cast<int>(n)};
+        v.ints = {text_to_int(sv.text)};
     } else if (sv.type == 2) {
-        v.reals = {real_of(std::strtod(sv.text.c_str(), nullptr), sv.text)};
+        v.reals = {text_to_real(sv.text)};
     } else {
         v.texts = {sv.text};
     }

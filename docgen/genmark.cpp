@@ -290,10 +290,10 @@ std::size_t Get_A_Value(const std::string& line, std::size_t pos, const char* zo
     v.Clear();
     if (digits && only_int) {
         v.type = 3;
-        v.ints = {std::atoi(text.c_str())};
+        v.ints = {text_to_int(text)};
     } else if (digits && only_real && points == 1) {
         v.type = 2;
-        v.reals = {static_cast<float>(std::atof(text.c_str()))};
+        v.reals = {text_to_real(text)};
     } else {
         v.type = 4;
         std::size_t dollar = text.find('$');

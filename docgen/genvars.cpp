@@ -26,6 +26,22 @@ int floor_to_int(double x) {
     return static_cast<int>(x);
 }
 
+void out_of_range(const std::string& text) { geninfo_fail(-32, 39, "Number out of range : " + text); }
+
+float real_of(double x, const std::string& text) {
+    if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max()) out_of_range(text);
+    return static_cast<float>(x);
+}
+
+int text_to_int(const std::string& text) {
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min()) out_of_range(text);
+    return static_cast<int>(n);
+}
+
+float text_to_real(const std::string& text) { return real_of(std::strtod(text.c_str(), nullptr), text); }
+
 namespace {
 
 struct Slot {
@@ -239,7 +255,7 @@ int value_convert(gen_value& v, int type) {
     out.count = v.count;
     for (int i = 0; i < v.count; ++i) {
         if (type == 3) {
-            if (v.type == 4) out.ints.push_back(std::atoi(expanded_text(v.texts[i]).c_str()));
+            if (v.type == 4) out.ints.push_back(text_to_int(expanded_text(v.texts[i])));
             else out.ints.push_back(floor_to_int(v.reals[i]));
         } else if (type == 4) {
             char text[512];
@@ -247,7 +263,7 @@ int value_convert(gen_value& v, int type) {
             else std::snprintf(text, sizeof text, "%f", v.reals[i]);
             out.texts.emplace_back(text);
         } else {
-            if (v.type == 4) out.reals.push_back(static_cast<float>(std::atof(expanded_text(v.texts[i]).c_str())));
+            if (v.type == 4) out.reals.push_back(text_to_real(expanded_text(v.texts[i])));
             else if (v.type == 3) out.reals.push_back(static_cast<float>(v.ints[i]));
             else out.reals.push_back(v.reals[i]);
         }

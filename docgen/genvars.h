@@ -31,6 +31,14 @@ enum : int {
 // A real rounded down, held within the integers (a real of a template may be anything).
 int floor_to_int(double x);
 
+// A number of a text as a value holds it (a text that is no number reads as 0); a number that an
+// int or a real cannot hold is refused (-32, 39), never cut.
+int text_to_int(const std::string& text);
+float text_to_real(const std::string& text);
+// A double as a real, or the refusal naming the text it came from.
+float real_of(double x, const std::string& text);
+[[noreturn]] void out_of_range(const std::string& text);
+
 // A value of one int, one real or one text.
 gen_value one_int(int n);
 gen_value one_real(float x);

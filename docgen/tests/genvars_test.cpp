@@ -121,6 +121,18 @@ TEST_F(Variables, ConversionTable) {
     EXPECT_EQ(value_convert(keyword, 3), 0) << "a keyword value keeps its type";
 }
 
+// A text whose number an int or a real cannot hold is refused, never cut or left to the conversion.
+TEST_F(Variables, NumbersOfTextsThatDoNotFitAreRefused) {
+    for (const auto& [text, type] : {std::pair{"1e39", 1}, {"-1e39", 2}, {"99999999999", 3}, {"inf", 1}}) {
+        gen_value v = texts({text});
+        EXPECT_EQ(failure_of([&] { value_convert(v, type); }), std::make_pair(-32, 39)) << text;
+    }
+    gen_value fits = texts({"3e38"});
+    EXPECT_EQ(value_convert(fits, 1), 1);
+    EXPECT_EQ(text_to_int("2147483647"), 2147483647);
+    EXPECT_EQ(text_to_real("abc"), 0.0f);
+}
+
 TEST_F(Variables, ReservedNames) {
     const std::pair<const char*, bool> cases[] = {
         {"WZ_12", true},     {"WZ_A", false},      {"WZ_1A", false},  {"WZ_TPLIST", true},
