@@ -68,13 +68,17 @@ int write_two_line_file(const char* directory, int mode, const char* text, const
     return tvk::close_file(f) && written ? 0 : -1;
 }
 
-int copy_toolpath_files(const char* source_dir, int number, const char* destination_dir, int new_number) {
+int copy_toolpath_files(const char* source_dir, int number, const char* destination_dir, int new_number,
+                        int* failures) {
     int count = 0;
+    int failed = 0;
     for (const auto& [path, extension] : toolpath_files(source_dir, number)) {
         const std::string target = zone_path(destination_dir, tool_file_name(new_number, extension.c_str()));
         if (file_exists(target.c_str())) file_delete(target.c_str());
         if (file_copy(path.c_str(), target.c_str()) == 0) ++count;
+        else ++failed;
     }
+    if (failures) *failures = failed;
     return count;
 }
 

@@ -25,8 +25,10 @@ int write_two_line_file(const char* directory, int mode, const char* text, const
 
 // Copies every file of the toolpath number (exactly that number: the files of 10005 are not those
 // of 5) to the destination under the file name of the new number with the same extension; an
-// existing destination file is deleted first. The count copied.
-int copy_toolpath_files(const char* source_dir, int number, const char* destination_dir, int new_number);
+// existing destination file is deleted first. The count copied; failures, when given, receives
+// the count that could not be copied.
+int copy_toolpath_files(const char* source_dir, int number, const char* destination_dir, int new_number,
+                        int* failures = nullptr);
 // Deletes every file of exactly the toolpath number: the count, or -1 without a directory.
 int delete_toolpath_files(const char* directory, int number);
 // Deletes the toolpath file of the number with each extension of the list (words separated by

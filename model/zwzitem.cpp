@@ -109,6 +109,15 @@ void ZWZ_LINK::LinkAfter(ZWZ_LINK* other) {
     other->next_ = this;
 }
 
+void ZWZ_LINK::LinkBefore(ZWZ_LINK* other) {
+    Unlink();
+    if (!other) return;
+    next_ = other;
+    prev_ = other->prev_;
+    if (prev_) prev_->next_ = this;
+    other->prev_ = this;
+}
+
 void ZWZ_LINK::Unlink() {
     if (prev_) prev_->next_ = next_;
     if (next_) next_->prev_ = prev_;
@@ -449,6 +458,7 @@ int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
     default: break;
     }
     SetMainOperationEnabled(1);
+    ReadAllCalcStatus();
     in_sync_ = 1;
     return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "model/status.h"
@@ -17,6 +18,7 @@ class RDMSMG_INFO;
 class RDMLIM_INFO;
 class VDBINI_INFO;
 class PPCOMP_INFO;
+class ZMPP_LIST;
 
 enum : int {
     ZWZ_NONE = 0,
@@ -73,6 +75,7 @@ public:
     ZWZ_LINK* PreviousLink() const { return prev_; }
     ZWZ_LINK* NextLink() const { return next_; }
     void LinkAfter(ZWZ_LINK* other);
+    void LinkBefore(ZWZ_LINK* other);
     void Unlink();
     int ListIndex() const;
 
@@ -93,6 +96,7 @@ public:
     int Type() const { return type_; }
     void SetType(int type);
     int MainOperation() const { return main_op_; }
+    const void* Data() const { return data_; }
     int IsToolpath() const { return type_ == ZWZ_TOOLPATH || type_ == ZWZ_SUB_TOOLPATH ? 1 : 0; }
 
     ZM_TOOLPATH_DETAILS* ToolpathDetails() const;
@@ -148,6 +152,39 @@ public:
     // 0 read; 2 an empty line; 23 a bad line.
     int Read(const char* line, const char* zone_dir);
     void SetCommandsFromText(const char* text);
+
+    // Composite items: the id after the nearest earlier one, then past every equal id after it.
+    void AssignPpCompId();
+    // Toolpath items: the previous toolpath's number plus 1, or 1; returned.
+    int NumberAfterPrevious();
+    int ToolpathNumberChanged() const;
+    // Writes the records of an item that is not in sync; the item is then in sync. 0, or 23
+    // when one of its records could not be written.
+    int Store(const char* zone_dir, const ZMPP_LIST* installed);
+
+    // The operation's command line, in a buffer valid until the next call; "" for none and for
+    // a line refused. Words taken from work-zone data are quoted; a word that cannot be quoted
+    // (a double quote or a control character) or a post-processor the installed list does not
+    // have refuses the line.
+    const char* CommandLine(int op, const ZMPP_LIST* installed = nullptr) const;
+    // 0 with the line (empty for none), or 23 when refused (reported).
+    int BuildCommandLine(int op, const ZMPP_LIST* installed, std::string& line) const;
+    // The batch lines of the pending operations: 0; 5 without a file; 7 when a line cannot be
+    // written; 23 when a line was refused (the other lines are written).
+    int WriteTvktravDotBatEntries(std::FILE* file, const ZMPP_LIST* installed = nullptr) const;
+    // A command entry for each pending operation without one: 0, or 23 when one was refused
+    // (a command or zone that does not fit the entry).
+    int CreateCommands(const char* zone_dir, const ZMPP_LIST* installed = nullptr);
+
+    // The calculation state the work zone's records hold for the operation.
+    int ReadOperationStatus(int op, int skip_files);
+    void UpdateOperationStatus(int op, int skip_files);
+    void ReadAllCalcStatus();
+    void StoreOperationState(int op);
+    void StoreAllOperationStates();
+    // The status of the operation's command entry; 998 without one or for a released entry.
+    int GetOpStat(int op) const;
+    void SetCommandStatus(int op, int state) const;
 
 private:
     void DeleteData();

@@ -1,0 +1,504 @@
+#include "model/zwzlist.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "foundation/cfile.h"
+#include "foundation/crenom.h"
+#include "foundation/dirfuns.h"
+#include "foundation/sformat.h"
+#include "foundation/tvkerr.h"
+#include "gui/toolkit/filefns.h"
+#include "gui/toolkit/menulog.h"
+#include "model/cfgdbase.h"
+#include "model/partgeom.h"
+#include "model/ppcomp.h"
+#include "model/rdmdata.h"
+#include "model/tpdetails.h"
+#include "model/wzdata.h"
+#include "model/zonefns.h"
+#include "model/zonerec.h"
+#include "model/zwzbatch_entry.h"
+
+namespace {
+
+constexpr const char* kListFile = "workzone.dat";
+constexpr const char* kStagingDir = "tvktemp/";
+
+bool matches(const ZWZ_ITEM* item, int type, const void* data) {
+    return (type == 0 || item->Type() == type) && (!data || item->Data() == data);
+}
+
+int number_of(const ZWZ_ITEM* item) {
+    const ZM_TOOLPATH_DETAILS* details = item->IsToolpath() ? item->ToolpathDetails() : nullptr;
+    return details ? details->Number() : 0;
+}
+
+// The toolpath number of a workzone.dat line of a toolpath or sub-toolpath, 0 for another line.
+int line_toolpath_number(const std::string& line) {
+    int type = 0, number = 0;
+    char colon = 0;
+    if (std::sscanf(line.c_str(), " %d %c %d", &type, &colon, &number) != 3 || colon != ':') return 0;
+    return type == ZWZ_TOOLPATH || type == ZWZ_SUB_TOOLPATH ? number : 0;
+}
+
+bool needs_staging(const ZWZ_ITEM* item) {
+    if (item->InSync() || !item->IsToolpath() || !item->ToolpathDetails()) return false;
+    const ZM_TOOLPATH_DETAILS* d = item->ToolpathDetails();
+    return d->FileNumber() != 0 && d->FileNumber() != d->Number();
+}
+
+// Every file of the staging directory.
+std::vector<std::string> staged_files(const std::string& staging) {
+    return tvk::list_directory(staging + "*");
+}
+
+}  // namespace
+
+// ---- the list itself ----
+
+ZWZ_LIST::ZWZ_LIST(const ZWZ_LIST* other) { CopyFrom(other); }
+
+ZWZ_LIST::~ZWZ_LIST() { DeleteAll(); }
+
+void ZWZ_LIST::DeleteAll() {
+    while (ZWZ_ITEM* item = first_) {
+        first_ = item->Next();
+        delete item;
+    }
+}
+
+int ZWZ_LIST::CopyFrom(const ZWZ_LIST* other) {
+    if (other == this) return 0;
+    DeleteAll();
+    failed_lines_ = other ? other->failed_lines_ : std::vector<std::string>();
+    unreadable_ = other ? other->unreadable_ : 0;
+    if (other) installed_ = other->installed_;
+    for (const ZWZ_ITEM* item = other ? other->first_ : nullptr; item; item = item->Next()) {
+        auto* copy = new ZWZ_ITEM(nullptr, 0, 1);
+        copy->CopyConstruct(item);
+        Append(copy);
+    }
+    return 0;
+}
+
+ZWZ_ITEM* ZWZ_LIST::First(int type, const void* data) const {
+    if (!first_) return nullptr;
+    return matches(first_, type, data) ? first_ : first_->Next(type, data);
+}
+
+ZWZ_ITEM* ZWZ_LIST::Last(int type, const void* data) const {
+    ZWZ_ITEM* last = first_;
+    while (last && last->Next()) last = last->Next();
+    if (!last) return nullptr;
+    return matches(last, type, data) ? last : last->Previous(type, data);
+}
+
+int ZWZ_LIST::Count() const {
+    int count = 0;
+    for (const ZWZ_ITEM* item = first_; item; item = item->Next()) ++count;
+    return count;
+}
+
+ZWZ_ITEM* ZWZ_LIST::Get(int index) const {
+    ZWZ_ITEM* item = index >= 0 ? first_ : nullptr;
+    for (; item && index > 0; --index) item = item->Next();
+    return item;
+}
+
+void ZWZ_LIST::Link(ZWZ_ITEM* before, ZWZ_ITEM* item) {
+    if (before) {
+        item->LinkBefore(before);
+        if (before == first_) first_ = item;
+    } else if (ZWZ_ITEM* last = Last()) {
+        item->LinkAfter(last);
+    } else {
+        item->Unlink();
+        first_ = item;
+    }
+}
+
+ZWZ_ITEM* ZWZ_LIST::Append(ZWZ_ITEM* item) { return Insert(nullptr, item); }
+
+ZWZ_ITEM* ZWZ_LIST::Insert(ZWZ_ITEM* before, ZWZ_ITEM* item) {
+    if (!item) return nullptr;
+    if (item == first_) first_ = item->Next();
+    Link(before, item);
+    item->AssignPpCompId();
+    return item;
+}
+
+ZWZ_ITEM* ZWZ_LIST::Remove(ZWZ_ITEM* item) {
+    if (!item) return nullptr;
+    if (item == first_) first_ = item->Next();
+    item->Unlink();
+    item->SetCompositeId(0);
+    return item;
+}
+
+// ---- composite ids and numbering ----
+
+void ZWZ_ITEM::AssignPpCompId() {
+    if (type_ != ZWZ_PP_COMPOSITE || composite_id_ != 0) return;
+    int id = 1;
+    for (const ZWZ_ITEM* at = Previous(); at; at = at->Previous())
+        if (at->composite_id_ != 0) {
+            id = at->composite_id_ + 1;
+            break;
+        }
+    for (const ZWZ_ITEM* at = Next(); at; at = at->Next())
+        if (at->composite_id_ == id) id = at->composite_id_ + 1;
+    composite_id_ = id;
+    if (id == 0 || id > 998) zwz_critical_error(tvk::sformat("%s %d assigned", "Bad PostProComp ItemID", id).c_str());
+}
+
+int ZWZ_ITEM::NumberAfterPrevious() {
+    ZM_TOOLPATH_DETAILS* details = type_ == ZWZ_TOOLPATH ? ToolpathDetails() : nullptr;
+    if (!details) return 0;
+    const ZWZ_ITEM* previous = Previous(ZWZ_TOOLPATH);
+    const int number = previous ? number_of(previous) + 1 : 1;
+    details->SetNumber(number);
+    return number;
+}
+
+int ZWZ_ITEM::ToolpathNumberChanged() const {
+    if (!IsToolpath() || generated_ || !data_) return 0;
+    const ZM_TOOLPATH_DETAILS* d = static_cast<const ZM_TOOLPATH_DETAILS*>(data_);
+    return d->FileNumber() != 0 && d->FileNumber() != d->Number() ? 1 : 0;
+}
+
+void ZWZ_LIST::RenumberToolpaths() {
+    for (ZWZ_ITEM* p = First(ZWZ_TOOLPATH); p; p = p->Next(ZWZ_TOOLPATH)) {
+        ZM_TOOLPATH_DETAILS* details = p->ToolpathDetails();
+        if (!details) continue;
+        if (details->Number() == 0) p->NumberAfterPrevious();
+        const int number = details->Number();
+        ZWZ_ITEM* after = p->Next();
+        if (after && after->Type() == ZWZ_SUB_TOOLPATH && after->ToolpathDetails() &&
+            after->ToolpathDetails()->Number() != wz_secondary_item_key(number)) {
+            after->ToolpathDetails()->SetNumber(wz_secondary_item_key(number));
+            after->SetInSync(0);
+        }
+        ZWZ_ITEM* q = p->Next(ZWZ_TOOLPATH);
+        if (q && q->ToolpathDetails() && number >= q->ToolpathDetails()->Number()) {
+            q->ToolpathDetails()->SetNumber(number + 1);
+            q->SetInSync(0);
+            if (q->OperationEnabled(ZOT_TP_PP)) q->SetOperationState(ZOT_TP_PP, ZIS_TODO, 0);
+            wz_data_touch(WDS_TP_PP_PARAMS, q);
+        }
+    }
+}
+
+// ---- list-wide states ----
+
+int ZWZ_LIST::AnyItemHas(int op, int bits) const {
+    for (const ZWZ_ITEM* item = first_; item; item = item->Next())
+        if (item->HasOperationFlags(op, bits)) return 1;
+    return 0;
+}
+
+void ZWZ_LIST::SetStateAll(int op, int bits) {
+    for (ZWZ_ITEM* item = first_; item; item = item->Next()) item->SetOperationState(op, bits, 0);
+}
+
+void ZWZ_LIST::ClearBitsAll(int op, int bits) {
+    for (ZWZ_ITEM* item = first_; item; item = item->Next()) item->ClearOperationBits(op, bits);
+}
+
+// ---- workzone.dat ----
+
+std::vector<int> ZWZ_LIST::ProtectedNumbers() const {
+    std::vector<int> numbers;
+    for (const std::string& line : failed_lines_)
+        if (const int n = line_toolpath_number(line)) numbers.push_back(n);
+    return numbers;
+}
+
+int ZWZ_LIST::Load(const char* zone_dir, const void* mark) {
+    DeleteAll();
+    failed_lines_.clear();
+    unreadable_ = 0;
+    const std::string path = zone_path(zone_dir, kListFile);
+    std::vector<std::string> lines;
+    const int count = read_lines(path.c_str(), lines);
+    if (count == -2 && !file_exists(path.c_str())) return 0;
+    if (count < 0) {
+        // Saving a list that holds only part of the file would lose the rest.
+        unreadable_ = 1;
+        tvk::report_error(tvk::sformat("The work-zone list %s cannot be read.", path.c_str()).c_str());
+        return 23;
+    }
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        auto item = std::make_unique<ZWZ_ITEM>(nullptr, 0, 1);
+        item->SetImportMark(mark);
+        const int read = item->Read(lines[i].c_str(), zone_dir);
+        if (read == 0) {
+            // Loaded ids stay as they are.
+            Link(nullptr, item.release());
+        } else if (read != 2) {
+            menu_logf(3, "Error loading from file '%s' line %d\n", path.c_str(), i);
+            tvk::report_error(tvk::sformat("Error loading from file '%s' line %d: \"%s\"; the item is left out and its "
+                                           "files are kept.",
+                                           path.c_str(), i, lines[i].c_str())
+                                  .c_str());
+            failed_lines_.push_back(lines[i]);
+            result = 23;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// workzone.dat under a temporary name, renamed over the old one once complete: 0 or 7.
+int write_list_file(const std::string& path, const ZWZ_ITEM* first) {
+    const std::string temporary = path + ".tmp";
+    tvk::UniqueFile f = tvk::open_file(temporary.c_str(), "w");
+    if (!f) return 7;
+    bool written = true;
+    for (const ZWZ_ITEM* item = first; item && written; item = item->Next())
+        written = file_write_line(f.get(), item->Write()) == 0;
+    if (!tvk::close_file(f) || !written || file_move(temporary.c_str(), path.c_str()) != 0) {
+        file_delete(temporary.c_str());
+        return 7;
+    }
+    return 0;
+}
+
+// Copies the files of every renumbered toolpath into the empty staging directory under their
+// new numbers: true when every copy was made.
+bool stage_files(const char* zone_dir, const std::string& staging, const ZWZ_ITEM* first) {
+    menu_debugf(">Copying to temp directory...\n");
+    bool whole = true;
+    for (const ZWZ_ITEM* item = first; item; item = item->Next()) {
+        if (!needs_staging(item)) continue;
+        const ZM_TOOLPATH_DETAILS* d = item->ToolpathDetails();
+        int failures = 0;
+        copy_toolpath_files(zone_dir, d->FileNumber(), staging.c_str(), d->Number(), &failures);
+        if (failures) {
+            tvk::report_error(tvk::sformat("%d file(s) of toolpath %s could not be copied to %s.", failures,
+                                           tool_number_text(d->FileNumber()), staging.c_str())
+                                  .c_str());
+            whole = false;
+        }
+    }
+    menu_debugf("<Finished copying to temp directory\n");
+    return whole;
+}
+
+// Moves every staged file into the zone: the count left in the staging directory.
+int unstage_files(const char* zone_dir, const std::string& staging) {
+    menu_debugf(">Removing old files from WZ\n");
+    for (const std::string& path : tvk::list_directory(staging + "*.par"))
+        delete_toolpath_files(zone_dir, wz_tool_number_of_file(path_name_part(path.c_str())));
+    menu_debugf("<Finished removing old files from WZ\n");
+
+    menu_debugf(">Copying from temp directory[%s] ...\n", staging.c_str());
+    int left = 0;
+    for (const std::string& source : staged_files(staging)) {
+        const std::string destination = zone_path(zone_dir, path_name_part(source.c_str()));
+        menu_debugf("Moving[%s, %s]\n", source.c_str(), destination.c_str());
+        if (file_move(source.c_str(), destination.c_str()) == 0) continue;
+        // A move that failed may still be made good by a copy; the staged file goes only then.
+        if (file_copy(source.c_str(), destination.c_str()) == 0) {
+            file_delete(source.c_str());
+            continue;
+        }
+        tvk::report_error(tvk::sformat("%s could not be moved to %s; it is kept in %s.", source.c_str(),
+                                       destination.c_str(), staging.c_str())
+                              .c_str());
+        ++left;
+    }
+    menu_debugf("<Finished copying from temp directory[%s] ...\n", staging.c_str());
+    return left;
+}
+
+}  // namespace
+
+int ZWZ_LIST::Save(const char* zone_dir, int keep) {
+    if (unreadable_) {
+        tvk::report_error("The work-zone list was not read whole when it was loaded; it is not saved over the file.");
+        return kNotSaved;
+    }
+    const std::string path = zone_path(zone_dir, kListFile);
+    const std::string staging = zone_path(zone_dir, kStagingDir);
+    const std::vector<int> protected_numbers = ProtectedNumbers();
+
+    bool staging_used = false;
+    for (const ZWZ_ITEM* item = first_; item; item = item->Next()) {
+        if (!needs_staging(item)) continue;
+        staging_used = true;
+        const int number = item->ToolpathDetails()->Number();
+        if (std::find(protected_numbers.begin(), protected_numbers.end(), number) != protected_numbers.end()) {
+            tvk::report_error(tvk::sformat("Toolpath number %d belongs to a toolpath that could not be loaded; the work "
+                                           "zone is not saved.",
+                                           number)
+                                  .c_str());
+            return kNotSaved;
+        }
+    }
+    if (staging_used) {
+        // What a save that did not finish left there may be the only copy of those files.
+        if (dir_exists(staging.c_str()) == 0 && dir_not_empty(staging.c_str()) == 1) {
+            tvk::report_error(tvk::sformat("%s holds the files of a save that did not finish; they are kept and the "
+                                           "work zone is not saved.",
+                                           staging.c_str())
+                                  .c_str());
+            return kStagingFailed;
+        }
+        if (dir_exists(staging.c_str()) != 0 && dir_create(staging.c_str()) != 0) {
+            tvk::report_error(tvk::sformat("The directory %s cannot be created.", staging.c_str()).c_str());
+            return kStagingFailed;
+        }
+        // Only copies so far: the zone is untouched when one of them fails.
+        if (!stage_files(zone_dir, staging, first_)) {
+            dir_delete(staging.c_str());
+            return kStagingFailed;
+        }
+    }
+
+    if (file_exists(path.c_str())) file_copy(path.c_str(), (path + ".bak").c_str());
+    if (write_list_file(path, first_) != 0) {
+        tvk::report_error(tvk::sformat("The work-zone list %s cannot be written.", path.c_str()).c_str());
+        if (staging_used) dir_delete(staging.c_str());
+        return 7;
+    }
+
+    int result = 0;
+    if (staging_used) {
+        if (unstage_files(zone_dir, staging) == 0) {
+            menu_debugf("Deleting temp dir [%s]\n", staging.c_str());
+            dir_delete(staging.c_str());
+        } else {
+            result = kStagingFailed;
+        }
+    }
+
+    for (ZWZ_ITEM* item = first_; item; item = item->Next()) {
+        if (item->Store(zone_dir, installed_) != 0 && result == 0) result = 23;
+        item->SetImportMark(nullptr);
+    }
+
+    // After a failure the zone may miss files; nothing more is deleted then.
+    if (keep == 0 && result == 0) {
+        RemoveOrphanFiles(zone_dir);
+        bool running = false;
+        for (const ZWZ_ITEM* item = first_; item && !running; item = item->Next())
+            running = item->AnyOperationHas(ZIS_SUBMITTED | ZIS_EXECUTING) != 0;
+        if (!running) zwz_command_reset_by_status(2);
+    }
+    return result;
+}
+
+void ZWZ_LIST::RemoveOrphanFiles(const char* zone_dir) {
+    const std::vector<int> protected_numbers = ProtectedNumbers();
+    for (const std::string& path : tvk::list_directory(zone_path(zone_dir, "outil*.par"))) {
+        const int n = wz_tool_number_of_file(path_name_part(path.c_str()));
+        if (n <= 0 || std::find(protected_numbers.begin(), protected_numbers.end(), n) != protected_numbers.end())
+            continue;
+        const ZWZ_ITEM* owner = nullptr;
+        for (const ZWZ_ITEM* item = first_; item && !owner; item = item->Next())
+            if (item->IsToolpath() && number_of(item) == n) owner = item;
+        if (!owner) {
+            delete_toolpath_files(zone_dir, n);
+        } else if (!owner->HasOperationFlags(ZOT_TP_CALC, ZIS_SUBMITTED | ZIS_EXECUTING | ZIS_DONE | ZIS_LOCKED)) {
+            delete_toolpath_extensions(zone_dir, n, kOrphanResultExtensions);
+        }
+    }
+
+    const std::string prefix = zcfg_dbase().Get("TVKFILE_BATCH");
+    if (prefix.empty()) return;
+    const std::string extension = zcfg_dbase().Get("FLT_INF");
+    for (const std::string& path : tvk::list_directory(zone_path(zone_dir, (prefix + "*" + extension).c_str()))) {
+        const char* name = path_name_part(path.c_str());
+        if (std::strlen(name) <= prefix.size() || !std::isdigit(static_cast<unsigned char>(name[prefix.size()])))
+            continue;
+        const int id = std::atoi(name + prefix.size());
+        bool owned = false;
+        for (const ZWZ_ITEM* item = first_; item && !owned; item = item->Next())
+            owned = item->Type() == ZWZ_PP_COMPOSITE && item->CompositeId() == id;
+        if (!owned) file_delete(zone_path(zone_dir, tvk::sformat("%s%d.*", prefix.c_str(), id).c_str()).c_str());
+    }
+}
+
+// ---- storing an item ----
+
+namespace {
+
+enum : int {
+    kKeptRecord1 = 20,
+    kKeptRecord2 = 21,
+    kPpDataRecord = 30,
+    kTypeNameRecord = 31,
+    kPpEntryRecord = 32,
+    kGeneratedRecord = 36,
+};
+
+// The toolpath's information file, loaded: records 20 and 21 survive a computation to redo.
+void keep_only_kept_records(int n) {
+    char first[1024] = "", second[1024] = "";
+    const bool has_first = zone_toolpath_record_read(n, 0, kKeptRecord1, first, sizeof first) > 0;
+    const bool has_second = zone_toolpath_record_read(n, 0, kKeptRecord2, second, sizeof second) > 0;
+    zone_toolpath_record_delete(n, 0, -1);
+    if (has_first) zone_toolpath_record_write(n, -1, kKeptRecord1, first);
+    if (has_second) zone_toolpath_record_write(n, -1, kKeptRecord2, second);
+}
+
+}  // namespace
+
+int ZWZ_ITEM::Store(const char* zone_dir, const ZMPP_LIST* installed) {
+    if (in_sync_) return 0;
+    int result = 0;
+    switch (type_) {
+    case ZWZ_PART_GEOMETRY:
+        if (PartGeometry() && PartGeometry()->Save() != 0) result = 23;
+        break;
+    case ZWZ_TOOLPATH:
+    case ZWZ_SUB_TOOLPATH: {
+        ZM_TOOLPATH_DETAILS* d = ToolpathDetails();
+        if (!d) break;
+        const int n = d->Number();
+        if (d->Write(n, zone_dir, 0, zone_dir) != 0) result = 23;
+        if (d->FileNumber() != 0 && d->FileNumber() != n) file_delete(zone_path(zone_dir, tool_file_name(n, ".jou")).c_str());
+        d->SetFileNumber(n);
+        if (tp_journal_open(n) == 0) {
+            if (HasOperationFlags(ZOT_TP_CALC, ZIS_TODO)) keep_only_kept_records(n);
+            if (generated_) zone_toolpath_record_delete(n, 0, kGeneratedRecord);
+            if (OperationEnabled(ZOT_TP_PP)) {
+                if (d->PpEntry()->WriteToToolpath(n) != 0 || d->WritePpData() != 0) result = 23;
+            } else {
+                zone_toolpath_record_delete(n, 0, kPpDataRecord);
+                zone_toolpath_record_delete(n, 0, kPpEntryRecord);
+            }
+            d->WriteLockFlag(HasOperationFlags(ZOT_TP_CALC, ZIS_LOCKED) ? 1u : 0u);
+            zone_toolpath_record_delete(n, 0, kTypeNameRecord);
+            zone_toolpath_record_write(n, -1, kTypeNameRecord, d->TypeName());
+            StoreAllOperationStates();
+            d->Holder().Save(n, zone_dir);
+            if (tp_journal_close() != 0) result = 23;
+        } else {
+            result = 23;
+        }
+        generated_ = 0;
+        break;
+    }
+    case ZWZ_STK_INIT:
+        if (StockInfo() && StockInfo()->Save() != 0) result = 23;
+        break;
+    case ZWZ_PP_COMPOSITE:
+        if (PpCompInfo()) {
+            const ZMPP_LIST none;
+            if (PpCompInfo()->Write(composite_id_, installed ? *installed : none) != 0) result = 23;
+        }
+        break;
+    default: break;
+    }
+    if (!IsToolpath()) StoreAllOperationStates();
+    in_sync_ = 1;
+    return result;
+}
