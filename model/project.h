@@ -7,13 +7,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "model/partgeom.h"
 #include "model/ppcomp.h"
 #include "model/rdmdata.h"
 #include "model/zconfig.h"
+#include "model/zwzlist.h"
 
 class PROJECT_TEXT {
 public:
@@ -74,6 +77,84 @@ private:
     std::string directory_;
     std::string short_text_;  // zone key PG
 };
+
+// Project modes.
+enum : int {
+    ZPROJECT_NONE = 0,
+    ZPROJECT_WORKZONE = 1,  // workzone.dat whose first item is the part geometry
+    ZPROJECT_SERIES = 2,    // toolpaths without a part-geometry item, for exchange between zones
+};
+
+// The open work zone: the item list, the post-processor list, the details, the configuration and
+// the part geometry. A failed open leaves it closed, and a closed project saves nothing, so a zone
+// that could not be read is never written over.
+class ZPROJECT {
+public:
+    // The work zone's file names must fit the 128 characters of its data files.
+    static constexpr std::size_t kDataFileNameSize = 128;
+
+    ZPROJECT() { Close(nullptr); }
+    ~ZPROJECT() = default;
+    ZPROJECT(const ZPROJECT&) = delete;
+    ZPROJECT& operator=(const ZPROJECT&) = delete;
+
+    // Empties the project (none), or makes it an independent copy of the other: 1.
+    int Close(const ZPROJECT* other);
+    // A new work zone (mode 1) or series (mode 2) in the directory, saved at once: 0, -42 for a
+    // directory too long for the zone's files, 23 when the directory already holds a work zone,
+    // or the save's result.
+    int Create(const char* directory, int mode);
+    // The context values are handed on to the comment evaluation. 0; -42 for a directory too long
+    // for the zone's files; 23 (reported, the project closed) when workzone.dat or zone.inf cannot
+    // be read. Lines of workzone.dat that could not be taken are in List().FailedLines().
+    int Open(const void* context1, const void* context2, const char* directory, int mode);
+    // 0; 23 when no work zone is open or a step failed (reported); the list's Save result when
+    // it failed.
+    int Save();
+
+    // TVKZONE of the process becomes the directory and the environment chain is read again with
+    // it; the frame "MACHINE" is fetched into slot 2: its result.
+    int SetZoneEnv(const char* directory);
+    // 1 when the first part-geometry item's activation is done.
+    int PartGeometryDone() const;
+    const char* ZoneDir() const { return env_text_.c_str() + std::strlen("TVKZONE="); }
+    const char* EnvText() const { return env_text_.c_str(); }
+
+    int Mode() const { return mode_; }
+    int Flags() const { return flags_; }
+    ZPARTGM* PartGeometry() const { return part_geometry_; }
+    ZWZ_LIST& List() { return list_; }
+    const ZWZ_LIST& List() const { return list_; }
+    ZMPP_LIST& PpList() { return pp_list_; }
+    const ZMPP_LIST& PpList() const { return pp_list_; }
+    ZPROJECT_DETAILS& Details() { return details_; }
+    const ZPROJECT_DETAILS& Details() const { return details_; }
+    ZCONFIG& Config() { return config_; }
+    const ZCONFIG& Config() const { return config_; }
+
+private:
+    void EvaluateComments();
+
+    ZPARTGM* part_geometry_ = nullptr;      // mode 1: the first part-geometry item's record
+    std::unique_ptr<ZPARTGM> series_part_;  // mode 2: the project's own
+    ZWZ_LIST list_;
+    ZMPP_LIST pp_list_;
+    ZPROJECT_DETAILS details_;
+    ZCONFIG config_;
+    int flags_ = 0;  // create: 1; open: 1 | 2
+    int mode_ = ZPROJECT_NONE;
+    std::string env_text_ = "TVKZONE=";
+};
+
+// 0 when every file name the work zone derives from the directory fits the work-zone data
+// files; else -42 with the message naming the directory and the file.
+int zproject_check_zone_path(const char* directory, std::string& message);
+
+// Called after each step of ZPROJECT::Save with the step's name ("begin", "details",
+// "configuration", "batch file" or "part geometry", "list", "zone", "workzone.txt"), so that a
+// test can stop the process there. Null removes it; the previous one is returned.
+using zproject_save_hook_fn = void (*)(const char* step);
+zproject_save_hook_fn zproject_set_save_hook(zproject_save_hook_fn hook);
 
 // The document generator's context around the comment evaluation of an open: begin gets the zone
 // directory. The generator installs them; unset ones do nothing.

@@ -165,17 +165,20 @@ int ZCONFIG::Save() {
         result = 23;
     }
 
+    if (SavePartScale() != 0) result = 23;
+    flags_ |= 2;
+    menu_debugf("ZCONFIG::Save [%s] %d\n", zone_dir_.c_str(), result);
+    return result;
+}
+
+int ZCONFIG::SavePartScale() const {
     int rec = 0;
     zone_ec_delete(rec);
     rec = -1;
     zone_ec_set(rec, part_scale_);
-    if (rec <= 0) {
-        tvk::report_error("The part-geometry scale cannot be written to the work zone.");
-        result = 23;
-    }
-    flags_ |= 2;
-    menu_debugf("ZCONFIG::Save [%s] %d\n", zone_dir_.c_str(), result);
-    return result;
+    if (rec > 0) return 0;
+    tvk::report_error("The part-geometry scale cannot be written to the work zone.");
+    return 23;
 }
 
 int ZCONFIG::SetDataInDir(const char* path) { return set_bounded_text(data_in_dir_, path, kPathSize, "input data directory"); }

@@ -38,6 +38,8 @@ public:
     // Into the environment and the zone's environ.cfg, the scale into key EC: 0, or 23 (reported)
     // when environ.cfg or key EC cannot be written.
     int Save();
+    // Key EC deleted, then the scale added: 0, or 23 (reported).
+    int SavePartScale() const;
 
     const char* ZoneDir() const { return zone_dir_.c_str(); }
     // Ends with a separator.
