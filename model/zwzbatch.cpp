@@ -203,26 +203,31 @@ int ZWZ_LIST::CreateCommands(const char* zone_dir) {
 }
 
 int ZWZ_LIST::DaemonExecute(const char* zone_dir, const EXEC_OPTIONS& options) {
-    struct Submitted {
+    // What each item held before, so a submission that fails leaves no trace.
+    struct Before {
         ZWZ_ITEM* item;
-        int op;
-        int bits;
+        ZWZ_OPERATION_TABLE table;
+        int in_sync;
+        std::vector<int> ops;
     };
-    std::vector<Submitted> submitted;
+    std::vector<Before> before;
     DAEMON_JOB_LIST jobs;
     const std::string daemon_command = zcfg_dbase().Get("DAEMONCMD");
     bool refused = false;
     for (ZWZ_ITEM* item = First(); item; item = item->Next()) {
+        Before saved{item, item->Operations(), item->InSync(), {}};
         for (int op : queue_operations(item)) {
             if (op <= 0 || !item->HasOperationFlags(op, ZIS_TODO) || item->OperationCommand(op) == -1) continue;
             DAEMON_JOB job;
             if (job.SetTask(tvk::sformat("%s %d", daemon_command.c_str(), item->OperationCommand(op)).c_str()) != 0)
                 refused = true;
             jobs.Add(job);
-            submitted.push_back({item, op, item->OperationFlags(op)});
+            saved.ops.push_back(op);
             item->SetOperationState(op, ZIS_SUBMITTED, 0);
         }
+        if (!saved.ops.empty()) before.push_back(std::move(saved));
     }
+    if (before.empty()) return 0;
     for (DAEMON_JOB& job : jobs.Jobs()) {
         menu_debugf("DaemonExecute(%s)\n", job.Task());
         if (job.SetZoneDirectory(zone_dir ? zone_dir : "") != 0 || job.SetMachine(options.machine.c_str()) != 0 ||
@@ -231,13 +236,14 @@ int ZWZ_LIST::DaemonExecute(const char* zone_dir, const EXEC_OPTIONS& options) {
         job.start_time = options.start_time;
         job.flags |= options.display;
     }
-    if (submitted.empty()) return 0;
     if (!refused && jobs.Submit() == 0) return 0;
-    // Nothing runs them: back to what they were, and their entries no longer wait.
-    for (const Submitted& s : submitted) {
-        s.item->SetOperationState(s.op, s.bits, 0);
-        zwz_command_release(s.item->OperationCommand(s.op));
-        s.item->ClearOperationCommand(s.op);
+    // Nothing runs them: the states are put back and their entries no longer wait.
+    for (const Before& b : before) {
+        b.item->RestoreOperations(b.table, b.in_sync);
+        for (int op : b.ops) {
+            zwz_command_release(b.item->OperationCommand(op));
+            b.item->ClearOperationCommand(op);
+        }
     }
     return 23;
 }

@@ -135,6 +135,11 @@ public:
     void ForgetCommands() { ops_.ResetCommands(); }
     int OwnsCommand(int number) const { return ops_.SlotOfCommand(number) != 0 ? 1 : 0; }
     const ZWZ_OPERATION_TABLE& Operations() const { return ops_; }
+    // Puts back a table taken earlier, with the in-sync flag of that time (no rules apply).
+    void RestoreOperations(const ZWZ_OPERATION_TABLE& table, int in_sync) {
+        ops_ = table;
+        in_sync_ = in_sync;
+    }
 
     // The one place where an operation's bits change; a locked operation keeps its bits.
     void SetOperationState(int op, int bits, int propagate);
