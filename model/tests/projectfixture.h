@@ -7,9 +7,11 @@
 
 #include <string>
 
+#include "gui/toolkit/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
 #include "model/tpdetails.h"
+#include "model/tpparams.h"
 #include "model/zwzitem.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
@@ -23,8 +25,14 @@ struct ProjectFixture : testing::Test {
         text.replace(text.find(from), from.size(), "INTERPRETER = " + testkit::binary_dir() + "/model/zproc");
         testkit::write_file(config, text);
         zcfg_dbase().Load("menu97.cfg");
+        EXPECT_EQ(string_table().Open("menu97-2.en"), 0);
+        EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
     }
-    ~ProjectFixture() override { reset_zcfg_dbase_for_tests(); }
+    ~ProjectFixture() override {
+        reset_tp_command_config_for_tests();
+        string_table() = STRING_TABLE();
+        reset_zcfg_dbase_for_tests();
+    }
 
     std::string zone_dir(const char* name = "wz") const { return root.file(name) + "/"; }
 

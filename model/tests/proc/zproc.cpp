@@ -1,6 +1,7 @@
 // zproc: the procedure interpreter of the model's end-to-end tests. "zproc COMMAND N" computes
 // toolpath N as far as the work zone can tell: its result file outil<N>.res names the command,
-// and its journal key CO records the computation as done. Run in the work zone by its batch file.
+// and its journal key CO records the computation as done. A command without a number (the part
+// geometry's activation) leaves nothing. Run in the work zone by its batch file.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,8 +10,9 @@
 #include "zonefiles/journal.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2) return 0;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zproc COMMAND NUMBER\n");
+        std::fprintf(stderr, "usage: zproc COMMAND [NUMBER]\n");
         return 2;
     }
     char* end = nullptr;
