@@ -1,6 +1,8 @@
 #include "model/wzdata.h"
 
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "foundation/clock.h"
@@ -137,6 +139,36 @@ std::string item_label(const ZWZ_ITEM* item) { return zwz_item_label(item->ListI
 
 }  // namespace
 
+namespace {
+
+// A ring of 5 texts of 40 characters, so a trace line can hold several of them.
+char* ring_buffer() {
+    static char buffers[5][40];
+    static int next = 0;
+    next = (next + 1) % 5;
+    return buffers[next];
+}
+
+}  // namespace
+
+const char* wz_data_label(int key) {
+    char* text = ring_buffer();
+    std::snprintf(text, 40, "%s(%d) ", wz_data_source_name(key % 100).c_str(), key / 100);
+    return text;
+}
+
+const char* wz_time_text(std::int32_t time) {
+    char* text = ring_buffer();
+    if (time == 0 || time == -1) {
+        std::snprintf(text, 40, "%s", time == 0 ? "0" : "<Now>");
+        return text;
+    }
+    const std::time_t t = time;
+    std::tm local{};
+    if (!localtime_r(&t, &local) || std::strftime(text, 40, "%H:%M:%S", &local) == 0) std::snprintf(text, 40, "??");
+    return text;
+}
+
 void wz_data_reset() {
     table.fill(WZ_DATA_ENTRY{});
     used = 0;
@@ -214,6 +246,10 @@ int OldestOrYoungestData(const ZWZ_ITEM* item, int op, int slot, int oldest, int
             best_time = time;
         }
     }
+    if (item)
+        menu_debugf("%s%s(%s, %s, %s)=%s @ %s\n", oldest ? "Oldest" : "Youngest", inputs ? "Input" : "Output",
+                    item_label(item).c_str(), wz_operation_type_name(op).c_str(), wz_time_slot_name(slot).c_str(),
+                    wz_data_label(best), wz_time_text(best_time));
     return best;
 }
 
@@ -237,13 +273,27 @@ void IsInputNewerThanOutput(ZWZ_ITEM* item) {
     }
 }
 
+namespace {
+
+void dump_table() {
+    for (int i = 0; i < used; ++i) {
+        const WZ_DATA_ENTRY& e = table[i];
+        menu_debugf("%40s:%s %s%s\n", wz_data_label(e.key), wz_time_text(e.times[MT_BEFORE_MAKE]),
+                    wz_time_text(e.times[MT_AFTER_OPERATION]), e.valid ? "" : " ** INVALID **");
+    }
+}
+
+}  // namespace
+
 void DependencyDump(ZWZ_ITEM* item) {
     if (!item) return;
     ZWZ_ITEM* first = item;
     while (first->Previous()) first = first->Previous();
     menu_debugf("Before Update:\n");
+    dump_table();
     for (ZWZ_ITEM* at = first; at; at = at->Next()) IsInputNewerThanOutput(at);
     menu_debugf("After Update:\n");
+    dump_table();
 }
 
 void UpdateOutputItemsStatus(const ZWZ_ITEM* item, int op) {

@@ -32,6 +32,11 @@ int wz_operation_recalc_source(int op);
 // The numbers of a composite's toolpath list, separated by blanks, ",", ";" or ":".
 std::vector<int> wz_toolpath_list_numbers(const char* text);
 
+// "%s(%d) " of the key's source name and item key; "0", "<Now>" (-1) or "%H:%M:%S" of a time, "??"
+// when it cannot be shown. Each in a ring of 5 buffers of 40 characters.
+const char* wz_data_label(int key);
+const char* wz_time_text(std::int32_t time);
+
 std::vector<int> wz_operation_inputs(const ZWZ_ITEM* item, int op);
 std::vector<int> wz_operation_outputs(const ZWZ_ITEM* item, int op);
 int OldestOrYoungestData(const ZWZ_ITEM* item, int op, int slot, int oldest, int inputs);

@@ -163,6 +163,9 @@ public:
     // Toolpath items: the previous toolpath's number plus 1, or 1; returned.
     int NumberAfterPrevious();
     int ToolpathNumberChanged() const;
+    // A renumbered toolpath that is not in sync copies its files into the staging directory
+    // under its new number: 0, or the count that could not be copied (reported).
+    int StageToolpathFiles(const char* zone_dir, const char* staging) const;
     // Writes the records of an item that is not in sync; the item is then in sync. 0, or 23
     // when one of its records could not be written.
     int Store(const char* zone_dir, const ZMPP_LIST* installed);

@@ -52,9 +52,12 @@ bool needs_staging(const ZWZ_ITEM* item) {
     return d->FileNumber() != 0 && d->FileNumber() != d->Number();
 }
 
-// Every file of the staging directory.
+// Every file of the staging directory (not "." and "..").
 std::vector<std::string> staged_files(const std::string& staging) {
-    return tvk::list_directory(staging + "*");
+    std::vector<std::string> files;
+    for (std::string& path : tvk::list_directory(staging + "*"))
+        if (file_missing_or_dir(path.c_str()) == 0) files.push_back(std::move(path));
+    return files;
 }
 
 }  // namespace
@@ -76,6 +79,7 @@ int ZWZ_LIST::CopyFrom(const ZWZ_LIST* other) {
     if (other == this) return 0;
     DeleteAll();
     failed_lines_ = other ? other->failed_lines_ : std::vector<std::string>();
+    failed_before_ = other ? other->failed_before_ : std::vector<int>();
     unreadable_ = other ? other->unreadable_ : 0;
     if (other) installed_ = other->installed_;
     for (const ZWZ_ITEM* item = other ? other->first_ : nullptr; item; item = item->Next()) {
@@ -171,6 +175,18 @@ int ZWZ_ITEM::ToolpathNumberChanged() const {
     return d->FileNumber() != 0 && d->FileNumber() != d->Number() ? 1 : 0;
 }
 
+int ZWZ_ITEM::StageToolpathFiles(const char* zone_dir, const char* staging) const {
+    if (!needs_staging(this)) return 0;
+    const ZM_TOOLPATH_DETAILS* d = static_cast<const ZM_TOOLPATH_DETAILS*>(data_);
+    int failures = 0;
+    copy_toolpath_files(zone_dir, d->FileNumber(), staging, d->Number(), &failures);
+    if (failures)
+        tvk::report_error(tvk::sformat("%d file(s) of toolpath %s could not be copied to %s.", failures,
+                                       tool_number_text(d->FileNumber()), staging)
+                              .c_str());
+    return failures;
+}
+
 void ZWZ_LIST::RenumberToolpaths() {
     for (ZWZ_ITEM* p = First(ZWZ_TOOLPATH); p; p = p->Next(ZWZ_TOOLPATH)) {
         ZM_TOOLPATH_DETAILS* details = p->ToolpathDetails();
@@ -218,51 +234,27 @@ std::vector<int> ZWZ_LIST::ProtectedNumbers() const {
     return numbers;
 }
 
-int ZWZ_LIST::Load(const char* zone_dir, const void* mark) {
-    DeleteAll();
-    failed_lines_.clear();
-    unreadable_ = 0;
-    const std::string path = zone_path(zone_dir, kListFile);
-    std::vector<std::string> lines;
-    const int count = read_lines(path.c_str(), lines);
-    if (count == -2 && !file_exists(path.c_str())) return 0;
-    if (count < 0) {
-        // Saving a list that holds only part of the file would lose the rest.
-        unreadable_ = 1;
-        tvk::report_error(tvk::sformat("The work-zone list %s cannot be read.", path.c_str()).c_str());
-        return 23;
-    }
-    int result = 0;
-    for (int i = 0; i < count; ++i) {
-        auto item = std::make_unique<ZWZ_ITEM>(nullptr, 0, 1);
-        item->SetImportMark(mark);
-        const int read = item->Read(lines[i].c_str(), zone_dir);
-        if (read == 0) {
-            // Loaded ids stay as they are.
-            Link(nullptr, item.release());
-        } else if (read != 2) {
-            menu_logf(3, "Error loading from file '%s' line %d\n", path.c_str(), i);
-            tvk::report_error(tvk::sformat("Error loading from file '%s' line %d: \"%s\"; the item is left out and its "
-                                           "files are kept.",
-                                           path.c_str(), i, lines[i].c_str())
-                                  .c_str());
-            failed_lines_.push_back(lines[i]);
-            result = 23;
-        }
-    }
-    return result;
-}
-
 namespace {
 
-// workzone.dat under a temporary name, renamed over the old one once complete: 0 or 7.
-int write_list_file(const std::string& path, const ZWZ_ITEM* first) {
+// workzone.dat under a temporary name, renamed over the old one once complete: 0 or 7. The
+// lines a load could not take go back before the item that followed them.
+int write_list_file(const std::string& path, const ZWZ_ITEM* first, const std::vector<std::string>& failed,
+                    const std::vector<int>& failed_before) {
     const std::string temporary = path + ".tmp";
     tvk::UniqueFile f = tvk::open_file(temporary.c_str(), "w");
     if (!f) return 7;
     bool written = true;
-    for (const ZWZ_ITEM* item = first; item && written; item = item->Next())
-        written = file_write_line(f.get(), item->Write()) == 0;
+    std::size_t next_failed = 0;
+    auto write_failed = [&](int before, bool all) {
+        for (; written && next_failed < failed.size() && (all || failed_before[next_failed] <= before); ++next_failed)
+            written = file_write_line(f.get(), failed[next_failed].c_str()) == 0;
+    };
+    int index = 0;
+    for (const ZWZ_ITEM* item = first; item && written; item = item->Next(), ++index) {
+        write_failed(index, false);
+        if (written) written = file_write_line(f.get(), item->Write()) == 0;
+    }
+    write_failed(index, true);
     if (!tvk::close_file(f) || !written || file_move(temporary.c_str(), path.c_str()) != 0) {
         file_delete(temporary.c_str());
         return 7;
@@ -275,32 +267,51 @@ int write_list_file(const std::string& path, const ZWZ_ITEM* first) {
 bool stage_files(const char* zone_dir, const std::string& staging, const ZWZ_ITEM* first) {
     menu_debugf(">Copying to temp directory...\n");
     bool whole = true;
-    for (const ZWZ_ITEM* item = first; item; item = item->Next()) {
-        if (!needs_staging(item)) continue;
-        const ZM_TOOLPATH_DETAILS* d = item->ToolpathDetails();
-        int failures = 0;
-        copy_toolpath_files(zone_dir, d->FileNumber(), staging.c_str(), d->Number(), &failures);
-        if (failures) {
-            tvk::report_error(tvk::sformat("%d file(s) of toolpath %s could not be copied to %s.", failures,
-                                           tool_number_text(d->FileNumber()), staging.c_str())
-                                  .c_str());
-            whole = false;
-        }
-    }
+    for (const ZWZ_ITEM* item = first; item; item = item->Next())
+        if (item->StageToolpathFiles(zone_dir, staging.c_str()) != 0) whole = false;
     menu_debugf("<Finished copying to temp directory\n");
     return whole;
 }
 
-// Moves every staged file into the zone: the count left in the staging directory.
-int unstage_files(const char* zone_dir, const std::string& staging) {
-    menu_debugf(">Removing old files from WZ\n");
-    for (const std::string& path : tvk::list_directory(staging + "*.par"))
-        delete_toolpath_files(zone_dir, wz_tool_number_of_file(path_name_part(path.c_str())));
-    menu_debugf("<Finished removing old files from WZ\n");
+// The staging directory of a save that renumbers toolpaths goes through these states:
+//   copies only       the renamed copies of the files; the zone is untouched
+//   committed         tvktemp/workzone.dat, the new list, is complete: the save must be finished
+//   originals gone    the marker says the zone's files of the staged numbers are deleted: the
+//                     staged files are the only copies and belong in the zone
+// A save that stops in the last two states is finished by the next load (finish_staged_save).
+constexpr const char* kDeletedMarker = "originals.deleted";
+
+bool committed(const std::string& staging) {
+    return file_exists((staging + kListFile).c_str()) || file_exists((staging + kDeletedMarker).c_str());
+}
+
+// Deletes the zone's files of the staged numbers (once), moves the staged files in and then the
+// new list: the count left in the staging directory, which is deleted when that is 0.
+int finish_staged_save(const char* zone_dir, const std::string& staging) {
+    const std::string marker = staging + kDeletedMarker;
+    if (!file_exists(marker.c_str())) {
+        menu_debugf(">Removing old files from WZ\n");
+        for (const std::string& path : tvk::list_directory(staging + "*.par"))
+            delete_toolpath_files(zone_dir, wz_tool_number_of_file(path_name_part(path.c_str())));
+        menu_debugf("<Finished removing old files from WZ\n");
+        tvk::UniqueFile f = tvk::open_file(marker.c_str(), "w");
+        if (!f || !tvk::close_file(f)) {
+            tvk::report_error(tvk::sformat("The marker %s cannot be written; the save is finished later.", marker.c_str())
+                                  .c_str());
+            return 1;
+        }
+    }
 
     menu_debugf(">Copying from temp directory[%s] ...\n", staging.c_str());
     int left = 0;
-    for (const std::string& source : staged_files(staging)) {
+    std::vector<std::string> sources;
+    for (std::string& source : staged_files(staging)) {
+        const std::string name = path_name_part(source.c_str());
+        if (name != kListFile && name != kDeletedMarker) sources.push_back(std::move(source));
+    }
+    // The list goes in last: it names the toolpaths by their new numbers.
+    if (file_exists((staging + kListFile).c_str())) sources.push_back(staging + kListFile);
+    for (const std::string& source : sources) {
         const std::string destination = zone_path(zone_dir, path_name_part(source.c_str()));
         menu_debugf("Moving[%s, %s]\n", source.c_str(), destination.c_str());
         if (file_move(source.c_str(), destination.c_str()) == 0) continue;
@@ -315,7 +326,20 @@ int unstage_files(const char* zone_dir, const std::string& staging) {
         ++left;
     }
     menu_debugf("<Finished copying from temp directory[%s] ...\n", staging.c_str());
+    if (left == 0) {
+        menu_debugf("Deleting temp dir [%s]\n", staging.c_str());
+        file_delete(marker.c_str());
+        dir_delete(staging.c_str());
+    }
     return left;
+}
+
+// A save that stopped after its commit is finished before the zone is read.
+void finish_earlier_save(const char* zone_dir) {
+    const std::string staging = zone_path(zone_dir, kStagingDir);
+    if (dir_exists(staging.c_str()) != 0 || !committed(staging)) return;
+    tvk::report_error(tvk::sformat("An earlier save of %s did not finish; it is finished now.", zone_dir).c_str());
+    finish_staged_save(zone_dir, staging);
 }
 
 }  // namespace
@@ -343,15 +367,17 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
         }
     }
     if (staging_used) {
-        // What a save that did not finish left there may be the only copy of those files.
-        if (dir_exists(staging.c_str()) == 0 && dir_not_empty(staging.c_str()) == 1) {
-            tvk::report_error(tvk::sformat("%s holds the files of a save that did not finish; they are kept and the "
-                                           "work zone is not saved.",
-                                           staging.c_str())
-                                  .c_str());
-            return kStagingFailed;
-        }
-        if (dir_exists(staging.c_str()) != 0 && dir_create(staging.c_str()) != 0) {
+        if (dir_exists(staging.c_str()) == 0) {
+            // After its commit a save's staged files may be the only copies.
+            if (committed(staging)) {
+                tvk::report_error(tvk::sformat("%s holds the files of a save that did not finish; they are kept and "
+                                               "the work zone is not saved.",
+                                               staging.c_str())
+                                      .c_str());
+                return kStagingFailed;
+            }
+            file_delete((staging + "*").c_str());
+        } else if (dir_create(staging.c_str()) != 0) {
             tvk::report_error(tvk::sformat("The directory %s cannot be created.", staging.c_str()).c_str());
             return kStagingFailed;
         }
@@ -363,21 +389,15 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
     }
 
     if (file_exists(path.c_str())) file_copy(path.c_str(), (path + ".bak").c_str());
-    if (write_list_file(path, first_) != 0) {
+    // With files to rename, the new list in the staging directory is the commit.
+    if (write_list_file(staging_used ? staging + kListFile : path, first_, failed_lines_, failed_before_) != 0) {
         tvk::report_error(tvk::sformat("The work-zone list %s cannot be written.", path.c_str()).c_str());
         if (staging_used) dir_delete(staging.c_str());
         return 7;
     }
 
     int result = 0;
-    if (staging_used) {
-        if (unstage_files(zone_dir, staging) == 0) {
-            menu_debugf("Deleting temp dir [%s]\n", staging.c_str());
-            dir_delete(staging.c_str());
-        } else {
-            result = kStagingFailed;
-        }
-    }
+    if (staging_used && finish_staged_save(zone_dir, staging) != 0) result = kStagingFailed;
 
     for (ZWZ_ITEM* item = first_; item; item = item->Next()) {
         if (item->Store(zone_dir, installed_) != 0 && result == 0) result = 23;
@@ -391,6 +411,44 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
         for (const ZWZ_ITEM* item = first_; item && !running; item = item->Next())
             running = item->AnyOperationHas(ZIS_SUBMITTED | ZIS_EXECUTING) != 0;
         if (!running) zwz_command_reset_by_status(2);
+    }
+    return result;
+}
+
+int ZWZ_LIST::Load(const char* zone_dir, const void* mark) {
+    DeleteAll();
+    failed_lines_.clear();
+    failed_before_.clear();
+    unreadable_ = 0;
+    finish_earlier_save(zone_dir);
+    const std::string path = zone_path(zone_dir, kListFile);
+    std::vector<std::string> lines;
+    const int count = read_lines(path.c_str(), lines);
+    if (count == -2 && !file_exists(path.c_str())) return 0;
+    if (count < 0) {
+        // Saving a list that holds only part of the file would lose the rest.
+        unreadable_ = 1;
+        tvk::report_error(tvk::sformat("The work-zone list %s cannot be read.", path.c_str()).c_str());
+        return 23;
+    }
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        auto item = std::make_unique<ZWZ_ITEM>(nullptr, 0, 1);
+        item->SetImportMark(mark);
+        const int read = item->Read(lines[i].c_str(), zone_dir);
+        if (read == 0) {
+            // Loaded ids stay as they are.
+            Link(nullptr, item.release());
+        } else if (read != 2) {
+            menu_logf(3, "Error loading from file '%s' line %d\n", path.c_str(), i);
+            tvk::report_error(tvk::sformat("Error loading from file '%s' line %d: \"%s\"; the item is left out, and "
+                                           "the line and its files are kept.",
+                                           path.c_str(), i, lines[i].c_str())
+                                  .c_str());
+            failed_lines_.push_back(lines[i]);
+            failed_before_.push_back(Count());
+            result = 23;
+        }
     }
     return result;
 }

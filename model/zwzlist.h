@@ -60,7 +60,8 @@ public:
     // done command entries. 0; 7 when workzone.dat cannot be written (nothing else is done);
     // kStagingFailed; kNotSaved when the last load could not read workzone.dat whole.
     int Save(const char* zone_dir, int keep);
-    // The lines the last load could not take; the files of their toolpaths are never deleted.
+    // The lines the last load could not take. Saving writes them back where they stood, so a
+    // later load tries them again, and the files of their toolpaths are never deleted.
     const std::vector<std::string>& FailedLines() const { return failed_lines_; }
 
     // Toolpath numbers strictly increasing along the list, sub-toolpaths at their toolpath + 10000.
@@ -94,5 +95,6 @@ private:
     ZWZ_ITEM* first_ = nullptr;
     const ZMPP_LIST* installed_ = nullptr;
     std::vector<std::string> failed_lines_;
+    std::vector<int> failed_before_;  // the count of items loaded before each failed line
     int unreadable_ = 0;  // 1: the last load could not read workzone.dat whole
 };

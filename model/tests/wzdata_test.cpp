@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <memory>
+#include <string>
+
 #include "model/ppcomp.h"
 #include "model/rdmdata.h"
 #include "model/tpdetails.h"
 #include "model/zwzitem.h"
 #include "model/tests/zonefixture.h"
+#include "gui/toolkit/menulog.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -90,6 +95,45 @@ TEST_F(WzDataTest, OutOfDateAndNeedsPerforming) {
     IsInputNewerThanOutput(tp);
     EXPECT_EQ(tp->OperationValue(ZOT_TP_CALC), 0);
     delete tp;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WzDataTest, LabelsAndTimeTexts) {
+    EXPECT_STREQ(wz_data_label(4 + 100 * 7), "WDS_TP_RES_FILE(7) ");
+    EXPECT_STREQ(wz_data_label(0), "WDS_NONE(0) ");
+    EXPECT_STREQ(wz_time_text(0), "0");
+    EXPECT_STREQ(wz_time_text(-1), "<Now>");
+    const std::time_t noon = testkit::local_time(2024, 5, 6, 12, 34, 56);
+    EXPECT_STREQ(wz_time_text(static_cast<std::int32_t>(noon)), "12:34:56");
+    // Five texts live at once: a trace line may show several.
+    const char* texts[5];
+    for (int i = 0; i < 5; ++i) texts[i] = wz_data_label(100 * i + 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(texts[i]), "WDS_PART_GEOMETRY_FILES(" + std::to_string(i) + ") ");
+}
+
+TEST_F(WzDataTest, TheDumpShowsTheTableAndTheOldestAndYoungest) {
+    testkit::TempDir cwd{true};
+    testkit::ScopedEnv level{"TVK_MENU_LOG_LEVEL", "1"};
+    menu_log_reset();
+    testkit::FakeClock clock{testkit::local_time(2024, 5, 6, 10, 0, 0)};
+    std::unique_ptr<ZWZ_ITEM> item(toolpath(7));
+    wz_data_touch(WDS_TP_PATH_PARAMS, item.get());
+    wz_data_invalidate(WDS_TP_PATH_PARAMS, item.get());
+    DependencyDump(item.get());
+    menu_log_close();
+    const std::string log = testkit::read_file(cwd.file("menu990.dbg"));
+    menu_log_reset();
+    const std::string label = "WDS_TP_PATH_PARAMS(7) ";
+    EXPECT_NE(log.find(std::string(40 - label.size(), ' ') + label + ":10:00:00 0 ** INVALID **"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("YoungestInput(Item # 0 type  2, ZOT_TP_CALC, MT_AFTER_OPERATION)="), std::string::npos) << log;
+    EXPECT_NE(log.find("OldestOutput(Item # 0 type  2, ZOT_TP_CALC, MT_BEFORE_MAKE)=WDS_TP_RES_FILE(7)  @ 0"),
+              std::string::npos)
+        << log;
+    EXPECT_LT(log.find("Before Update:"), log.find("After Update:"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "model/partgeom.h"
 #include "model/ppcomp.h"
 #include "model/rdmdata.h"
-#include "model/tests/zonefixture.h"
+#include "model/tests/zwzlist_fixture.h"
 #include "model/tpdetails.h"
 #include "model/tpparams.h"
 #include "model/wzdata.h"
@@ -22,40 +22,7 @@
 
 namespace {
 
-struct BatchTest : ZoneFixture {
-    BatchTest() {
-        fileinfo_set_dir(zone.str().c_str());
-        wz_data_reset();
-        EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
-        EXPECT_EQ(string_table().Open("menu97-2.en"), 0);
-        EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
-        EXPECT_EQ(installed.Load(), 0);
-    }
-    ~BatchTest() override {
-        tvk::fileinfo_reset();
-        fileinfo_reset_dir();
-        reset_tp_command_config_for_tests();
-        reset_zcfg_dbase_for_tests();
-    }
-
-    static ZWZ_ITEM* toolpath(int number, int type = ZWZ_TOOLPATH) {
-        auto* d = new ZM_TOOLPATH_DETAILS();
-        d->SetType(204);
-        d->SetNumber(number);
-        d->SetFileNumber(number);
-        const ZMPP_ENTRY entry("isopost", "ISO", "iso.dat");
-        d->CopyPpTriple(&entry);
-        return new ZWZ_ITEM(d, type, 1);
-    }
-    static ZWZ_ITEM* rest_limit(const char* name) {
-        auto* limit = new RDMLIM_INFO();
-        EXPECT_EQ(limit->SetName(name), 0);
-        return new ZWZ_ITEM(limit, ZWZ_RST_LIMIT, 1);
-    }
-
-    ZMPP_LIST installed;
-    testkit::CaptureReports reports;
-};
+using BatchTest = ItemZone;
 
 TEST_F(BatchTest, CommandLinesOfEveryOperation) {
     ZWZ_LIST list;

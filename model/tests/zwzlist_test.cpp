@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "gui/toolkit/filefns.h"
 #include "model/ppcomp.h"
-#include "model/tests/zonefixture.h"
+#include "model/tests/zwzlist_fixture.h"
+#include "model/zonefns.h"
 #include "model/tpdetails.h"
 #include "model/wzdata.h"
 
@@ -124,6 +132,269 @@ TEST_F(ZwzListTest, ListWideStates) {
     EXPECT_EQ(list.Clear(), 0);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(copy.Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Saved work zones on disk: toolpaths written by a first save, then loaded back.
+struct SaveTest : ItemZone {
+    const std::string dir = zone.str() + "/";
+
+    // A first save of new toolpaths with these numbers, their computations done.
+    void first_save(std::initializer_list<int> numbers) {
+        ZWZ_LIST list;
+        list.SetPostProcessors(&installed);
+        for (int n : numbers) {
+            ZWZ_ITEM* item = list.Append(toolpath(n));
+            item->ToolpathDetails()->SetFileNumber(0);
+            item->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+        }
+        ASSERT_EQ(list.Save(dir.c_str(), 1), 0);
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        read_lines(zone.file("workzone.dat").c_str(), out);
+        return out;
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(zone.file(name)); }
+
+    static inline std::string fail_suffix;
+    // Moves and copies out of the staging directory onto that name fail.
+    static int failing_moves(int code, const char* path, const char* path2) {
+        if ((code == FFDO_FILE_MOVE || code == FFDO_FILE_COPY) && path && std::strstr(path, "tvktemp") && path2 &&
+            std::string(path2).ends_with(fail_suffix))
+            return 16;
+        return 0;
+    }
+    ~SaveTest() override { file_op_hook_set(nullptr); }
+
+    static constexpr int kStopped = 42;
+    static inline int stop_at = 0;
+    // Ends the process before the stop_at-th file operation, as a power cut would.
+    static int stop_before(int, const char*, const char*) {
+        if (--stop_at == 0) _exit(kStopped);
+        return 0;
+    }
+};
+
+TEST_F(SaveTest, RenumberedToolpathsSwapTheirFilesThroughTheStaging) {
+    first_save({7, 8});
+    EXPECT_EQ(lines(), (std::vector<std::string>{"2 : 7 : -1 -1 -1 -1 -1 -1", "2 : 8 : -1 -1 -1 -1 -1 -1"}));
+    zone.write("outil7.res", "seven");
+    zone.write("outil8.res", "eight");
+
+    ZWZ_LIST list;
+    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+    ASSERT_EQ(list.Count(), 2);
+    ZWZ_ITEM* a = list.First();
+    EXPECT_EQ(a->OperationFlags(ZOT_TP_CALC), ZIS_DONE) << "states read back at load";
+    a->ToolpathDetails()->SetNumber(8);
+    a->SetInSync(0);
+    list.Last()->ToolpathDetails()->SetNumber(7);
+    list.Last()->SetInSync(0);
+    ASSERT_EQ(list.Save(dir.c_str(), 0), 0) << reports.last_error();
+    EXPECT_EQ(testkit::read_file(zone.file("outil8.res")), "seven");
+    EXPECT_EQ(testkit::read_file(zone.file("outil7.res")), "eight");
+    EXPECT_TRUE(exists("outil7.par") && exists("outil8.par"));
+    EXPECT_FALSE(exists("tvktemp"));
+    EXPECT_FALSE(exists("workzone.dat.tmp"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"2 : 8 : -1 -1 -1 -1 -1 -1", "2 : 7 : -1 -1 -1 -1 -1 -1"}));
+    EXPECT_NE(testkit::read_file(zone.file("workzone.dat.bak")).find("2 : 7 :"), std::string::npos);
+    EXPECT_EQ(a->ToolpathDetails()->FileNumber(), 8);
+    EXPECT_EQ(a->InSync(), 1);
+
+    ZWZ_LIST again;
+    ASSERT_EQ(again.Load(dir.c_str(), nullptr), 0);
+    EXPECT_EQ(again.First()->ToolpathDetails()->Number(), 8);
+    EXPECT_EQ(again.First()->OperationFlags(ZOT_TP_CALC), ZIS_DONE);
+}
+
+TEST_F(SaveTest, OrphanFilesGoAndTheFilesOfWhatIsStillOwnedStay) {
+    first_save({7, 8});
+    zone.write("outil7.res", "r");
+    zone.write("outil8.res", "r");
+    zone.write("outil9.par", "p");
+    zone.write("outil9.res", "r");
+    zone.write("batch5.inf", "i");
+    zone.write("batch5.bat", "b");
+    zone.write("batch51.inf", "i");
+    ZWZ_LIST list;
+    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+    list.First()->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+    ZWZ_ITEM* comp = list.Append(new ZWZ_ITEM(new PPCOMP_INFO(), ZWZ_PP_COMPOSITE, 1));
+    comp->SetCompositeId(51);
+    list.RemoveOrphanFiles(dir.c_str());
+    EXPECT_FALSE(exists("outil7.res")) << "not done: its results go";
+    EXPECT_TRUE(exists("outil7.par"));
+    EXPECT_TRUE(exists("outil8.res"));
+    EXPECT_FALSE(exists("outil9.par") || exists("outil9.res")) << "no item has 9";
+    EXPECT_FALSE(exists("batch5.inf") || exists("batch5.bat"));
+    EXPECT_TRUE(exists("batch51.inf"));
+}
+
+TEST_F(SaveTest, ABadMiddleLineIsReportedAndItsFilesSurvive) {
+    first_save({7, 12, 8});
+    zone.write("outil12.res", "twelve");
+    zone.write("outil12.par", "not a parameter file\n");
+    ZWZ_LIST list;
+    EXPECT_EQ(list.Load(dir.c_str(), nullptr), 23);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Last()->ToolpathDetails()->Number(), 8);
+    EXPECT_EQ(list.FailedLines(), (std::vector<std::string>{"2 : 12 : -1 -1 -1 -1 -1 -1"}));
+    EXPECT_TRUE(reports.error_contains("line 1"));
+    ASSERT_EQ(list.Save(dir.c_str(), 0), 0);
+    EXPECT_TRUE(exists("outil12.par"));
+    EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
+    // The line stays where it was, so the next session tries it again and keeps its files too.
+    EXPECT_EQ(lines(), (std::vector<std::string>{"2 : 7 : -1 -1 -1 -1 -1 -1", "2 : 12 : -1 -1 -1 -1 -1 -1",
+                                                 "2 : 8 : -1 -1 -1 -1 -1 -1"}));
+    {
+        ZWZ_LIST next;
+        EXPECT_EQ(next.Load(dir.c_str(), nullptr), 23);
+        ASSERT_EQ(next.Save(dir.c_str(), 0), 0);
+        EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
+    }
+
+    // No toolpath may take the number of one that could not be loaded.
+    list.First()->ToolpathDetails()->SetNumber(12);
+    list.First()->SetInSync(0);
+    EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kNotSaved);
+    EXPECT_TRUE(exists("outil7.par"));
+    EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
+}
+
+TEST_F(SaveTest, AMoveThatFailsKeepsTheStagingAndIsReported) {
+    first_save({7, 8});
+    zone.write("outil7.res", "seven");
+    zone.write("outil8.res", "eight");
+    ZWZ_LIST list;
+    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+    list.First()->ToolpathDetails()->SetNumber(8);
+    list.First()->SetInSync(0);
+    list.Last()->ToolpathDetails()->SetNumber(7);
+    list.Last()->SetInSync(0);
+    fail_suffix = "outil8.res";
+    file_op_hook_set(failing_moves);
+    EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kStagingFailed);
+    file_op_hook_set(nullptr);
+    EXPECT_EQ(testkit::read_file(zone.file("tvktemp/outil8.res")), "seven") << "kept where it is";
+    EXPECT_EQ(testkit::read_file(zone.file("outil7.res")), "eight");
+    EXPECT_TRUE(reports.error_contains("it is kept in"));
+
+    // The next save leaves the staged files alone.
+    EXPECT_EQ(list.Save(dir.c_str(), 0), 0) << "nothing left to stage";
+    list.First()->ToolpathDetails()->SetNumber(9);
+    list.First()->SetInSync(0);
+    EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kStagingFailed);
+    EXPECT_EQ(testkit::read_file(zone.file("tvktemp/outil8.res")), "seven");
+
+    // The next load puts them where they belong.
+    ZWZ_LIST again;
+    EXPECT_EQ(again.Load(dir.c_str(), nullptr), 0);
+    EXPECT_EQ(testkit::read_file(zone.file("outil8.res")), "seven");
+    EXPECT_FALSE(exists("tvktemp"));
+    EXPECT_TRUE(reports.error_contains("did not finish; it is finished now"));
+}
+
+// A save stopped dead before any one of its file operations leaves a zone that opens as it was
+// or as it was saved.
+TEST_F(SaveTest, ASaveStoppedAtAnyStepLeavesTheOldOrTheNewZone) {
+    first_save({7, 8});
+    const std::string saved = zone.str() + ".saved";
+    std::filesystem::copy(zone.path(), saved);
+    for (int stop = 1;; ++stop) {
+        std::filesystem::remove_all(zone.path());
+        std::filesystem::copy(saved, zone.path());
+        zone.write("outil7.res", "seven");
+        zone.write("outil8.res", "eight");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ZWZ_LIST list;
+            list.Load(dir.c_str(), nullptr);
+            list.First()->ToolpathDetails()->SetNumber(8);
+            list.First()->SetInSync(0);
+            list.Last()->ToolpathDetails()->SetNumber(7);
+            list.Last()->SetInSync(0);
+            stop_at = stop;
+            file_op_hook_set(stop_before);
+            list.Save(dir.c_str(), 0);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool stopped = WIFEXITED(status) && WEXITSTATUS(status) == kStopped;
+        ASSERT_TRUE(stopped || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+        ZWZ_LIST list;
+        ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0) << "stopped at " << stop;
+        ASSERT_EQ(list.Count(), 2);
+        // The first item is the toolpath that was 7, under its old number or its new one.
+        const int first = list.First()->ToolpathDetails()->Number();
+        const int second = list.Last()->ToolpathDetails()->Number();
+        EXPECT_TRUE((first == 7 && second == 8) || (first == 8 && second == 7)) << stop;
+        EXPECT_EQ(testkit::read_file(zone.file(std::string("outil") + std::to_string(first) + ".res")), "seven") << stop;
+        EXPECT_EQ(testkit::read_file(zone.file(std::string("outil") + std::to_string(second) + ".res")), "eight") << stop;
+        EXPECT_TRUE(exists("outil7.par") && exists("outil8.par")) << stop;
+        if (!stopped) {
+            EXPECT_GT(stop, 20) << "every copy, deletion and move was a stop";
+            break;
+        }
+    }
+    std::filesystem::remove_all(saved);
+}
+
+TEST_F(SaveTest, AListFileThatCannotBeWrittenChangesNothing) {
+    first_save({7, 8});
+    const std::string before = testkit::read_file(zone.file("workzone.dat"));
+    // The new list is written beside the old one, or in the staging when files are renamed.
+    for (const char* blocked : {"workzone.dat.tmp", "tvktemp/workzone.dat.tmp"}) {
+        std::filesystem::create_directories(zone.file(blocked));
+        ZWZ_LIST list;
+        ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+        list.First()->SetInSync(0);
+        if (std::string(blocked).starts_with("tvktemp")) list.First()->ToolpathDetails()->SetNumber(9);
+        EXPECT_EQ(list.Save(dir.c_str(), 0), 7) << blocked;
+        EXPECT_EQ(testkit::read_file(zone.file("workzone.dat")), before);
+        EXPECT_TRUE(exists("outil7.par"));
+        EXPECT_FALSE(exists("outil9.par"));
+        std::filesystem::remove_all(zone.file(blocked));
+    }
+}
+
+TEST_F(SaveTest, AToolpathLineLoadsItsOperationsFromTheZone) {
+    {
+        ZWZ_LIST list;
+        list.SetPostProcessors(&installed);
+        ZWZ_ITEM* item = list.Append(toolpath(5));
+        ZM_TOOLPATH_DETAILS* d = item->ToolpathDetails();
+        d->SetFileNumber(0);
+        d->more_option1 = 1;
+        d->more_option2 = 1;
+        d->Holder().SetMode(2);
+        d->Holder().SetUseHolderRadius(1);
+        d->Holder().SetHolderRadius(4.0f);
+        item->SetOperationState(ZOT_TP_PP, ZIS_DONE, 0);
+        item->SetOperationState(ZOT_TP_MODEDIT, ZIS_DONE, 0);
+        item->SetOperationState(ZOT_TP_CALC, ZIS_DONE | ZIS_LOCKED, 0);
+        ASSERT_EQ(list.Save(dir.c_str(), 1), 0);
+    }
+    static const int mark = 0;
+    ZWZ_ITEM item(nullptr, 0, 1);
+    item.SetImportMark(&mark);
+    ASSERT_EQ(item.Read("2 : 5 : 11 12 13 14 15 16 ", dir.c_str()), 0);
+    for (int op : {ZOT_TP_CALC, ZOT_TP_MODEDIT, ZOT_TP_COLCHK, ZOT_TP_RSTUPDATE, ZOT_TP_STKUPDATE, ZOT_TP_PP}) {
+        EXPECT_EQ(item.OperationEnabled(op), 1) << op;
+        EXPECT_EQ(item.OperationCommand(op), -1) << "an import takes no command numbers";
+    }
+    EXPECT_EQ(item.OperationFlags(ZOT_TP_CALC), ZIS_LOCKED) << "locked: the state read back does not change it";
+    EXPECT_EQ(item.OperationFlags(ZOT_TP_PP), ZIS_DONE);
+    EXPECT_EQ(item.OperationFlags(ZOT_TP_MODEDIT), ZIS_DONE);
+    EXPECT_STREQ(item.ToolpathDetails()->PpEntry()->Name(), "isopost");
+    EXPECT_EQ(item.InSync(), 1);
+    EXPECT_GT(wz_data_time(WDS_TP_COL_CHECK_PARAMS + 100 * 5, MT_BEFORE_MAKE), 0);
 }
 
 }  // namespace
