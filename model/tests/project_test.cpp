@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -221,6 +222,42 @@ TEST_F(Project, OpenEvaluatesCommentsInsideTheGeneratorContext) {
 
     calls.clear();
     ASSERT_EQ(opened.Open(nullptr, nullptr, zone_dir().c_str(), ZPROJECT_WORKZONE), 0) << "unset hooks do nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Project, ALineThatCannotBeTakenLeavesTheRestOpenAndIsKept) {
+    ZPROJECT project;
+    ASSERT_EQ(project.Create(zone_dir().c_str(), ZPROJECT_WORKZONE), 0);
+    append(project, toolpath(201, "first"));
+    ASSERT_EQ(project.Save(), 0);
+    const std::string bad = "2 : 77 : -1 -1 -1 -1 -1 -1 ";
+    testkit::write_file(zone_dir() + "workzone.dat", testkit::read_file(zone_dir() + "workzone.dat") + bad + "\n");
+
+    ZPROJECT opened;
+    reports.clear();
+    ASSERT_EQ(opened.Open(nullptr, nullptr, zone_dir().c_str(), ZPROJECT_WORKZONE), 0);
+    EXPECT_EQ(opened.Mode(), ZPROJECT_WORKZONE);
+    ASSERT_EQ(opened.List().FailedLines().size(), 1u);
+    EXPECT_FALSE(reports.errors.empty()) << "the line is reported";
+    EXPECT_NE(opened.List().First(ZWZ_TOOLPATH), nullptr);
+    opened.Save();
+    EXPECT_NE(testkit::read_file(zone_dir() + "workzone.dat").find("77"), std::string::npos)
+        << "a save never drops what it could not read";
+}
+
+TEST_F(Project, TheDefaultParameterFileIsFoundAlongCfg) {
+    EXPECT_STREQ(ZCONFIG::FilePath(), "") << "DEFPARFILE is empty";
+    testkit::write_file(install.file("config/default.par"), "");
+    const std::string config = install.file("config/menu97.cfg");
+    std::string text = testkit::read_file(config);
+    text.replace(text.find("DEFPARFILE ="), std::strlen("DEFPARFILE ="), "DEFPARFILE = default.par");
+    testkit::write_file(config, text);
+    reset_zcfg_dbase_for_tests();
+    zcfg_dbase().Load("menu97.cfg");
+    EXPECT_EQ(std::string(ZCONFIG::FilePath()), install.file("config/default.par"));
 }
 
 }  // namespace
