@@ -136,6 +136,8 @@ TEST_F(ZoneConfig, SaveRewritesTheZoneEnvironCfg) {
     const std::string text = testkit::read_file(zone.file("environ.cfg"));
     for (const char* line : {"TVKDATA", "TVKDATAIN", "TVKUNITS", "TVKUSERAD", "TVKDEFCOM"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    for (const char* installation : {"TVKTMP", "TVKCONF", "PPLIST", "[path]"})
+        EXPECT_EQ(text.find(installation), std::string::npos) << "the installation's " << installation << " in\n" << text;
 
     free_environment();
     reset_units_for_tests();
