@@ -355,10 +355,10 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
 
     bool staging_used = false;
     for (const ZWZ_ITEM* item = first_; item; item = item->Next()) {
-        if (!needs_staging(item)) continue;
-        staging_used = true;
-        const int number = item->ToolpathDetails()->Number();
-        if (std::find(protected_numbers.begin(), protected_numbers.end(), number) != protected_numbers.end()) {
+        if (needs_staging(item)) staging_used = true;
+        // Storing it would write over the files of a toolpath that could not be loaded.
+        const int number = item->InSync() ? 0 : number_of(item);
+        if (number && std::find(protected_numbers.begin(), protected_numbers.end(), number) != protected_numbers.end()) {
             tvk::report_error(tvk::sformat("Toolpath number %d belongs to a toolpath that could not be loaded; the work "
                                            "zone is not saved.",
                                            number)

@@ -3,10 +3,11 @@
 //
 // Saving renames the toolpath files to the toolpaths' current numbers through the staging
 // directory tvktemp/ of the zone: the files of every renumbered toolpath are copied there under
-// their new numbers, the old files of those numbers are deleted from the zone, and the staged
-// files are moved in. Each item that changed then stores its records, and result files that no
-// item owns are removed. The recompute batch file and the command entries of the batch queue
-// are made from the list as well.
+// their new numbers, the new list is written there (the save is then committed), the old files
+// of those numbers are deleted from the zone, and the staged files and the list are moved in. A
+// save that stops after its commit is finished by the next load. Each item that changed then
+// stores its records, and result files that no item owns are removed. The recompute batch file
+// and the command entries of the batch queue are made from the list as well.
 #pragma once
 
 #include <string>
@@ -52,13 +53,16 @@ public:
     // Hands the item back to the caller (not deleted); its composite id becomes 0.
     ZWZ_ITEM* Remove(ZWZ_ITEM* item);
 
-    // Reads workzone.dat of the zone directory, every item with the import mark. 0, or 23 when
-    // a line could not be taken (each is reported and kept in FailedLines; the other items are
-    // loaded) or the file could not be read whole. A missing file gives an empty list and 0.
+    // Finishes an interrupted save, then reads workzone.dat of the zone directory, every item
+    // with the import mark. 0, or 23 when a line could not be taken (each is reported and kept in
+    // FailedLines; the other items are loaded) or the file could not be read whole. A missing
+    // file gives an empty list and 0.
     int Load(const char* zone_dir, const void* mark);
     // Writes the list into the zone directory; keep 0 also removes orphan files and resets the
-    // done command entries. 0; 7 when workzone.dat cannot be written (nothing else is done);
-    // kStagingFailed; kNotSaved when the last load could not read workzone.dat whole.
+    // done command entries (not after a failure). 0; 7 when workzone.dat cannot be written
+    // (nothing else is done); kStagingFailed; kNotSaved when the last load could not read
+    // workzone.dat whole or a changed toolpath has the number of one that could not be loaded
+    // (nothing is done), or 23 when an item's records could not all be stored.
     int Save(const char* zone_dir, int keep);
     // The lines the last load could not take. Saving writes them back where they stood, so a
     // later load tries them again, and the files of their toolpaths are never deleted.

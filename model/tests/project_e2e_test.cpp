@@ -139,20 +139,23 @@ TEST_F(ProjectEndToEnd, TheBatchFileRecomputesWhatIsToDo) {
         ASSERT_EQ(project.Save(), 0) << reports.last_error();
     }
     const std::string batch = testkit::read_file(zone_dir() + "tvktrav.bat");
-    for (const char* command : {"zproc zrough 1\n", "zproc plungemill 2\n", "zproc curvemill 3\n"})
+    for (const char* command : {"zwzrun zrough 1\n", "zwzrun plungemill 2\n", "zwzrun curvemill 3\n"})
         EXPECT_NE(batch.find(command), std::string::npos) << command << " in\n" << batch;
 
     ASSERT_EQ(run_batch_file(zone_dir()), 0) << batch;
-    EXPECT_EQ(testkit::read_file(zone_dir() + "outil1.res"), "zrough 1\n");
-    EXPECT_EQ(testkit::read_file(zone_dir() + "outil3.res"), "curvemill 3\n");
+    EXPECT_EQ(testkit::read_file(zone_dir() + "zwzrun.log"), "pgactiv\nzrough|1\nplungemill|2\ncurvemill|3\n")
+        << "the sub-toolpath is computed with its toolpath";
 
-    ZPROJECT project;
-    ASSERT_EQ(project.Open(nullptr, nullptr, zone_dir().c_str(), ZPROJECT_WORKZONE), 0);
-    for (const ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH))
-        EXPECT_TRUE(item->HasOperationFlags(ZOT_TP_CALC, ZIS_DONE)) << item->ToolpathDetails()->Number();
-    // Saved once computed, the results stay: they are no orphans.
-    ASSERT_EQ(project.Save(), 0);
-    EXPECT_TRUE(fs::exists(zone_dir() + "outil2.res"));
+    // The interpreter records the roughing as calculated; the zone reads it back, also after a
+    // save of what it read.
+    for (int pass = 0; pass < 2; ++pass) {
+        ZPROJECT project;
+        ASSERT_EQ(project.Open(nullptr, nullptr, zone_dir().c_str(), ZPROJECT_WORKZONE), 0);
+        const ZWZ_ITEM* rough = project.List().First(ZWZ_TOOLPATH);
+        EXPECT_TRUE(rough->HasOperationFlags(ZOT_TP_CALC, ZIS_DONE)) << pass;
+        EXPECT_FALSE(rough->Next(ZWZ_TOOLPATH)->HasOperationFlags(ZOT_TP_CALC, ZIS_DONE)) << pass;
+        ASSERT_EQ(project.Save(), 0);
+    }
 }
 
 TEST_F(ProjectEndToEnd, ASecondProcessWorksWhileTheFirstHoldsTheLock) {
@@ -183,7 +186,7 @@ TEST_F(ProjectEndToEnd, ASecondProcessWorksWhileTheFirstHoldsTheLock) {
     });
     EXPECT_EQ(child, 0);
     EXPECT_TRUE(fs::exists(lock.Path())) << "the second process leaves the first one's lock";
-    EXPECT_EQ(testkit::read_file(zone_dir() + "outil1.res"), "zrough 1\n");
+    EXPECT_NE(testkit::read_file(zone_dir() + "zwzrun.log").find("zrough|1\n"), std::string::npos);
     ZPROJECT project;
     ASSERT_EQ(project.Open(nullptr, nullptr, zone_dir().c_str(), ZPROJECT_WORKZONE), 0);
     EXPECT_TRUE(project.List().First(ZWZ_TOOLPATH)->HasOperationFlags(ZOT_TP_CALC, ZIS_DONE));
@@ -192,8 +195,8 @@ TEST_F(ProjectEndToEnd, ASecondProcessWorksWhileTheFirstHoldsTheLock) {
 // ---- a save killed at each of its steps ----
 
 int steps_left = 0;
-// Where the killed process was: after the list file was replaced and before the list's save
-// ended, its items' files are still being moved and stored.
+// Where the killed process was: from the list's commit (the new list complete in the staging) to
+// the end of the list's save, its items' files are still being moved and stored.
 std::string window_file;
 bool in_list_window = false;
 
@@ -210,7 +213,8 @@ void at_save_step(const char* step) {
 void at_write_back(const char* step) { step_taken(std::string("write-back ") + step); }
 int at_file_op(int code, const char* path, const char* path2) {
     step_taken(std::string(file_op_name(code)) + " " + (path ? path : "") + " " + (path2 ? path2 : ""));
-    // The move that replaces the list file is done once the hook lets it go.
+    // The move that puts the new list in place (into the staging: the commit; or into the zone) is
+    // done once the hook lets it go.
     if (code == FFDO_FILE_MOVE && path2 && fs::path(path2).filename() == "workzone.dat") in_list_window = true;
     return 0;
 }
@@ -291,8 +295,9 @@ TEST_F(ProjectEndToEnd, ASaveKilledAtAnyStepLosesNothing) {
         if (!fs::exists(window_file)) {
             EXPECT_TRUE(found_list == before_list || found_list == after_list) << found;
         } else {
-            // Killed while the list's save moved and stored the files of its items: the list
-            // is the new one, and no toolpath that both sides keep has lost its parameters.
+            // Killed after the list's commit and before its items stored their files: the list
+            // is the new one, but a new or changed toolpath may still find the files its number
+            // had before. No toolpath that both sides keep has lost its parameters.
             in_window.push_back(k);
             EXPECT_NE(found_list, before_list);
             const std::multiset<std::string> comments = parameter_comments(dir);

@@ -22,7 +22,7 @@ struct ProjectFixture : testing::Test {
         const std::string config = install.file("config/menu97.cfg");
         std::string text = testkit::read_file(config);
         const std::string from = "INTERPRETER = shellrun01";
-        text.replace(text.find(from), from.size(), "INTERPRETER = " + testkit::binary_dir() + "/model/zproc");
+        text.replace(text.find(from), from.size(), "INTERPRETER = " + testkit::binary_dir() + "/model/zwzrun");
         testkit::write_file(config, text);
         zcfg_dbase().Load("menu97.cfg");
         EXPECT_EQ(string_table().Open("menu97-2.en"), 0);

@@ -283,4 +283,49 @@ TEST_F(BatchTest, StoringStatesWritesWhereTheyAreRead) {
     delete tp;
 }
 
+// The batch file of a mixed work zone run through the command processor, with an interpreter
+// that records each operation as calculated; the states are then read back from the records.
+struct BatchRun : ItemZone {
+    static std::string interpreter() { return testkit::binary_dir() + "/model/zwzrun"; }
+    BatchRun() : ItemZone(interpreter()) {}
+};
+
+TEST_F(BatchRun, TheBatchFileRunsAndTheStatesAreReadBack) {
+    ZWZ_LIST list;
+    list.SetPostProcessors(&installed);
+    ZWZ_ITEM* tp = list.Append(toolpath(3));
+    tp->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+    tp->SetOperationState(ZOT_TP_PP, ZIS_TODO, 0);
+    ZWZ_ITEM* sub = list.Append(toolpath(10003, ZWZ_SUB_TOOLPATH));
+    sub->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+    ZWZ_ITEM* smooth = list.Append(new ZWZ_ITEM(new RDMSMG_INFO(), ZWZ_RST_SMOOTH, 1));
+    smooth->SetOperationState(ZOT_RST_SMOOTH, ZIS_TODO, 0);
+    ZWZ_ITEM* limit = list.Append(rest_limit("my limit&more.cur"));
+    limit->SetOperationState(ZOT_RST_LIMIT, ZIS_TODO, 0);
+
+    const std::string batch = zone.file("tvktrav.bat");
+    ASSERT_EQ(list.WriteBatchFile(batch.c_str()), 0);
+    const std::string call = "call " + interpreter() + " ";
+    EXPECT_EQ(testkit::read_file(batch), call + "zrough 3\n" + call + "\"isopost\" 3 \"iso.dat\"\n" + call +
+                                             "rdmsmooth\n" + call + "rdmlimit \"my limit&more.cur\"\n");
+
+    // Started, the pending operations are submitted.
+    for (ZWZ_ITEM* item = list.First(); item; item = item->Next())
+        for (int op = 1; op < ZOT_LAST; ++op)
+            if (item->HasOperationFlags(op, ZIS_TODO)) item->SetOperationState(op, ZIS_SUBMITTED, 0);
+    testing::internal::CaptureStdout();
+    const int status = tvk::run_and_wait({testkit::binary_dir() + "/tools/cmd", "/C", batch});
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(testkit::read_file(zone.file("zwzrun.log")),
+              "zrough|3\nisopost|3|iso.dat\nrdmsmooth\nrdmlimit|my limit&more.cur\n");
+
+    for (ZWZ_ITEM* item = list.First(); item; item = item->Next()) item->ReadAllCalcStatus();
+    EXPECT_EQ(tp->OperationFlags(ZOT_TP_CALC), ZIS_DONE);
+    EXPECT_EQ(tp->OperationFlags(ZOT_TP_PP), ZIS_DONE);
+    EXPECT_EQ(smooth->OperationFlags(ZOT_RST_SMOOTH), ZIS_DONE);
+    EXPECT_EQ(limit->OperationFlags(ZOT_RST_LIMIT), ZIS_DONE);
+    EXPECT_EQ(sub->OperationFlags(ZOT_TP_CALC), ZIS_SUBMITTED) << "no line ran it; no record says otherwise";
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // and the installed post-processor list loaded, and builders of the items.
 #pragma once
 
+#include <string>
+
 #include "gui/toolkit/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/ppcomp.h"
@@ -15,9 +17,16 @@
 #include "zonefiles/fileinfo.h"
 
 struct ItemZone : ZoneFixture {
-    ItemZone() {
+    // With an interpreter given, the configuration's INTERPRETER names it.
+    explicit ItemZone(const std::string& interpreter = "") {
         fileinfo_set_dir(zone.str().c_str());
         wz_data_reset();
+        if (!interpreter.empty()) {
+            std::string cfg = testkit::read_file(install.file("config/menu97.cfg"));
+            const std::size_t at = cfg.find("INTERPRETER =");
+            cfg.replace(at, cfg.find('\n', at) - at, "INTERPRETER = " + interpreter);
+            testkit::write_file(install.file("config/menu97.cfg"), cfg);
+        }
         EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
         EXPECT_EQ(string_table().Open("menu97-2.en"), 0);
         EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);

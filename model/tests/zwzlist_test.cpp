@@ -257,11 +257,16 @@ TEST_F(SaveTest, ABadMiddleLineIsReportedAndItsFilesSurvive) {
         EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
     }
 
-    // No toolpath may take the number of one that could not be loaded.
+    // No toolpath may take the number of one that could not be loaded, renumbered or new.
     list.First()->ToolpathDetails()->SetNumber(12);
     list.First()->SetInSync(0);
     EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kNotSaved);
     EXPECT_TRUE(exists("outil7.par"));
+    list.First()->ToolpathDetails()->SetNumber(7);
+    ZWZ_ITEM* added = list.Append(toolpath(12));
+    added->ToolpathDetails()->SetFileNumber(0);
+    EXPECT_EQ(list.Save(dir.c_str(), 0), ZWZ_LIST::kNotSaved);
+    EXPECT_EQ(testkit::read_file(zone.file("outil12.par")), "not a parameter file\n");
     EXPECT_EQ(testkit::read_file(zone.file("outil12.res")), "twelve");
 }
 
