@@ -23,6 +23,7 @@
 #include "foundation/messages.h"
 #include "foundation/modstate.h"
 #include "foundation/sformat.h"
+#include "model/project.h"
 #include "model/tpdetails.h"
 #include "zonefiles/fileinfo.h"
 #include "zonefiles/journal.h"
@@ -498,13 +499,28 @@ void geninfo_text_to_buffer_f(const char* template_text, int template_length, co
 void geninfo_set_quiet(const int* quiet) { gen_state().silent = quiet && *quiet != 0 ? 1 : 0; }
 
 namespace {
-// The toolpath details evaluate their comments through the restricted entry.
-void install_toolpath_evaluator() { set_toolpath_expression_evaluator(geninfo_restricted_text_to_buffer); }
+// The zone text of the generation context that a work zone's open holds.
+std::string project_context;
+
+// The toolpath details evaluate their comments through the restricted entry; a work zone's open
+// evaluates all of them in one generation context.
+void install_toolpath_evaluator() {
+    set_toolpath_expression_evaluator(geninfo_restricted_text_to_buffer);
+    project_context.clear();
+    zproject_set_generator_hooks({[](const std::string& zone) {
+                                      project_context = geninfo_begin(zone.c_str());
+                                      return project_context.empty() ? -1 : 0;
+                                  },
+                                  [] {
+                                      if (!project_context.empty()) geninfo_end(project_context.c_str());
+                                      project_context.clear();
+                                  }});
+}
 
 const bool evaluator_installed = (install_toolpath_evaluator(), true);
 
-// The toolpath details' own reset clears the hook with the program states; this one comes a step
-// later, whatever the order of registration, and puts it back as the program start installed it.
+// The model's own resets clear the hooks with the program states; this one comes a step later,
+// whatever the order of registration, and puts them back as the program start installed them.
 const bool state_registered =
     tvk::register_module_state("docgen/genrun", install_toolpath_evaluator, tvk::ResetOrder::work_zone);
 }  // namespace

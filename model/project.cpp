@@ -41,7 +41,11 @@ bool rewrite_key(int key, const std::string& text) {
     return zone_record_write(-1, key, text.c_str()) > 0;
 }
 
-ZPROJECT_GENERATOR_HOOKS generator_hooks;
+// Installed by the generator while the programs start: held where its first use builds it.
+ZPROJECT_GENERATOR_HOOKS& generator_hooks() {
+    static ZPROJECT_GENERATOR_HOOKS hooks;
+    return hooks;
+}
 zproject_save_hook_fn save_hook = nullptr;
 
 void save_step(const char* step) {
@@ -49,7 +53,7 @@ void save_step(const char* step) {
 }
 
 void reset_project() {
-    generator_hooks = {};
+    generator_hooks() = {};
     save_hook = nullptr;
 }
 
@@ -58,7 +62,7 @@ const bool state_registered = tvk::register_module_state("model/project", reset_
 }  // namespace
 
 ZPROJECT_GENERATOR_HOOKS zproject_set_generator_hooks(ZPROJECT_GENERATOR_HOOKS hooks) {
-    return std::exchange(generator_hooks, std::move(hooks));
+    return std::exchange(generator_hooks(), std::move(hooks));
 }
 
 zproject_save_hook_fn zproject_set_save_hook(zproject_save_hook_fn hook) { return std::exchange(save_hook, hook); }
@@ -320,12 +324,12 @@ int ZPROJECT::Open(const void* context1, const void* context2, const char* direc
 }
 
 void ZPROJECT::EvaluateComments() {
-    if (generator_hooks.begin) generator_hooks.begin(ZoneDir());
+    if (const auto& hooks = generator_hooks(); hooks.begin) hooks.begin(ZoneDir());
     for (int type : {ZWZ_TOOLPATH, ZWZ_SUB_TOOLPATH})
         for (ZWZ_ITEM* item = list_.First(type); item; item = item->Next(type))
             if (ZM_TOOLPATH_DETAILS* details = item->ToolpathDetails())
                 details->Evaluate(config_.DefaultComment(), ZoneDir());
-    if (generator_hooks.end) generator_hooks.end();
+    if (const auto& hooks = generator_hooks(); hooks.end) hooks.end();
 }
 
 int ZPROJECT::Save() {

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "docgen/genrun.h"
 #include "docgen/tests/genfixture.h"
+#include "model/cfgdbase.h"
+#include "model/project.h"
 
 namespace {
 
@@ -61,6 +64,35 @@ TEST_F(Samples, ToolpathListsOfTheExampleWorkZone) {
         geninfo_end(zone_text.c_str());
     }
     // Read only: no file of the work zone changed, none left behind (locks included).
+    EXPECT_EQ(files_of(zone), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Opening the example work zone evaluates its comments in one generation context that the generator
+// installed for the model; the zone's files are read and never written.
+TEST_F(Samples, AWorkZoneOpensInOneGenerationContext) {
+    const auto before = files_of(zone);
+    ZPROJECT_GENERATOR_HOOKS installed = zproject_set_generator_hooks({});
+    ASSERT_TRUE(installed.begin && installed.end);
+    std::vector<std::string> calls;
+    zproject_set_generator_hooks({[&](const std::string& z) {
+                                      const int rc = installed.begin(z);
+                                      calls.push_back("begin " + std::to_string(rc));
+                                      return rc;
+                                  },
+                                  [&] {
+                                      installed.end();
+                                      calls.push_back("end");
+                                  }});
+    zcfg_dbase().Load("menu97.cfg");  // the composite post-processing's record name
+    ZPROJECT project;
+    ASSERT_EQ(project.Open(nullptr, nullptr, (zone + "/").c_str(), ZPROJECT_WORKZONE), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin 0", "end"}));
+    project.Close(nullptr);
+    zproject_set_generator_hooks(installed);
     EXPECT_EQ(files_of(zone), before);
 }
 
