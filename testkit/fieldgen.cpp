@@ -36,7 +36,7 @@ std::shared_ptr<const Raster> make_raster(const FieldScene& s) {
     auto r = std::make_shared<Raster>();
     r->cell = s.cell;
     // In an open scene the reach round a part at the box's edge must stay on the raster.
-    r->pad = s.open ? static_cast<int>(std::ceil(s.tool.reach() / s.cell)) + 3 : 2;
+    r->pad = s.open ? static_cast<int>(std::ceil((s.tool.reach() + std::max(0.0f, s.lead_out)) / s.cell)) + 3 : 2;
     r->bx = std::max(1, static_cast<int>(std::ceil((s.x1 - s.x0) / s.cell - 1e-4f)));
     r->by = std::max(1, static_cast<int>(std::ceil((s.y1 - s.y0) / s.cell - 1e-4f)));
     r->nx = r->bx + 2 * r->pad;
@@ -227,7 +227,8 @@ std::vector<GenLoop> clip_to_box(const GenLoop& line, float x0, float x1, float 
 FieldMap::FieldMap(const FieldScene& scene, float z) : FieldMap(scene, make_raster(scene), z) {}
 
 FieldMap::FieldMap(const FieldScene& s, std::shared_ptr<const Raster> raster, float z)
-    : raster_(std::move(raster)), x0_(s.x0), x1_(s.x1), y0_(s.y0), y1_(s.y1), open_(s.open), tolerance_(s.tolerance) {
+    : raster_(std::move(raster)), x0_(s.x0), x1_(s.x1), y0_(s.y0), y1_(s.y1), open_(s.open),
+      lead_out_(std::max(0.0f, s.lead_out)), tolerance_(s.tolerance) {
     const Raster& r = *raster_;
     const std::size_t nx = static_cast<std::size_t>(r.nx), ny = static_cast<std::size_t>(r.ny);
     // Part where it stands higher than the tool tip less the allowance.
@@ -394,7 +395,7 @@ std::vector<std::vector<GenLoop>> FieldMap::iso_line_sets(const std::vector<floa
                 out[l].push_back(simple);
                 continue;
             }
-            for (GenLoop& part : clip_to_box(simple, x0_, x1_, y0_, y1_))
+            for (GenLoop& part : clip_to_box(simple, x0_ - lead_out_, x1_ + lead_out_, y0_ - lead_out_, y1_ + lead_out_))
                 if (part.size() >= 2)
                     out[l].push_back(std::move(part));
         }

@@ -24,6 +24,7 @@ struct FieldScene {
     float x0 = 0.0f, x1 = 100.0f, y0 = 0.0f, y1 = 80.0f;  // the stock's box
     float top = 30.0f;                                  // stock top
     bool open = false;       // false: material all round the box (pockets); true: nothing outside it
+    float lead_out = 0.0f;   // open scene: how far beyond the box the contours run before they are cut
     RoughTool tool;
     float step = 5.0f;       // ring step
     float level_step = 1.5f; // largest height between levels
@@ -62,6 +63,7 @@ private:
     std::shared_ptr<const Raster> raster_;
     float x0_, x1_, y0_, y1_;  // the stock's box
     bool open_;                // cut the iso-lines at the box's edge
+    float lead_out_;           // that far beyond it
     float tolerance_;          // simplification of the iso-lines
     std::vector<float> dist_;  // distance from the part at each sample, less the reach
 };

@@ -259,6 +259,12 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
     // Gouges and the stock, move by move.
     const double sim_margin = margin + cutter.radius;
     StockGrid stock(bx0 - sim_margin, bx1 + sim_margin, by0 - sim_margin, by1 + sim_margin, run.cell, s.top);
+    if (run.stock_in_box) {
+        const double none = zlo - 1000.0;
+        for (int j = 0; j < stock.ny(); ++j)
+            for (int i = 0; i < stock.nx(); ++i)
+                if (stock.cx(i) < bx0 || stock.cx(i) > bx1 || stock.cy(j) < by0 || stock.cy(j) > by1) stock.at(i, j) = none;
+    }
     const double ramp = effective_ramp_angle(s.ramp_angle);
     const double rc = s.tool.corner;
     auto allowed_depth = [&](float z) {

@@ -41,6 +41,9 @@ PrepScene prep_scene(const std::vector<testkit::PartFacet>& facets, const ParArr
     if (!(s.x1 > s.x0) || !(s.y1 > s.y0)) return refuse("the part has no extent in x and y");
     s.top = box[5] + stock;
     s.open = value(par, 27) != 3.0f;
+    // A part standing free: its contours run on until the tool stands clear of the stock, so that
+    // the tool enters them from outside.
+    if (s.open) s.lead_out = std::max(corner, radius) + 0.1f;
     s.tool.corner = corner;
     s.tool.radius = radius;
     s.tool.allowance = allowance;

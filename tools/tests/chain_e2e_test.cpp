@@ -104,6 +104,7 @@ TEST_P(ExampleZones, BatchFileComputesBothToolpathsClearOfThePart) {
     // Where a round tool's corner meets the edge of its region, the cell of the height field blurs
     // the height it leaves by more than that: a few per cent of those cells stay just above it.
     rough.min_cleared = 0.95;
+    rough.stock_in_box = scene.scene.open;
     rough.clearance = [&](float tip, float x, float y) { return clearance(tip, x, y); };
     rough.lowest_tip = [&](double x, double y) { return drop.lowest_tip(x, y); };
     const testkit::RoughCheck check = testkit::check_rough_result(fx, rough);
