@@ -116,3 +116,44 @@ TEST(Preparation, APartTooFineForTheTablesIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkZoneMaker, RefusesWhatItCannotMakeAndLeavesNoZone) {
+    testkit::TempDir dir;
+    testkit::InstallTree install;
+    const std::string maker = testkit::built_program("tools/zmkzone");
+    const std::string part = dir.write("plate.stl",
+                                       "solid p\nfacet normal 0 0 1\nouter loop\nvertex 0 0 5\nvertex 20 0 5\nvertex 20 20 5\n"
+                                       "endloop\nendfacet\nendsolid p\n");
+    dir.write("cut.stl", "solid p\nfacet normal 0 0 1\nouter loop\nvertex 0 0 5\nvertex 20 0\n");
+    dir.write("full/x", "");
+    const std::map<std::string, std::optional<std::string>> env{{"TVKHOME", install.home()}};
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* zone;  // what must not be made
+    } cases[] = {
+        {"a truncated part", {dir.file("cut.stl"), dir.file("z1")}, "z1"},
+        {"a zone that is not empty", {part, dir.file("full")}, ""},
+        {"a corner radius over the tool's half", {part, dir.file("z2"), "-d", "4", "-r", "3"}, "z2"},
+        {"an option without its value", {part, dir.file("z3"), "-z"}, "z3"},
+    };
+    for (const Case& c : cases) {
+        auto r = testkit::run_program(maker, c.args, dir.str(), env);
+        EXPECT_NE(r.exit_code, 0) << c.what << "\n" << r.output;
+        if (*c.zone) {
+            EXPECT_FALSE(fs::exists(dir.file(c.zone))) << c.what;
+        }
+    }
+    EXPECT_TRUE(fs::exists(dir.file("full/x")));
+    EXPECT_FALSE(fs::exists(dir.file("full/base.dim")));
+    // A sound part makes the zone with its batch file.
+    auto r = testkit::run_program(maker, {part, dir.file("zone"), "-d", "4"}, dir.str(), env);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(testkit::read_file(dir.file("zone/tvktrav.bat")), "call shellrun01 zrough 1\r\ncall shellrun01 plungemill 2\r\n");
+    for (const char* f : {"base.dim", "base.res", "basepart.bas", "basevisu.bas", "outil1.par", "outil2.par", "outil1.zma", "environ.cfg"})
+        EXPECT_TRUE(fs::exists(dir.file(std::string("zone/") + f))) << f;
+}
+
+}  // namespace
