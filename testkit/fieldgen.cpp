@@ -36,7 +36,7 @@ std::shared_ptr<const Raster> make_raster(const FieldScene& s) {
     auto r = std::make_shared<Raster>();
     r->cell = s.cell;
     // In an open scene the reach round a part at the box's edge must stay on the raster.
-    r->pad = s.open ? static_cast<int>(std::ceil(s.tool.reach() / s.cell)) + 3 : 2;
+    r->pad = s.open ? static_cast<int>(std::ceil((s.tool.reach() + std::max(0.0f, s.lead_out)) / s.cell)) + 3 : 2;
     r->bx = std::max(1, static_cast<int>(std::ceil((s.x1 - s.x0) / s.cell - 1e-4f)));
     r->by = std::max(1, static_cast<int>(std::ceil((s.y1 - s.y0) / s.cell - 1e-4f)));
     r->nx = r->bx + 2 * r->pad;
@@ -227,7 +227,8 @@ std::vector<GenLoop> clip_to_box(const GenLoop& line, float x0, float x1, float 
 FieldMap::FieldMap(const FieldScene& scene, float z) : FieldMap(scene, make_raster(scene), z) {}
 
 FieldMap::FieldMap(const FieldScene& s, std::shared_ptr<const Raster> raster, float z)
-    : raster_(std::move(raster)), x0_(s.x0), x1_(s.x1), y0_(s.y0), y1_(s.y1), open_(s.open), tolerance_(s.tolerance) {
+    : raster_(std::move(raster)), x0_(s.x0), x1_(s.x1), y0_(s.y0), y1_(s.y1), open_(s.open),
+      lead_out_(std::max(0.0f, s.lead_out)), tolerance_(s.tolerance) {
     const Raster& r = *raster_;
     const std::size_t nx = static_cast<std::size_t>(r.nx), ny = static_cast<std::size_t>(r.ny);
     // Part where it stands higher than the tool tip less the allowance.
@@ -394,7 +395,7 @@ std::vector<std::vector<GenLoop>> FieldMap::iso_line_sets(const std::vector<floa
                 out[l].push_back(simple);
                 continue;
             }
-            for (GenLoop& part : clip_to_box(simple, x0_, x1_, y0_, y1_))
+            for (GenLoop& part : clip_to_box(simple, x0_ - lead_out_, x1_ + lead_out_, y0_ - lead_out_, y1_ + lead_out_))
                 if (part.size() >= 2)
                     out[l].push_back(std::move(part));
         }
@@ -443,14 +444,20 @@ std::vector<GenLevel> generate_field_levels(const FieldScene& s) {
     std::vector<GenLevel> levels;
     if (!(s.top > bottom))
         return levels;
-    const int n = std::max(1, static_cast<int>(std::ceil((s.top - bottom) / s.level_step - 1e-9)));
-    const double dz = (s.top - bottom) / n;
-    for (int i = 1; i <= n && static_cast<int>(levels.size()) < s.max_levels; ++i) {
-        const float z = static_cast<float>(s.top - i * dz);
+    // The first level at first_depth under the top when it is set, the others evenly spaced under it.
+    const double first = s.first_depth > 0.0f && s.top - s.first_depth > bottom ? s.top - s.first_depth : s.top;
+    const int n = std::max(1, static_cast<int>(std::ceil((first - bottom) / s.level_step - 1e-9)));
+    const double dz = (first - bottom) / n;
+    std::vector<double> tips;
+    if (first < s.top) tips.push_back(first);
+    for (int i = 1; i <= n; ++i) tips.push_back(first - i * dz);
+    for (std::size_t i = 0; i < tips.size() && static_cast<int>(levels.size()) < s.max_levels; ++i) {
+        // z is the tool tip's height; the level is that of the tool's reference point (tip plus corner).
+        const float z = static_cast<float>(tips[i]);
         const FieldMap map(s, raster, z);
         GenLevel level;
         level.number = static_cast<int>(levels.size()) + 1;
-        level.z = z;
+        level.z = z + s.tool.corner;
         // The section: the region's edge, whole.
         level.section = map.iso_lines(0.0f, false);
         if (level.section.empty())
@@ -541,18 +548,22 @@ std::vector<GenLevel> generate_field_levels(const FieldScene& s) {
     return levels;
 }
 
-FieldFixture write_field_fixture(const FieldScene& s, const std::string& tmp, const std::string& zone,
-                                 const std::string& expected) {
-    FieldFixture fx;
-    fx.scene = s;
-    RoughFixture& chain = fx.chain;
-    chain.scene = chain_scene(s);
-    chain.levels = generate_field_levels(s);
-    chain.tmp = tmp, chain.zone = zone, chain.expected = expected;
+FieldClearance::FieldClearance(const FieldScene& scene) : scene_(scene), raster_(make_raster(scene)) {}
 
+float FieldClearance::operator()(float tip, float x, float y) {
+    if (tip >= scene_.top) return 1.0e6f;
+    auto& map = maps_[tip];
+    if (!map) map = std::make_unique<FieldMap>(scene_, raster_, tip);
+    return map->clearance(x, y);
+}
+
+RoughFixture field_chain(const FieldScene& s, std::vector<GenLevel> levels) {
+    RoughFixture chain;
+    chain.scene = chain_scene(s);
+    chain.levels = std::move(levels);
     // The zone's plunge point: the deepest point of the first level's region inside the box.
     if (!chain.levels.empty()) {
-        const FieldMap map(s, chain.levels.front().z);
+        const FieldMap map(s, chain.levels.front().z - s.tool.corner);
         float best = -1e30f;
         for (int i = 0; i <= 64; ++i) {
             for (int j = 0; j <= 64; ++j) {
@@ -564,10 +575,23 @@ FieldFixture write_field_fixture(const FieldScene& s, const std::string& tmp, co
             }
         }
     }
+    return chain;
+}
+
+std::string field_scene_head(const FieldScene& s) {
     char head[256];
     std::snprintf(head, sizeof head, "part = field\nopen = %d\nbox = %.4f %.4f %.4f %.4f\ntop = %.4f\ncell = %.4f\n",
                   s.open ? 1 : 0, s.x0, s.x1, s.y0, s.y1, s.top, s.cell);
-    write_chain_files(chain, head);
+    return head;
+}
+
+FieldFixture write_field_fixture(const FieldScene& s, const std::string& tmp, const std::string& zone,
+                                 const std::string& expected) {
+    FieldFixture fx;
+    fx.scene = s;
+    fx.chain = field_chain(s, generate_field_levels(s));
+    fx.chain.tmp = tmp, fx.chain.zone = zone, fx.chain.expected = expected;
+    write_chain_files(fx.chain, field_scene_head(s));
     return fx;
 }
 

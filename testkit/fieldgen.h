@@ -24,10 +24,12 @@ struct FieldScene {
     float x0 = 0.0f, x1 = 100.0f, y0 = 0.0f, y1 = 80.0f;  // the stock's box
     float top = 30.0f;                                  // stock top
     bool open = false;       // false: material all round the box (pockets); true: nothing outside it
+    float lead_out = 0.0f;   // open scene: how far beyond the box the contours run before they are cut
     RoughTool tool;
     float step = 5.0f;       // ring step
     float level_step = 1.5f; // largest height between levels
     int max_levels = 1000;   // levels kept from the top
+    float first_depth = 0.0f; // depth of the first level under the top; 0: one level step like the others
     float cell = 0.05f;      // raster cell
     float tolerance = 0.005f;  // simplification of the iso-lines
     float approach = 2.0f;   // parameter value 20
@@ -36,7 +38,8 @@ struct FieldScene {
     std::map<int, float> values;  // further parameter values; value 27 is 3 (pocket mode) unless open
 };
 
-// The distance field of one level: where the tool centre may be.
+// The distance field of one level: where the tool centre may be with its tip at height z (a level's
+// height less the corner radius).
 class FieldMap {
 public:
     FieldMap(const FieldScene& scene, float z);
@@ -60,8 +63,22 @@ private:
     std::shared_ptr<const Raster> raster_;
     float x0_, x1_, y0_, y1_;  // the stock's box
     bool open_;                // cut the iso-lines at the box's edge
+    float lead_out_;           // that far beyond it
     float tolerance_;          // simplification of the iso-lines
     std::vector<float> dist_;  // distance from the part at each sample, less the reach
+};
+
+// Where the tool centre may be over a scene's part, for any tip height: the distance field of each
+// height asked, made once and kept.
+class FieldClearance {
+public:
+    explicit FieldClearance(const FieldScene& scene);
+    float operator()(float tip, float x, float y);
+
+private:
+    FieldScene scene_;
+    std::shared_ptr<const FieldMap::Raster> raster_;
+    std::map<float, std::unique_ptr<FieldMap>> maps_;
 };
 
 struct FieldFixture {
@@ -72,6 +89,12 @@ struct FieldFixture {
 // The levels, sections and pieces of a scene, without writing anything. Throws std::length_error
 // when a level holds more than the roughing run's tables take.
 std::vector<GenLevel> generate_field_levels(const FieldScene& scene);
+
+// The chain of levels already generated: the scene as the files give it and the zone's plunge point,
+// the deepest point of the first level's region; no directories set.
+RoughFixture field_chain(const FieldScene& scene, std::vector<GenLevel> levels);
+// The head of the scene description the chain's writer begins with.
+std::string field_scene_head(const FieldScene& scene);
 
 // Writes the chain's files into tmp and a copy of the piece files and the scene description
 // (scene.txt) into expected.

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "testkit/bytes.h"
-#include "testkit/testkit.h"
+#include "testkit/textfile.h"
 
 namespace testkit {
 

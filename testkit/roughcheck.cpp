@@ -153,6 +153,9 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
     const std::vector<ResRecord>& r = res.records;
     const double tol = run.tolerance + 0.0005;
     const Cutter cutter{s.tool.corner, s.tool.outer_radius()};
+    auto clearance = [&](float tip, float x, float y) {
+        return run.clearance ? run.clearance(tip, x, y) : centre_clearance(s, tip, x, y);
+    };
     std::vector<float> level_z;
     for (const GenLevel& l : fx.levels) level_z.push_back(l.z);
     if (level_z.empty() || r.empty()) {
@@ -256,6 +259,12 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
     // Gouges and the stock, move by move.
     const double sim_margin = margin + cutter.radius;
     StockGrid stock(bx0 - sim_margin, bx1 + sim_margin, by0 - sim_margin, by1 + sim_margin, run.cell, s.top);
+    if (run.stock_in_box) {
+        const double none = zlo - 1000.0;
+        for (int j = 0; j < stock.ny(); ++j)
+            for (int i = 0; i < stock.nx(); ++i)
+                if (stock.cx(i) < bx0 || stock.cx(i) > bx1 || stock.cy(j) < by0 || stock.cy(j) > by1) stock.at(i, j) = none;
+    }
     const double ramp = effective_ramp_angle(s.ramp_angle);
     const double rc = s.tool.corner;
     auto allowed_depth = [&](float z) {
@@ -279,7 +288,15 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
             const double t = static_cast<double>(k) / samples;
             const float x = static_cast<float>(a.x + t * (b.x - a.x)), y = static_cast<float>(a.y + t * (b.y - a.y));
             const float tip = static_cast<float>(a.z + t * (b.z - a.z) - rc);
-            const float c = centre_clearance(s, tip, x, y);
+            if (run.lowest_tip) {
+                const double low = run.lowest_tip(x, y);
+                if (tip < low - (tol + run.chord)) {
+                    faults.add(fmt("record %.0f: gouge by %.3f", i + 1, low - tip) + fmt(" at (%.3f, %.3f, %.3f)", x, y, tip + rc));
+                    break;
+                }
+                continue;
+            }
+            const float c = clearance(tip, x, y);
             if (c < -(tol + run.chord)) {
                 faults.add(fmt("record %.0f: gouge by %.3f", i + 1, -c) + fmt(" at (%.3f, %.3f, %.3f)", x, y, tip + rc));
                 break;
@@ -315,27 +332,32 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
         const double rho = cutter.radius - run.cell;
         for (int k = 0; k < 64; ++k) {
             const double a = 2 * kPi * k / 64;
-            if (centre_clearance(s, tip, static_cast<float>(x + rho * std::cos(a)), static_cast<float>(y + rho * std::sin(a))) >= 0)
+            if (clearance(tip, static_cast<float>(x + rho * std::cos(a)), static_cast<float>(y + rho * std::sin(a))) >= 0)
                 return true;
         }
         return false;
     };
     std::size_t covered = 0, cleared = 0;
+    std::string first_left;  // the first cell left, for the report
     for (int j = 0; j < stock.ny(); ++j) {
         for (int i = 0; i < stock.nx(); ++i) {
             const double x = stock.cx(i), y = stock.cy(j);
             for (auto l = fx.levels.rbegin(); l != fx.levels.rend(); ++l) {
                 const float tip = static_cast<float>(l->z - rc);
-                const double c = centre_clearance(s, tip, static_cast<float>(x), static_cast<float>(y));
+                const double c = clearance(tip, static_cast<float>(x), static_cast<float>(y));
                 if (c < -cutter.radius + run.cell || (c < 0 && !within_reach(tip, x, y))) continue;
                 ++covered;
-                if (stock.at(i, j) <= tip + cutter.bottom(std::max(0.0, -c)) + tol + 0.01) ++cleared;
+                // The region's edge is known to within the chord: the corner rises steeply near it.
+                const double want = tip + cutter.bottom(std::max(0.0, -c + run.chord)) + tol + 0.01;
+                if (stock.at(i, j) <= want) ++cleared;
+                else if (covered - cleared == 1) first_left = fmt("(%.3f, %.3f): ", x, y) + fmt("%.3f above %.3f", stock.at(i, j), want);
                 break;
             }
         }
     }
     out.cleared = covered ? static_cast<double>(cleared) / covered : 1.0;
-    if (out.cleared < 0.99) faults.add(fmt("only %.1f %% of the stock the tool reaches was cleared", 100.0 * out.cleared));
+    if (out.cleared < run.min_cleared)
+        faults.add(fmt("only %.1f %% of the stock the tool reaches was cleared, first left at ", 100.0 * out.cleared) + first_left);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // and against its own simulation of the stock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct RoughRun {
     float tolerance = 0.002f;     // geometric tolerance, on top of the print rounding
     float chord = 0.005f;         // how far the generator's sampled arcs lie inside the true ones
     float cell = 0.25f;           // cell of the stock simulation
+    double min_cleared = 0.99;    // share of the reachable stock that must be cleared
+    bool stock_in_box = false;    // the stock is the box only (a part standing free), not all round it
+    // A part that is no analytic one: where the tool centre may be with its tip at a height (positive
+    // inside the region), for the stock the tool must clear; and the lowest height of the tool's tip
+    // over the part with its allowance, for the gouges. Empty: the fixture's analytic part.
+    std::function<float(float tip, float x, float y)> clearance;
+    std::function<double(double x, double y)> lowest_tip;
 };
 
 // Figures of a toolpath, for the benchmark and the demo.

@@ -10,7 +10,7 @@
 
 #include "calc/lib/points.h"
 #include "testkit/recstream.h"
-#include "testkit/testkit.h"
+#include "testkit/textfile.h"
 
 namespace testkit {
 namespace {
@@ -298,13 +298,15 @@ std::vector<GenLevel> generate_levels(const RoughScene& s) {
     for (int i = 1; i <= n; ++i) heights.push_back(first - i * dz);
     std::vector<GenLevel> levels;
     for (std::size_t i = 0; i < heights.size() && static_cast<int>(levels.size()) < s.max_levels; ++i) {
+        // The heights are the tool tip's; a level is the height of the tool's reference point, the
+        // tip plus the corner radius, as the roughing run and the z-buffer take it.
         const double z = heights[i];
         const Region g0 = region_at(s, z);
         const auto loops0 = boundary(g0);
         if (loops0.empty()) continue;
         GenLevel level;
         level.number = static_cast<int>(levels.size()) + 1;
-        level.z = static_cast<float>(z);
+        level.z = static_cast<float>(z + s.tool.corner);
         // Components: an island belongs with the loop round it; otherwise every loop is one piece.
         std::vector<GenPiece> pieces;
         std::vector<const Loop*> outers;
@@ -426,7 +428,7 @@ RoughFixture write_rough_fixture(const RoughScene& s, const std::string& tmp, co
 
     // The zone's plunge point: the deepest point of the first level's region, on a grid.
     if (!fx.levels.empty()) {
-        const float z = fx.levels.front().z;
+        const float z = fx.levels.front().z - s.tool.corner;
         float best = -1e9f;
         const float gx0 = s.part == RoughPart::bowl ? s.cx - s.radius : s.x0;
         const float gx1 = s.part == RoughPart::bowl ? s.cx + s.radius : s.x1;
@@ -464,14 +466,14 @@ RoughFixture write_rough_fixture(const RoughScene& s, const std::string& tmp, co
     return fx;
 }
 
-void write_chain_files(const RoughFixture& fx, const std::string& scene_head) {
+void write_chain_files(const RoughFixture& fx, const std::string& scene_head, bool parameter_file) {
     namespace fs = std::filesystem;
     const RoughScene& s = fx.scene;
     const std::string& tmp = fx.tmp;
     const std::string& expected = fx.expected;
     fs::create_directories(tmp);
     fs::create_directories(fx.zone);
-    fs::create_directories(expected);
+    if (!expected.empty()) fs::create_directories(expected);
 
     std::string levels_text, scene_text = scene_head;
     std::vector<StreamRecord> order;
@@ -484,7 +486,7 @@ void write_chain_files(const RoughFixture& fx, const std::string& scene_head) {
             const std::string name = gen_piece_name(level.number, piece.number);
             const std::string bytes = point_stream_bytes(piece_records(piece));
             write_file(tmp + "/" + name, bytes);
-            write_file(expected + "/" + name, bytes);
+            if (!expected.empty()) write_file(expected + "/" + name, bytes);
             // A zone end record between zones.
             if (zone_written != 0 && piece.zone != zone_written) order.push_back(StreamRecord().i32(9999).i32(0).i32(0));
             zone_written = piece.zone;
@@ -504,7 +506,7 @@ void write_chain_files(const RoughFixture& fx, const std::string& scene_head) {
     write_file(tmp + "/optimiz.tmp", record_stream_bytes(order));
     write_text(tmp + "/level.tmp", levels_text);
     write_text(tmp + "/opt02", "0.0 0 0 " + fmt("%.5f", s.step) + "\n");
-    write_text(tmp + "/outil.par", parameter_file_text(scene_parameters(s)));
+    if (parameter_file) write_text(tmp + "/outil.par", parameter_file_text(scene_parameters(s)));
     write_file(tmp + "/percage.tmp",
                record_stream_bytes({StreamRecord().i32(1).f32(0).f32(0).f32(fx.plunge.x).f32(fx.plunge.y).f32(s.top)}));
     scene_text += "plunge = " + fmt("%.4f", fx.plunge.x) + " " + fmt("%.4f", fx.plunge.y) + "\n";
@@ -513,7 +515,7 @@ void write_chain_files(const RoughFixture& fx, const std::string& scene_head) {
         for (const auto& p : s.drill_points) per += fmt("%.4f", p.x) + " " + fmt("%.4f", p.y) + " 0.0\n";
         write_text(fx.zone + "/outil" + std::to_string(s.tool_number) + ".per", per);
     }
-    write_text(expected + "/scene.txt", scene_text);
+    if (!expected.empty()) write_text(expected + "/scene.txt", scene_text);
 }
 
 void rewrite_piece(const RoughFixture& fx, int level, int piece) {

@@ -77,7 +77,7 @@ struct GenPiece {
 
 struct GenLevel {
     int number = 0;                 // L, 1 the highest
-    float z = 0.0f;                 // level height
+    float z = 0.0f;                 // level height: the tool's reference point, tip + corner radius
     std::vector<GenLoop> section;   // loops of the region where the tool centre may be
     std::vector<GenPiece> pieces;
 };
@@ -98,8 +98,9 @@ RoughFixture write_rough_fixture(const RoughScene& scene, const std::string& tmp
                                  const std::string& zone, const std::string& expected);
 
 // Writes the chain's files of the fixture's levels, plunge point and scene into its directories, as
-// write_rough_fixture does; the scene description begins with scene_head.
-void write_chain_files(const RoughFixture& fixture, const std::string& scene_head);
+// write_rough_fixture does; the scene description begins with scene_head. Without an expected
+// directory no copies are kept; without parameter_file the parameter file in tmp stays as it is.
+void write_chain_files(const RoughFixture& fixture, const std::string& scene_head, bool parameter_file = true);
 
 // Writes one level's section and one piece file again (the run deleted them).
 void rewrite_piece(const RoughFixture& fixture, int level, int piece);

@@ -37,20 +37,6 @@ std::string TempDir::write(const std::string& name, const std::string& contents)
     return p.string();
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void write_file(const std::string& path, const std::string& contents) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
-    out << contents;
-}
-
 namespace {
 CaptureReports* active_capture = nullptr;
 

@@ -11,6 +11,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/tvkerr.h"
+#include "testkit/textfile.h"
 
 namespace testkit {
 
@@ -35,8 +36,6 @@ private:
     std::filesystem::path previous_cwd_;
 };
 
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& contents);
 
 // Forgets the process-wide state of every module linked into the test program when made and when
 // destroyed, so that each test starts as a fresh process would, whatever ran before it. A module that

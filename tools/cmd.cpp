@@ -1,144 +1,25 @@
 // cmd: the command processor that runs the system's batch files. "cmd /C FILE.bat ARGS..." runs the
-// batch file line by line; "cmd /C COMMAND ARGS..." runs one command. Lines are split into words at
-// blanks, double quotes grouping words; no other character is special and nothing goes through a shell.
-// Lines: "@" in front hides the line from the echo; "echo off", "echo on", "echo TEXT", "rem ...",
-// ":label", "PAUSE", "call FILE.bat ARGS..." or "call PROGRAM ARGS...", blank lines, and any other line
-// as a program with its arguments. The exit status is that of the last command. Without arguments the
-// lines come from standard input.
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
+// batch file line by line; "cmd /C COMMAND ARGS..." runs one command. The lines are those of
+// tools/cmdlines.h. The exit status is that of the last command. Without arguments the lines come
+// from standard input.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "foundation/wsystem.h"
-
-namespace {
-
-bool echo_on = true;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-bool is_batch(const std::string& word) {
-    return word.size() > 4 && lower(word.substr(word.size() - 4)) == ".bat";
-}
-
-std::string trim_left(const std::string& s) {
-    auto start = s.find_first_not_of(" \t");
-    return start == std::string::npos ? std::string() : s.substr(start);
-}
-
-// A key can only be read while the batch file owns the terminal, or when input is not a terminal;
-// a run in the background goes on without waiting.
-void pause_for_key() {
-    std::fputs("Press any key to continue . . .\n", stdout);
-    std::fflush(stdout);
-    if (isatty(0) && tcgetpgrp(0) != getpgrp()) return;
-    char c;
-    if (read(0, &c, 1) < 0) return;
-}
-
-int run_batch(const std::string& path);
-
-// Runs one command given as words; `stop` is set when control passed to another batch file for good.
-int run_words(const std::vector<std::string>& words, bool& stop) {
-    if (words.empty()) return 0;
-    if (lower(words[0]) == "call") {
-        std::vector<std::string> rest(words.begin() + 1, words.end());
-        bool ignored = false;
-        return run_words(rest, ignored);
-    }
-    if (is_batch(words[0])) {
-        stop = true;  // a batch file named without "call" does not come back
-        return run_batch(words[0]);
-    }
-    return tvk::run_and_wait(words);
-}
-
-// One line of a batch file (or the command after /C); the status of the line.
-int run_line(std::string line, int last, bool& stop) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = trim_left(line);
-    if (line.empty()) return last;
-    bool shown = echo_on;
-    if (line[0] == '@') {
-        shown = false;
-        line = trim_left(line.substr(1));
-    }
-    if (line.empty() || line[0] == ':') return last;
-    auto words = tvk::split_command_line(line);
-    std::string first = lower(words.empty() ? std::string() : words[0]);
-    if (shown) {
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    }
-    if (first == "rem") return last;
-    if (first == "echo" || first == "echo.") {
-        std::string text = first == "echo." ? std::string() : trim_left(line.substr(4));
-        std::string word = lower(text);
-        if (first == "echo" && (word == "off" || word == "on")) {
-            echo_on = word == "on";
-        } else {
-            std::printf("%s\n", text.c_str());
-            std::fflush(stdout);
-        }
-        return 0;
-    }
-    if (first == "pause") {
-        pause_for_key();
-        return 0;
-    }
-    return run_words(words, stop);
-}
-
-int run_lines(std::istream& in) {
-    int status = 0;
-    bool stop = false;
-    std::string line;
-    while (!stop && std::getline(in, line)) status = run_line(line, status, stop);
-    return status;
-}
-
-// Batch files run inside one another, with or without call: a file that names itself would
-// otherwise run until the stack is gone.
-constexpr int kMaxBatchDepth = 64;
-int batch_depth = 0;
-
-int run_batch(const std::string& path) {
-    if (batch_depth >= kMaxBatchDepth) {
-        std::fprintf(stderr, "Batch files nested deeper than %d: %s is not run\n", kMaxBatchDepth, path.c_str());
-        return 1;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "The batch file cannot be found: %s\n", path.c_str());
-        return 1;
-    }
-    ++batch_depth;
-    const int status = run_lines(in);
-    --batch_depth;
-    return status;
-}
-
-}  // namespace
+#include "tools/cmdlines.h"
 
 int main(int argc, char** argv) {
+    tvk::CommandLines lines;
     // Started on its own, it takes its lines from standard input.
-    if (argc == 1) return run_lines(std::cin);
-    if (lower(argv[1]) != "/c") {
+    if (argc == 1) return lines.run_lines(std::cin);
+    const std::string option = argv[1];
+    if (option != "/C" && option != "/c") {
         std::fprintf(stderr, "usage: cmd [/C FILE.bat [ARGS...] | /C COMMAND [ARGS...]]\n");
         return 1;
     }
     std::vector<std::string> words(argv + 2, argv + argc);
     if (words.empty()) return 0;
-    if (is_batch(words[0])) return run_batch(words[0]);
     bool stop = false;
-    return run_words(words, stop);
+    return lines.run_words(words, stop);
 }

@@ -177,8 +177,9 @@ int drop_degenerate_facets(std::vector<StlFacet>& facets) {
 
 std::string write_stl_part_base(const std::vector<StlFacet>& facets, int faces_per_entry) {
     const std::string dim = expanded("base.dim"), res = expanded("base.res"), part = expanded("basepart.bas");
-    if (dim.empty() || res.empty() || part.empty()) return "TVKZONE does not name a work zone";
-    if (exists(dim) || exists(res) || exists(part)) return "the work zone already has a part base";
+    const std::string visu = expanded("basevisu.bas");
+    if (dim.empty() || res.empty() || part.empty() || visu.empty()) return "TVKZONE does not name a work zone";
+    if (exists(dim) || exists(res) || exists(part) || exists(visu)) return "the work zone already has a part base";
     if (facets.empty()) return "no facet to write";
     const std::size_t per = faces_per_entry > 0 ? static_cast<std::size_t>(faces_per_entry) : facets.size();
     const std::size_t entries = (facets.size() + per - 1) / per;
@@ -191,18 +192,33 @@ std::string write_stl_part_base(const std::vector<StlFacet>& facets, int faces_p
         remove_quietly(res_tmp);
         base_files_close_all();
         remove_quietly(part);
+        remove_quietly(visu);
         return what;
     };
-    // The entities first: their record numbers go into base.dim.
+    // The entities first: their record numbers go into base.dim. Each shows its box's two corners, so
+    // that the programs that take the part's box from its display points have it.
     std::vector<int> records;
     for (std::size_t e = 0; e < entries; ++e) {
+        std::array<float, 6> box{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+        for (std::size_t i = e * per; i < std::min(facets.size(), (e + 1) * per); ++i)
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 3; ++c) {
+                    box[2 * c] = std::min(box[2 * c], facets[i][3 * k + c]);
+                    box[2 * c + 1] = std::max(box[2 * c + 1], facets[i][3 * k + c]);
+                }
         int number = 0, status = 0;
         base_part_add_entity(1, number, status);
         if (status == 0) base_entity_set_f3(number, 1, status);
+        if (status == 0) base_visu_start(number, status);
+        const float low[3] = {box[0], box[2], box[4]}, high[3] = {box[1], box[3], box[5]};
+        if (status == 0) base_visu_append(low, status);
+        if (status == 0) base_visu_append(high, status);
+        if (status == 0) base_visu_save_last(status);
         if (status != 0) return fail("cannot write basepart.bas (" + std::to_string(status) + ")");
         records.push_back(number);
     }
     if (base_part_close() != 0) return fail("cannot close basepart.bas");
+    base_file_close_visu();
 
     RealFile d(dim_tmp, "15R"), r(res_tmp, "1R");
     int value = 1;

@@ -24,8 +24,9 @@ StlRead read_stl_bytes(const std::string& bytes, const std::string& name);
 // Drops facets of no area; returns how many.
 int drop_degenerate_facets(std::vector<StlFacet>& facets);
 
-// Writes base.dim, base.res and basepart.bas of $TVKZONE: one entry per faces_per_entry facets
-// (0: one entry), each face a facet with its normal turned upward, every entry active. A work zone
+// Writes base.dim, base.res, basepart.bas and basevisu.bas of $TVKZONE: one entry per faces_per_entry
+// facets (0: one entry), each face a facet with its normal turned upward, every entry active and
+// shown by its box's two corners. A work zone
 // that already has a part base is refused. On any failure nothing of the part base is left behind.
 // Returns an empty text, or the error.
 std::string write_stl_part_base(const std::vector<StlFacet>& facets, int faces_per_entry);

@@ -27,6 +27,9 @@ protected:
         for (const char* tool : {"daemoncmd", "ttyshow"})
             fs::create_symlink(testkit::binary_dir() + "/tools/" + tool, install_.file("bin/") + tool);
         fs::create_symlink(zrough(), install_.file("bin/zrough"));
+        // The example's temporary files are prepared already: the roughing program runs without the
+        // procedure that would prepare them again.
+        fs::remove_all(install_.file("procedures"));
     }
     static std::string zrough() { return testkit::binary_dir() + "/calc/zrough/zrough"; }
     // A copy of the example zone with its identity and its temporary directory.
