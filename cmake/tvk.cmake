@@ -9,19 +9,25 @@ function(tvk_library name)
   endif()
 endfunction()
 
-# tvk_tests(NAME [DEPS lib...]): one GoogleTest program of every .cpp in tests/ of the calling folder.
-# Tests run in their own fresh temporary directories, so CTest may run them in parallel.
+# tvk_tests(NAME [DEPS lib...] [TIMEOUT seconds]): one GoogleTest program of every .cpp in tests/ of the
+# calling folder. Tests run in their own fresh temporary directories, so CTest may run them in parallel.
+# TIMEOUT gives the folder's tests more time than the run's default (whole computations checked under
+# the sanitizers).
 function(tvk_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} testkit GTest::gtest GTest::gmock GTest::gtest_main)
+  set(timeout_property)
+  if(ARG_TIMEOUT)
+    set(timeout_property TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "TVK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVK_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "TVK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVK_BINARY_DIR=${PROJECT_BINARY_DIR}" ${timeout_property}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
