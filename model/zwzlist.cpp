@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "foundation/cfile.h"
 #include "foundation/crenom.h"
@@ -23,6 +24,8 @@
 #include "model/zonefns.h"
 #include "model/zonerec.h"
 #include "model/zwzbatch_entry.h"
+#include "zonefiles/fileinfo.h"
+#include "zonefiles/infofile.h"
 
 namespace {
 
@@ -46,10 +49,9 @@ int line_toolpath_number(const std::string& line) {
     return type == ZWZ_TOOLPATH || type == ZWZ_SUB_TOOLPATH ? number : 0;
 }
 
+// A toolpath that is stored at this save: its files are made in the staging directory.
 bool needs_staging(const ZWZ_ITEM* item) {
-    if (item->InSync() || !item->IsToolpath() || !item->ToolpathDetails()) return false;
-    const ZM_TOOLPATH_DETAILS* d = item->ToolpathDetails();
-    return d->FileNumber() != 0 && d->FileNumber() != d->Number();
+    return !item->InSync() && item->IsToolpath() && item->ToolpathDetails();
 }
 
 // Every file of the staging directory (not "." and "..").
@@ -178,6 +180,8 @@ int ZWZ_ITEM::ToolpathNumberChanged() const {
 int ZWZ_ITEM::StageToolpathFiles(const char* zone_dir, const char* staging) const {
     if (!needs_staging(this)) return 0;
     const ZM_TOOLPATH_DETAILS* d = static_cast<const ZM_TOOLPATH_DETAILS*>(data_);
+    // A new toolpath starts from nothing: the files its number had belong to another one.
+    if (d->FileNumber() == 0) return 0;
     int failures = 0;
     copy_toolpath_files(zone_dir, d->FileNumber(), staging, d->Number(), &failures);
     if (failures)
@@ -262,7 +266,7 @@ int write_list_file(const std::string& path, const ZWZ_ITEM* first, const std::v
     return 0;
 }
 
-// Copies the files of every renumbered toolpath into the empty staging directory under their
+// Copies the files of every toolpath to store into the empty staging directory under their
 // new numbers: true when every copy was made.
 bool stage_files(const char* zone_dir, const std::string& staging, const ZWZ_ITEM* first) {
     menu_debugf(">Copying to temp directory...\n");
@@ -273,8 +277,8 @@ bool stage_files(const char* zone_dir, const std::string& staging, const ZWZ_ITE
     return whole;
 }
 
-// The staging directory of a save that renumbers toolpaths goes through these states:
-//   copies only       the renamed copies of the files; the zone is untouched
+// The staging directory of a save that stores toolpaths or composite items goes through these states:
+//   copies only       the copies of the files and what the items stored; the zone is untouched
 //   committed         tvktemp/workzone.dat, the new list, is complete: the save must be finished
 //   originals gone    the marker says the zone's files of the staged numbers are deleted: the
 //                     staged files are the only copies and belong in the zone
@@ -343,77 +347,6 @@ void finish_earlier_save(const char* zone_dir) {
 }
 
 }  // namespace
-
-int ZWZ_LIST::Save(const char* zone_dir, int keep) {
-    if (unreadable_) {
-        tvk::report_error("The work-zone list was not read whole when it was loaded; it is not saved over the file.");
-        return kNotSaved;
-    }
-    const std::string path = zone_path(zone_dir, kListFile);
-    const std::string staging = zone_path(zone_dir, kStagingDir);
-    const std::vector<int> protected_numbers = ProtectedNumbers();
-
-    bool staging_used = false;
-    for (const ZWZ_ITEM* item = first_; item; item = item->Next()) {
-        if (needs_staging(item)) staging_used = true;
-        // Storing it would write over the files of a toolpath that could not be loaded.
-        const int number = item->InSync() ? 0 : number_of(item);
-        if (number && std::find(protected_numbers.begin(), protected_numbers.end(), number) != protected_numbers.end()) {
-            tvk::report_error(tvk::sformat("Toolpath number %d belongs to a toolpath that could not be loaded; the work "
-                                           "zone is not saved.",
-                                           number)
-                                  .c_str());
-            return kNotSaved;
-        }
-    }
-    if (staging_used) {
-        if (dir_exists(staging.c_str()) == 0) {
-            // After its commit a save's staged files may be the only copies.
-            if (committed(staging)) {
-                tvk::report_error(tvk::sformat("%s holds the files of a save that did not finish; they are kept and "
-                                               "the work zone is not saved.",
-                                               staging.c_str())
-                                      .c_str());
-                return kStagingFailed;
-            }
-            file_delete((staging + "*").c_str());
-        } else if (dir_create(staging.c_str()) != 0) {
-            tvk::report_error(tvk::sformat("The directory %s cannot be created.", staging.c_str()).c_str());
-            return kStagingFailed;
-        }
-        // Only copies so far: the zone is untouched when one of them fails.
-        if (!stage_files(zone_dir, staging, first_)) {
-            dir_delete(staging.c_str());
-            return kStagingFailed;
-        }
-    }
-
-    if (file_exists(path.c_str())) file_copy(path.c_str(), (path + ".bak").c_str());
-    // With files to rename, the new list in the staging directory is the commit.
-    if (write_list_file(staging_used ? staging + kListFile : path, first_, failed_lines_, failed_before_) != 0) {
-        tvk::report_error(tvk::sformat("The work-zone list %s cannot be written.", path.c_str()).c_str());
-        if (staging_used) dir_delete(staging.c_str());
-        return 7;
-    }
-
-    int result = 0;
-    if (staging_used && finish_staged_save(zone_dir, staging) != 0) result = kStagingFailed;
-
-    for (ZWZ_ITEM* item = first_; item; item = item->Next()) {
-        if (item->Store(zone_dir, installed_) != 0 && result == 0) result = 23;
-        item->SetImportMark(nullptr);
-    }
-
-    // After a failure the zone may miss files; nothing more is deleted then.
-    if (keep == 0 && result == 0) {
-        RemoveOrphanFiles(zone_dir);
-        bool running = false;
-        for (const ZWZ_ITEM* item = first_; item && !running; item = item->Next())
-            running = item->AnyOperationHas(ZIS_SUBMITTED | ZIS_EXECUTING) != 0;
-        if (!running) zwz_command_reset_by_status(2);
-    }
-    return result;
-}
 
 int ZWZ_LIST::Load(const char* zone_dir, const void* mark) {
     DeleteAll();
@@ -507,6 +440,66 @@ void keep_only_kept_records(int n) {
     if (has_second) zone_toolpath_record_write(n, -1, kKeptRecord2, second);
 }
 
+// The records of a toolpath item that is not in sync, its files and its information file made in
+// the directory given (the zone's or its staging directory): 0 or 23.
+int store_toolpath(ZWZ_ITEM& item, const char* files_dir, const char* zone_dir) {
+    ZM_TOOLPATH_DETAILS* d = item.ToolpathDetails();
+    if (!d) return 0;
+    const int n = d->Number();
+    int result = 0;
+    if (d->Write(n, files_dir, 0, zone_dir) != 0) result = 23;
+    if (d->FileNumber() != 0 && d->FileNumber() != n) file_delete(zone_path(files_dir, tool_file_name(n, ".jou")).c_str());
+    d->SetFileNumber(n);
+    if (tp_journal_open(n) == 0) {
+        if (item.HasOperationFlags(ZOT_TP_CALC, ZIS_TODO)) keep_only_kept_records(n);
+        if (item.IsGeneratedSubItem()) zone_toolpath_record_delete(n, 0, kGeneratedRecord);
+        if (item.OperationEnabled(ZOT_TP_PP)) {
+            if (d->PpEntry()->WriteToToolpath(n) != 0 || d->WritePpData() != 0) result = 23;
+        } else {
+            zone_toolpath_record_delete(n, 0, kPpDataRecord);
+            zone_toolpath_record_delete(n, 0, kPpEntryRecord);
+        }
+        d->WriteLockFlag(item.HasOperationFlags(ZOT_TP_CALC, ZIS_LOCKED) ? 1u : 0u);
+        zone_toolpath_record_delete(n, 0, kTypeNameRecord);
+        zone_toolpath_record_write(n, -1, kTypeNameRecord, d->TypeName());
+        item.StoreAllOperationStates();
+        d->Holder().Save(n, files_dir);
+        if (tp_journal_close() != 0) result = 23;
+    } else {
+        result = 23;
+    }
+    item.SetGeneratedSubItem(0);
+    return result;
+}
+
+std::string without_trailing_separator(std::string dir) {
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    return dir;
+}
+
+// A record library (the journals with zone.inf, or the numbered information files) works in
+// the directory given while this lives; the directory chosen before is given back after.
+class ScopedRecordDir {
+public:
+    ScopedRecordDir(const char* (*get)(), void (*set)(const char*), void (*reset)(), const std::string& dir)
+        : before_(get()), set_(set), reset_(reset) {
+        was_default_ = without_trailing_separator(before_) == without_trailing_separator(tvk::info_directory(""));
+        set_(without_trailing_separator(dir).c_str());
+    }
+    ~ScopedRecordDir() {
+        if (was_default_) reset_();
+        else set_(before_.c_str());
+    }
+    ScopedRecordDir(const ScopedRecordDir&) = delete;
+    ScopedRecordDir& operator=(const ScopedRecordDir&) = delete;
+
+private:
+    std::string before_;
+    void (*set_)(const char*);
+    void (*reset_)();
+    bool was_default_ = false;
+};
+
 }  // namespace
 
 int ZWZ_ITEM::Store(const char* zone_dir, const ZMPP_LIST* installed) {
@@ -517,34 +510,7 @@ int ZWZ_ITEM::Store(const char* zone_dir, const ZMPP_LIST* installed) {
         if (PartGeometry() && PartGeometry()->Save() != 0) result = 23;
         break;
     case ZWZ_TOOLPATH:
-    case ZWZ_SUB_TOOLPATH: {
-        ZM_TOOLPATH_DETAILS* d = ToolpathDetails();
-        if (!d) break;
-        const int n = d->Number();
-        if (d->Write(n, zone_dir, 0, zone_dir) != 0) result = 23;
-        if (d->FileNumber() != 0 && d->FileNumber() != n) file_delete(zone_path(zone_dir, tool_file_name(n, ".jou")).c_str());
-        d->SetFileNumber(n);
-        if (tp_journal_open(n) == 0) {
-            if (HasOperationFlags(ZOT_TP_CALC, ZIS_TODO)) keep_only_kept_records(n);
-            if (generated_) zone_toolpath_record_delete(n, 0, kGeneratedRecord);
-            if (OperationEnabled(ZOT_TP_PP)) {
-                if (d->PpEntry()->WriteToToolpath(n) != 0 || d->WritePpData() != 0) result = 23;
-            } else {
-                zone_toolpath_record_delete(n, 0, kPpDataRecord);
-                zone_toolpath_record_delete(n, 0, kPpEntryRecord);
-            }
-            d->WriteLockFlag(HasOperationFlags(ZOT_TP_CALC, ZIS_LOCKED) ? 1u : 0u);
-            zone_toolpath_record_delete(n, 0, kTypeNameRecord);
-            zone_toolpath_record_write(n, -1, kTypeNameRecord, d->TypeName());
-            StoreAllOperationStates();
-            d->Holder().Save(n, zone_dir);
-            if (tp_journal_close() != 0) result = 23;
-        } else {
-            result = 23;
-        }
-        generated_ = 0;
-        break;
-    }
+    case ZWZ_SUB_TOOLPATH: result = store_toolpath(*this, zone_dir, zone_dir); break;
     case ZWZ_STK_INIT:
         if (StockInfo() && StockInfo()->Save() != 0) result = 23;
         break;
@@ -558,5 +524,160 @@ int ZWZ_ITEM::Store(const char* zone_dir, const ZMPP_LIST* installed) {
     }
     if (!IsToolpath()) StoreAllOperationStates();
     in_sync_ = 1;
+    return result;
+}
+
+namespace {
+
+// What storing into the staging changes of an item, put back when the save stops before its commit.
+struct StagedItem {
+    ZWZ_ITEM* item;
+    int file_number;
+    int generated;
+};
+
+// Stored into the staging directory: the toolpaths (their files and information files are named
+// by their numbers) and the composite post-processing items (their record and batch files are
+// named by their ids).
+bool staged_store(const ZWZ_ITEM* item) {
+    return needs_staging(item) || (!item->InSync() && item->Type() == ZWZ_PP_COMPOSITE && item->PpCompInfo());
+}
+
+// The files of the composite item's id, copied into the staging directory first: its record
+// file keeps what the computation wrote there.
+bool stage_composite_files(const char* zone_dir, const std::string& staging, int id) {
+    const std::string name = tvk::sformat("%s%d.", zcfg_dbase().Get("TVKFILE_BATCH"), id);
+    bool whole = true;
+    for (const std::string& path : tvk::list_directory(zone_path(zone_dir, (name + "*").c_str()))) {
+        const char* file = path_name_part(path.c_str());
+        // The pattern's wildcards match no case; the id's own files only.
+        if (std::strncmp(file, name.c_str(), name.size()) != 0 || std::string_view(file).ends_with(".lck")) continue;
+        if (file_copy(path.c_str(), (staging + file).c_str()) != 0) whole = false;
+    }
+    return whole;
+}
+
+// Every item stored into the staging writes its files and records there: true when all of them
+// were written. Those items are then in sync.
+bool store_into_staging(ZWZ_ITEM* first, const char* zone_dir, const std::string& staging,
+                        const ZMPP_LIST* installed, std::vector<StagedItem>& staged) {
+    const ScopedRecordDir journals(::zone_dir, zone_set_dir, zone_reset_dir, staging);
+    const ScopedRecordDir records(fileinfo_get_dir, fileinfo_set_dir, fileinfo_reset_dir, staging);
+    bool whole = true;
+    for (ZWZ_ITEM* item = first; item; item = item->Next()) {
+        if (!staged_store(item)) continue;
+        int written = 0;
+        if (item->IsToolpath()) {
+            staged.push_back({item, item->ToolpathDetails()->FileNumber(), item->IsGeneratedSubItem()});
+            written = store_toolpath(*item, staging.c_str(), zone_dir);
+            item->SetInSync(1);
+        } else {
+            staged.push_back({item, 0, 0});
+            written = stage_composite_files(zone_dir, staging, item->CompositeId()) ? item->Store(zone_dir, installed) : 23;
+        }
+        if (written != 0) {
+            tvk::report_error(tvk::sformat("The files of the item \"%s\" cannot be written to %s; the work zone is not "
+                                           "saved.",
+                                           item->Write(), staging.c_str())
+                                  .c_str());
+            whole = false;
+        }
+    }
+    return whole;
+}
+
+// The save stopped before its commit: the items are to store again at the next save.
+void unstage(const std::vector<StagedItem>& staged) {
+    for (const StagedItem& s : staged) {
+        if (s.item->IsToolpath()) {
+            s.item->ToolpathDetails()->SetFileNumber(s.file_number);
+            s.item->SetGeneratedSubItem(s.generated);
+        }
+        s.item->SetInSync(0);
+    }
+}
+
+}  // namespace
+
+int ZWZ_LIST::Save(const char* zone_dir, int keep) {
+    if (unreadable_) {
+        tvk::report_error("The work-zone list was not read whole when it was loaded; it is not saved over the file.");
+        return kNotSaved;
+    }
+    const std::string path = zone_path(zone_dir, kListFile);
+    const std::string staging = zone_path(zone_dir, kStagingDir);
+    const std::vector<int> protected_numbers = ProtectedNumbers();
+
+    bool staging_used = false;
+    for (const ZWZ_ITEM* item = first_; item; item = item->Next()) {
+        if (staged_store(item)) staging_used = true;
+        // Storing it would write over the files of a toolpath that could not be loaded.
+        const int number = item->InSync() ? 0 : number_of(item);
+        if (number && std::find(protected_numbers.begin(), protected_numbers.end(), number) != protected_numbers.end()) {
+            tvk::report_error(tvk::sformat("Toolpath number %d belongs to a toolpath that could not be loaded; the work "
+                                           "zone is not saved.",
+                                           number)
+                                  .c_str());
+            return kNotSaved;
+        }
+    }
+    std::vector<StagedItem> staged;
+    if (staging_used) {
+        if (dir_exists(staging.c_str()) == 0) {
+            // After its commit a save's staged files may be the only copies.
+            if (committed(staging)) {
+                tvk::report_error(tvk::sformat("%s holds the files of a save that did not finish; they are kept and "
+                                               "the work zone is not saved.",
+                                               staging.c_str())
+                                      .c_str());
+                return kStagingFailed;
+            }
+            file_delete((staging + "*").c_str());
+        } else if (dir_create(staging.c_str()) != 0) {
+            tvk::report_error(tvk::sformat("The directory %s cannot be created.", staging.c_str()).c_str());
+            return kStagingFailed;
+        }
+        // Only copies so far, and the stored files beside them: the zone is untouched when one of
+        // them fails.
+        if (!stage_files(zone_dir, staging, first_)) {
+            dir_delete(staging.c_str());
+            return kStagingFailed;
+        }
+        if (!store_into_staging(first_, zone_dir, staging, installed_, staged)) {
+            unstage(staged);
+            dir_delete(staging.c_str());
+            return 23;
+        }
+    }
+
+    if (file_exists(path.c_str())) file_copy(path.c_str(), (path + ".bak").c_str());
+    // With toolpaths to store, the new list in the staging directory is the commit.
+    if (write_list_file(staging_used ? staging + kListFile : path, first_, failed_lines_, failed_before_) != 0) {
+        tvk::report_error(tvk::sformat("The work-zone list %s cannot be written.", path.c_str()).c_str());
+        if (staging_used) {
+            unstage(staged);
+            dir_delete(staging.c_str());
+        }
+        return 7;
+    }
+
+    int result = 0;
+    if (staging_used && finish_staged_save(zone_dir, staging) != 0) result = kStagingFailed;
+
+    // The toolpaths and composite items are stored already; the others write into zone.inf,
+    // which is shared by all of them and written back whole by the project.
+    for (ZWZ_ITEM* item = first_; item; item = item->Next()) {
+        if (item->Store(zone_dir, installed_) != 0 && result == 0) result = 23;
+        item->SetImportMark(nullptr);
+    }
+
+    // After a failure the zone may miss files; nothing more is deleted then.
+    if (keep == 0 && result == 0) {
+        RemoveOrphanFiles(zone_dir);
+        bool running = false;
+        for (const ZWZ_ITEM* item = first_; item && !running; item = item->Next())
+            running = item->AnyOperationHas(ZIS_SUBMITTED | ZIS_EXECUTING) != 0;
+        if (!running) zwz_command_reset_by_status(2);
+    }
     return result;
 }

@@ -1,13 +1,16 @@
 // The item list of the open work zone, in the user's order, and its list file workzone.dat (one
 // line per item, ZWZ_ITEM::Write) with the copy workzone.dat.bak made before every save.
 //
-// Saving renames the toolpath files to the toolpaths' current numbers through the staging
-// directory tvktemp/ of the zone: the files of every renumbered toolpath are copied there under
-// their new numbers, the new list is written there (the save is then committed), the old files
-// of those numbers are deleted from the zone, and the staged files and the list are moved in. A
-// save that stops after its commit is finished by the next load. Each item that changed then
-// stores its records, and result files that no item owns are removed. The recompute batch file
-// and the command entries of the batch queue are made from the list as well.
+// Saving goes through the staging directory tvktemp/ of the zone whenever a toolpath or a
+// composite post-processing item is to be stored: the files of every such toolpath are copied
+// there under its current number (a new one starts from none), each of those items then stores
+// its files and information files there, and the new list is written there (the save is then
+// committed). The zone's files of the staged numbers are deleted, and the staged files and the
+// list are moved in. A save that stops before its commit leaves the zone as it was; one that
+// stops after it is finished by the next load. The items whose records live in zone.inf, which
+// all items share, store there after the commit; result files that no item owns are removed.
+// The recompute batch file and the command entries of the batch queue are made from the list as
+// well.
 #pragma once
 
 #include <string>
@@ -62,7 +65,8 @@ public:
     // done command entries (not after a failure). 0; 7 when workzone.dat cannot be written
     // (nothing else is done); kStagingFailed; kNotSaved when the last load could not read
     // workzone.dat whole or a changed toolpath has the number of one that could not be loaded
-    // (nothing is done), or 23 when an item's records could not all be stored.
+    // (nothing is done), or 23 when an item's records could not all be stored (when that is in
+    // the staging, the zone is left as it was and the items are stored again at the next save).
     int Save(const char* zone_dir, int keep);
     // The lines the last load could not take. Saving writes them back where they stood, so a
     // later load tries them again, and the files of their toolpaths are never deleted.

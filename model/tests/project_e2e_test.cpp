@@ -195,43 +195,16 @@ TEST_F(ProjectEndToEnd, ASecondProcessWorksWhileTheFirstHoldsTheLock) {
 // ---- a save killed at each of its steps ----
 
 int steps_left = 0;
-// Where the killed process was: from the list's commit (the new list complete in the staging) to
-// the end of the list's save, its items' files are still being moved and stored.
-std::string window_file;
-bool in_list_window = false;
 
-void step_taken(const std::string& step) {
-    if (--steps_left != 0) return;
-    if (in_list_window) testkit::write_file(window_file, step);
-    ::raise(SIGKILL);
+void step_taken() {
+    if (--steps_left == 0) ::raise(SIGKILL);
 }
 
-void at_save_step(const char* step) {
-    if (std::string(step) == "list") in_list_window = false;
-    step_taken(std::string("save step ") + step);
-}
-void at_write_back(const char* step) { step_taken(std::string("write-back ") + step); }
-int at_file_op(int code, const char* path, const char* path2) {
-    step_taken(std::string(file_op_name(code)) + " " + (path ? path : "") + " " + (path2 ? path2 : ""));
-    // The move that puts the new list in place (into the staging: the commit; or into the zone) is
-    // done once the hook lets it go.
-    if (code == FFDO_FILE_MOVE && path2 && fs::path(path2).filename() == "workzone.dat") in_list_window = true;
+void at_save_step(const char*) { step_taken(); }
+void at_write_back(const char*) { step_taken(); }
+int at_file_op(int, const char*, const char*) {
+    step_taken();
     return 0;
-}
-
-// The comments of every parameter file in the zone and in its staging directory.
-std::multiset<std::string> parameter_comments(const std::string& dir) {
-    std::multiset<std::string> comments;
-    for (const std::string& where : {dir, dir + "tvktemp/"}) {
-        if (!fs::is_directory(where)) continue;
-        for (const auto& entry : fs::directory_iterator(where)) {
-            if (entry.path().extension() != ".par") continue;
-            const std::string text = testkit::read_file(entry.path());
-            const std::size_t at = text.find(" 61 :");
-            if (at != std::string::npos) comments.insert(text.substr(at + 5, text.find('\r', at) - at - 5));
-        }
-    }
-    return comments;
 }
 
 TEST_F(ProjectEndToEnd, ASaveKilledAtAnyStepLosesNothing) {
@@ -266,12 +239,10 @@ TEST_F(ProjectEndToEnd, ASaveKilledAtAnyStepLosesNothing) {
     const auto [after_list, after_records] = split(after);
 
     int finished = -1;
-    std::vector<int> in_window;
     for (int k = 1; k < 500 && finished != 0; ++k) {
         SCOPED_TRACE("killed at step " + std::to_string(k));
         const std::string dir = zone_dir(("killed" + std::to_string(k)).c_str());
         make_zone(dir);
-        window_file = dir + "window.txt";
         finished = testkit::run_in_child([&] {
             ZPROJECT project;
             if (project.Open(nullptr, nullptr, dir.c_str(), ZPROJECT_WORKZONE) != 0) return 20;
@@ -288,31 +259,17 @@ TEST_F(ProjectEndToEnd, ASaveKilledAtAnyStepLosesNothing) {
         int result = 0;
         const std::string found = opened(dir, &result);
         EXPECT_EQ(result, 0) << reports.last_error();
-        // Each file is replaced whole: the list and the zone's records are each as before or
-        // as saved.
+        // The list with every item's files, and the zone's records, are each as before or as
+        // saved: each is committed by one rename.
         const auto [found_list, found_records] = split(found);
+        EXPECT_TRUE(found_list == before_list || found_list == after_list) << found;
         EXPECT_TRUE(found_records == before_records || found_records == after_records) << found;
-        if (!fs::exists(window_file)) {
-            EXPECT_TRUE(found_list == before_list || found_list == after_list) << found;
-        } else {
-            // Killed after the list's commit and before its items stored their files: the list
-            // is the new one, but a new or changed toolpath may still find the files its number
-            // had before. No toolpath that both sides keep has lost its parameters.
-            in_window.push_back(k);
-            EXPECT_NE(found_list, before_list);
-            const std::multiset<std::string> comments = parameter_comments(dir);
-            for (auto [kept, changed] : {std::pair{"rough", "rough"}, {"rough-sub", "rough-sub"}, {"curves", "curves-changed"}})
-                EXPECT_TRUE(comments.count(kept) || comments.count(changed))
-                    << kept << " lost when killed at " << testkit::read_file(window_file);
-        }
         if (finished == 0) {
             EXPECT_EQ(found, after);
         }
         fs::remove_all(dir);
     }
     EXPECT_EQ(finished, 0) << "the save ran to its end";
-    // Known: inside the list's save the zone opens neither as before nor as saved.
-    RecordProperty("killed_inside_the_list_save", static_cast<int>(in_window.size()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "model/zonefns.h"
 #include "model/tpdetails.h"
 #include "model/wzdata.h"
+#include "model/zonerec.h"
+#include "zonefiles/infofile.h"
+#include "zonefiles/fileinfo.h"
 
 namespace {
 
@@ -177,6 +181,21 @@ struct SaveTest : ItemZone {
         if (--stop_at == 0) _exit(kStopped);
         return 0;
     }
+    // The save runs in a child that ends before its stop-th step: 1 when it ended there, 0 when
+    // the save ran to its end, -1 when the child failed otherwise.
+    template <typename Save>
+    static int stopped_save(int stop, Save save) {
+        const pid_t child = fork();
+        if (child < 0) return -1;
+        if (child == 0) {
+            stop_at = stop;
+            save();
+            _exit(0);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status) == kStopped ? 1 : WEXITSTATUS(status) == 0 ? 0 : -1;
+    }
 };
 
 TEST_F(SaveTest, RenumberedToolpathsSwapTheirFilesThroughTheStaging) {
@@ -314,24 +333,18 @@ TEST_F(SaveTest, ASaveStoppedAtAnyStepLeavesTheOldOrTheNewZone) {
         std::filesystem::copy(saved, zone.path());
         zone.write("outil7.res", "seven");
         zone.write("outil8.res", "eight");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const int outcome = stopped_save(stop, [this] {
             ZWZ_LIST list;
             list.Load(dir.c_str(), nullptr);
             list.First()->ToolpathDetails()->SetNumber(8);
             list.First()->SetInSync(0);
             list.Last()->ToolpathDetails()->SetNumber(7);
             list.Last()->SetInSync(0);
-            stop_at = stop;
             file_op_hook_set(stop_before);
             list.Save(dir.c_str(), 0);
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        const bool stopped = WIFEXITED(status) && WEXITSTATUS(status) == kStopped;
-        ASSERT_TRUE(stopped || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        });
+        ASSERT_NE(outcome, -1) << stop;
+        const bool stopped = outcome == 1;
 
         ZWZ_LIST list;
         ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0) << "stopped at " << stop;
@@ -351,22 +364,153 @@ TEST_F(SaveTest, ASaveStoppedAtAnyStepLeavesTheOldOrTheNewZone) {
     std::filesystem::remove_all(saved);
 }
 
+// zone.inf holds the records of several items (here the rest-material init's state) and cannot be
+// staged: those items store into its memory image after the list's commit, and the image goes
+// back whole by one rename. A save stopped at any step finds the list as it was or as saved, and
+// the zone's records as they were or as saved, each on its own.
+TEST_F(SaveTest, ZoneRecordsOfAStoppedSaveAreOldOrNewWhole) {
+    {
+        ZWZ_LIST list;
+        list.SetPostProcessors(&installed);
+        ZWZ_ITEM* tp = list.Append(toolpath(7));
+        tp->ToolpathDetails()->SetFileNumber(0);
+        list.Append(new ZWZ_ITEM(new RDMINI_INFO(), ZWZ_RST_INIT, 1))->SetOperationState(ZOT_RST_INIT, ZIS_TODO, 0);
+        ASSERT_EQ(wz_zone_begin(), 0);
+        ASSERT_EQ(list.Save(dir.c_str(), 1), 0) << reports.last_error();
+        ASSERT_EQ(wz_zone_end(), 0);
+    }
+    const std::string saved = zone.str() + ".saved";
+    std::filesystem::copy(zone.path(), saved);
+    auto state = [](const ZWZ_LIST& list) { return list.Last()->OperationFlags(ZOT_RST_INIT); };
+    int before_state = 0;
+    {
+        ZWZ_LIST list;
+        ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+        before_state = state(list);
+    }
+    std::set<std::pair<int, int>> seen;
+    for (int stop = 1;; ++stop) {
+        std::filesystem::remove_all(zone.path());
+        std::filesystem::copy(saved, zone.path());
+        const int outcome = stopped_save(stop, [this] {
+            ZWZ_LIST list;
+            list.Load(dir.c_str(), nullptr);
+            list.First()->ToolpathDetails()->SetNumber(9);
+            list.First()->SetInSync(0);
+            list.Last()->SetOperationState(ZOT_RST_INIT, ZIS_DONE, 0);
+            file_op_hook_set(stop_before);
+            tvk::info_set_write_back_hook([](const char*) { stop_before(0, nullptr, nullptr); });
+            wz_zone_begin();
+            list.Save(dir.c_str(), 0);
+            wz_zone_end();
+        });
+        ASSERT_NE(outcome, -1) << stop;
+        const bool stopped = outcome == 1;
+
+        testkit::FakeClock clock;
+        ZWZ_LIST list;
+        ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0) << "stopped at " << stop;
+        ASSERT_EQ(list.Count(), 2);
+        const int number = list.First()->ToolpathDetails()->Number();
+        EXPECT_TRUE(number == 7 || number == 9) << stop;
+        EXPECT_TRUE(exists(std::string("outil") + std::to_string(number) + ".par")) << stop;
+        const int found = state(list);
+        EXPECT_TRUE(found == before_state || found == ZIS_DONE) << stop << " " << found;
+        seen.insert({number, found});
+        if (!stopped) {
+            EXPECT_EQ(number, 9);
+            EXPECT_EQ(found, ZIS_DONE);
+            break;
+        }
+    }
+    EXPECT_TRUE(seen.count({9, before_state})) << "the list is committed before zone.inf goes back";
+    std::filesystem::remove_all(saved);
+}
+
 TEST_F(SaveTest, AListFileThatCannotBeWrittenChangesNothing) {
     first_save({7, 8});
     const std::string before = testkit::read_file(zone.file("workzone.dat"));
-    // The new list is written beside the old one, or in the staging when files are renamed.
-    for (const char* blocked : {"workzone.dat.tmp", "tvktemp/workzone.dat.tmp"}) {
-        std::filesystem::create_directories(zone.file(blocked));
+    // The new list is written beside the old one, or in the staging when items store files.
+    struct Case {
+        const char* blocked;
+        int stored;  // 0: nothing to store; else the new number of the first toolpath, stored
+    };
+    for (const Case c : {Case{"workzone.dat.tmp", 0}, Case{"tvktemp/workzone.dat.tmp", 7},
+                         Case{"tvktemp/workzone.dat.tmp", 9}}) {
+        SCOPED_TRACE(std::string(c.blocked) + " " + std::to_string(c.stored));
+        std::filesystem::create_directories(zone.file(c.blocked));
         ZWZ_LIST list;
         ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
-        list.First()->SetInSync(0);
-        if (std::string(blocked).starts_with("tvktemp")) list.First()->ToolpathDetails()->SetNumber(9);
-        EXPECT_EQ(list.Save(dir.c_str(), 0), 7) << blocked;
+        if (c.stored) {
+            list.First()->SetInSync(0);
+            list.First()->ToolpathDetails()->SetNumber(c.stored);
+        }
+        EXPECT_EQ(list.Save(dir.c_str(), 0), 7);
         EXPECT_EQ(testkit::read_file(zone.file("workzone.dat")), before);
         EXPECT_TRUE(exists("outil7.par"));
         EXPECT_FALSE(exists("outil9.par"));
-        std::filesystem::remove_all(zone.file(blocked));
+        if (c.stored) {
+            EXPECT_EQ(list.First()->InSync(), 0) << "stored again at the next save";
+            EXPECT_EQ(list.First()->ToolpathDetails()->FileNumber(), 7);
+        }
+        std::filesystem::remove_all(zone.file(c.blocked));
+        std::filesystem::remove_all(zone.file("tvktemp"));
     }
+}
+
+// A toolpath stored into the staging takes none of the files its number had, and a store that
+// fails there leaves the zone as it was.
+TEST_F(SaveTest, ANewToolpathGetsOnlyItsOwnFiles) {
+    first_save({7, 8});
+    zone.write("outil8.niv", "the levels of the toolpath that was 8\n");
+    zone.write("outil8.res", "eight");
+    const std::string before = testkit::read_file(zone.file("workzone.dat"));
+    ZWZ_LIST list;
+    ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+    delete list.Remove(list.Last());
+    ZWZ_ITEM* added = list.Append(toolpath(8));
+    added->ToolpathDetails()->SetFileNumber(0);
+    added->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+
+    // Its parameter file cannot be made in the staging.
+    std::filesystem::create_directories(zone.file("tvktemp/outil8.par"));
+    EXPECT_EQ(list.Save(dir.c_str(), 0), 23);
+    EXPECT_TRUE(reports.error_contains("cannot be written to"));
+    EXPECT_EQ(testkit::read_file(zone.file("workzone.dat")), before);
+    EXPECT_EQ(testkit::read_file(zone.file("outil8.res")), "eight");
+    EXPECT_EQ(added->InSync(), 0);
+    EXPECT_EQ(added->ToolpathDetails()->FileNumber(), 0);
+    std::filesystem::remove_all(zone.file("tvktemp"));
+
+    ASSERT_EQ(list.Save(dir.c_str(), 0), 0) << reports.last_error();
+    EXPECT_TRUE(exists("outil8.par"));
+    EXPECT_FALSE(exists("outil8.niv") || exists("outil8.res")) << "the old toolpath 8's files";
+    EXPECT_FALSE(exists("tvktemp"));
+    EXPECT_EQ(added->ToolpathDetails()->FileNumber(), 8);
+    ZWZ_LIST again;
+    ASSERT_EQ(again.Load(dir.c_str(), nullptr), 0);
+    EXPECT_EQ(again.Last()->OperationFlags(ZOT_TP_CALC), ZIS_DONE);
+}
+
+// A composite item's record and batch files are made in the staging and moved in with the list.
+TEST_F(SaveTest, ACompositeItemsFilesComeInWithTheList) {
+    {
+        ZWZ_LIST list;
+        list.SetPostProcessors(&installed);
+        ZWZ_ITEM* comp = list.Append(new ZWZ_ITEM(new PPCOMP_INFO(), ZWZ_PP_COMPOSITE, 1));
+        comp->SetInSync(0);
+        ASSERT_EQ(comp->PpCompInfo()->SetName("both"), 0);
+        const ZMPP_ENTRY entry("isopost", "ISO", "iso.dat");
+        comp->PpCompInfo()->SetPpEntry(&entry);
+        ASSERT_EQ(list.Save(dir.c_str(), 1), 0) << reports.last_error();
+        EXPECT_EQ(comp->CompositeId(), 1);
+    }
+    EXPECT_TRUE(exists("batch1.inf") && exists("batch1.bat"));
+    EXPECT_FALSE(exists("tvktemp"));
+    PPCOMP_INFO read;
+    ASSERT_EQ(read.Read(1), 0);
+    EXPECT_STREQ(read.Name(), "both");
+    EXPECT_STREQ(fileinfo_get_dir(), zone.str().c_str()) << "the records' directory is given back";
 }
 
 TEST_F(SaveTest, AToolpathLineLoadsItsOperationsFromTheZone) {
