@@ -158,8 +158,10 @@ namespace {
 // files: a sub-toolpath's journal and lock, a composite record, the zone description.
 std::string longest_zone_file_name() {
     const std::string prefix = zcfg_dbase().Get("TVKFILE_BATCH");
-    const std::string names[] = {tool_file_name(19999, ".inf"), "outil19999.lck", prefix + "999.inf",
-                                 prefix + "999.lck", "zone.inf", "tvkbatch.inf"};
+    // A save stores toolpath and composite files in the staging directory first.
+    const std::string staged = kZwzStagingDir;
+    const std::string names[] = {staged + tool_file_name(19999, ".inf"), staged + "outil19999.lck",
+                                 staged + prefix + "999.inf", staged + prefix + "999.lck", "zone.inf", "tvkbatch.inf"};
     std::string longest;
     for (const std::string& name : names)
         if (name.size() > longest.size()) longest = name;

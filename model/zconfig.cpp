@@ -109,7 +109,7 @@ int ZCONFIG::Read(const char* zone_dir, bool new_zone) {
     SetWorkFile(zone_path(zone_dir_.c_str(), zcfg_dbase().Get("WORKFILE")).c_str());
 
     data_dir_ = env_path("TVKDATA");
-    if (data_dir_.empty()) data_dir_ = ".";
+    if (data_dir_.empty()) data_dir_.assign(1, '.');
     if (!ends_with_separator(data_dir_)) data_dir_ += kPathSeparator;
     if (new_zone) create_data_dir(zone_dir_, data_dir_);
 

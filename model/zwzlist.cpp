@@ -30,7 +30,7 @@
 namespace {
 
 constexpr const char* kListFile = "workzone.dat";
-constexpr const char* kStagingDir = "tvktemp/";
+constexpr const char* kStagingDir = kZwzStagingDir;
 
 bool matches(const ZWZ_ITEM* item, int type, const void* data) {
     return (type == 0 || item->Type() == type) && (!data || item->Data() == data);

@@ -24,6 +24,9 @@ struct EXEC_OPTIONS;
 // The extensions of a toolpath's result files, removed when its computation is not done.
 inline constexpr const char* kOrphanResultExtensions = ".res .xyz .edt .ned .jou .bin .zma .usi";
 
+// The staging directory of a save, under the zone: toolpath and composite files are stored there first.
+inline constexpr const char* kZwzStagingDir = "tvktemp/";
+
 class ZWZ_LIST {
 public:
     // Save's results besides 0 and 7: a file of the staging could not be copied, deleted or moved

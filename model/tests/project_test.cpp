@@ -52,18 +52,19 @@ TEST_F(Project, CreateRefusesAnExistingWorkZoneAndOverlongPaths) {
     EXPECT_EQ(testkit::read_file(zone_dir() + "workzone.txt"), "Workzone\nthe first");
     EXPECT_EQ(testkit::read_file(zone_dir() + "workzone.dat"), list);
 
-    // "outil9999.1.inf" is the longest name: with "/" it must leave 126 characters.
+    // "tvktemp/outil9999.1.inf", where a save stores a toolpath's journal first, is the longest name:
+    // with "/" it must leave 126 characters.
     const std::string base = root.file("");
-    for (std::size_t length : {std::size_t{126 - 16}, std::size_t{126 - 15}}) {
+    for (std::size_t length : {std::size_t{126 - 24}, std::size_t{126 - 23}}) {
         const std::string deep = base + std::string(length - base.size(), 'd');
         ASSERT_EQ(deep.size(), length);
         reports.clear();
         const int created = other.Create(deep.c_str(), ZPROJECT_WORKZONE);
-        if (length + 1 + 15 <= 126) {
+        if (length + 1 + 23 <= 126) {
             EXPECT_EQ(created, 0) << reports.last_error();
         } else {
             EXPECT_EQ(created, -42);
-            EXPECT_TRUE(reports.error_contains("outil9999.1.inf")) << reports.last_error();
+            EXPECT_TRUE(reports.error_contains("tvktemp/outil9999.1.inf")) << reports.last_error();
             EXPECT_FALSE(fs::exists(deep)) << "nothing is made for a refused path";
             EXPECT_EQ(other.Open(nullptr, nullptr, (deep + "/").c_str(), ZPROJECT_WORKZONE), -42);
         }

@@ -146,7 +146,7 @@ struct EveryType {
         for (std::size_t i = 0; i < items.size(); ++i)
             for (int op = 1; op < ZOT_LAST; ++op)
                 if (items[i]->HasOperationFlags(op, ZIS_TODO))
-                    text += (text.empty() ? "" : " ") + std::to_string(i) + ":" + std::to_string(op);
+                    text.append(text.empty() ? "" : " ").append(std::to_string(i)).append(":").append(std::to_string(op));
         return text;
     }
 };

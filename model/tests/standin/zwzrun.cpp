@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const char* zone = std::getenv("TVKZONE");
     if (!zone || argc < 2) return 2;
     std::string line;
-    for (int i = 1; i < argc; ++i) line += (i > 1 ? "|" : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i) line.append(i > 1 ? "|" : "").append(argv[i]);
     if (std::FILE* log = std::fopen((std::string(zone) + "/zwzrun.log").c_str(), "a")) {
         std::fprintf(log, "%s\n", line.c_str());
         std::fclose(log);
