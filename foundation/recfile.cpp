@@ -111,12 +111,17 @@ bool seek_for(FB_SLOT& slot) {
     return fseeko(slot.stream.get(), static_cast<off_t>(slot.position), SEEK_SET) == 0;
 }
 
-bool read_at_position(FB_SLOT& slot, void* data, std::size_t n) {
-    if (!seek_for(slot)) return false;
+// Reads at most n bytes where the stream was sought; the bytes read.
+std::size_t read_sought(FB_SLOT& slot, void* data, std::size_t n) {
     std::size_t got = n ? std::fread(data, 1, n, slot.stream.get()) : 0;
     slot.position += static_cast<std::int64_t>(got);
     slot.last_transfer = kFbRead;
-    return got == n;
+    return got;
+}
+
+bool read_at_position(FB_SLOT& slot, void* data, std::size_t n) {
+    if (!seek_for(slot)) return false;
+    return read_sought(slot, data, n) == n;
 }
 
 bool write_at_position(FB_SLOT& slot, const void* data, std::size_t n) {
@@ -125,12 +130,6 @@ bool write_at_position(FB_SLOT& slot, const void* data, std::size_t n) {
     slot.position += static_cast<std::int64_t>(put);
     slot.last_transfer = kFbWritten;
     return put == n;
-}
-
-std::int64_t file_size(FB_SLOT& slot) {
-    std::FILE* f = slot.stream.get();
-    if (fseeko(f, 0, SEEK_END) != 0) return -1;
-    return ftello(f);
 }
 
 // Reads a sequential record head at the slot's position; negative lengths cannot be followed.
@@ -198,6 +197,8 @@ FB_SLOT* begin_open(int& handle, std::string_view& name, int mode, int& status) 
     slot->header_changed = false;
     slot->record_length = slot->previous_length = 0;
     slot->following_length = slot->last_length_written = 0;
+    slot->placed_number = slot->placed_length = 0;
+    slot->placed_offset = 0;
     slot->descriptor.clear();
     slot->rewind_items();
     return slot;
@@ -382,6 +383,17 @@ bool fb_read_at(FB_SLOT& slot, std::int64_t offset, void* data, std::size_t n) {
     return read_at_position(slot, data, n);
 }
 
+std::size_t fb_read_some_at(FB_SLOT& slot, std::int64_t offset, void* data, std::size_t n) {
+    slot.position = offset;
+    return seek_for(slot) ? read_sought(slot, data, n) : 0;
+}
+
+std::int64_t fb_file_size(FB_SLOT& slot) {
+    std::FILE* f = slot.stream.get();
+    if (fseeko(f, 0, SEEK_END) != 0) return -1;
+    return ftello(f);
+}
+
 int fb_read_head_at(FB_SLOT& slot, std::int64_t offset, int& length, int& previous) {
     unsigned char head[kHeadSize];
     if (!fb_read_at(slot, offset, head, sizeof head)) return kReadError;
@@ -534,7 +546,7 @@ void fb_open_sequential(int& handle, std::string_view name, const int& mode, int
         if (slot->header.count > 0) {
             rc = seek_after_last(*slot);
             // The last record must lie within the file.
-            if (rc == kOk && slot->position > file_size(*slot)) rc = kReadError;
+            if (rc == kOk && slot->position > fb_file_size(*slot)) rc = kReadError;
             if (rc != kOk) return abandon_open(*slot, status, rc);
         } else {
             slot->position = slot->header.end_offset;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/byteorder.h"
 #include "foundation/descriptor.h"
 #include "foundation/recslot.h"
 #include "foundation/tvkerr.h"
@@ -20,20 +21,73 @@ FB_SLOT* open_slot(int handle) {
     return slot && slot->open() ? slot : nullptr;
 }
 
+// Record heads read a window at a time: a walk costs one read per window, not one per record.
+class HeadWindow {
+public:
+    explicit HeadWindow(FB_SLOT& slot) : slot_(slot) {}
+    // The length L of the head at offset, as stored (read back signed); -25 when it is not all there.
+    int length_at(std::int64_t offset, int& length) {
+        if (offset < start_ || offset + kHeadSize > start_ + have_) {
+            // A short walk reads little; a long one reads more each time.
+            bytes_.resize(std::min(std::max(2 * bytes_.size(), kFirstWindow), kMaxWindow));
+            start_ = offset;
+            have_ = static_cast<std::int64_t>(fb_read_some_at(slot_, offset, bytes_.data(), bytes_.size()));
+            if (have_ < kHeadSize) return kReadError;
+        }
+        length = load_i16(bytes_.data() + (offset - start_), slot_.foreign());
+        return kOk;
+    }
+
+private:
+    static constexpr std::size_t kFirstWindow = 256;
+    static constexpr std::size_t kMaxWindow = 64 * 1024;
+    FB_SLOT& slot_;
+    std::vector<unsigned char> bytes_;
+    std::int64_t start_ = 0;  // offset of bytes_[0]
+    std::int64_t have_ = 0;   // bytes read there
+};
+
+// Records never move while the file is open (a rewrite keeps the length, an append goes after the
+// last), so the next walk can start from here.
+void remember(FB_SLOT& slot, int n, std::int64_t offset, int length) {
+    if (length < 1) return;
+    slot.placed_number = n;
+    slot.placed_offset = offset;
+    slot.placed_length = length;
+}
+
 int locate(FB_SLOT& slot, int n, std::int64_t& offset, int& length) {
-    offset = slot.header.first_offset;
-    int previous = 0;
-    if (fb_read_head_at(slot, offset, length, previous) != kOk) return kReadError;
+    HeadWindow heads(slot);
     int current = 1;
+    offset = slot.header.first_offset;
+    // From the record last found, while its head still says what it said.
+    if (slot.placed_number >= 1 && n >= slot.placed_number &&
+        heads.length_at(slot.placed_offset, length) == kOk && length == slot.placed_length) {
+        current = slot.placed_number;
+        offset = slot.placed_offset;
+    } else if (heads.length_at(offset, length) != kOk) {
+        return kReadError;
+    }
     while (current != n && length != 0) {
         // A negative length would walk backwards through the file.
         if (length < 0) return kDataFileError;
         offset += kHeadSize + length;
-        if (fb_read_head_at(slot, offset, length, previous) != kOk) return kReadError;
+        if (heads.length_at(offset, length) != kOk) return kReadError;
         ++current;
     }
     if (length < 1 && current != n) return kEndOfFile;
+    remember(slot, n, offset, length);
     return kOk;
+}
+
+// The last record as the header names it, when that record ends the file; a file that ends
+// elsewhere is walked instead.
+bool last_from_header(FB_SLOT& slot, std::int64_t& offset, int& length) {
+    offset = slot.header.end_offset;
+    int previous = 0;
+    if (offset < slot.header.first_offset || fb_read_head_at(slot, offset, length, previous) != kOk || length < 1)
+        return false;
+    return offset + kHeadSize + length == fb_file_size(slot);
 }
 
 // After the last record, with the last record's length kept for the next head.
@@ -41,12 +95,15 @@ int seek_end(FB_SLOT& slot) {
     std::int64_t offset = slot.header.first_offset;
     slot.last_length_written = 0;
     if (slot.header.count > 0) {
-        int length = 0, previous = 0;
-        for (int k = 1; k <= slot.header.count; ++k) {
-            if (fb_read_head_at(slot, offset, length, previous) != kOk) return kReadError;
-            if (length < 1) return kEndOfFile;
-            offset += kHeadSize + length;
+        int length = 0;
+        if (slot.placed_number != slot.header.count && last_from_header(slot, offset, length)) {
+            remember(slot, slot.header.count, offset, length);
+        } else {
+            int rc = locate(slot, slot.header.count, offset, length);
+            if (rc == kDataFileError || (rc == kOk && length < 1)) return kEndOfFile;
+            if (rc != kOk) return rc;
         }
+        offset += kHeadSize + length;
         slot.last_length_written = length;
     }
     fb_position(slot, offset);
@@ -165,10 +222,12 @@ int fb_append_record(int handle, std::string_view descriptor, std::vector<unsign
     if (!slot) return fb_check_open(handle);
     int rc = seek_end(*slot);
     if (rc != kOk) return rc;
-    stage_record(*slot, slot->position, descriptor, std::move(data));
+    const std::int64_t offset = slot->position;
+    stage_record(*slot, offset, descriptor, std::move(data));
     rc = fb_write_current(*slot);
     if (rc != kOk) return rc;
     n = slot->header.count;
+    remember(*slot, n, offset, slot->record_length);
     slot->record_number = n;
     return kOk;
 }

@@ -22,8 +22,9 @@ bool fb_is_read_only(int handle);
 int fb_read_bytes_at(int handle, std::int64_t offset, void* data, std::size_t size);
 // Head of the record at an offset, as stored: its length L and the length of the one before.
 int fb_read_head(int handle, std::int64_t offset, int& length, int& previous);
-// Walks from record 1 to record n: its offset and length (-25 at the end of the file, -23 when a
-// length below 1 comes first, -34 for a negative length).
+// Walks the heads to record n, from record 1 or from the last record located or appended when n
+// lies at or after it: its offset and length (-25 at the end of the file, -23 when a length below 1
+// comes first, -34 for a negative length).
 int fb_locate(int handle, int n, std::int64_t& offset, int& length);
 
 // A record read into the slot's buffer; the views last until the next call on the handle.
@@ -42,7 +43,8 @@ void fb_record_read(int handle, int n);
 void fb_move_to(int handle, std::int64_t offset);
 // Positions the file on the head of a record of length L, with the buffer grown for it (-41).
 int fb_seek_record(int handle, std::int64_t offset, int length);
-// Positions the file after the last record; the current record number becomes the record count.
+// Positions the file after the last record (the header's last record when it ends the file, else
+// the record the count names); the current record number becomes the record count.
 int fb_seek_end(int handle);
 // Writes a record of the descriptor and data after the last one; n is its number.
 int fb_append_record(int handle, std::string_view descriptor, std::vector<unsigned char> data, int& n);

@@ -60,6 +60,9 @@ struct FB_SLOT {
     int data_length = 0;                           // direct: the record size S; sequential: end of the data read, in buffer
     unsigned flags = 0;                            // kFbOpen, kFbForeign, kFbPending
     bool header_changed = false;                   // something changed the header since open: rewrite it at close
+    int placed_number = 0;                         // sequential: the last record located or appended (0: none)
+    std::int64_t placed_offset = 0;                // its head's offset
+    int placed_length = 0;                         // its length L, at least 1
 
     bool open() const { return (flags & kFbOpen) != 0; }
     bool foreign() const { return (flags & kFbForeign) != 0; }
@@ -95,6 +98,10 @@ int fb_rewrite_header(FB_SLOT& slot);
 
 // Reads exactly n bytes at an offset; the slot's position follows what was read.
 bool fb_read_at(FB_SLOT& slot, std::int64_t offset, void* data, std::size_t n);
+// Reads at most n bytes at an offset; the bytes read.
+std::size_t fb_read_some_at(FB_SLOT& slot, std::int64_t offset, void* data, std::size_t n);
+// Size of the file, with what is buffered written out first; -1 when it cannot be told.
+std::int64_t fb_file_size(FB_SLOT& slot);
 // Head of the sequential record at an offset: its length and the length before it, as stored.
 int fb_read_head_at(FB_SLOT& slot, std::int64_t offset, int& length, int& previous);
 // Grows the record buffer to hold length bytes (the old content is not kept); false when memory is short.

@@ -21,6 +21,9 @@
 //                 PP     int32 type, float32 X, Y, Zmax, Zmin (callers see X, Y, Zmax, Zmin, type)
 // L is 100, 180 or 260 for a text, 23 for an int or a real, 27 for two ints and 39 for PP. A
 // record's capacity is L less 19. Deleting a record overwrites its status byte and nothing else.
+// The file holds no index: finding record k in a file just opened walks the heads before it.
+// While it stays open a walk goes on from the last record found, and an append goes after the
+// header's last record (foundation/recplace.cpp).
 //
 // The lock is held from the open to the close of the file, and for as long as the file is kept
 // open or in memory mode; every access touches it, and an access that finds it lost waits for it

@@ -36,7 +36,7 @@ void seq_write(const int& unit, int& n, const char* words, int& status, std::spa
 void seq_record_text_size(const int& unit, const int& n, int& size);
 
 // Raw access for the information files, which read a record's status and key in place.
-// Offset and length (L) of record n, walking from record 1.
+// Offset and length (L) of record n (fb_locate: a walk from record 1 or from the last record found).
 int seq_locate(const int& unit, const int& n, std::int64_t& offset, int& length);
 // From record (offset, length) to the record after it; -25 when there is none.
 int seq_next(const int& unit, std::int64_t& offset, int& length);

@@ -156,4 +156,82 @@ TEST_F(RecPlace, AppendsRewritesAndSeeksByPlace) {
     EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(expected.str()));
 }
 
+// The plain walk: offset and length of every record, from the bytes of the file.
+std::vector<std::pair<std::int64_t, int>> walk_bytes(const std::string& bytes) {
+    std::vector<std::pair<std::int64_t, int>> places;
+    std::size_t at = 160;
+    while (at + 4 <= bytes.size()) {
+        int length = static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+        places.emplace_back(static_cast<std::int64_t>(at), length);
+        at += 4 + static_cast<std::size_t>(length);
+    }
+    return places;
+}
+
+// Records of many sizes, past the walk's widest window: every place found, in any order, after
+// appends and rewrites, is where the plain walk finds it.
+TEST_F(RecPlace, PlacesFoundFromTheLastOneAreThoseOfThePlainWalk) {
+    std::string path = dir.file("many.inf");
+    int h = open(path, 2);
+    constexpr int kCount = 3000;
+    for (int k = 1; k <= kCount; ++k) {
+        int n = 0;
+        std::vector<unsigned char> data(static_cast<std::size_t>(k * 7 % 61 + 1), static_cast<unsigned char>(k));
+        ASSERT_EQ(tvk::fb_append_record(h, "001C ", data, n), 0);
+        ASSERT_EQ(n, k);
+        if (k % 500 == 0) {
+            std::int64_t offset = 0;
+            int length = 0;
+            ASSERT_EQ(tvk::fb_locate(h, k / 2, offset, length), 0);
+            ASSERT_EQ(tvk::fb_rewrite_record(h, k / 2, offset, "001C ", std::vector<unsigned char>(length - 6, 'r')), 0);
+        }
+    }
+    ASSERT_EQ(tvk::fb_close(h), 0);
+    const auto places = walk_bytes(testkit::read_file(path));
+    ASSERT_EQ(places.size(), static_cast<std::size_t>(kCount));
+
+    h = open(path, 3);
+    std::vector<int> order;
+    for (int k = 1; k <= kCount; k += 37) order.insert(order.end(), {k, kCount + 1 - k, k, k + 1});
+    for (int n : order) {
+        if (n > kCount) continue;
+        std::int64_t offset = 0;
+        int length = 0;
+        ASSERT_EQ(tvk::fb_locate(h, n, offset, length), 0) << n;
+        EXPECT_EQ(offset, places[static_cast<std::size_t>(n - 1)].first) << n;
+        EXPECT_EQ(length, places[static_cast<std::size_t>(n - 1)].second) << n;
+    }
+    std::int64_t offset = 0;
+    int length = 0;
+    EXPECT_EQ(tvk::fb_locate(h, kCount + 1, offset, length), tvk::kReadError);
+    tvk::fb_close(h);
+}
+
+// The header's last record is taken only where it ends the file; elsewhere the records are walked,
+// and the append goes after the record the count names.
+TEST_F(RecPlace, AnAppendGoesAfterTheLastRecordWhateverTheHeaderSays) {
+    Bytes wrong_end = sequential_header(160, 2);  // names the first record as the last
+    wrong_end.raw(two_records().substr(160));
+    Bytes trailing;
+    trailing.raw(two_records()).raw("zz");
+    struct Case {
+        const char* what;
+        std::string image;
+    } cases[] = {{"sound", two_records()}, {"end offset of the first record", wrong_end.str()},
+                 {"bytes after the last record", trailing.str()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir.write("e.inf", c.image);
+        int h = open(path, 3);
+        int n = 0;
+        ASSERT_EQ(tvk::fb_append_record(h, "001C ", {'q'}, n), 0);
+        EXPECT_EQ(n, 3);
+        ASSERT_EQ(tvk::fb_close(h), 0);
+        std::string bytes = testkit::read_file(path);
+        Bytes third;
+        third.i16(7).i16(9).raw("001C ").u8(0).raw("q");
+        EXPECT_EQ(testkit::hex(bytes.substr(193)), testkit::hex(third.str()));
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -100,6 +101,76 @@ TEST_F(InfoMemory, MemoryModeWritesTheSameFileAsFileMode) {
     EXPECT_EQ(testkit::read_file(other.file("outil5.inf")), file());
     EXPECT_FALSE(exists("outil5.lck"));
     EXPECT_FALSE(exists("outil5.inf~"));
+}
+
+// A long generated run over records of every room, reaching far past the first records: plunge
+// points and texts appended, then appends, rewrites by number, deletes and reuse. Each record of the
+// first part is rewritten or deleted once at most, so that both modes must write the same bytes.
+// untouched: the plunge points of the first part not yet rewritten or deleted.
+std::vector<int> long_script(int steps, bool first_part, std::vector<int>& untouched) {
+    std::vector<int> recs;
+    unsigned seed = first_part ? 12345u : 6789u;
+    auto next = [&](std::size_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>(seed >> 16) % range;
+    };
+    if (first_part) untouched.clear();
+    for (int k = 0; k < steps; ++k) {
+        int rec = 0;
+        std::size_t what = first_part ? next(3) : next(untouched.empty() ? 4 : 6);
+        const std::size_t pick = untouched.empty() ? 0 : next(untouched.size());
+        switch (what) {
+        case 0:
+        case 1: journal_pp_set(5, rec = 0, float(k), 1.f, 2.f, 0.f, k % 3); break;
+        case 2: journal_set_c(5, rec = 0, static_cast<int>(next(100)), std::string(next(239), 't').c_str()); break;
+        case 3: journal_pp_set(5, rec = -1, float(k), 3.f, 4.f, 0.f, 1); break;
+        case 4: journal_pp_delete(5, rec = untouched[pick]); break;
+        default: journal_pp_set(5, rec = untouched[pick], float(k), 5.f, 6.f, 0.f, 2);
+        }
+        if (what >= 4) untouched.erase(untouched.begin() + static_cast<std::ptrdiff_t>(pick));
+        if (first_part && what < 2) untouched.push_back(rec);
+        recs.push_back(rec);
+    }
+    return recs;
+}
+
+std::vector<float> plunge_points() {
+    std::vector<float> xs;
+    float x, y, zmax, zmin;
+    int type;
+    for (int rec = 0;;) {
+        journal_get_pp(5, rec, x, y, zmax, zmin, type);
+        if (rec <= 0) return xs;
+        xs.push_back(x);
+    }
+}
+
+TEST_F(InfoMemory, ALongRunWritesTheSameFileInBothModes) {
+    constexpr int kSteps = 1000;
+    std::vector<int> untouched;
+    testkit::TempDir other;
+    journal_set_dir(other.str().c_str());
+    long_script(kSteps, true, untouched);
+    std::vector<int> in_file = long_script(kSteps, false, untouched);
+    std::vector<float> read_in_file = plunge_points();
+    journal_reset_dir();
+
+    long_script(kSteps, true, untouched);
+    load();
+    std::vector<int> in_memory = long_script(kSteps, false, untouched);
+    std::vector<float> read_in_memory = plunge_points();
+    EXPECT_EQ(end(), 0);
+
+    EXPECT_EQ(in_memory, in_file);
+    EXPECT_EQ(std::count_if(in_file.begin(), in_file.end(), [](int rec) { return rec < 0; }), 0);
+    EXPECT_EQ(read_in_memory, read_in_file);
+    EXPECT_GT(read_in_file.size(), 500u);
+    const std::string written_in_file = testkit::read_file(other.file("outil5.inf")), written_in_memory = file();
+    EXPECT_GT(written_in_file.size(), 64u * 1024);
+    EXPECT_TRUE(written_in_file == written_in_memory) << "the two modes wrote other bytes";
+    load();
+    EXPECT_EQ(plunge_points(), read_in_file);
+    EXPECT_EQ(end(), 0);
 }
 
 TEST_F(InfoMemory, ReadsComeFromTheImage) {
