@@ -148,9 +148,7 @@ void rough(benchmark::State& state) {
         testkit::write_file(dir.file("zone/outil1.zma"), " 0.0\n");
         state.ResumeTiming();
         auto r = testkit::run_program(program, {}, dir.file("zone"),
-                                      {{"TVKHOME", dir.file("install")}, {"TVKZONE", dir.file("zone")},
-                                       {"TVKTMPDIR", dir.file("tmp")}, {"TVKTMP", std::nullopt},
-                                       {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt}});
+                                      testkit::computation_env(dir.file("install"), dir.file("zone"), dir.file("tmp")));
         state.SetIterationTime(r.wall_ms / 1000.0);
         if (r.exit_code != 0 || fs::exists(dir.file("tmp/erreur.tmp"))) {
             state.SkipWithError(("zrough failed: " + r.output).c_str());

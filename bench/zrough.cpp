@@ -57,9 +57,7 @@ void run_zrough(benchmark::State& state) {
         level_count = fx.levels.size();
         state.ResumeTiming();
         auto r = testkit::run_program(program, {}, dir.file("zone"),
-                                      {{"TVKHOME", dir.file("install")}, {"TVKZONE", dir.file("zone")},
-                                       {"TVKTMPDIR", dir.file("tmp")}, {"TVKTMP", std::nullopt},
-                                       {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt}});
+                                      testkit::computation_env(dir.file("install"), dir.file("zone"), dir.file("tmp")));
         state.SetIterationTime(r.wall_ms / 1000.0);
         peak = std::max(peak, r.peak_rss_kb);
         if (r.exit_code != 0 || std::filesystem::exists(dir.file("tmp/erreur.tmp"))) {

@@ -86,4 +86,10 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
 
 std::string built_program(const std::string& relative) { return binary_dir() + "/" + relative; }
 
+std::map<std::string, std::optional<std::string>> computation_env(const std::string& install, const std::string& zone,
+                                                                  const std::string& tmp) {
+    return {{"TVKHOME", install}, {"TVKZONE", zone}, {"TVKTMPDIR", tmp},
+            {"TVKTMP", std::nullopt}, {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt}};
+}
+
 }  // namespace testkit

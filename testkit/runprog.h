@@ -23,6 +23,11 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
                           const std::map<std::string, std::optional<std::string>>& env,
                           const std::string& input = {});
 
+// The environment of a computation program run on an installation, a work zone and a temporary
+// directory of its own: nothing taken from the caller's TVKTMP, TVKCONF or ENVPATH.
+std::map<std::string, std::optional<std::string>> computation_env(const std::string& install, const std::string& zone,
+                                                                  const std::string& tmp);
+
 // Path of a program of the build tree (TVK_BINARY_DIR), for example "calc/zrough/zrough".
 std::string built_program(const std::string& relative);
 
