@@ -82,6 +82,9 @@ struct Chooser : testing::Test {
     std::string root() const { return tree.str() + "/"; }
 
     testkit::InstallTree install;
+    // The chooser's texts are left out, so that its messages show their keys.
+    testkit::TempDir no_texts;
+    testkit::ScopedEnv txt{"TXTPATH", no_texts.str().c_str()};
     testkit::TempDir tree;
     testkit::TempDir here{true};
     testkit::FreshState fresh;
@@ -275,6 +278,20 @@ TEST_F(Chooser, TextsComeFromTheirOwnFileOrShowAsKeys) {
     answer.text = tree.file("gone.res");
     dso.Event(answer);
     EXPECT_EQ(errors.shown, std::vector<std::string>{"'" + answer.text + "' - No such file"});
+}
+
+// The installation has a text for every key the chooser asks for.
+TEST_F(Chooser, TheInstallationHasEveryText) {
+    testkit::ScopedEnv installed("TXTPATH", (testkit::source_dir() + "/install/texts").c_str());
+    testkit::ScopedEnv lang("TVKLANG", "en");
+    dso_reset();
+    for (const char* key : {"FILE_OLD", "FILE_NEW", "FILE_ANY", "DIRECTORY_OLD", "DIRECTORY_NEW", "DIRECTORY_ANY",
+                            "DIRECTORIES", "FILES", "DRIVES", "EXPAND", "FILTER", "SELECTION", "OK", "CANCEL",
+                            "BTN_STARTUP", "BTN_PREVIOUS", "BTN_SURFACE", "BTN_BLOCK", "BTN_GAMME", "NULL_CHOICE",
+                            "ERROR_TITLE", "ERROR_FILE_NOT_FOUND", "ERROR_FILE_AREADY_EXISTS", "ERROR_FILE_IS_DIRECTORY",
+                            "ERROR_FILE_INVALID", "ERROR_DIRECTORY_NOT_FOUND", "ERROR_DIRECTORY_AREADY_EXISTS",
+                            "ERROR_DIRECTORY_IS_FILE", "ERROR_DIRECTORY_IS_NOT_DIRECTORY", "ERROR_DIRECTORY_INVALID"})
+        EXPECT_STRNE(DSO_OBJECT::Text(key, 0), "") << key;
 }
 
 TEST_F(Chooser, TypingAPatternChangesTheFilter) {
