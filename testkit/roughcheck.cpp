@@ -59,8 +59,8 @@ public:
     double cy(int j) const { return y0_ + (j + 0.5) * cell_; }
     double& at(int i, int j) { return h_[static_cast<std::size_t>(j) * nx_ + i]; }
 
-    // Calls f(height, bottom of the tool) for every cell under the tool swept from a to b, the tool's
-    // tip running from za to zb; the bottom is taken where the axis passes nearest the cell.
+    // Calls f(height, tip, d) for every cell under the tool swept from a to b, the tool's tip running
+    // from za to zb: the tip's height and the distance d of the axis where it passes nearest the cell.
     template <class F>
     void sweep(double ax, double ay, double za, double bx, double by, double zb, const Cutter& c, F f) {
         const double r = c.radius;
@@ -77,7 +77,7 @@ public:
                 const double d = std::hypot(px - (ax + t * dx), py - (ay + t * dy));
                 if (d > r) continue;
                 // A move straight down reaches its lower end over every cell of its disc.
-                f(at(i, j), (len2 > 0 ? za + t * (zb - za) : std::min(za, zb)) + c.bottom(d));
+                f(at(i, j), len2 > 0 ? za + t * (zb - za) : std::min(za, zb), d);
             }
         }
     }
@@ -304,16 +304,22 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
         }
         // The stock before the move: no rapid into material, no cut deeper than one level step, and
         // entries that go down no steeper than the ramp where they meet material.
-        double depth = -1e9;
-        stock.sweep(a.x, a.y, a.z - rc, b.x, b.y, b.z - rc, cutter,
-                    [&](double& h, double bottom) { depth = std::max(depth, h - bottom); });
+        // The passes along one wall lie where the region's edge was found, to within the chord: a lower
+        // level's pass that much nearer the wall than the one above it shaves a sliver of the allowance
+        // with the tool's side, as high as all the levels above. The depth of a cut is that of the tool
+        // less that rim.
+        double depth = -1e9, level_depth = -1e9;
+        stock.sweep(a.x, a.y, a.z - rc, b.x, b.y, b.z - rc, cutter, [&](double& h, double tip, double d) {
+            depth = std::max(depth, h - (tip + cutter.bottom(d)));
+            if (d + run.chord <= cutter.radius) level_depth = std::max(level_depth, h - (tip + cutter.bottom(d + run.chord)));
+        });
         const double step = tol + 0.01;
         if (b.code == kRapid && depth > step) {
             faults.add(fmt("record %.0f: rapid into material by %.3f", i + 1, depth) + fmt(" at (%.3f, %.3f)", b.x, b.y));
         } else if (b.code == kCut && std::fabs(b.z - a.z) < 0.001f) {
             const double allowed = allowed_depth(b.z);
-            if (depth > allowed + step)
-                faults.add(fmt("record %.0f: cut %.3f deep where a level step is %.3f", i + 1, depth, allowed) +
+            if (level_depth > allowed + step)
+                faults.add(fmt("record %.0f: cut %.3f deep where a level step is %.3f", i + 1, level_depth, allowed) +
                            fmt(" at (%.3f, %.3f)", b.x, b.y));
         } else if (b.code != kRapid && b.z < a.z && depth > step && ramp < 90.0) {
             // The two heights are printed to 0.0005 each: short moves need that room.
@@ -323,7 +329,7 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
                                std::atan2(drop, len) * 180.0 / kPi));
         }
         stock.sweep(a.x, a.y, a.z - rc, b.x, b.y, b.z - rc, cutter,
-                    [](double& h, double bottom) { h = std::min(h, bottom); });
+                    [&](double& h, double tip, double d) { h = std::min(h, tip + cutter.bottom(d)); });
     }
 
     // The stock left: cleared to the lowest level whose region, widened by the tool, covers the cell.

@@ -32,7 +32,8 @@ struct RoughRun {
     bool stock_mode = false;      // zones assembled over the stock: no separators, reordered passes
     float safe_z = 0.0f;          // safe height of the run
     float tolerance = 0.002f;     // geometric tolerance, on top of the print rounding
-    float chord = 0.005f;         // how far the generator's sampled arcs lie inside the true ones
+    float chord = 0.005f;         // how far the generator's sampled arcs lie inside the true ones; a cut's
+                                  // depth is taken under the tool less that much of its rim
     float cell = 0.25f;           // cell of the stock simulation
     double min_cleared = 0.99;    // share of the reachable stock that must be cleared
     bool stock_in_box = false;    // the stock is the box only (a part standing free), not all round it

@@ -42,13 +42,14 @@ struct CheckerFixture : ::testing::Test {
         s.x1 = 40, s.y1 = 30, s.top = 30, s.floor = 26, s.ramp_angle = 90;
         fx = testkit::write_rough_fixture(s, dir.file("tmp"), dir.file("zone"), dir.file("expected"));
     }
-    testkit::RoughCheck check(const std::vector<ResRecord>& records) {
+    testkit::RoughCheck check(const std::vector<ResRecord>& records, float chord = 0.005f) {
         std::string text = "      0.50         0         0     0\n";
         for (const auto& r : records) text += line(r.x, r.y, r.z, r.code);
         dir.write("outil7.res", text);
         testkit::RoughRun run;
         run.res = dir.file("outil7.res");
         run.safe_z = safe_z;
+        run.chord = chord;
         return testkit::check_rough_result(fx, run);
     }
     static bool has(const testkit::RoughCheck& c, const std::string& fragment) {
@@ -103,6 +104,26 @@ TEST_F(CheckerFixture, FaultsOfEachKindAreFound) {
         k.spoil(path);
         EXPECT_TRUE(has(check(path), k.fault)) << k.fault;
     }
+}
+
+// The walls' passes of two levels found to within the chord: the lower one a little nearer the walls
+// shaves the allowance with the tool's side, the whole height of the pocket, and that is no cut deeper
+// than a level step; the same path with a level left out still is.
+TEST_F(CheckerFixture, APassNearerTheWallByLessThanTheChordIsNoDeepCut) {
+    auto path = ring_path(fx, safe_z);
+    const float cx = (fx.scene.x0 + fx.scene.x1) / 2, cy = (fx.scene.y0 + fx.scene.y1) / 2;
+    for (auto& r : path)
+        if (r.code != kSeparator && r.z == fx.levels.back().z) {
+            r.x += r.x < cx ? -0.25f : 0.25f;
+            r.y += r.y < cy ? -0.25f : 0.25f;
+        }
+    EXPECT_TRUE(has(check(path), "deep where a level step")) << "a chord of 0.005";
+    auto c = check(path, 0.4f);
+    EXPECT_TRUE(c.faults.empty()) << c.faults.front();
+    std::size_t n = 0;
+    while (path[n].z != fx.levels[1].z) ++n;
+    path.erase(path.begin(), path.begin() + static_cast<long>(n) - 1);
+    EXPECT_TRUE(has(check(path, 0.4f), "deep where a level step"));
 }
 
 }  // namespace

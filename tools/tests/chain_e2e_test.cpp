@@ -55,6 +55,15 @@ std::string parts_dir() {
     return dir;
 }
 
+// Share of the stock the tool reaches that the z-level roughing must clear. Where a round tool's
+// corner meets the edge of its region, the cell of the height field blurs the height it leaves: on
+// the sphere's slope and at the corners the wheel's spokes and scallops make, a few per cent of those
+// cells stay just above it.
+double min_cleared(const std::string& name) {
+    if (name == "sphere_cutout" || name == "wheel_in_box") return 0.95;
+    return 0.99;
+}
+
 class ExampleZones : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleZones, BatchFileComputesBothToolpathsClearOfThePart) {
@@ -101,9 +110,7 @@ TEST_P(ExampleZones, BatchFileComputesBothToolpathsClearOfThePart) {
     rough.chord = slack;
     // Heights to a tenth of the tolerance the toolpath was asked for (value 9).
     rough.tolerance = 0.1f * scene.scene.cell;
-    // Where a round tool's corner meets the edge of its region, the cell of the height field blurs
-    // the height it leaves by more than that: a few per cent of those cells stay just above it.
-    rough.min_cleared = 0.95;
+    rough.min_cleared = min_cleared(ex.name);
     rough.stock_in_box = scene.scene.open;
     rough.clearance = [&](float tip, float x, float y) { return clearance(tip, x, y); };
     rough.lowest_tip = [&](double x, double y) { return drop.lowest_tip(x, y); };
