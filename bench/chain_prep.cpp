@@ -37,9 +37,7 @@ const Part& example_part(int which) {
     Part& p = parts[which];
     if (made[which]) return p;
     made[which] = true;
-    std::string dir = testkit::example_parts_dir();
-    if (dir.empty())
-        if (const char* d = std::getenv("TVK_PARTS_DIR")) dir = d;
+    const std::string dir = testkit::example_parts_dir();
     const std::string stl = dir + (which == 0 ? "/spider.stl" : "/wheel_in_box.stl");
     if (!fs::exists(stl)) return p;
     tvk::StlRead read = tvk::read_stl_bytes(testkit::read_file(stl), stl);

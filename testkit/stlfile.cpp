@@ -1,6 +1,7 @@
 // Triangulated parts, read by the import converter's own reader.
 #include "testkit/stlfile.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -21,7 +22,9 @@ std::vector<Triangle> read_stl(const std::string& path) {
 std::string example_parts_dir() {
     const std::filesystem::path dir = std::filesystem::path(source_dir()) / ".." / "shared" / "data" / "parts";
     std::error_code ec;
-    return std::filesystem::is_directory(dir, ec) ? dir.lexically_normal().string() : std::string();
+    if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal().string();
+    const char* named = std::getenv("TVK_PARTS_DIR");
+    return named && std::filesystem::is_directory(named, ec) ? std::string(named) : std::string();
 }
 
 }  // namespace testkit

@@ -12,7 +12,8 @@ namespace testkit {
 // std::runtime_error for a file that is neither.
 std::vector<Triangle> read_stl(const std::string& path);
 
-// The folder of the example parts ($TVK_SOURCE_DIR/../shared/data/parts); empty when it is absent.
+// The folder of the example parts: $TVK_SOURCE_DIR/../shared/data/parts, else the folder TVK_PARTS_DIR
+// names; empty when neither is there.
 std::string example_parts_dir();
 
 }  // namespace testkit

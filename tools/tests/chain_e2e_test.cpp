@@ -48,12 +48,7 @@ std::map<std::string, std::optional<std::string>> chain_env(const std::string& d
 }
 
 // The shared parts beside the source tree, or where TVK_PARTS_DIR says.
-std::string parts_dir() {
-    std::string dir = testkit::example_parts_dir();
-    if (dir.empty())
-        if (const char* d = std::getenv("TVK_PARTS_DIR"); d && fs::is_directory(d)) dir = d;
-    return dir;
-}
+std::string parts_dir() { return testkit::example_parts_dir(); }
 
 // Share of the stock the tool reaches that the z-level roughing must clear. Where a round tool's
 // corner meets the edge of its region, the cell of the height field blurs the height it leaves: on
