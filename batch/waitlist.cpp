@@ -5,7 +5,6 @@
 #include <ctime>
 #include <new>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "batch/batchatt.h"
@@ -36,46 +35,6 @@ struct Lists {
 } lists;
 
 int now() { return static_cast<int>(tvk::clock_now()); }
-
-// The spelling a zone is compared by, one character at a time: separators normalised as
-// tvk::normalise_path does, one trailing separator dropped. The server compares every task's zone
-// with every zone's on each request, so the spelling is never built.
-class ZoneChars {
-public:
-    explicit ZoneChars(std::string_view s) : s_(s) {}
-    // The next character, or -1 at the end.
-    int next() {
-        if (i_ >= s_.size()) return -1;
-        if (!is_sep(s_[i_])) {
-            ++emitted_;
-            return static_cast<unsigned char>(s_[i_++]);
-        }
-        for (;;) {
-            while (i_ < s_.size() && is_sep(s_[i_])) ++i_;
-            if (i_ + 1 < s_.size() && s_[i_] == '.' && is_sep(s_[i_ + 1])) ++i_;
-            else break;
-        }
-        // A trailing separator is dropped, unless it is the whole spelling.
-        if (i_ >= s_.size() && emitted_ > 0) return -1;
-        ++emitted_;
-        return '/';
-    }
-
-private:
-    static bool is_sep(char c) { return c == '/' || c == '\\'; }
-    std::string_view s_;
-    std::size_t i_ = 0;
-    std::size_t emitted_ = 0;
-};
-
-bool same_zone(std::string_view a, std::string_view b) {
-    ZoneChars x(a), y(b);
-    for (;;) {
-        const int c = x.next();
-        if (c != y.next()) return false;
-        if (c < 0) return true;
-    }
-}
 
 bool is_ready(const task_node& n) { return n.status == TVK_TASK_READY; }
 
@@ -176,7 +135,7 @@ void move_into_ready_run(std::size_t i) {
 bool task_zone_is(const std::string& zone, const std::string& zone_id, const char* other_zone,
                   const char* other_id) {
     if (!other_zone) return false;
-    return same_zone(zone, other_zone) && workzone_number_match(zone_id.c_str(), other_id);
+    return tvk::same_directory(zone, other_zone) && workzone_number_match(zone_id.c_str(), other_id);
 }
 
 void waitlist_reset() {

@@ -189,25 +189,57 @@ int expand_text(std::string& text, int length, bool normalise) {
     return code;
 }
 
-std::string normalise_path(const std::string& path) {
-    std::string out;
-    out.reserve(path.size());
-    auto is_sep = [](char c) { return c == '/' || c == '\\'; };
-    for (size_t i = 0; i < path.size();) {
-        if (!is_sep(path[i])) {
-            out += path[i++];
-            continue;
+namespace {
+
+// The characters of a path as normalise_path spells it, one at a time; with drop_trailing, a last
+// separator is left out unless it is the whole spelling.
+class NormalisedChars {
+public:
+    NormalisedChars(std::string_view s, bool drop_trailing) : s_(s), drop_trailing_(drop_trailing) {}
+    // The next character, or -1 at the end.
+    int next() {
+        if (i_ >= s_.size()) return -1;
+        if (!is_sep(s_[i_])) {
+            ++emitted_;
+            return static_cast<unsigned char>(s_[i_++]);
         }
-        out += kPathSeparator;
         for (;;) {
-            while (i < path.size() && is_sep(path[i])) ++i;
-            if (i + 1 < path.size() && path[i] == '.' && is_sep(path[i + 1]))
-                ++i;
+            while (i_ < s_.size() && is_sep(s_[i_])) ++i_;
+            if (i_ + 1 < s_.size() && s_[i_] == '.' && is_sep(s_[i_ + 1]))
+                ++i_;
             else
                 break;
         }
+        if (drop_trailing_ && i_ >= s_.size() && emitted_ > 0) return -1;
+        ++emitted_;
+        return kPathSeparator;
     }
+
+private:
+    static bool is_sep(char c) { return c == '/' || c == '\\'; }
+    std::string_view s_;
+    bool drop_trailing_;
+    std::size_t i_ = 0;
+    std::size_t emitted_ = 0;
+};
+
+}  // namespace
+
+std::string normalise_path(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    NormalisedChars chars(path, false);
+    for (int c = chars.next(); c >= 0; c = chars.next()) out += static_cast<char>(c);
     return out;
+}
+
+bool same_directory(std::string_view a, std::string_view b) {
+    NormalisedChars x(a, true), y(b, true);
+    for (;;) {
+        const int c = x.next();
+        if (c != y.next()) return false;
+        if (c < 0) return true;
+    }
 }
 
 std::vector<std::string> path_list_entries(const std::string& list) {

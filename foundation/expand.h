@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Separator of the normalised paths.
@@ -41,6 +42,9 @@ int expand_text(std::string& text, int length, bool normalise);
 
 // Every run of "/" and "\" becomes one separator; "/./" inside a run is dropped.
 std::string normalise_path(const std::string& path);
+// Whether two paths name one directory once normalised, one trailing separator dropped ("/a//zone"
+// and "/a/zone/" name "/a/zone"); compared a character at a time, without building either.
+bool same_directory(std::string_view a, std::string_view b);
 
 // The entries of a path list: directories separated by blanks, commas or semicolons.
 std::vector<std::string> path_list_entries(const std::string& list);
