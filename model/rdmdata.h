@@ -14,7 +14,7 @@
 
 #include "model/cfgdbase.h"
 #include "model/partgeom.h"
-#include "model/units.h"
+#include "helpers/units.h"
 
 // Rest-material init: initialised once its state has been read as calculated.
 class RDMINI_INFO {

@@ -11,7 +11,7 @@
 #include "foundation/dirfuns.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 #include "model/zonerec.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "gui/kit/storage.h"
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
-#include "gui/toolkit/menutools.h"
-#include "gui/toolkit/strfns.h"
+#include "helpers/menutools.h"
+#include "helpers/strfns.h"
 
 using namespace zkit;
 

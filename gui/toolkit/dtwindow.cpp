@@ -12,7 +12,7 @@
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
 #include "gui/toolkit/objtable.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "foundation/modstate.h"
 
 using namespace zkit;

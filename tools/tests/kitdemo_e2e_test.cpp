@@ -130,6 +130,7 @@ private:
 };
 
 TEST(KitDemo, DrivenInATerminal) {
+    if (!TVK_GUI_BUILT) GTEST_SKIP() << "built without the GUI";
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     testkit::TempDir dir;
     DemoPane pane(dir);

@@ -86,6 +86,7 @@ TEST(Hostrun, RunsTheProgramAndEndsWithItsStatus) {
 namespace {
 
 TEST(ResourceChecker, ReportsFindingsAndPassesTheInstalledFile) {
+    if (!TVK_GUI_BUILT) GTEST_SKIP() << "built without the GUI";
     testkit::TempDir dir;
     const std::string bad = dir.write("bad.zrc", "zrc 1\nwindow W {\n  object 3520\n  object 11 id=1\n  object 13 id=1\n}\n");
     Outcome found = run({tool("zrccheck"), bad});

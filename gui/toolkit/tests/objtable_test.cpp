@@ -9,7 +9,7 @@
 #include "gui/kit/storage.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/znctools.h"
-#include "model/units.h"
+#include "helpers/units.h"
 #include "testkit/testkit.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/toolkit/linecalc.h"
+#include "helpers/linecalc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "gui/toolkit/menutools.h"
+#include "helpers/menutools.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 

@@ -1,4 +1,4 @@
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,4 +72,4 @@ void menu_log_reset() {
 }
 
 const bool state_registered =
-    tvk::register_module_state("gui/toolkit/menulog", menu_log_reset, tvk::ResetOrder::program);
+    tvk::register_module_state("helpers/menulog", menu_log_reset, tvk::ResetOrder::program);

@@ -1,4 +1,4 @@
-#include "gui/toolkit/linecalc.h"
+#include "helpers/linecalc.h"
 #include "foundation/modstate.h"
 
 #include <cctype>
@@ -152,5 +152,5 @@ const char* line_calc(const char* text, double* value) {
 
 namespace {
 const bool state_registered =
-    tvk::register_module_state("gui/toolkit/linecalc", line_calc_reset, tvk::ResetOrder::program);
+    tvk::register_module_state("helpers/linecalc", line_calc_reset, tvk::ResetOrder::program);
 }  // namespace

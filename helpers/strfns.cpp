@@ -1,4 +1,4 @@
-#include "gui/toolkit/strfns.h"
+#include "helpers/strfns.h"
 
 #include <algorithm>
 #include <cctype>

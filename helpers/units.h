@@ -2,8 +2,8 @@
 // carries a unit code and a scale, each of which may be left unset (0) so that the process-wide
 // default applies. Unit codes: 0 not set, 1 millimetre, 2 inch; any other code is invalid.
 //
-// A library of its own (model_units) below the GUI toolkit, whose numeric fields show lengths in
-// these units: it needs nothing but the standard library and the foundation.
+// Below both the work-zone model and the GUI toolkit, whose numeric fields show lengths in these
+// units: it needs nothing but the standard library and the foundation.
 #pragma once
 
 // Millimetres per display unit: 1 for code 1, 25.4 for code 2, 1e20 for any other code.

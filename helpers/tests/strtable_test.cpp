@@ -1,4 +1,4 @@
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 
 #include <gtest/gtest.h>
 

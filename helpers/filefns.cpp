@@ -1,4 +1,4 @@
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "foundation/cfile.h"
 #include "foundation/dirfuns.h"
-#include "gui/toolkit/strfns.h"
+#include "helpers/strfns.h"
 
 namespace {
 

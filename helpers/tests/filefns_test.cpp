@@ -1,4 +1,4 @@
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

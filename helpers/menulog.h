@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "gui/toolkit/format.h"
+#include "helpers/format.h"
 
 // Levels and their labels.
 enum : int {

@@ -1,4 +1,4 @@
-#include "model/units.h"
+#include "helpers/units.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/toolkit/menutools.h"
+#include "helpers/menutools.h"
 
 #include <stdlib.h>
 
@@ -8,7 +8,7 @@
 #include "foundation/environ.h"
 #include "foundation/modstate.h"
 #include "foundation/tvkerr.h"
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 
 namespace {
 
@@ -107,4 +107,4 @@ void tvkzone_reset() {
 }
 
 const bool state_registered =
-    tvk::register_module_state("gui/toolkit/menutools", tvkzone_reset, tvk::ResetOrder::program);
+    tvk::register_module_state("helpers/menutools", tvkzone_reset, tvk::ResetOrder::program);

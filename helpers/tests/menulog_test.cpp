@@ -1,4 +1,4 @@
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

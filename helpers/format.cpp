@@ -1,4 +1,4 @@
-#include "gui/toolkit/format.h"
+#include "helpers/format.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 
 #include <cstring>
 #include <vector>
 
 #include "foundation/catalogues.h"
 #include "foundation/expand.h"
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 
 namespace {
 constexpr const char* kTextList = "?TXT";

@@ -1,4 +1,4 @@
-#include "model/units.h"
+#include "helpers/units.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,20 +16,31 @@ struct UnitDefaults {
 };
 UnitDefaults defaults;
 
-// The live observers, in the order they were made. Not module state to reset: each observer
-// leaves the list when it is destroyed. Never destroyed itself, so that observers kept until exit
-// (windows held by statics) can still leave it.
-std::vector<UNITS_OBSERVER*>& observers() {
-    static auto* live = new std::vector<UNITS_OBSERVER*>;
+// The live observers, in the order they were made, each with the serial number it got then: an
+// observer made during a round at the address of one destroyed in it is another observer. Not
+// module state to reset: each observer leaves the list when it is destroyed. Never destroyed itself,
+// so that observers kept until exit (windows held by statics) can still leave it.
+struct LiveObserver {
+    UNITS_OBSERVER* observer;
+    unsigned long long serial;
+    bool operator==(const LiveObserver&) const = default;
+};
+std::vector<LiveObserver>& observers() {
+    static auto* live = new std::vector<LiveObserver>;
     return *live;
 }
+void add_observer(UNITS_OBSERVER* o) {
+    static unsigned long long next_serial = 0;
+    observers().push_back({o, ++next_serial});
+}
 
-// An observer told may make or destroy others: each one still live when its turn comes is told.
+// An observer told may make or destroy others: each one still live when its turn comes is told,
+// and one made during the round is told from the next change on.
 void tell_observers() {
-    const std::vector<UNITS_OBSERVER*> snapshot = observers();
-    for (UNITS_OBSERVER* o : snapshot) {
+    const std::vector<LiveObserver> snapshot = observers();
+    for (const LiveObserver& o : snapshot) {
         const auto& live = observers();
-        if (std::find(live.begin(), live.end(), o) != live.end()) o->UnitsUpdated();
+        if (std::find(live.begin(), live.end(), o) != live.end()) o.observer->UnitsUpdated();
     }
 }
 
@@ -114,16 +125,16 @@ int DIAMETER_INFO::ModeChanged(int acknowledge) {
     return changed;
 }
 
-UNITS_OBSERVER::UNITS_OBSERVER() { observers().push_back(this); }
+UNITS_OBSERVER::UNITS_OBSERVER() { add_observer(this); }
 
-UNITS_OBSERVER::UNITS_OBSERVER(const UNITS_OBSERVER&) { observers().push_back(this); }
+UNITS_OBSERVER::UNITS_OBSERVER(const UNITS_OBSERVER&) { add_observer(this); }
 
 UNITS_OBSERVER::~UNITS_OBSERVER() {
     auto& live = observers();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    std::erase_if(live, [this](const LiveObserver& o) { return o.observer == this; });
 }
 
 namespace {
 const bool state_registered =
-    tvk::register_module_state("model/units", reset_units_for_tests, tvk::ResetOrder::program);
+    tvk::register_module_state("helpers/units", reset_units_for_tests, tvk::ResetOrder::program);
 }  // namespace
