@@ -1,5 +1,6 @@
-// A small demonstration of the GUI kit on the terminal: a main window with its menu line, a text
-// and a numeric field, a selection list that scrolls, buttons, and a message box over it.
+// A small demonstration of the GUI kit on the terminal or in an X window: a main window with its
+// menu line, a text and a numeric field, a selection list that scrolls, buttons, and a message box
+// over it.
 //
 //   kitdemo [--log FILE] [--x11]
 //     --log FILE   the console log (default kitdemo.out in the current directory)

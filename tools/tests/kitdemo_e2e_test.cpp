@@ -218,13 +218,6 @@ TEST(KitDemo, AskedForAnXWindowThatCannotOpenItRunsInTheTerminal) {
     EXPECT_TRUE(pane.Until([&](const std::string&) { return !pane.Running(); }));
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(KitDemo, DrivenInAnXWindow) {
     if (!zkit::harness::x11_backend_built()) GTEST_SKIP() << "the X11 back-end is not built";
     zkit::harness::PrivateXServer server;
@@ -232,6 +225,12 @@ TEST(KitDemo, DrivenInAnXWindow) {
 #if TVK_KIT_X11
     testkit::TempDir dir;
     const std::string log = dir.file("kitdemo.out");
+    auto read_file = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
     zkit::harness::XInputSender sender(server.Name());
     ASSERT_TRUE(sender.Ok());
     zkit::harness::XClientProgram demo(server, {testkit::binary_dir() + "/tools/kitdemo", "--log", log, "--x11"});

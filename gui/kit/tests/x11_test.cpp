@@ -90,13 +90,15 @@ std::pair<int, int> shown_at(UI_WINDOW_MANAGER& windows, const std::string& text
     return {-1, -1};
 }
 
-#define SKIP_WITHOUT_X(server)                                                                              \
-    if (!harness::x11_backend_built()) GTEST_SKIP() << "the X11 back-end is not built";                    \
+#define SKIP_WITHOUT_BACKEND() \
+    if (!harness::x11_backend_built()) GTEST_SKIP() << "the X11 back-end is not built"
+#define SKIP_WITHOUT_SERVER(server) \
     if (!(server).Ok()) GTEST_SKIP() << "no X server for the test: " << (server).Problem()
 
 TEST(X11Display, TheScreenShotMatchesTheTerminalCellByCell) {
+    SKIP_WITHOUT_BACKEND();
     harness::PrivateXServer server;
-    SKIP_WITHOUT_X(server);
+    SKIP_WITHOUT_SERVER(server);
     testkit::TempDir dir;
     Env env(UI_NULL_DISPLAY::Mode::Text);
     DemoScene scene(env);
@@ -133,8 +135,9 @@ TEST(X11Display, TheScreenShotMatchesTheTerminalCellByCell) {
 }
 
 TEST(X11Display, TheComparisonFindsACellDrawnWrong) {
+    SKIP_WITHOUT_BACKEND();
     harness::PrivateXServer server;
-    SKIP_WITHOUT_X(server);
+    SKIP_WITHOUT_SERVER(server);
     Env env(UI_NULL_DISPLAY::Mode::Text);
     DemoScene scene(env);
     harness::XScene shot = harness::render_x_scene(server, env.windows);
@@ -189,7 +192,7 @@ TEST(X11Keys, KeySymbolsBecomeKitKeys) {
 class X11Window : public ::testing::Test {
 protected:
     void SetUp() override {
-        SKIP_WITHOUT_X(server);
+        SKIP_WITHOUT_SERVER(server);
         x11 = std::make_unique<UI_X11_DISPLAY>(server.Name().c_str(), 120, 40, "scene");
         ASSERT_TRUE(x11->Ok()) << x11->Problem();
         ASSERT_TRUE(harness::wait_until_shown(*x11));

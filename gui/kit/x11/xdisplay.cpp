@@ -249,6 +249,11 @@ void UI_X11_DISPLAY::Show(UI_WINDOW_MANAGER& windows) {
 
 void UI_X11_DISPLAY::Show(const UI_CHAR_GRID& grid) {
     if (!Ok()) return;
+    // Shown on every wait of a loop: the window is touched only when the cells or the view change.
+    const int column = viewColumn;
+    const int line = viewLine;
+    scroll_view(grid, viewColumns_, viewLines_, viewColumn, viewLine);
+    if (drawn_ && same_cells(grid, shown_) && column == viewColumn && line == viewLine) return;
     if (!drawn_ || !same_cells(grid, shown_)) {
         shown_ = grid;
         Draw(shown_);
