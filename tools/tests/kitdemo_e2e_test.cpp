@@ -1,5 +1,7 @@
 // End to end: the kit's demonstration program in a 120 x 40 tmux pane, driven by keys, its screen
-// read back with capture-pane. Skipped where tmux is missing.
+// read back with capture-pane (skipped where tmux is missing); and in an X window on an Xvfb of
+// the test's own, driven by keys and clicks sent through the X server (skipped where the X11
+// display is not built or Xvfb does not start).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "gui/kit/harness/xscene.h"
 #include "testkit/testkit.h"
+#if TVK_KIT_X11
+#include <X11/X.h>
+#include <X11/keysym.h>
+#endif
 
 extern char** environ;
 
@@ -60,10 +67,15 @@ bool have_tmux() { return run({"tmux", "-V"}).status == 0; }
 
 class DemoPane {
 public:
-    explicit DemoPane(const testkit::TempDir& dir) : socket_("kitdemo-" + std::to_string(::getpid())), log_(dir.file("kitdemo.out")) {
+    // `display`: the X display the program is given (DISPLAY), with --x11 among its options.
+    explicit DemoPane(const testkit::TempDir& dir, const std::string& display = {})
+        : socket_("kitdemo-" + std::to_string(::getpid())), log_(dir.file("kitdemo.out")) {
         const std::string demo = testkit::binary_dir() + "/tools/kitdemo";
-        started_ = run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "120", "-y", "40",
-                        demo, "--log", log_}, false).status == 0;
+        std::vector<std::string> args{"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "120", "-y", "40"};
+        if (!display.empty()) args.insert(args.end(), {"-e", "DISPLAY=" + display});
+        args.insert(args.end(), {demo, "--log", log_});
+        if (!display.empty()) args.push_back("--x11");
+        started_ = run(args, false).status == 0;
     }
     ~DemoPane() { run({"tmux", "-L", socket_, "kill-server"}); }
 
@@ -130,7 +142,6 @@ private:
 };
 
 TEST(KitDemo, DrivenInATerminal) {
-    if (!TVK_GUI_BUILT) GTEST_SKIP() << "built without the GUI";
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     testkit::TempDir dir;
     DemoPane pane(dir);
@@ -189,6 +200,68 @@ TEST(KitDemo, DrivenInATerminal) {
     pane.Keys({"Down", "Enter"});
     EXPECT_TRUE(pane.Until([&](const std::string&) { return !pane.Running(); }));
     EXPECT_NE(pane.Log().find("kitdemo: ended"), std::string::npos);
+}
+
+TEST(KitDemo, AskedForAnXWindowThatCannotOpenItRunsInTheTerminal) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    testkit::TempDir dir;
+    DemoPane pane(dir, ":65000");  // no server there
+    ASSERT_TRUE(pane.Started());
+    ASSERT_TRUE(pane.Shows("Kit demonstration")) << pane.Screen();
+    const std::string log = pane.Log();
+    EXPECT_NE(log.find(": the windows are shown on the terminal\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(zkit::harness::x11_backend_built() ? "cannot open the X display \":65000\""
+                                                          : "the X11 display is not built in"),
+              std::string::npos)
+        << log;
+    pane.Keys({"F10", "Enter", "Down", "Enter"});
+    EXPECT_TRUE(pane.Until([&](const std::string&) { return !pane.Running(); }));
+}
+
+TEST(KitDemo, DrivenInAnXWindow) {
+    if (!zkit::harness::x11_backend_built()) GTEST_SKIP() << "the X11 back-end is not built";
+    zkit::harness::PrivateXServer server;
+    if (!server.Ok()) GTEST_SKIP() << "no X server for the test: " << server.Problem();
+#if TVK_KIT_X11
+    testkit::TempDir dir;
+    const std::string log = dir.file("kitdemo.out");
+    auto read_file = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    zkit::harness::XInputSender sender(server.Name());
+    ASSERT_TRUE(sender.Ok());
+    zkit::harness::XClientProgram demo(server, {testkit::binary_dir() + "/tools/kitdemo", "--log", log, "--x11"});
+    ASSERT_TRUE(demo.Started());
+    const unsigned long window = sender.WaitForWindow("Kit demonstration");
+    ASSERT_NE(window, 0u) << read_file(log);
+    int width = 0, height = 0;
+    ASSERT_TRUE(sender.Size(window, width, height));
+    ASSERT_EQ(width % 120, 0) << "whole cells";
+    ASSERT_EQ(height % 40, 0);
+    const int cw = width / 120;
+    const int ch = height / 40;
+    auto click = [&](int column, int line) { sender.Click(window, column * cw + cw / 2, line * ch + ch / 2); };
+
+    // All sent at once: each key and click is taken when the program has handled the one before,
+    // so a click lands on the box the previous one opened.
+    // Tab to the Message button, Enter opens the box, Enter answers it with its default, Ok.
+    for (unsigned long key : {XK_Tab, XK_Tab, XK_Tab, XK_Return, XK_Return}) sender.Key(window, key);
+    // A click on the Message button opens it again, one on its Cancel answers it.
+    click(56, 9);
+    click(65, 22);
+    // The menu line from the keyboard: File, down to Exit.
+    for (unsigned long key : {XK_F10, XK_Return, XK_Down, XK_Return}) sender.Key(window, key);
+    sender.Sync();
+    EXPECT_EQ(demo.Ended(), 0) << read_file(log);
+    EXPECT_EQ(read_file(log), "kitdemo: the windows are shown in an X window on " + server.Name() + "\n"
+                              "kitdemo: started\n"
+                              "kitdemo: message box answered 1\n"
+                              "kitdemo: message box answered 2\n"
+                              "kitdemo: ended\n");
+#endif
 }
 
 }  // namespace
