@@ -55,5 +55,8 @@ void lay_out_example(const ExampleRun& run, const std::string& example);
 ProgramResult run_example(const ExampleRun& run, const std::string& program);
 // Every file under the root, by its path relative to it, with its bytes; the installation left out.
 std::map<std::string, std::string> files_of(const ExampleRun& run);
+// Every file and directory under the root, by its path relative to it: a file with its bytes, a
+// directory as "<directory>".
+std::map<std::string, std::string> files_under(const std::string& root);
 
 }  // namespace testkit
