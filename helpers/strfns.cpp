@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/sformat.h"
+#include "foundation/tvkerr.h"
+
 namespace {
 
 constexpr std::size_t kSubstringLimit = 1024;
@@ -159,4 +162,14 @@ int str_is_hex(const char* text) {
     for (const char* p = text; *p; ++p)
         if (!std::isxdigit(static_cast<unsigned char>(*p))) return 0;
     return 1;
+}
+
+int set_bounded_text(std::string& field, const char* text, std::size_t size, const char* what) {
+    const char* value = text ? text : "";
+    if (std::strlen(value) >= size) {
+        tvk::report_error(tvk::sformat("The %s \"%s\" is longer than %zu characters.", what, value, size - 1).c_str());
+        return tvk::kTooLong;
+    }
+    field = value;
+    return 0;
 }

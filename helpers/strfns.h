@@ -38,3 +38,6 @@ const char* str_value_after_sep(const char* text);
 // 1 when every character is a decimal digit / a hexadecimal digit; 1 for "", 0 for null.
 int str_is_digits(const char* text);
 int str_is_hex(const char* text);
+// Sets the field to the text when it has fewer than size characters (terminator's room), else
+// reports "The <what> ... is longer than" and answers -42 with the field unchanged.
+int set_bounded_text(std::string& field, const char* text, std::size_t size, const char* what);

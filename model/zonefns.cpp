@@ -39,16 +39,6 @@ std::string zone_path(const char* directory, const char* name) {
     return path + (name ? name : "");
 }
 
-int set_bounded_text(std::string& field, const char* text, std::size_t size, const char* what) {
-    const char* value = text ? text : "";
-    if (std::strlen(value) >= size) {
-        tvk::report_error(tvk::sformat("The %s \"%s\" is longer than %zu characters.", what, value, size - 1).c_str());
-        return tvk::kTooLong;
-    }
-    field = value;
-    return 0;
-}
-
 int workzone_is_valid(const char* directory) {
     if (!directory || !*directory) return 0;
     tvk::UniqueFile f = tvk::open_file(zone_path(directory, "workzone.dat").c_str(), "r");
