@@ -33,6 +33,8 @@ void beep() {
 
 int field_entry_mode() { return settings.entryMode; }
 
+void set_field_entry_mode(int mode) { settings.entryMode = mode; }
+
 const char* SetNoValueMarker(const char* text) {
     if (text) {
         settings.marker = text;
@@ -94,7 +96,7 @@ const std::vector<std::string>* DTUI_STRING::SetChoicesText(const char* value) {
 
 void* DTUI_STRING::Information(int request, void* data, int objectId) {
     if (request == I_SET_ENTRY_MODE) {
-        if (data) settings.entryMode = *static_cast<const int*>(data);
+        if (data) set_field_entry_mode(*static_cast<const int*>(data));
         return data;
     }
     return UIW_STRING::Information(request, data, objectId);

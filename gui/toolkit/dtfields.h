@@ -28,6 +28,9 @@ inline constexpr int I_SET_UNIT = 30015;
 inline constexpr int I_SET_SCALE = 30017;
 
 int field_entry_mode();
+// The mode itself, as request 30022 to any string field sets it (the parameter windows set it
+// without a field at hand).
+void set_field_entry_mode(int mode);
 // Replaces the marker when the text is not null; returns the current one.
 const char* SetNoValueMarker(const char* text);
 // Replaces the no-value real when x is not 0; returns the current one.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "gui/kit/event_manager.h"
 #include "gui/kit/help.h"
@@ -31,6 +32,18 @@ ResourceFile& resource_file() {
 }
 
 }  // namespace
+
+void ZFinishStoredObjects(UI_WINDOW_OBJECT& root) {
+    if (!root.Inherits(ID_WINDOW)) return;
+    auto& window = static_cast<UIW_WINDOW&>(root);
+    // Collected first: an object that finishes may move its children about.
+    std::vector<UI_WINDOW_OBJECT*> children;
+    for (auto* o = window.First(); o; o = static_cast<UI_WINDOW_OBJECT*>(o->Next())) children.push_back(o);
+    for (UI_WINDOW_OBJECT* child : children) {
+        ZFinishStoredObjects(*child);
+        if (auto* finish = dynamic_cast<ZSTORED_FINISH*>(child)) finish->StoredChildrenLoaded();
+    }
+}
 
 ERROR_SYSTEM* DTUI_WINDOW::errorSystem = nullptr;
 
@@ -115,7 +128,9 @@ int DTUI_WINDOW::Load(const char* name) {
         // A readable file without the window, or with a window that cannot be built: say why.
         std::printf("Error loading: %s from: %s\n%s\n", stringID.c_str(), current.path.c_str(), error.c_str());
     }
-    return (woStatus & WOS_READ_ERROR) ? 0 : 1;
+    if (woStatus & WOS_READ_ERROR) return 0;
+    ZFinishStoredObjects(*this);
+    return 1;
 }
 
 const char* DTUI_WINDOW::GroupText(const char* group, const char* key) {

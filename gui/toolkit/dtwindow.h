@@ -32,6 +32,17 @@ enum : int {
     DTUI_FOURTH_EVENT = 10004,
 };
 
+// A stored object that finishes its construction once its stored children are in place: the
+// loader makes an object first and adds its children afterwards. A window read by
+// DTUI_WINDOW::Load tells every such object of its tree, children before their parents.
+class ZSTORED_FINISH {
+public:
+    virtual ~ZSTORED_FINISH() = default;
+    virtual void StoredChildrenLoaded() = 0;
+};
+// Tells the objects below `root` (not `root` itself), depth first, children before parents.
+void ZFinishStoredObjects(zkit::UI_WINDOW_OBJECT& root);
+
 class DTUI_WINDOW : public zkit::UIW_WINDOW {
 public:
     DTUI_WINDOW(const char* name, const char* textGroup, int flags);

@@ -185,6 +185,32 @@ TEST_F(Windows, WithoutAResourceFileLoadingWarnsOrEnds) {
     EXPECT_EXIT(DTUI_WINDOW("WIN_DLG", nullptr, 6), testing::ExitedWithCode(1), "");
 }
 
+// A group that counts its children when the loader tells it they are in place.
+struct Counting : UIW_GROUP, ZSTORED_FINISH {
+    Counting() : UIW_GROUP(0, 0, 10, 3, "") {}
+    void StoredChildrenLoaded() override { finished.push_back(stringID + ":" + std::to_string(ChildCount())); }
+    static std::vector<std::string> finished;
+};
+std::vector<std::string> Counting::finished;
+
+std::unique_ptr<UI_WINDOW_OBJECT> NewCounting(const char*, const UI_STORAGE*, const StoredObject*, const UI_ITEM*,
+                                              const UI_USER_TABLE*) {
+    return std::make_unique<Counting>();
+}
+
+TEST_F(Windows, ObjectsAreToldWhenTheirStoredChildrenAreInPlaceInnerOnesFirst) {
+    DTUI_ResourceFile(dir.write("finish.dat", "zrc 1\nwindow WIN_NEST {\n  object 3512 name=OUTER {\n"
+                                              "    object 11 text=\"a\"\n    object 3512 name=INNER {\n"
+                                              "      object 11 text=\"b\"\n    }\n  }\n}\n")
+                          .c_str(),
+                      1);
+    ASSERT_EQ(ZRegisterObjectClass(3512, NewCounting), 1);
+    Counting::finished.clear();
+    DTUI_WINDOW window("WIN_NEST", nullptr, 1);
+    EXPECT_EQ(Counting::finished, (std::vector<std::string>{"INNER:1", "OUTER:2"}));
+    ZResetObjectTable();
+}
+
 TEST_F(Windows, ResourceFileIsOpenedOnceAndAMissingFileWarnsOrEnds) {
     const std::string current = DTUI_ResourceFile(nullptr, 0);
     EXPECT_EQ(current, dir.file("zonedesk.dat"));

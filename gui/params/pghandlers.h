@@ -1,0 +1,49 @@
+// The factories of the group handlers that the handler table names (gui/params/pgtable.cpp).
+// Each family declares its own under its heading, in the order of its groups:
+//     std::unique_ptr<PG_HANDLER> NewCutterHandler();
+#pragma once
+
+#include <memory>
+
+#include "gui/params/pg.h"
+
+// The tool groups: G_CUTTER, G_CUTTERX_POSTPROCESSOR, G_CUTTERX_GENERAL, G_FEEDRATES,
+//   G_REFERENCE_CUTTER.
+
+// The toolpath identity and type groups: G_TOOLPATH_DETAILS, G_TOOLPATH_TYPE, G_TOOLPATH_MORE,
+//   G_MACHINING_PARAMETERS, G_ADVANCED, G_COMPOSITE_TOOLPATH, G_INVERT_TOOLPATH, G_STOCK_MODEL.
+
+// The tolerance groups and automatic stepover: G_TOLERANCES, G_TOLERANCE_EXTRA, G_INCREMENTS.
+
+// The Z-step groups: G_Z_STEP, G_Z_STEP_DETAILS, G_CURVE_Z_MOVEMENT.
+
+// The link groups: G_DISTANCES, G_LEADINS_LEADOUTS, G_RAMP_CONSTRAINTS, G_APPROACH, G_RETRACT,
+//   G_CUT_LINK.
+
+// The machining zone, view and boundary curve groups: G_MACHINING_ZONE, G_BOUNDARY_CURVE,
+//   G_VIEW_DETAILS.
+
+// The curve and entry-point groups: G_DRIVE_CURVE, G_DRIVE_CURVE_2, G_BETWEEN_CURVES,
+//   G_ENTRY_POINTS, G_ENTRY_POINTS_EDIT, G_CURVE_TO_MACHINE, G_CURVE_OR_ENTRY_PTS,
+//   G_CURVE_MACH_OPTIONS.
+
+// The minimum Z group: G_MINIMUM_Z.
+
+// The hole-making groups: G_PECK_LENGTHS, G_BORING, G_TAPPING_DIRECTION, G_TAPPING_METHOD,
+//   G_BORE_START_FINISH, G_DRILL_START_Z, G_BORE_CYCLE, G_BORE_CYCLE_DETAILS,
+//   G_BORE_ROUGH_ENTRY_PTS, G_BORE_ROUGH_PHASE.
+
+// The direction, order and start-point groups: G_PERP_OR_PAR_DETAILS, G_MACHINING_DIRECTION,
+//   G_MACHINING_ORDER, G_MACHINING_ORDER_DETAILS, G_START_POINT, G_SPIRAL_RADIAL,
+//   G_SPIRAL_RADIAL_DETAILS, G_CENTRE_PASS.
+
+// The slope, milling-cycle and machining-method groups: G_MACHINING_METHOD, G_MILLING_CYCLE,
+//   G_LHF_MILLING_CYCLE, G_LHF_STOCK, G_LHF_STOCK_DETAILS, G_HILO_SLOPE, G_SLOPE_LIMIT,
+//   G_OPZ_SLOPE, G_C3D_MACHINING_METHOD.
+
+// The 3D contour, high-speed and flats groups: G_C3D_METHODS, G_C3D_HI_LO, G_C3D_HI_LO_OPTIONS,
+//   G_HSM_ISLAND_METHOD, G_HSM_ROUGH_990, G_FLATS_OPTIONS, G_FLATS_AREAS, G_FLATS_ALLOWANCES.
+
+// The roughing and remachining groups: G_REMACHINE, G_POCKET_WIDTH_DEPTH, G_POCKET_WIDTH,
+//   G_EBC_STOCK, G_EBC_MIN_POCKET, G_ROUGH_REMACHINE, G_EDGE_DISTANCE, G_MACHINE_WIDTH,
+//   G_REM_OPTIONS, G_RPO_COMPOSITE_DETAILS, G_RPZ_OPTIMISE, G_RPZ_OPTIMISE_DETAILS, G_EBC_JET.
