@@ -1,5 +1,6 @@
 // The object-table rows of the parameter windows' own classes. Apart from the model's headers:
 // the toolkit's object table declares a user-data record of its own under the model's name.
+#include "gui/params/dataedit.h"
 #include "gui/params/pg.h"
 #include "gui/params/tpwindow.h"
 #include "gui/params/zonefile.h"
@@ -11,4 +12,6 @@ void RegisterParameterClasses() {
     ZRegisterObjectClass(PGT_IMPORTED_CURVE, DTUI_IMPORTED_CURVE::New);
     ZRegisterObjectClass(PGT_PG, PG::New);
     ZRegisterObjectClass(PGT_VIEW, DTUI_VIEW::New);
+    ZRegisterObjectClass(PGT_DEPTHS, DTUI_DEPTHS::New);
+    ZRegisterObjectClass(PGT_POINTS, DTUI_POINTS::New);
 }
