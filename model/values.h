@@ -157,6 +157,7 @@ public:
     int AssignByText(const TEXT_IO& other);
 
     int Count() const { return static_cast<int>(elements_.size()); }
+    Z_RANGE& operator[](int i) { return *elements_[static_cast<std::size_t>(i)]; }
     const Z_RANGE& operator[](int i) const { return *elements_[static_cast<std::size_t>(i)]; }
 
 private:

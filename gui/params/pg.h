@@ -16,10 +16,13 @@
 //      default handler.
 //   3. install/texts/<family>.zrc ("zrc 1") with the family's windows (popups "PWIN_..."), joined
 //      to install/texts/zonedesk.dat by an include line; every bitmap gets a glyph.
-//   4. The labels and messages (key = the field's string id, or the message key) in section
-//      WIN_TP_PARAMETERS of install/texts/menu97-2.en, in a block of the family's own.
-//   5. gui/params/tests/<family>_test.cpp: the handler driven in a window of the shipped file
-//      through the kit harness; PgDebugCapture shows binding faults.
+//   4. The labels, messages and popup titles (key = the field's string id, the message key, the
+//      window's name) in section WIN_TP_PARAMETERS of install/texts/menu97-2.en, in a block of
+//      the family's own.
+//   5. gui/params/tests/<family>_test.cpp: the groups driven in their shipped windows through the
+//      kit harness (paramtest::ParamTest gives the texts, the classes and the resource file);
+//      PgDebugCapture shows binding faults. Windows holding groups are TpParametersWindows
+//      (gui/params/tpwindow.h); the program calls RegisterParameterClasses at start.
 #pragma once
 
 #include <cstdint>

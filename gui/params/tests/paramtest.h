@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "gui/kit/harness/harness.h"
 #include "gui/params/pg.h"
+#include "gui/params/pgfields.h"
 #include "gui/toolkit/dtwindow.h"
 #include "helpers/strtable.h"
 #include "testkit/install.h"
@@ -46,5 +51,28 @@ struct ParamTest : testing::Test {
 private:
     int files_ = 0;
 };
+
+// A table handler that notes the codes it is given; `before` may answer a code first (non-null:
+// the table is not asked).
+class RecordingHandler : public PG_TABLE_HANDLER {
+public:
+    explicit RecordingHandler(std::span<const PG_FIELD_ROW> rows) : PG_TABLE_HANDLER(rows) {}
+    void* Handle(PG& group, int code, void* argument) override {
+        codes.push_back(code);
+        if (before)
+            if (void* answer = before(group, code, argument)) return answer;
+        return PG_TABLE_HANDLER::Handle(group, code, argument);
+    }
+    int Count(int code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
+
+    std::vector<int> codes;
+    std::function<void*(PG&, int, void*)> before;
+};
+
+// The handler of a group, as the test made it.
+template <typename Handler>
+Handler& handler_of(zkit::UI_WINDOW_OBJECT* group) {
+    return *dynamic_cast<Handler*>(dynamic_cast<PG&>(*group).HandlerObject());
+}
 
 }  // namespace paramtest

@@ -21,7 +21,7 @@ TEST_F(Shipped, EveryWindowLoadsWithTheParameterClasses) {
     ASSERT_EQ(storage.storageError, 0) << storage.ErrorText();
     EXPECT_EQ(ZCheckResources(storage, ZObjectTable()), std::vector<std::string>{});
     DTUI_ResourceFile(storage.Path().c_str(), DTW_WARN_ON_LOAD_ERROR);
-    for (const char* name : {"PARAMETER_ERRORS"})
+    for (const char* name : {"PARAMETER_ERRORS", "DATA_EDIT_WINDOW"})
         EXPECT_NE(storage.Window(name), nullptr) << name;
     for (const std::string& name : storage.WindowNames()) {
         testing::internal::CaptureStdout();
