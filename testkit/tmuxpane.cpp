@@ -1,11 +1,16 @@
 #include "testkit/tmuxpane.h"
 
+#include "testkit/testkit.h"
+
+#include <chrono>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <cstdio>
 #include <sstream>
 
@@ -54,16 +59,26 @@ std::string next_socket() {
 
 TmuxPane::TmuxPane(const std::vector<std::string>& program, const std::string& directory, int columns, int lines)
     : socket_(next_socket()) {
-    // The pane stays after the program's end, with its exit status: set before the program starts.
+    char pattern[] = "/tmp/tvkpane.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return;
+    statusDir_ = pattern;
+    // The pane stays after the program's end, so that its last screen can still be read.
     std::vector<std::string> args{"tmux", "-L", socket_, "-f", "/dev/null", "start-server", ";",
                                   "set-option", "-g", "remain-on-exit", "on", ";",
                                   "new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(lines)};
     if (!directory.empty()) args.insert(args.end(), {"-c", directory});
+    args.insert(args.end(), {binary_dir() + "/testkit/tvk_exitfile", statusDir_ + "/status"});
     args.insert(args.end(), program.begin(), program.end());
     started_ = run_program(args, false).status == 0;
 }
 
-TmuxPane::~TmuxPane() { run_program({"tmux", "-L", socket_, "kill-server"}); }
+TmuxPane::~TmuxPane() {
+    run_program({"tmux", "-L", socket_, "kill-server"});
+    if (!statusDir_.empty()) {
+        std::remove((statusDir_ + "/status").c_str());
+        ::rmdir(statusDir_.c_str());
+    }
+}
 
 std::vector<std::string> TmuxPane::Capture() const {
     std::vector<std::string> rows;
@@ -106,8 +121,18 @@ bool TmuxPane::ClickOn(const std::string& text) const {
     return false;
 }
 
+namespace {
+
+// How long a test waits for the program in the pane: a bound on the wait, not a measure. A loaded
+// machine (a sanitizer build among many tests) can take seconds to draw a screen.
+bool before_deadline(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::steady_clock::now() - start < std::chrono::seconds(120);
+}
+
+}  // namespace
+
 bool TmuxPane::Until(const std::function<bool(const std::string&)>& test) const {
-    for (int attempt = 0; attempt < 3000; ++attempt)
+    for (const auto start = std::chrono::steady_clock::now(); before_deadline(start);)
         if (test(Screen())) return true;
     return false;
 }
@@ -116,21 +141,28 @@ bool TmuxPane::Shows(const std::string& text) const {
     return Until([&](const std::string& s) { return s.find(text) != std::string::npos; });
 }
 
-std::string TmuxPane::Pane(const std::string& format) const {
-    std::string out = run_program({"tmux", "-L", socket_, "display-message", "-p", format}).out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+namespace {
+
+// The status the runner wrote, or nullopt while there is none.
+std::optional<int> written_status(const std::string& dir) {
+    std::FILE* f = std::fopen((dir + "/status").c_str(), "r");
+    if (!f) return std::nullopt;
+    int status = -1;
+    const bool read = std::fscanf(f, "%d", &status) == 1;
+    std::fclose(f);
+    return read ? std::optional<int>(status) : std::nullopt;
 }
 
-bool TmuxPane::Running() const { return run_program({"tmux", "-L", socket_, "has-session"}).status == 0 && Pane("#{pane_dead}") == "0"; }
+}  // namespace
+
+bool TmuxPane::Running() const {
+    return started_ && !written_status(statusDir_) && run_program({"tmux", "-L", socket_, "has-session"}).status == 0;
+}
 
 int TmuxPane::ExitStatus() const {
-    // The pane is dead once the terminal is closed; its status follows when the process is reaped.
-    for (int attempt = 0; attempt < 3000; ++attempt) {
-        if (Pane("#{pane_dead}") != "1") continue;
-        if (const std::string status = Pane("#{pane_dead_status}"); !status.empty()) return std::stoi(status);
-        if (!Pane("#{pane_dead_signal}").empty()) return -1;
-    }
+    if (!started_) return -1;
+    for (const auto start = std::chrono::steady_clock::now(); before_deadline(start);)
+        if (const std::optional<int> status = written_status(statusDir_)) return *status;
     return -1;
 }
 

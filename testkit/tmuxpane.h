@@ -25,8 +25,8 @@ bool have_tmux();
 class TmuxPane {
 public:
     // Starts the program (argument vector) in a new pane of its own tmux server, in `directory`
-    // (empty: the current one), with the variables of this process. The pane stays when the
-    // program ends, so that its exit status can be read.
+    // (empty: the current one), with the variables of this process, under a runner that writes
+    // its exit status into a file of the pane's own.
     TmuxPane(const std::vector<std::string>& program, const std::string& directory = "", int columns = 120,
              int lines = 40);
     // Ends the server and everything in it.
@@ -53,9 +53,8 @@ public:
     int ExitStatus() const;
 
 private:
-    std::string Pane(const std::string& format) const;
-
     std::string socket_;
+    std::string statusDir_;    // holds the exit status once the program has ended
     bool started_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include "foundation/tvkerr.h"
 #include "gui/main/mainwin.h"
 #include "gui/main/statbar.h"
+#include "gui/params/pg.h"
 #include "gui/toolkit/dthelp.h"
 #include "gui/toolkit/dtwindow.h"
 #include "gui/toolkit/fonts.h"
@@ -229,6 +230,7 @@ int UI_APPLICATION::Main() {
     if (!app_home_set()) return 1;
     // The classes of the object table's rows that this program gives, before any window is read.
     register_main_window_classes();
+    RegisterParameterClasses();
 
     RunScope run;
     fatal_hook = app_fatal_error;
