@@ -47,22 +47,22 @@ const char* text_of(Damage d) {
     }
 }
 
-// Replaces the token-th word of the line-th line.
-void replace_word(std::string& text, int line, int token, const std::string& word) {
+// Replaces the token-th word of the line-th line: false when there is none.
+bool replace_word(std::string& text, int line, int token, const std::string& word) {
     std::size_t pos = 0;
     for (int l = 1; l < line; ++l) {
         pos = text.find('\n', pos);
-        if (pos == std::string::npos) return;
+        if (pos == std::string::npos) return false;
         ++pos;
     }
     const std::size_t end_of_line = std::min(text.find('\n', pos), text.size());
     for (int t = 1;; ++t) {
         pos = text.find_first_not_of(" \t\r", pos);
-        if (pos == std::string::npos || pos >= end_of_line) return;
+        if (pos == std::string::npos || pos >= end_of_line) return false;
         std::size_t end = std::min(text.find_first_of(" \t\r\n", pos), text.size());
         if (t == token) {
             text.replace(pos, end - pos, word);
-            return;
+            return true;
         }
         pos = end;
     }
@@ -71,8 +71,9 @@ void replace_word(std::string& text, int line, int token, const std::string& wor
 }  // namespace
 
 const char* damage_name(Damage d) {
-    static const char* names[] = {"missing",   "empty", "cut_in_half", "cut_at_record", "byte_flipped", "random_bytes",
-                                  "huge",      "minus_one", "nan",     "twenty_digits", "long_line",    "crlf"};
+    static const char* names[] = {"missing",   "empty",     "cut_in_half", "cut_at_record", "byte_flipped", "random_bytes",
+                                  "huge",      "minus_one", "nan",         "twenty_digits", "long_line",    "crlf",
+                                  "bytes_flipped"};
     return names[static_cast<int>(d)];
 }
 
@@ -120,6 +121,11 @@ bool damage_file(const std::string& path, Damage d, const NumberAt& at) {
         bytes.insert(end, std::string(end < 100000 ? 100000 - end : 0, ' '));
         break;
     }
+    case Damage::bytes_flipped:
+        if (bytes.empty()) return false;
+        for (std::size_t k = bytes.size() / 2; k < std::min(bytes.size(), bytes.size() / 2 + 8); ++k)
+            bytes[k] = static_cast<char>(~bytes[k]);
+        break;
     case Damage::crlf: {
         if (stream) return false;
         std::string out;
@@ -131,6 +137,13 @@ bool damage_file(const std::string& path, Damage d, const NumberAt& at) {
         break;
     }
     }
+    write_file(path, bytes);
+    return true;
+}
+
+bool replace_file_word(const std::string& path, const NumberAt& at, const std::string& word) {
+    std::string bytes = read_file(path);
+    if (!replace_word(bytes, at.line, at.token, word)) return false;
     write_file(path, bytes);
     return true;
 }

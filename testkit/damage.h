@@ -25,6 +25,7 @@ enum class Damage {
     twenty_digits, // a number replaced by a 20-digit integer (binary: 1e20, or the largest integer)
     long_line,     // text: the first line run out to 100,000 characters with blanks
     crlf,          // text: every line end LF made CR LF
+    bytes_flipped, // eight bytes from the middle of the file on, every bit flipped
 };
 const char* damage_name(Damage d);
 
@@ -40,6 +41,9 @@ struct NumberAt {
 
 // Damages the file; false when the damage does not apply to it (a text damage of a binary file).
 bool damage_file(const std::string& path, Damage d, const NumberAt& at);
+// Text: the word at.token of line at.line becomes the given one (empty: the word goes); false when
+// the file has no such word.
+bool replace_file_word(const std::string& path, const NumberAt& at, const std::string& word);
 
 // A copy of an example work zone laid out as <dir>/install, <dir>/zone and <dir>/tmp, each directory
 // name as given (blanks allowed), run by a program of the build.
