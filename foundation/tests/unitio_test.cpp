@@ -425,6 +425,28 @@ TEST_F(UnitIo, BinaryRecordStreamsMatchTheLayout) {
     EXPECT_EQ(testkit::read_file(path), two.str());
 }
 
+// An empty file read is an input with nothing in it: it stays empty; one written gets its start.
+TEST_F(UnitIo, AnEmptyBinaryStreamIsReadWithoutAWrite) {
+    const std::string path = dir.write("empty.bin", "");
+    ASSERT_EQ(tvk::unit_open_binary(10, path, false), 0);
+    float f = 0;
+    const ReadItem one[] = {&f};
+    EXPECT_EQ(tvk::unit_read_record(10, one), tvk::kUnitEnd);
+    EXPECT_FALSE(tvk::unit_at_end_mark(10)) << "no end byte: not a whole stream";
+    EXPECT_EQ(tvk::unit_read_record(10, one), tvk::kUnitEnd);
+    ASSERT_EQ(tvk::unit_close(10), 0);
+    EXPECT_EQ(testkit::read_file(path), "");
+
+    ASSERT_EQ(tvk::unit_open_binary(10, path, false), 0);
+    EXPECT_EQ(tvk::unit_read_record(10, one), tvk::kUnitEnd);
+    const WriteItem two[] = {2.0f};
+    EXPECT_EQ(tvk::unit_write_record(10, two), 0);
+    ASSERT_EQ(tvk::unit_close(10), 0);
+    testkit::Bytes b;
+    b.u8(0x4B).u8(4).f32(2.0f).u8(4).u8(0x82);
+    EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(b.str()));
+}
+
 TEST_F(UnitIo, DamagedBinaryStreamsStopTheProgram) {
     struct Case {
         const char* what;
