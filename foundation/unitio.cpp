@@ -642,6 +642,21 @@ int unit_rewind(int unit) {
     return fseeko(u->file.get(), u->kind == Kind::binary && u->checked_start ? 1 : 0, SEEK_SET) == 0 ? 0 : kUnitError;
 }
 
+int unit_line_number(int unit) {
+    Unit* u = find_unit(unit);
+    if (!u || u->kind != Kind::text) return 0;
+    std::FILE* f = u->file.get();
+    const off_t position = ftello(f);
+    if (position <= 0) return 0;
+    fseeko(f, 0, SEEK_SET);
+    int line = 0, c = EOF;
+    for (off_t at = 0; at < position && (c = std::fgetc(f)) != EOF; ++at)
+        if (c == '\n') ++line;
+    fseeko(f, position, SEEK_SET);
+    u->last_op = 0;
+    return c == '\n' ? line : line + 1;
+}
+
 int unit_seek_end(int unit) {
     Unit* u = find_unit(unit);
     if (!u || u->kind != Kind::text) return kUnitError;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -257,6 +258,19 @@ std::vector<std::string> damaged_run_faults(const DamagedRuns& runs, const Damag
         }
     }
     return faults;
+}
+
+std::vector<std::string> damaged_case_faults(const DamagedCase& row) {
+    static std::map<const DamagedRuns*, std::map<std::string, std::string>> undamaged;
+    if (!undamaged.count(row.runs)) undamaged[row.runs] = undamaged_run(*row.runs);
+    return damaged_run_faults(*row.runs, row.input, undamaged[row.runs]);
+}
+
+std::string damaged_case_name(const ::testing::TestParamInfo<DamagedCase>& info) {
+    std::string name = std::to_string(info.index) + "_" + info.param.input.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
 }  // namespace testkit

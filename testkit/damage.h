@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "testkit/runprog.h"
 
 namespace testkit {
@@ -91,5 +93,15 @@ std::map<std::string, std::string> undamaged_run(const DamagedRuns& runs);
 std::vector<std::string> damaged_run_faults(const DamagedRuns& runs, const DamagedInput& input,
                                             const std::map<std::string, std::string>& undamaged,
                                             const std::vector<Damage>& damages = all_damages());
+
+// A row of a program's table, for a parameterised test (one test per row, so that rows run apart).
+struct DamagedCase {
+    const DamagedRuns* runs;  // lives as long as the tests
+    DamagedInput input;
+};
+// damaged_run_faults of the row, the undamaged run of its runs made once per process.
+std::vector<std::string> damaged_case_faults(const DamagedCase& row);
+// The row's test name: its index and file.
+std::string damaged_case_name(const ::testing::TestParamInfo<DamagedCase>& info);
 
 }  // namespace testkit

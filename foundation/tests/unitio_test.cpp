@@ -160,13 +160,19 @@ TEST_F(UnitIo, TextUnits) {
     EXPECT_EQ(tvk::unit_file_name(3), path);
     std::int32_t a = 0, b = 0;
     const ReadItem two[] = {&a, &b};
+    EXPECT_EQ(tvk::unit_line_number(3), 0);
     EXPECT_EQ(tvk::unit_read_values(3, two), 0);
+    EXPECT_EQ(tvk::unit_line_number(3), 1);
     EXPECT_EQ(tvk::unit_read_values(3, two), 0);  // the rest of the first line was skipped
     EXPECT_EQ(a * 10 + b, 34);
     EXPECT_EQ(tvk::unit_read_values(3, {}), 0);    // an empty request skips a line
     std::string line;
     EXPECT_EQ(tvk::unit_read_line(3, line), 0);
     EXPECT_EQ(line, "# note");
+    EXPECT_EQ(tvk::unit_line_number(3), 4);
+    EXPECT_EQ(tvk::unit_read_line(3, line), 0);
+    EXPECT_EQ(tvk::unit_line_number(3), 5) << "a last line without its line end";
+    EXPECT_EQ(tvk::unit_backspace(3), 0);
     EXPECT_EQ(tvk::unit_backspace(3), 0);
     EXPECT_EQ(tvk::unit_read_line(3, line), 0);
     EXPECT_EQ(line, "# note");

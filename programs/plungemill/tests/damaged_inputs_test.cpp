@@ -73,13 +73,7 @@ const testkit::DamagedRuns kFromSections{
     .is_output = is_output,
 };
 
-struct Case {
-    const testkit::DamagedRuns* runs;
-    DamagedInput input;
-};
-// Record 4 of basevisu.bas, at byte 330, is the stock box's upper corner (60, 40, 20); value 8 of
-// entity 10 of basepart.bas (byte 294 + 9 * 48 + 7 * 4) its first display record.
-const Case kCases[] = {
+const testkit::DamagedCase kCases[] = {
     {&kFromTop, {"tmp/outil.par", {.line = 108}, true}},
     {&kFromTop, {"tmp/outil.par", {.line = 4}, true, true}},
     {&kFromTop, {"tmp/step.dat", {.line = 1}, true}},
@@ -90,22 +84,12 @@ const Case kCases[] = {
     {&kFromSections, {"tmp/bry.res", {.binary = true, .record = 1, .item = 1}, false}},
 };
 
-class PlungemillDamagedInputs : public ::testing::TestWithParam<Case> {};
+class PlungemillDamagedInputs : public ::testing::TestWithParam<testkit::DamagedCase> {};
 
 TEST_P(PlungemillDamagedInputs, StopNamingTheFileOrGiveTheSameToolpath) {
-    const testkit::DamagedRuns& runs = *GetParam().runs;
-    static std::map<const testkit::DamagedRuns*, std::map<std::string, std::string>> undamaged;
-    if (!undamaged.count(&runs)) undamaged[&runs] = testkit::undamaged_run(runs);
-    for (const std::string& fault : testkit::damaged_run_faults(runs, GetParam().input, undamaged[&runs]))
-        ADD_FAILURE() << fault;
+    for (const std::string& fault : testkit::damaged_case_faults(GetParam())) ADD_FAILURE() << fault;
 }
 
-INSTANTIATE_TEST_SUITE_P(Plungemill, PlungemillDamagedInputs, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = std::to_string(info.index) + "_" + info.param.input.file;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Plungemill, PlungemillDamagedInputs, ::testing::ValuesIn(kCases), testkit::damaged_case_name);
 
 }  // namespace
