@@ -13,6 +13,7 @@
 #include "docgen/tests/genfixture.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
+#include "model/tpdetails.h"
 
 namespace {
 
@@ -94,6 +95,40 @@ TEST_F(Samples, AWorkZoneOpensInOneGenerationContext) {
     project.Close(nullptr);
     zproject_set_generator_hooks(installed);
     EXPECT_EQ(files_of(zone), before);
+}
+
+// A toolpath comment that would loop 10^8 times (eight loops over ten words) ends on the budget of
+// a work-zone expression, evaluated as an open evaluates the comments (in one generation context):
+// that toolpath has its comment unevaluated, the ones after it are evaluated as before, and the
+// message names the limit.
+TEST_F(Samples, ACommentThatWouldNotEndIsRefusedAndTheOthersGoOn) {
+    std::string comment = "SET W = a b c d e f g h i j;STRTAB L = &W;";
+    for (char v = 'A'; v < 'I'; ++v) comment += std::string("DO &") + v + " IN &L;";
+    comment += "SET X = &A";
+    for (int k = 0; k < 8; ++k) comment += ";ENDDO";
+    ASSERT_LT(comment.size(), 200u);
+    zcfg_dbase().Load("menu97.cfg");
+    ZPROJECT project;
+    ASSERT_EQ(project.Open(nullptr, nullptr, (zone + "/").c_str(), ZPROJECT_WORKZONE), 0);
+    std::vector<std::string> shown;
+    for (const ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH))
+        shown.emplace_back(item->ToolpathDetails()->Text());
+    ASSERT_GT(shown.size(), 1u);
+    project.List().First(ZWZ_TOOLPATH)->ToolpathDetails()->comment = comment;
+    shown[0].clear();
+
+    const ZPROJECT_GENERATOR_HOOKS hooks = zproject_set_generator_hooks({});
+    zproject_set_generator_hooks(hooks);
+    ASSERT_EQ(hooks.begin(project.ZoneDir()), 0);
+    std::vector<std::string> evaluated, errors;
+    for (ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH)) {
+        evaluated.emplace_back(item->ToolpathDetails()->Evaluate(project.Config().DefaultComment(), project.ZoneDir()));
+        errors.push_back(geninfo_last_error());
+    }
+    hooks.end();
+    EXPECT_EQ(evaluated, shown);
+    EXPECT_NE(errors[0].find("limit of 10000 steps"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors.back(), "");
 }
 
 }  // namespace
