@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/tpdetails.h"
 #include "model/tpparams.h"

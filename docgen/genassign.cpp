@@ -17,7 +17,7 @@
 #include "foundation/clock.h"
 #include "foundation/crenom.h"
 #include "foundation/environ.h"
-#include "gui/toolkit/linecalc.h"
+#include "helpers/linecalc.h"
 
 namespace {
 

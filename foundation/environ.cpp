@@ -183,12 +183,27 @@ std::string draw_identity(const std::string& zone_file) {
     return id;
 }
 
+// A variable set in the process environment to blanks only: "" does not name a directory.
+bool set_but_blank(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return false;
+    while (*value && is_blank(*value)) ++value;
+    return *value == '\0';
+}
+
+// The work zone and the temporary directory name where every file of a run goes: an empty one
+// would put them at the root of the file system. Whoever reads either stops before writing.
+void refuse_blank_zone() {
+    if (set_but_blank("TVKZONE")) tvk::report_fatal("TVKZONE is empty: no work zone\n");
+}
+void refuse_blank_temporary() {
+    if (set_but_blank("TVKTMPDIR")) tvk::report_fatal("TVKTMPDIR is empty: no temporary directory\n");
+}
+
 const char* work_out_temp_directory() {
-    if (const char* dir = std::getenv("TVKTMPDIR")) {
-        // An empty one would put the run's files at the root of the file system.
-        if (*dir == '\0') tvk::report_fatal("TVKTMPDIR is empty: no temporary directory\n");
-        return dir;
-    }
+    refuse_blank_zone();
+    refuse_blank_temporary();
+    if (const char* dir = std::getenv("TVKTMPDIR")) return dir;
     if (!temp_directory.empty()) {
         ensure_directory(temp_directory);
         return temp_directory.c_str();
@@ -236,6 +251,8 @@ int store_catalogue(MESSAGE_CATALOGUE* catalogue, const char* name) {
 const char* Wgetenv(const char* name) {
     if (!name) return nullptr;
     if (std::strcmp(name, "TMP") == 0) return work_out_temp_directory();
+    if (std::strcmp(name, "TVKZONE") == 0) refuse_blank_zone();
+    if (std::strcmp(name, "TVKTMPDIR") == 0) refuse_blank_temporary();
     if (const char* value = std::getenv(name)) return value;
     return lookup("var", name, std::string("var:") + name);
 }

@@ -6,8 +6,8 @@
 
 #include "foundation/catalogues.h"
 #include "foundation/expand.h"
-#include "gui/toolkit/menulog.h"
-#include "gui/toolkit/strfns.h"
+#include "helpers/menulog.h"
+#include "helpers/strfns.h"
 #include "foundation/modstate.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "foundation/catalogues.h"
 #include "foundation/sformat.h"
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 #include "model/status.h"
 #include "foundation/modstate.h"
 

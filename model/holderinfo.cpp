@@ -8,7 +8,7 @@
 #include "foundation/dirfuns.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 #include "model/zonefns.h"
 #include "model/zonerec.h"
 #include "zonefiles/holder.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "model/tpfiles.h"
-#include "model/units.h"
+#include "helpers/units.h"
 #include "model/values.h"
 
 // Geometry-file types.

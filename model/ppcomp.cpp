@@ -9,7 +9,7 @@
 #include "foundation/expand.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 #include "model/cfgdbase.h"
 #include "model/zonefns.h"
 #include "model/zonerec.h"

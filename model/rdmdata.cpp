@@ -125,40 +125,36 @@ int VDBINI_INFO::ReadState() {
 
 int VDBINI_INFO::StoreState(int state) const { return store_pair(zone_cb_delete, zone_cb_set, state); }
 
-int ZUSER_ENTRY::SetName(const char* name) { return set_bounded_text(name_, name, kTextSize, "user data name"); }
+namespace {
 
-int ZUSER_ENTRY::SetValue(const char* value) {
-    return set_bounded_text(value_, value, kTextSize, "user data value");
-}
-
-int ZUSER_ENTRY::Read(int& position) {
-    char text[kRecordMax + 2] = "";
+// The next text record 52 after the position into the entry: 0, or 2 when there is none.
+int read_user_record(ZUSER_ENTRY& entry, int& position) {
+    char text[kUserRecordMax + 2] = "";
     const int found = zone_record_read(position, kUserDataRecord, text, sizeof text);
     if (found <= 0) return 2;
     position = found;
-    name_ = text_before_separator(text, "=");
-    value_ = text_after_separator(text, "=");
+    // What a record holds fits an entry.
+    entry.SetName(text_before_separator(text, "="));
+    entry.SetValue(text_after_separator(text, "="));
     return 0;
 }
 
-int ZUSER_ENTRY::Write() const {
-    const std::string record = name_ + "=" + value_;
-    if (record.size() > kRecordMax) {
+// Adds a text record 52: 0, or 23 when it cannot be written or does not fit.
+int write_user_record(const ZUSER_ENTRY& entry) {
+    const std::string record = std::string(entry.Name()) + "=" + entry.Value();
+    if (record.size() > kUserRecordMax) {
         tvk::report_error(tvk::sformat("The user data \"%s\" is longer than the %zu characters a work zone keeps.",
-                                       name_.c_str(), kRecordMax).c_str());
+                                       entry.Name(), kUserRecordMax).c_str());
         return 23;
     }
     return zone_record_write(-1, kUserDataRecord, record.c_str()) > 0 ? 0 : 23;
 }
 
-void ZUSER_DATA::CopyFrom(const ZUSER_DATA* other) {
-    entries_.clear();
-    if (other) entries_ = other->entries_;
-}
+}  // namespace
 
 int ZUSER_DATA::Read() {
     int position = 0;
-    for (ZUSER_ENTRY entry; entry.Read(position) == 0; entry = ZUSER_ENTRY()) entries_.push_back(entry);
+    for (ZUSER_ENTRY entry; read_user_record(entry, position) == 0; entry = ZUSER_ENTRY()) entries_.push_back(entry);
     return 0;
 }
 
@@ -166,7 +162,7 @@ int ZUSER_DATA::Write() const {
     zone_record_delete(0, kUserDataRecord);
     int result = 0;
     for (const ZUSER_ENTRY& entry : entries_)
-        if (entry.Write() != 0) result = 23;
+        if (write_user_record(entry) != 0) result = 23;
     return result;
 }
 

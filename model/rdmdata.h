@@ -14,7 +14,8 @@
 
 #include "model/cfgdbase.h"
 #include "model/partgeom.h"
-#include "model/units.h"
+#include "helpers/units.h"
+#include "helpers/userdata.h"
 
 // Rest-material init: initialised once its state has been read as calculated.
 class RDMINI_INFO {
@@ -76,49 +77,22 @@ public:
     VDBINI_FILE_LIST files;
 };
 
-class ZUSER_ENTRY {
-public:
-    static constexpr std::size_t kTextSize = 1024;
-    // The longest record a zone text holds.
-    static constexpr std::size_t kRecordMax = 239;
+// The user data's zone records hold at most this many characters of "name=value".
+inline constexpr std::size_t kUserRecordMax = 239;
 
-    ZUSER_ENTRY() = default;
-    const char* Name() const { return name_.c_str(); }
-    const char* Value() const { return value_.c_str(); }
-    // 0, or -42 (reported) for a text longer than its field.
-    int SetName(const char* name);
-    int SetValue(const char* value);
-    // The next text record 52 after the position: 0, or 2 when there is none.
-    int Read(int& position);
-    // Adds a text record 52: 0, or 23 when it cannot be written or does not fit.
-    int Write() const;
-
-private:
-    std::string name_;
-    std::string value_;
-};
-
-class ZUSER_DATA {
+class ZUSER_DATA : public ZUSER_LIST {
 public:
     ZUSER_DATA() = default;
     explicit ZUSER_DATA(const ZUSER_DATA* other) { CopyFrom(other); }
     ZUSER_DATA(const ZUSER_DATA&) = delete;
     ZUSER_DATA& operator=(const ZUSER_DATA&) = delete;
 
-    void CopyFrom(const ZUSER_DATA* other);
-    const std::vector<ZUSER_ENTRY>& Entries() const { return entries_; }
-    ZUSER_ENTRY* First() { return entries_.empty() ? nullptr : &entries_.front(); }
-    void Add(const ZUSER_ENTRY& entry) { entries_.push_back(entry); }
-    void DestroyAll() { entries_.clear(); }
     // Every record 52 in order, up to the first that fails: 0.
     int Read();
     // Every record 52 deleted, then each entry written: 0, or 23 when one was refused.
     int Write() const;
     // One entry per key of the configuration section "User Info", up to the first empty key.
     void SetNewZoneDefaults(ZCFG_DBASE& config);
-
-private:
-    std::vector<ZUSER_ENTRY> entries_;
 };
 
 // The text before the first separator character, without the characters of code 32 or less

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "model/units.h"
+#include "helpers/units.h"
 #include "model/values.h"
 
 struct HOLDER_DATA;

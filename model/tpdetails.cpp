@@ -9,7 +9,7 @@
 #include "foundation/sformat.h"
 #include "model/cfgdbase.h"
 #include "model/tpvars.h"
-#include "model/units.h"
+#include "helpers/units.h"
 #include "model/zonefns.h"
 #include "model/zonerec.h"
 #include "zonefiles/journal.h"

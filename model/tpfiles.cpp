@@ -11,8 +11,8 @@
 #include "foundation/dirfuns.h"
 #include "foundation/geometry.h"
 #include "foundation/reperes.h"
-#include "gui/toolkit/filefns.h"
-#include "gui/toolkit/menulog.h"
+#include "helpers/filefns.h"
+#include "helpers/menulog.h"
 #include "model/toolpath.h"
 #include "zonefiles/outildat.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "foundation/viewfiles.h"
-#include "model/units.h"
+#include "helpers/units.h"
 
 class TEXT_IO {
 public:

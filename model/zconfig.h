@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <string>
 
-#include "model/units.h"
+#include "helpers/units.h"
 
 class ZCONFIG : public UNITS_SCALED, public DIAMETER_INFO {
 public:

@@ -11,7 +11,7 @@
 #include "foundation/dirfuns.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 #include "model/zonerec.h"
 
 namespace {
@@ -37,16 +37,6 @@ std::string zone_path(const char* directory, const char* name) {
     std::string path = directory ? directory : "";
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     return path + (name ? name : "");
-}
-
-int set_bounded_text(std::string& field, const char* text, std::size_t size, const char* what) {
-    const char* value = text ? text : "";
-    if (std::strlen(value) >= size) {
-        tvk::report_error(tvk::sformat("The %s \"%s\" is longer than %zu characters.", what, value, size - 1).c_str());
-        return tvk::kTooLong;
-    }
-    field = value;
-    return 0;
 }
 
 int workzone_is_valid(const char* directory) {

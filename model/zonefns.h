@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "helpers/strfns.h"
+
 // The directory followed by the name, with one separator between them (none for an empty
 // directory).
 std::string zone_path(const char* directory, const char* name);
-
-// Sets the field to the text when it has fewer than size characters (terminator's room), else
-// reports "The <what> ... is longer than" and answers -42 with the field unchanged.
-int set_bounded_text(std::string& field, const char* text, std::size_t size, const char* what);
 
 // 0 when the directory is empty or its workzone.dat cannot be opened; 1 when that file's first
 // line reads as the integer 1 and zone.inf exists there; 2 otherwise (a series).

@@ -1,6 +1,6 @@
 #include "model/zonerec.h"
 
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 #include "zonefiles/journal.h"
 #include "zonefiles/zone.h"
 

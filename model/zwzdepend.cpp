@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 #include "model/ppcomp.h"
 #include "model/rdmdata.h"
 #include "model/status.h"

@@ -182,10 +182,15 @@ ProgramResult run_example(const ExampleRun& run, const std::string& program, con
 }
 
 std::map<std::string, std::string> files_of(const ExampleRun& run) {
+    std::map<std::string, std::string> files = files_under(run.root);
+    std::erase_if(files, [&](const auto& f) { return f.first == run.install || f.first.rfind(run.install + "/", 0) == 0; });
+    return files;
+}
+
+std::map<std::string, std::string> files_under(const std::string& root) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(run.root)) {
-        const std::string rel = fs::relative(e.path(), run.root).generic_string();
-        if (rel == run.install || rel.rfind(run.install + "/", 0) == 0) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).generic_string();
         files[rel] = e.is_regular_file() ? read_file(e.path().string()) : std::string("<directory>");
     }
     return files;

@@ -65,6 +65,9 @@ ProgramResult run_example(const ExampleRun& run, const std::string& program, con
 void copy_run(const ExampleRun& from, const ExampleRun& to);
 // Every file under the root, by its path relative to it, with its bytes; the installation left out.
 std::map<std::string, std::string> files_of(const ExampleRun& run);
+// Every file and directory under the root, by its path relative to it: a file with its bytes, a
+// directory as "<directory>".
+std::map<std::string, std::string> files_under(const std::string& root);
 
 // The damaged-input harness: a computation program run as a process on a copy of an example with
 // one input damaged at a time, each run judged by one property. The run stops with its marker left

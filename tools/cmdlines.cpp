@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "foundation/wsystem.h"
@@ -40,6 +42,26 @@ void pause_for_key() {
 // otherwise run until the stack is gone.
 constexpr int kMaxBatchDepth = 64;
 
+// "set NAME=VALUE" or "set "NAME=VALUE"": the text after the word, as it stands.
+int set_variable(const std::string& line) {
+    std::string assignment = trim_left(line.substr(3));
+    if (assignment.size() >= 2 && assignment.front() == '"' && assignment.back() == '"')
+        assignment = assignment.substr(1, assignment.size() - 2);
+    const std::size_t eq = assignment.find('=');
+    if (eq == 0 || eq == std::string::npos) {
+        std::fprintf(stderr, "set: NAME=VALUE expected: %s\n", line.c_str());
+        return 1;
+    }
+    const std::string name = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+    const int result = value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+    return result == 0 ? 0 : 1;
+}
+
+void replace_all(std::string& text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
 }  // namespace
 
 int CommandLines::run_words(const std::vector<std::string>& words, bool& stop) {
@@ -69,6 +91,7 @@ int CommandLines::run_line(std::string line, int last, bool& stop) {
     // A remark is shown as it stands; only the lines that run are edited.
     const bool remark = lower(split_command_line(line).front()) == "rem";
     if (edit_ && !remark) line = edit_(line);
+    if (!batch_dirs_.empty() && !remark) replace_all(line, "%~dp0", batch_dirs_.back());
     auto words = split_command_line(line);
     std::string first = lower(words.empty() ? std::string() : words[0]);
     if (shown) {
@@ -91,6 +114,7 @@ int CommandLines::run_line(std::string line, int last, bool& stop) {
         pause_for_key();
         return 0;
     }
+    if (first == "set") return set_variable(line);
     const int status = run_words(words, stop);
     if (status != 0 && stop_on_failure_) stop = true;
     return status;
@@ -105,7 +129,7 @@ int CommandLines::run_lines(std::istream& in) {
 }
 
 int CommandLines::run_batch(const std::string& path) {
-    if (batch_depth_ >= kMaxBatchDepth) {
+    if (static_cast<int>(batch_dirs_.size()) >= kMaxBatchDepth) {
         std::fprintf(stderr, "Batch files nested deeper than %d: %s is not run\n", kMaxBatchDepth, path.c_str());
         return 1;
     }
@@ -114,9 +138,12 @@ int CommandLines::run_batch(const std::string& path) {
         std::fprintf(stderr, "The batch file cannot be found: %s\n", path.c_str());
         return 1;
     }
-    ++batch_depth_;
+    std::error_code ec;
+    std::string dir = std::filesystem::absolute(path, ec).lexically_normal().parent_path().string();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    batch_dirs_.push_back(dir);
     const int status = run_lines(in);
-    --batch_depth_;
+    batch_dirs_.pop_back();
     return status;
 }
 

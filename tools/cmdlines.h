@@ -1,8 +1,10 @@
 // The line handling of the command processor, shared with the procedure interpreter: a line is split
 // into words at blanks, double quotes grouping words; nothing goes through a shell. Lines: "@" in
 // front hides the line from the echo; "echo off", "echo on", "echo TEXT", "rem ...", ":label",
-// "PAUSE", "call FILE.bat ARGS..." or "call PROGRAM ARGS...", blank lines, and any other line as a
-// program with its arguments.
+// "PAUSE", "set NAME=VALUE" (or "set "NAME=VALUE""; an empty value unsets NAME) for the rest of the
+// run and the programs it starts, "call FILE.bat ARGS..." or "call PROGRAM ARGS...", blank lines, and
+// any other line as a program with its arguments. In a batch file's lines "%~dp0" is the file's own
+// directory, absolute, with its trailing "/".
 #pragma once
 
 #include <functional>
@@ -40,7 +42,7 @@ private:
     Edit edit_;
     bool stop_on_failure_ = false;
     bool echo_on_ = true;
-    int batch_depth_ = 0;
+    std::vector<std::string> batch_dirs_;  // of the batch files that run, innermost last
 };
 
 }  // namespace tvk

@@ -1,7 +1,11 @@
-// A small demonstration of the GUI kit on the terminal: a main window with its menu line, a text
-// and a numeric field, a selection list that scrolls, buttons, and a message box over it.
+// A small demonstration of the GUI kit on the terminal or in an X window: a main window with its
+// menu line, a text and a numeric field, a selection list that scrolls, buttons, and a message box
+// over it.
 //
-//   kitdemo [--log FILE]     the console log (default kitdemo.out in the current directory)
+//   kitdemo [--log FILE] [--x11]
+//     --log FILE   the console log (default kitdemo.out in the current directory)
+//     --x11        in an X window on the display DISPLAY names; where the X11 display is not built
+//                  or cannot be opened, the log says so and the terminal shows the windows
 //
 // The Open button shows the file chooser; it needs TVKHOME, the installation.
 // Tab and Shift+Tab move the focus, Enter presses, F10 goes to the menu line, Escape leaves it.
@@ -11,6 +15,7 @@
 #include <string>
 
 #include "gui/kit/curses/terminal.h"
+#include "gui/kit/screen/screen.h"
 #include "gui/kit/menus.h"
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
@@ -89,15 +94,18 @@ private:
 
 int main(int argc, char** argv) {
     std::string log = "kitdemo.out";
+    bool x11 = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) log = argv[++i];
+        else if (std::strcmp(argv[i], kX11Option) == 0) x11 = true;
         else {
-            std::fprintf(stderr, "usage: kitdemo [--log FILE]\n");
+            std::fprintf(stderr, "usage: kitdemo [--log FILE] [%s]\n", kX11Option);
             return 2;
         }
     }
-    UI_TERMINAL_DISPLAY display;
-    if (!display.Ok()) {
+    UI_SCREEN screen(x11, "Kit demonstration");
+    if (!screen.Ok()) {
+        if (!screen.note.empty()) std::fprintf(stderr, "kitdemo: %s\n", screen.note.c_str());
         std::fprintf(stderr, "kitdemo: no terminal to show the windows on\n");
         return 1;
     }
@@ -106,12 +114,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kitdemo: cannot write the console log %s\n", log.c_str());
         return 1;
     }
+    if (!screen.note.empty()) std::printf("kitdemo: %s\n", screen.note.c_str());
+    UI_DISPLAY& display = screen.Display();
     set_current_display(&display);
     UI_EVENT_MANAGER events(&display, 100);
     UI_WINDOW_MANAGER windows(&display, &events);
-    UI_TERMINAL_INPUT input(display);
+    UI_DEVICE& input = screen.Input(windows);
     input.Event(UI_EVENT(D_ON));
-    input.idle = [&] { display.Show(windows); };
     events.Add(&input);
 
     DemoWindow main;

@@ -4,6 +4,7 @@
 //   %1 .. %9     the arguments (%0 the procedure file); %% a percent sign; a missing one is an error
 //   $NAME, ?X/.. the system's string expansion, word by word
 //   copy FROM TO the file FROM replaces TO (written beside it and renamed)
+//   del FILE     the file is removed; one that is not there is no failure
 //   NAME ARGS    the program NAME of the EXE path list (else along PATH), waited for
 //   rem, echo, @, :label, blank lines as in a batch file
 // The exit status is that of the failed line, else of the last one.
@@ -95,6 +96,16 @@ int run_command(std::vector<std::string> words) {
             return 1;
         }
         return copy_file(words[1], words[2]);
+    }
+    if (words[0] == "del") {
+        if (words.size() != 2) {
+            std::fprintf(stderr, "shellrun01: del takes one file\n");
+            return 1;
+        }
+        std::error_code ec;
+        fs::remove(words[1], ec);
+        if (ec) std::fprintf(stderr, "shellrun01: del: cannot remove %s (%s)\n", words[1].c_str(), ec.message().c_str());
+        return ec ? 1 : 0;
     }
     if (words[0].find('/') == std::string::npos) {
         if (auto program = tvk::installation_lookup().find("?EXE/" + words[0] + ".exe")) words[0] = *program;

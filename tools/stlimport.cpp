@@ -1,9 +1,9 @@
 // The import converter: a triangulated part (STL) into the part base of the work zone $TVKZONE.
-//   stlimport FILE [FACES-PER-ENTRY]
+//   stlimport FILE [FACES-PER-ENTRY] [-u mm|inch] [-up AXIS]
+// -u the unit of the file's coordinates (mm), -up its axis that points up (z; x, y, z, -x, -y, -z): the
+// part base holds the part in millimetres with z up.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/stlpart.h"
@@ -18,23 +18,30 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) stop("usage: stlimport FILE [FACES-PER-ENTRY]");
+    const char* usage = "usage: stlimport FILE [FACES-PER-ENTRY] [-u mm|inch] [-up AXIS]";
+    if (argc < 2) stop(usage);
     int per = 0;
-    if (argc == 3) {
+    bool counted = false;
+    tvk::PartFrame frame;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() > 1 && word[0] == '-' && i + 1 < argc) {
+            std::string error;
+            if (!tvk::part_frame_option(frame, word, argv[i + 1], error)) stop("unknown option " + word);
+            if (!error.empty()) stop(error);
+            ++i;
+            continue;
+        }
         char* end = nullptr;
-        const long n = std::strtol(argv[2], &end, 10);
-        if (*end || end == argv[2] || n < 0 || n > 1000000) stop(std::string("not a face count: ") + argv[2]);
+        const long n = std::strtol(argv[i], &end, 10);
+        if (counted || *end || end == argv[i] || n < 0 || n > 1000000) stop(std::string("not a face count: ") + argv[i]);
         per = static_cast<int>(n);
+        counted = true;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) stop(std::string("cannot open ") + argv[1]);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) stop(std::string("cannot read ") + argv[1]);
-    tvk::StlRead read = tvk::read_stl_bytes(bytes.str(), argv[1]);
+    int dropped = 0;
+    tvk::StlRead read = tvk::read_stl_file(argv[1], dropped);
     if (!read.error.empty()) stop(read.error);
-    const int dropped = tvk::drop_degenerate_facets(read.facets);
-    if (read.facets.empty()) stop(std::string(argv[1]) + ": every facet is degenerate");
+    tvk::to_zone_frame(read.facets, frame);
     const std::string error = tvk::write_stl_part_base(read.facets, per);
     if (!error.empty()) stop(error);
     std::printf("%zu facets in the part base, %d degenerate facets dropped\n", read.facets.size(), dropped);

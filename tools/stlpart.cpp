@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "foundation/byteorder.h"
@@ -175,6 +176,130 @@ int drop_degenerate_facets(std::vector<StlFacet>& facets) {
     return static_cast<int>(before - facets.size());
 }
 
+StlRead read_stl_file(const std::string& path, int& dropped) {
+    dropped = 0;
+    StlRead read;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        read.error = "cannot open " + path;
+        return read;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        read.error = "cannot read " + path;
+        return read;
+    }
+    read = read_stl_bytes(bytes.str(), path);
+    if (!read.error.empty()) return read;
+    dropped = drop_degenerate_facets(read.facets);
+    if (read.facets.empty()) read.error = path + ": every facet is degenerate";
+    return read;
+}
+
+bool part_frame_option(PartFrame& frame, const std::string& option, const std::string& value, std::string& error) {
+    if (option == "-u") {
+        if (value == "mm" || value == "inch") frame.inch = value == "inch";
+        else error = "-u " + value + ": the part's unit is mm or inch";
+        return true;
+    }
+    if (option == "-up") {
+        const std::string axis = value.size() == 2 && value[0] == '-' ? value.substr(1) : value;
+        if (axis.size() == 1 && axis[0] >= 'x' && axis[0] <= 'z') {
+            frame.up = axis[0] - 'x';
+            frame.down = axis != value;
+        } else {
+            error = "-up " + value + ": the axis that points up is x, y, z, -x, -y or -z";
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string part_frame_text(const PartFrame& frame) {
+    return std::string(frame.inch ? "inch, " : "mm, ") + (frame.down ? "-" : "") + static_cast<char>('x' + frame.up) +
+           " up";
+}
+
+namespace {
+
+// The rotation that takes the frame's up axis to z, as whole numbers: zone = m * part.
+std::array<std::array<int, 3>, 3> zone_rotation(const PartFrame& frame) {
+    const int s = frame.down ? -1 : 1;
+    switch (frame.up) {
+    case 0: return {{{0, 0, -s}, {0, 1, 0}, {s, 0, 0}}};
+    case 1: return {{{1, 0, 0}, {0, 0, -s}, {0, s, 0}}};
+    default: return {{{1, 0, 0}, {0, s, 0}, {0, 0, s}}};
+    }
+}
+
+void turn(std::vector<StlFacet>& facets, const std::array<std::array<int, 3>, 3>& m, float scale) {
+    for (StlFacet& f : facets)
+        for (int k = 0; k < 3; ++k) {
+            const float p[3] = {f[3 * k], f[3 * k + 1], f[3 * k + 2]};
+            for (int r = 0; r < 3; ++r)
+                f[3 * k + r] = scale * (static_cast<float>(m[r][0]) * p[0] + static_cast<float>(m[r][1]) * p[1] +
+                                        static_cast<float>(m[r][2]) * p[2]);
+        }
+}
+
+}  // namespace
+
+void to_zone_frame(std::vector<StlFacet>& facets, const PartFrame& frame) {
+    turn(facets, zone_rotation(frame), frame.inch ? 25.4f : 1.0f);
+}
+
+void to_part_frame(std::vector<StlFacet>& facets, const PartFrame& frame) {
+    auto m = zone_rotation(frame);
+    std::array<std::array<int, 3>, 3> inverse{};  // a rotation's inverse is its transpose
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) inverse[r][c] = m[c][r];
+    turn(facets, inverse, frame.inch ? 1.0f / 25.4f : 1.0f);
+}
+
+bool write_stl_file(const std::string& path, const std::vector<StlFacet>& facets, const std::string& header) {
+    std::string bytes(80, '\0');
+    bytes.replace(0, std::min<std::size_t>(header.size(), 80), header.substr(0, 80));
+    bytes.reserve(kHeader + kRecord * facets.size());
+    auto put_u32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    auto put_f32 = [&](float v) { put_u32(std::bit_cast<std::uint32_t>(v)); };
+    put_u32(static_cast<std::uint32_t>(facets.size()));
+    for (const StlFacet& f : facets) {
+        const double ux = f[3] - f[0], uy = f[4] - f[1], uz = f[5] - f[2];
+        const double vx = f[6] - f[0], vy = f[7] - f[1], vz = f[8] - f[2];
+        double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& c : n) c = len > 0 ? c / len : 0.0;
+        for (double c : n) put_f32(static_cast<float>(c));
+        for (float v : f) put_f32(v);
+        bytes.append(2, '\0');  // the attribute
+    }
+    const std::string part = path + ".new";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        out.close();
+        if (!out) {
+            remove_quietly(part);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, path, ec);
+    if (ec) remove_quietly(part);
+    return !ec;
+}
+
+std::string part_base_room(const std::vector<StlFacet>& facets) {
+    // Every value of base.res must be a record number a real holds exactly.
+    if (facets.size() * 13 + 1 > (1u << 24))
+        return "the part has too many facets for a part base (" + std::to_string(facets.size()) + ", at most " +
+               std::to_string(((1u << 24) - 1) / 13) + ")";
+    return {};
+}
+
 std::string write_stl_part_base(const std::vector<StlFacet>& facets, int faces_per_entry) {
     const std::string dim = expanded("base.dim"), res = expanded("base.res"), part = expanded("basepart.bas");
     const std::string visu = expanded("basevisu.bas");
@@ -183,8 +308,7 @@ std::string write_stl_part_base(const std::vector<StlFacet>& facets, int faces_p
     if (facets.empty()) return "no facet to write";
     const std::size_t per = faces_per_entry > 0 ? static_cast<std::size_t>(faces_per_entry) : facets.size();
     const std::size_t entries = (facets.size() + per - 1) / per;
-    // Every value of base.res must be a record number a real holds exactly.
-    if (facets.size() * 13 + 1 > (1u << 24)) return "the part has too many facets for a part base";
+    if (std::string room = part_base_room(facets); !room.empty()) return room;
 
     const std::string dim_tmp = dim + ".new", res_tmp = res + ".new";
     auto fail = [&](const std::string& what) {

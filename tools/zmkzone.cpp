@@ -1,24 +1,28 @@
 // zmkzone: a work zone made from a triangulated part, with a z-level roughing (toolpath 1) and a plunge
 // roughing (toolpath 2) of one tool, and the batch file that computes them.
 //   zmkzone PART.stl ZONE [-d DIAMETER] [-r CORNER] [-a ALLOWANCE] [-z ZSTEP] [-s STEP] [-t TOLERANCE]
-//           [-k STOCK] [-p]
+//           [-k STOCK] [-p] [-u mm|inch] [-up AXIS]
 // -d tool diameter (10), -r corner radius (0; the diameter's half is a ball), -a allowance (0.5),
-// -z Z step between levels (the diameter's half), -s step between rings (0.45 of the diameter: the
-// middle of a pocket then lies within the tool's radius of a ring),
+// -z Z step between levels (the diameter's half, at most the height to cut), -s step between rings
+// (0.45 of the diameter: the middle of a pocket then lies within the tool's radius of a ring),
 // -t tolerance, the cell of the part's height field (0.1), -k stock above the part's top (0),
-// -p pocket: material all round the part's box (else the part stands free in its stock).
+// -p pocket: material all round the part's box (else the part stands free in its stock),
+// -u the unit of the part's file (mm), -up the part's axis that points up (z; x, y, z, -x, -y, -z).
+// Every length of the zone is in millimetres with z up: the part is scaled and turned into it.
 // ZONE must not exist, or be empty. The zone holds the part base, outil1.par and outil2.par with
-// their clearance files, environ.cfg (STOCKTOP, the stock top the plunge roughing starts from) and
-// tvktrav.bat.
+// their clearances, environ.cfg (STOCKTOP, the stock top the plunge roughing starts from) and
+// tvktrav.bat. A value outside the range a tool and a part can have, or one that leaves nothing to
+// cut, stops it with a message naming the value; what it made by then is removed.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
+#include "calc/lib/zsecu.h"
+#include "foundation/tvkerr.h"
 #include "testkit/partfield.h"
 #include "tools/stlpart.h"
 #include "zonefiles/outildat.h"
@@ -27,16 +31,69 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What this run made, removed when it stops: the zone's directory, or what it put into an empty one.
+struct Made {
+    fs::path zone;
+    bool directory = false;  // the directory itself was made here
+    bool started = false;
+} made;
+
+void remove_made() {
+    if (!made.started) return;
+    made.started = false;
+    std::error_code ec;
+    if (made.directory) {
+        fs::remove_all(made.zone, ec);
+        return;
+    }
+    // The directory was empty before: everything in it is ours.
+    for (const auto& entry : fs::directory_iterator(made.zone, ec)) fs::remove_all(entry.path(), ec);
+}
+
 [[noreturn]] void stop(const std::string& text) {
+    remove_made();
     std::fprintf(stderr, "zmkzone: %s\n", text.c_str());
     std::exit(1);
 }
 
+// A library that cannot go on (an installation without its files) stops the maker as well.
+void stop_on_fatal(const char* text) {
+    remove_made();
+    print_fatal_text(text);
+}
+
+std::string mm(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return text;
+}
+
+// A value given on the command line, and the range a tool and a part can have.
+struct Option {
+    const char* name;
+    const char* what;
+    float value;
+    float least, most;  // the range, in millimetres
+    bool above;         // the least is excluded
+    const char* text = nullptr;  // as given; null when not given
+};
+
 float number(const char* option, const char* text) {
     char* end = nullptr;
     const float v = std::strtof(text, &end);
-    if (end == text || *end || !std::isfinite(v)) stop(std::string(option) + ": not a number: " + text);
+    if (end == text || *end || !std::isfinite(v)) stop(std::string(option) + " " + text + ": not a number");
     return v;
+}
+
+// The value as the user gave it, or the default.
+std::string given(const Option& o) { return o.text ? std::string(o.text) : mm(o.value); }
+
+void check_range(const Option& o) {
+    if (!o.text) return;
+    const bool low = o.above ? !(o.value > o.least) : !(o.value >= o.least);
+    if (low || !(o.value <= o.most))
+        stop(std::string(o.name) + " " + o.text + ": the " + o.what + " lies " + (o.above ? "above " : "from ") +
+             (o.least == 0.0f ? std::string("0") : mm(o.least)) + (o.above ? " and up to " : " to ") + mm(o.most) + " mm");
 }
 
 // Written under a temporary name and renamed, so a zone never holds half a file.
@@ -53,15 +110,53 @@ void write_text(const fs::path& path, const std::string& text) {
     if (ec) stop("cannot write " + path.string());
 }
 
+std::string tool_text(float diameter, float corner) {
+    if (corner == 0.0f) return "flat end mill D" + mm(diameter);
+    if (2.0f * corner == diameter) return "ball end mill D" + mm(diameter);
+    return "bull nose D" + mm(diameter) + " R" + mm(corner);
+}
+
+// The zone's batch file. It computes the zone it lies in, whatever TVKZONE said before, and clears
+// the marker a failed run left in the zone's own temporary directory, so that a failure stops only
+// the run it happened in; each step says what it computes.
+std::string batch_file() {
+    const char* lines[] = {
+        "@echo off",
+        "rem The work zone of this folder: its z-level roughing, then its plunge roughing.",
+        "set TVKZONE=%~dp0",
+        "call shellrun01 newrun",
+        "echo [1/2] toolpath 1, z-level roughing",
+        "call shellrun01 zrough 1",
+        "echo [2/2] toolpath 2, plunge roughing",
+        "call shellrun01 plungemill 2",
+    };
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) stop("usage: zmkzone PART.stl ZONE [-d DIAMETER] [-r CORNER] [-a ALLOWANCE] [-z ZSTEP] [-s STEP] "
-                       "[-t TOLERANCE] [-k STOCK] [-p]");
+                       "[-t TOLERANCE] [-k STOCK] [-p] [-u mm|inch] [-up AXIS]");
+    fatal_hook = stop_on_fatal;
     const std::string stl = argv[1];
-    const fs::path zone = fs::absolute(argv[2]);
-    float diameter = 10, corner = 0, allowance = 0.5f, zstep = -1, step = -1, tolerance = 0.1f, stock = 0;
+    fs::path zone = fs::absolute(argv[2]).lexically_normal();
+    if (zone.filename().empty()) zone = zone.parent_path();  // "ZONE/"
+    Option options[] = {
+        {"-d", "tool diameter", 10.0f, 0.0f, 1000.0f, true},
+        {"-r", "corner radius", 0.0f, 0.0f, 500.0f, false},
+        {"-a", "allowance", 0.5f, 0.0f, 100.0f, false},
+        {"-z", "Z step", 0.0f, 0.0f, 1000.0f, true},
+        {"-s", "step between rings", 0.0f, 0.0f, 1000.0f, true},
+        {"-t", "tolerance", 0.1f, 0.001f, 5.0f, false},
+        {"-k", "stock above the part", 0.0f, 0.0f, 1000.0f, false},
+    };
+    Option &diameter = options[0], &corner = options[1], &allowance = options[2], &zstep = options[3],
+           &step = options[4], &tolerance = options[5], &stock = options[6];
     bool pocket = false;
+    tvk::PartFrame frame;
     for (int i = 3; i < argc; ++i) {
         const std::string o = argv[i];
         if (o == "-p") {
@@ -69,47 +164,68 @@ int main(int argc, char** argv) {
             continue;
         }
         if (i + 1 >= argc) stop(o + ": no value");
-        const float v = number(argv[i], argv[i + 1]);
-        ++i;
-        if (o == "-d") diameter = v;
-        else if (o == "-r") corner = v;
-        else if (o == "-a") allowance = v;
-        else if (o == "-z") zstep = v;
-        else if (o == "-s") step = v;
-        else if (o == "-t") tolerance = v;
-        else if (o == "-k") stock = v;
-        else stop("unknown option " + o);
+        const char* text = argv[++i];
+        std::string error;
+        if (tvk::part_frame_option(frame, o, text, error)) {
+            if (!error.empty()) stop(error);
+            continue;
+        }
+        Option* found = nullptr;
+        for (Option& known : options)
+            if (o == known.name) found = &known;
+        if (!found) stop("unknown option " + o);
+        found->value = number(argv[i - 1], text);
+        found->text = text;
     }
-    if (!(diameter > 0) || !(corner >= 0) || 2 * corner > diameter) stop("a tool needs a diameter above 0 and a corner radius up to its half");
-    if (zstep < 0) zstep = diameter / 2;
-    if (step < 0) step = 0.45f * diameter;
-    if (!(zstep > 0) || !(step > 0) || !(tolerance > 0) || !(allowance >= 0) || !(stock >= 0))
-        stop("steps and the tolerance must be above 0, the allowance and stock not below 0");
+    for (const Option& o : options) check_range(o);
+    if (2.0f * corner.value > diameter.value)
+        stop("-r " + given(corner) + ": the corner radius lies from 0 to the diameter's half, " +
+             mm(diameter.value / 2) + " mm");
+    if (step.text && step.value > diameter.value)
+        stop("-s " + std::string(step.text) + ": the step between rings lies above 0 and up to the tool's diameter, " +
+             mm(diameter.value) + " mm");
+    if (!std::getenv("TVKHOME")) stop("TVKHOME is not defined: it names the installation (see README.md)");
 
-    std::ifstream in(stl, std::ios::binary);
-    if (!in) stop("cannot open " + stl);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    tvk::StlRead read = tvk::read_stl_bytes(bytes.str(), stl);
+    int dropped = 0;
+    tvk::StlRead read = tvk::read_stl_file(stl, dropped);
     if (!read.error.empty()) stop(read.error);
-    const int dropped = tvk::drop_degenerate_facets(read.facets);
-    if (read.facets.empty()) stop(stl + ": every facet is degenerate");
+    if (std::string room = tvk::part_base_room(read.facets); !room.empty()) stop(stl + ": " + room);
+    tvk::to_zone_frame(read.facets, frame);
+    std::vector<testkit::PartFacet> facets(read.facets.begin(), read.facets.end());
+    const auto box = testkit::facet_box(facets);
+    const double width = box[1] - box[0], length = box[3] - box[2], height = box[5] - box[4];
+    if (width < diameter.value && length < diameter.value)
+        stop(stl + ": the part (" + mm(width) + " x " + mm(length) + " x " + mm(height) + " mm) is smaller than the tool (" +
+             mm(diameter.value) + " mm): is its unit inch (-u inch)?");
+    // The levels lie between the stock's top and the part's floor with its allowance.
+    const double cut = height + stock.value - allowance.value;
+    if (!(cut > 0.0))
+        stop("-a " + given(allowance) + ": the allowance leaves no level to cut: the part and its stock are " +
+             mm(height + stock.value) + " mm high");
+    if (zstep.text && zstep.value > cut)
+        stop("-z " + std::string(zstep.text) + ": the Z step is larger than the height to cut, " + mm(cut) +
+             " mm (the part and its stock less the allowance)");
+    if (!zstep.text) zstep.value = static_cast<float>(std::min<double>(diameter.value / 2, cut));
+    if (!step.text) step.value = 0.45f * diameter.value;
 
     std::error_code ec;
     if (fs::exists(zone) && !fs::is_empty(zone, ec)) stop(zone.string() + " exists and is not empty");
+    made.zone = zone;
+    made.directory = !fs::exists(zone);
+    made.started = true;
     fs::create_directories(zone, ec);
     if (ec) stop("cannot make " + zone.string());
     setenv("TVKZONE", zone.c_str(), 1);
     const std::string error = tvk::write_stl_part_base(read.facets, 500);
     if (!error.empty()) stop(error);
 
-    std::vector<testkit::PartFacet> facets(read.facets.begin(), read.facets.end());
-    const auto box = testkit::facet_box(facets);
-    const float top = box[5] + stock;
-    // Tool, steps and links; value 18 the clearance height 10 above the stock.
-    std::map<int, float> common{{1, 1},           {3, corner},    {4, diameter / 2}, {7, step},       {9, tolerance},
-                                {10, allowance},  {11, stock},    {18, top + 10},    {19, zstep},     {20, 2},
-                                {27, pocket ? 3.0f : 0.0f},       {42, 5},           {108, step / 2}};
+    const float top = box[5] + stock.value;
+    // Tool, steps, feeds and links; value 18 the clearance height 10 above the stock.
+    const std::map<int, float> common{
+        {1, 1},          {3, corner.value}, {4, diameter.value / 2}, {7, step.value},  {9, tolerance.value},
+        {10, allowance.value}, {11, stock.value}, {18, top + 10}, {19, zstep.value}, {20, 2},
+        {23, 600},       {24, 200},        {27, pocket ? 3.0f : 0.0f}, {42, 5},   {108, step.value / 2}};
+    const std::string part_name = fs::path(stl).filename().string() + ", " + tvk::part_frame_text(frame);
     for (int n : {1, 2}) {
         tvk::ParArray par;
         tvk::par_clear(par);
@@ -117,15 +233,22 @@ int main(int argc, char** argv) {
         par.values[1] = static_cast<float>(n);
         par.values[27] = n == 1 ? 201.0f : 205.0f;  // the toolpath's type
         par.texts[60] = n == 1 ? "z-level roughing" : "plunge roughing";
+        par.texts[64] = part_name.substr(0, tvk::kParTextWidth);                         // note 2: the part
+        par.texts[66] = tool_text(diameter.value, corner.value).substr(0, tvk::kParTextWidth);  // the cutter
         const std::string name = (zone / ("outil" + std::to_string(n) + ".par")).string();
         if (tvk::write_par_file(name, par) != 0) stop("cannot write " + name);
-        write_text(zone / ("outil" + std::to_string(n) + ".zma"), " 0.0\n");
+        // No clearance beyond the safe height; kept in the toolpath's journal.
+        int stored = 0;
+        calc::store_tool_clearance(n, 0.0f, stored);
+        if (stored != 1) stop("cannot write the clearance of toolpath " + std::to_string(n));
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", static_cast<double>(top));
-    write_text(zone / "environ.cfg", std::string("[var]\nSTOCKTOP = ") + text + "\n[path]\n");
-    write_text(zone / "tvktrav.bat", "call shellrun01 zrough 1\r\ncall shellrun01 plungemill 2\r\n");
-    std::printf("%s: %zu facets (%d degenerate dropped), box x %.3f .. %.3f  y %.3f .. %.3f  z %.3f .. %.3f\n",
-                zone.c_str(), read.facets.size(), dropped, box[0], box[1], box[2], box[3], box[4], box[5]);
+    char stock_top[32];
+    std::snprintf(stock_top, sizeof stock_top, "%.4f", static_cast<double>(top));
+    write_text(zone / "environ.cfg", std::string("[var]\nSTOCKTOP = ") + stock_top + "\n[path]\n");
+    write_text(zone / "tvktrav.bat", batch_file());
+    made.started = false;
+    std::printf("%s: %zu facets (%d degenerate dropped), %s, box x %.3f .. %.3f  y %.3f .. %.3f  z %.3f .. %.3f\n",
+                zone.c_str(), read.facets.size(), dropped, tvk::part_frame_text(frame).c_str(), box[0], box[1], box[2],
+                box[3], box[4], box[5]);
     return 0;
 }

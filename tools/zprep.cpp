@@ -48,9 +48,10 @@ void prepare() {
     }
     std::size_t pieces = 0;
     for (const auto& l : chain.levels) pieces += l.pieces.size();
-    std::printf(" zprep : %zu facets, %zu levels from %.3f to %.3f, %zu pieces, tolerance %.4f\n", facets.size(),
-                chain.levels.size(), static_cast<double>(chain.levels.front().z),
-                static_cast<double>(chain.levels.back().z), pieces, static_cast<double>(levels.tolerance));
+    std::printf(" zprep : %zu facets, %zu levels from %.3f to %.3f, %zu pieces, tolerance %.4f (contours simplified to %.4f)\n",
+                facets.size(), chain.levels.size(), static_cast<double>(chain.levels.front().z),
+                static_cast<double>(chain.levels.back().z), pieces, static_cast<double>(scene.scene.cell),
+                static_cast<double>(levels.tolerance));
     calc::report_end();
 }
 

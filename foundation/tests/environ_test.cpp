@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/catalogues.h"
+#include "foundation/expand.h"
 #include "foundation/messages.h"
 #include "foundation/sformat.h"
 #include "testkit/install.h"
@@ -222,11 +223,33 @@ TEST_F(TempDirectory, FailuresOnTheWayAreFatal) {
     testkit::write_file(zone + "/workzone.num", "../../x\n");
     EXPECT_THROW(Wgetenv("TMP"), testkit::FatalStop);
     EXPECT_EQ(reports.fatals.back(), "Error reading file '" + zone + "/workzone.num'\n");
-    // Empty directories would put the run's files at the root of the file system.
+    // Empty directories would put the run's files at the root of the file system: whoever reads
+    // one of them, or the temporary directory made from them, stops.
+    struct Blank {
+        const char* variable;
+        const char* value;
+        const char* read;
+        const char* fatal;
+    } blanks[] = {
+        {"TVKTMPDIR", "", "TMP", "TVKTMPDIR is empty: no temporary directory\n"},
+        {"TVKTMPDIR", "  ", "TVKTMPDIR", "TVKTMPDIR is empty: no temporary directory\n"},
+        {"TVKZONE", "", "TMP", "TVKZONE is empty: no work zone\n"},
+        {"TVKZONE", " ", "TVKZONE", "TVKZONE is empty: no work zone\n"},
+    };
+    for (const Blank& b : blanks) {
+        testkit::ScopedEnv dir(b.variable, b.value);
+        const std::size_t before = reports.fatals.size();
+        EXPECT_THROW(Wgetenv(b.read), testkit::FatalStop) << b.variable << " read as " << b.read;
+        ASSERT_EQ(reports.fatals.size(), before + 1) << b.variable;
+        EXPECT_EQ(reports.fatals.back(), b.fatal);
+    }
     {
-        testkit::ScopedEnv dir("TVKTMPDIR", "");
-        EXPECT_THROW(Wgetenv("TMP"), testkit::FatalStop);
-        EXPECT_EQ(reports.fatals.back(), "TVKTMPDIR is empty: no temporary directory\n");
+        // A zone named through it is refused as well, before any file is named.
+        testkit::ScopedEnv z("TVKZONE", "");
+        std::string path = "$TVKZONE/base.dim";
+        EXPECT_THROW(tvk::expand_text(path, 384, true), testkit::FatalStop);
+        testkit::ScopedEnv dir("TVKTMPDIR", work.file("tmpdir").c_str());
+        EXPECT_THROW(Wgetenv("TMP"), testkit::FatalStop) << "a set TVKTMPDIR does not hide the empty zone";
     }
     testkit::write_file(zone + "/workzone.num", "00000005\n");
     testkit::ScopedEnv base("TVKTMP", "");

@@ -55,4 +55,10 @@ UI_FONT_METRICS UI_NULL_DISPLAY::MeasureFont(const UI_FONT& font) const {
     return {average_width(font), font.height, font.weight};
 }
 
+int UI_CELL_DISPLAY::TextWidth(const std::string& text, int) const { return static_cast<int>(text.size()); }
+
+int UI_CELL_DISPLAY::TextHeight(const std::string&, int) const { return 1; }
+
+UI_FONT_METRICS UI_CELL_DISPLAY::MeasureFont(const UI_FONT& font) const { return {1, 1, font.weight}; }
+
 }  // namespace zkit

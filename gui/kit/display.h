@@ -86,6 +86,18 @@ public:
     int beeps = 0;           // number of Beep calls
 };
 
+// A display of character cells (the terminal, an X window of cells): a text takes one cell per
+// character and one line; the kit lays its windows out in cells.
+class UI_CELL_DISPLAY : public UI_DISPLAY {
+public:
+    UI_CELL_DISPLAY() : UI_DISPLAY(true) {}
+
+    // Texts are Latin-1 or ASCII: one cell per character.
+    int TextWidth(const std::string& text, int font) const override;
+    int TextHeight(const std::string& text, int font) const override;
+    UI_FONT_METRICS MeasureFont(const UI_FONT& font) const override;
+};
+
 // The display the kit's objects use; null until the application sets one.
 UI_DISPLAY* current_display();
 void set_current_display(UI_DISPLAY* display);

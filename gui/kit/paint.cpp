@@ -64,6 +64,48 @@ UI_REGION menu_size(const UIW_WINDOW& menu) {
 }
 }  // namespace
 
+// --- line drawing and views ----------------------------------------------------------------------
+
+namespace {
+bool is_line(const UI_CHAR_GRID& g, int x, int y) { return g.At(x, y).attr & CA_LINE; }
+}  // namespace
+
+unsigned char line_arms(const UI_CHAR_GRID& g, int x, int y) {
+    const char ch = g.At(x, y).ch;
+    if (ch == '-') return LINE_LEFT | LINE_RIGHT;
+    if (ch == '|') return LINE_UP | LINE_DOWN;
+    // A side runs on into a corner; a '|' beside it or a '-' above or below it does not.
+    const bool left = is_line(g, x - 1, y) && g.At(x - 1, y).ch != '|';
+    const bool right = is_line(g, x + 1, y) && g.At(x + 1, y).ch != '|';
+    const bool up = is_line(g, x, y - 1) && g.At(x, y - 1).ch != '-';
+    const bool down = is_line(g, x, y + 1) && g.At(x, y + 1).ch != '-';
+    const unsigned char arms = (left ? LINE_LEFT : 0) | (right ? LINE_RIGHT : 0) | (up ? LINE_UP : 0) |
+                               (down ? LINE_DOWN : 0);
+    constexpr unsigned char kAll = LINE_LEFT | LINE_RIGHT | LINE_UP | LINE_DOWN;
+    switch (arms) {
+    case LINE_RIGHT | LINE_DOWN:
+    case LINE_LEFT | LINE_DOWN:
+    case LINE_RIGHT | LINE_UP:
+    case LINE_LEFT | LINE_UP:
+    case LINE_LEFT | LINE_RIGHT | LINE_DOWN:
+    case LINE_LEFT | LINE_RIGHT | LINE_UP:
+        return arms;
+    default:
+        return kAll;
+    }
+}
+
+void scroll_view(const UI_CHAR_GRID& grid, int viewColumns, int viewLines, int& column, int& line) {
+    if (grid.cursorColumn >= 0) {
+        if (grid.cursorColumn < column) column = grid.cursorColumn;
+        if (grid.cursorColumn >= column + viewColumns) column = grid.cursorColumn - viewColumns + 1;
+        if (grid.cursorLine < line) line = grid.cursorLine;
+        if (grid.cursorLine >= line + viewLines) line = grid.cursorLine - viewLines + 1;
+    }
+    column = std::clamp(column, 0, std::max(0, grid.Columns() - viewColumns));
+    line = std::clamp(line, 0, std::max(0, grid.Lines() - viewLines));
+}
+
 // --- grid -----------------------------------------------------------------------------------------
 
 UI_CHAR_GRID::UI_CHAR_GRID(int columns, int lines)

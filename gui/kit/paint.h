@@ -3,6 +3,7 @@
 // a terminal shows it, tests compare it as text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,41 @@ private:
     std::vector<UI_WINDOW_OBJECT*> owners_;  // one per cell, beside the cells
 };
 
+// The arms of a frame character as a line drawing joins them: '-' left and right, '|' up and down;
+// a '+' takes the arms of the lines beside it when they make a corner or a tee, else all four.
+enum : unsigned char {
+    LINE_LEFT = 0x1,
+    LINE_RIGHT = 0x2,
+    LINE_UP = 0x4,
+    LINE_DOWN = 0x8,
+};
+unsigned char line_arms(const UI_CHAR_GRID& grid, int column, int line);
+
+// The first cell of a view of viewColumns x viewLines cells onto a larger grid (a terminal or a
+// window smaller than the screen): moved as little as keeps the cursor in view, and never past
+// the grid's edges, so nothing is cut.
+void scroll_view(const UI_CHAR_GRID& grid, int viewColumns, int viewLines, int& column, int& line);
+
 // The palette of the text display: which colours each kind of cell gets.
 namespace palette {
+// The sixteen colours as red, green and blue (0xRRGGBB), for displays that draw them themselves.
+inline constexpr std::uint32_t kRgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+// A cell's background and the colour of its character, as such a display draws them: a dimmed
+// cell's character halfway to the background, as a terminal shows faint text.
+inline constexpr std::uint32_t Paper(const UI_CELL& cell) { return kRgb[cell.bg & 15]; }
+inline constexpr std::uint32_t Ink(const UI_CELL& cell) {
+    const std::uint32_t fg = kRgb[cell.fg & 15];
+    if (!(cell.attr & CA_DIM)) return fg;
+    const std::uint32_t bg = Paper(cell);
+    std::uint32_t mixed = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        mixed |= ((((fg >> shift) & 0xFF) + ((bg >> shift) & 0xFF)) / 2) << shift;
+    return mixed;
+}
+
 inline constexpr UI_STYLE kScreen{LIGHTGRAY, BLACK, 0};
 inline constexpr UI_STYLE kWindow{BLACK, LIGHTGRAY, 0};
 inline constexpr UI_STYLE kFrame{BLACK, LIGHTGRAY, CA_LINE};

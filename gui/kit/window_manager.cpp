@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/kit/display.h"
+#include "gui/kit/event_manager.h"
 #include "gui/kit/help.h"
 #include "gui/kit/paint.h"
 #include "foundation/modstate.h"
@@ -34,6 +35,28 @@ UI_MOUSE_TARGET mouse_target(UI_WINDOW_MANAGER& windows, int column, int line) {
     while (top->parent) top = top->parent;
     if (!windows.Holds(top)) return {};
     return {static_cast<UIW_WINDOW*>(top), object};
+}
+
+UI_MOUSE_TARGET aim_mouse(UI_EVENT_MANAGER& manager, int column, int line) {
+    UI_WINDOW_MANAGER* windows = window_manager();
+    const UI_MOUSE_TARGET at = windows ? mouse_target(*windows, column, line) : UI_MOUSE_TARGET{};
+    if (at.window && at.window != windows->Current()) manager.Put(UI_EVENT(S_ADD_OBJECT, at.window));
+    return at;
+}
+
+int mouse_flags(int modifiers) {
+    return ((modifiers & S_CTRL) ? MK_CONTROL : 0) | ((modifiers & S_SHIFT) ? MK_SHIFT : 0);
+}
+
+void put_mouse(UI_EVENT_MANAGER& manager, const UI_MOUSE_TARGET& at, int column, int line, int buttons,
+               int modifiers, int type) {
+    UI_EVENT e(type);
+    e.rawCode = buttons | modifiers;
+    e.mouseFlags = mouse_flags(modifiers);
+    e.column = column;
+    e.line = line;
+    e.target = at.object;
+    manager.Put(e);
 }
 
 UI_WINDOW_MANAGER::UI_WINDOW_MANAGER(UI_DISPLAY* displayUsed, UI_EVENT_MANAGER* events)

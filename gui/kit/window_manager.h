@@ -78,4 +78,15 @@ struct UI_MOUSE_TARGET {
 };
 UI_MOUSE_TARGET mouse_target(UI_WINDOW_MANAGER& windows, int column, int line);
 
+// A display's mouse report at a cell, aimed as every display aims it: the window under the cell
+// is made current first (S_ADD_OBJECT queued when it is not) and the object there is the target.
+// Nothing is queued, and both are null, outside every window or without a window manager.
+UI_MOUSE_TARGET aim_mouse(UI_EVENT_MANAGER& manager, int column, int line);
+// The modifier flags of a click (MK_CONTROL, MK_SHIFT) from key modifiers (S_CTRL, S_SHIFT).
+int mouse_flags(int modifiers);
+// Queues one report for an aimed target: E_MOUSE with rawCode the buttons held and changed
+// (M_LEFT | M_LEFT_CHANGE, ...) and the modifiers, or another type such as L_DOUBLE_SELECT.
+void put_mouse(UI_EVENT_MANAGER& manager, const UI_MOUSE_TARGET& at, int column, int line, int buttons,
+               int modifiers, int type = E_MOUSE);
+
 }  // namespace zkit

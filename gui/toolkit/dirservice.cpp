@@ -16,7 +16,7 @@
 #include "gui/kit/paint.h"
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 
 using namespace zkit;
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "gui/kit/window_manager.h"
 #include "gui/toolkit/dropdown.h"
 #include "gui/toolkit/dtwindow.h"
-#include "gui/toolkit/menutools.h"
+#include "helpers/menutools.h"
 #include "gui/toolkit/msgbox.h"
 
 using namespace zkit;

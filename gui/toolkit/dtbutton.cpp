@@ -7,7 +7,7 @@
 #include "gui/kit/event_manager.h"
 #include "gui/kit/paint.h"
 #include "gui/kit/storage.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "foundation/modstate.h"
 
 using namespace zkit;

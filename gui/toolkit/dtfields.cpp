@@ -6,7 +6,7 @@
 
 #include "gui/kit/display.h"
 #include "gui/kit/window_manager.h"
-#include "gui/toolkit/linecalc.h"
+#include "helpers/linecalc.h"
 #include "gui/toolkit/popcalc.h"
 #include "gui/toolkit/znctools.h"
 #include "foundation/modstate.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gui/kit/fields.h"
-#include "model/units.h"
+#include "helpers/units.h"
 
 class PopupList;
 

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "foundation/environ.h"
 #include "foundation/expand.h"
 #include "gui/kit/storage.h"
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
-#include "gui/toolkit/menutools.h"
-#include "gui/toolkit/strfns.h"
+#include "helpers/menutools.h"
+#include "helpers/strfns.h"
 
 using namespace zkit;
 
@@ -45,7 +46,8 @@ void DTUI_HELP::DisplayHelp(UI_WINDOW_OBJECT* window, int context) {
 
 int DTUI_HELP_Start() {
     if (!env_switch_on("TVKUSEHELP")) return 0;
-    const char* lang = std::getenv("TVKLANG");
+    // The language may come from the environ.cfg chain as well as from the process.
+    const char* lang = Wgetenv("TVKLANG");
     std::string name = std::string("?TXT/menuhelp.") + (lang ? lang : "");
     char path[611];
     if (name.size() >= sizeof path) return 0;

@@ -12,7 +12,7 @@
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
 #include "gui/toolkit/objtable.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "foundation/modstate.h"
 
 using namespace zkit;
@@ -118,10 +118,10 @@ int DTUI_WINDOW::Load(const char* name) {
     return (woStatus & WOS_READ_ERROR) ? 0 : 1;
 }
 
-const char* DTUI_WINDOW::Text(const char* key) const {
+const char* DTUI_WINDOW::GroupText(const char* group, const char* key) {
     const STRING_TABLE& strings = string_table();
-    if (textGroup)
-        if (const char* text = strings.Text(textGroup, key, 0); text && *text) return text;
+    if (group)
+        if (const char* text = strings.Text(group, key, 0); text && *text) return text;
     if (const char* text = strings.Text("GENERIC", key, 0); text && *text) return text;
     return strings.Text("ERROR SYSTEM", key, 1);
 }

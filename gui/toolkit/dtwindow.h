@@ -11,7 +11,7 @@
 
 #include "gui/kit/object.h"
 #include "gui/toolkit/errsys.h"
-#include "gui/toolkit/format.h"
+#include "helpers/format.h"
 
 namespace zkit {
 class UI_WINDOW_MANAGER;
@@ -47,7 +47,9 @@ public:
     virtual int Load(const char* name);
 
     // key in the own group, else "GENERIC", else "ERROR SYSTEM" (the key itself when missing).
-    const char* Text(const char* key) const;
+    const char* Text(const char* key) const { return GroupText(textGroup, key); }
+    // The same lookup for a text group of any object (a null group: "GENERIC" first).
+    static const char* GroupText(const char* group, const char* key);
     // The message formatted (checked; at most 1023 characters) and reported through the error
     // system; without one it is printed as "ErrorSystem: %s\n" and the answer is -1.
     template <typename... Args>

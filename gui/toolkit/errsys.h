@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/cfile.h"
-#include "gui/toolkit/format.h"
+#include "helpers/format.h"
 
 // Flags of a report (combinable).
 enum : int {

@@ -4,8 +4,8 @@
 
 #include "gui/kit/display.h"
 #include "gui/kit/event_manager.h"
-#include "gui/toolkit/filefns.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/filefns.h"
+#include "helpers/strtable.h"
 
 using namespace zkit;
 

@@ -6,34 +6,34 @@
 
 #include "foundation/tvkerr.h"
 #include "gui/kit/display.h"
-
-using zkit::UI_FONT;
+#include "gui/toolkit/fontapi.h"
 
 int GetFontMetrics(int font, int* averageWidth, int* height, int* weight) {
     zkit::UI_DISPLAY* display = zkit::current_display();
     if (!display) return 1;
-    const zkit::UI_FONT_METRICS m = display->MeasureFont(display->Font(font));
-    if (averageWidth) *averageWidth = m.averageWidth;
-    if (height) *height = m.height;
-    if (weight) *weight = m.weight;
+    TEXTMETRIC metrics;
+    GetTextMetricsA(display, display->Font(font), &metrics);
+    if (averageWidth) *averageWidth = metrics.tmAveCharWidth;
+    if (height) *height = metrics.tmHeight;
+    if (weight) *weight = metrics.tmWeight;
     return 0;
 }
 
 int ReplaceFont(int font, int width, int height, int weight, int pitchAndFamily, const char* faceName) {
     zkit::UI_DISPLAY* display = zkit::current_display();
     if (!display || font < 0 || font >= zkit::kFontCount) return 0;
-    const UI_FONT current = display->Font(font);
-    UI_FONT replaced = current;
-    replaced.height = height;
-    replaced.width = width;
-    replaced.weight = weight;
-    replaced.pitchAndFamily = pitchAndFamily;
-    if (faceName && *faceName) replaced.faceName = faceName;
+    LOGFONT current;
+    GetObjectA(display->Font(font), sizeof current, &current);
+    const HFONT replaced =
+        CreateFontA(height, width, current.lfEscapement, current.lfOrientation, weight, current.lfItalic,
+                    current.lfUnderline, current.lfStrikeOut, current.lfCharSet, current.lfOutPrecision,
+                    current.lfClipPrecision, current.lfQuality, pitchAndFamily,
+                    faceName && *faceName ? faceName : current.lfFaceName);
 
     std::printf("Font #%d\nh =%d\nw =%d\ne =%d\no =%d\nwt=%d\nit=%d\nul=%d\nsk=%d\ncs=%d\nop=%d\ncp=%d\nql=%d\npf=%d\n",
-                font, current.height, current.width, current.escapement, current.orientation, current.weight,
-                current.italic, current.underline, current.strikeOut, current.charSet, current.outPrecision,
-                current.clipPrecision, current.quality, current.pitchAndFamily);
+                font, current.lfHeight, current.lfWidth, current.lfEscapement, current.lfOrientation,
+                current.lfWeight, current.lfItalic, current.lfUnderline, current.lfStrikeOut, current.lfCharSet,
+                current.lfOutPrecision, current.lfClipPrecision, current.lfQuality, current.lfPitchAndFamily);
     std::printf("-> %d x %d x %d x %d\n", width, height, weight, pitchAndFamily);
     display->SetFont(font, replaced);
 

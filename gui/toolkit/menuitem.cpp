@@ -12,9 +12,9 @@
 #include "foundation/tvkerr.h"
 #include "foundation/wsystem.h"
 #include "gui/kit/event_manager.h"
-#include "gui/toolkit/filefns.h"
-#include "gui/toolkit/menulog.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/filefns.h"
+#include "helpers/menulog.h"
+#include "helpers/strtable.h"
 
 using namespace zkit;
 

@@ -8,8 +8,8 @@
 #include "gui/kit/storage.h"
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
-#include "gui/toolkit/strfns.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strfns.h"
+#include "helpers/strtable.h"
 
 using namespace zkit;
 

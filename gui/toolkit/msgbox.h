@@ -8,7 +8,7 @@
 
 #include "gui/kit/object.h"
 #include "gui/toolkit/errsys.h"
-#include "gui/toolkit/format.h"
+#include "helpers/format.h"
 
 namespace zkit {
 class UI_WINDOW_MANAGER;

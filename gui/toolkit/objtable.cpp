@@ -133,18 +133,7 @@ UI_USER_TABLE& ZUserTable() {
 
 void ZResetUserTable() { ZUserTable().clear(); }
 
-namespace {
-std::string cut_text(const char* text) {
-    std::string value = text ? text : "";
-    if (value.size() > ZUSER_ENTRY::kTextSize - 1) value.resize(ZUSER_ENTRY::kTextSize - 1);
-    return value;
-}
-}  // namespace
-
-void ZUSER_ENTRY::SetName(const char* name) { name_ = cut_text(name); }
-void ZUSER_ENTRY::SetValue(const char* value) { value_ = cut_text(value); }
-
-DTUI_USER_GROUP::DTUI_USER_GROUP(ZUSER_DATA* data, int left, int top, int width, int height, const char* text,
+DTUI_USER_GROUP::DTUI_USER_GROUP(const ZUSER_LIST* data, int left, int top, int width, int height, const char* text,
                                  unsigned flags)
     : UIW_GROUP(left, top, width, height, text ? text : "", flags) {
     // A size of 0 is worked out from the entries.
@@ -153,7 +142,7 @@ DTUI_USER_GROUP::DTUI_USER_GROUP(ZUSER_DATA* data, int left, int top, int width,
     SetData(data);
 }
 
-int DTUI_USER_GROUP::SetData(ZUSER_DATA* data) {
+int DTUI_USER_GROUP::SetData(const ZUSER_LIST* data) {
     if (!data) return 0;
     if (region.right == 0) {
         std::size_t longest = 0;
@@ -173,9 +162,9 @@ int DTUI_USER_GROUP::SetData(ZUSER_DATA* data) {
     return 1;
 }
 
-int DTUI_USER_GROUP::GetData(ZUSER_DATA* data) const {
+int DTUI_USER_GROUP::GetData(ZUSER_LIST* data) const {
     if (!data) return 0;
-    data->Destroy();
+    data->DestroyAll();
     for (auto* e = First(); e; e = static_cast<UI_WINDOW_OBJECT*>(e->Next())) {
         if (!e->Inherits(ID_STRING)) continue;
         const auto* prompt = static_cast<const UI_WINDOW_OBJECT*>(e->userObject);

@@ -6,11 +6,11 @@
 // identifier as type id; each class registers its own function as it lands.
 #pragma once
 
-#include <list>
 #include <string>
 
 #include "gui/kit/loader.h"
 #include "gui/kit/widgets.h"
+#include "helpers/userdata.h"
 
 // The table, ended by the row of identifier -1.
 const zkit::UI_ITEM* ZObjectTable();
@@ -23,49 +23,16 @@ void ZResetObjectTable();
 zkit::UI_USER_TABLE& ZUserTable();
 void ZResetUserTable();
 
-// One free user-data entry of a work zone: a name and a value of at most 1023 characters each.
-class ZUSER_ENTRY {
-public:
-    static constexpr std::size_t kTextSize = 1024;
-    ZUSER_ENTRY(const char* name = "", const char* value = "") { SetName(name); SetValue(value); }
-    const char* Name() const { return name_.c_str(); }
-    const char* Value() const { return value_.c_str(); }
-    // Copy at most 1024 characters (the buffer, less its terminator: 1023).
-    void SetName(const char* name);
-    void SetValue(const char* value);
-
-private:
-    std::string name_;
-    std::string value_;
-};
-
-// The list of user-data entries, in order.
-class ZUSER_DATA {
-public:
-    using Entries = std::list<ZUSER_ENTRY>;
-    Entries::iterator begin() { return entries_.begin(); }
-    Entries::iterator end() { return entries_.end(); }
-    Entries::const_iterator begin() const { return entries_.begin(); }
-    Entries::const_iterator end() const { return entries_.end(); }
-    ZUSER_ENTRY* First() { return entries_.empty() ? nullptr : &entries_.front(); }
-    void Add(ZUSER_ENTRY entry) { entries_.push_back(std::move(entry)); }
-    void Destroy() { entries_.clear(); }
-    int Count() const { return static_cast<int>(entries_.size()); }
-
-private:
-    Entries entries_;
-};
-
 // A group of prompts (names) and string fields (values), one row per entry.
 class DTUI_USER_GROUP : public zkit::UIW_GROUP {
 public:
     // Values are shown and edited in fields of at most this many characters.
     static constexpr int kValueLength = 64;
-    DTUI_USER_GROUP(ZUSER_DATA* data, int left, int top, int width, int height, const char* text, unsigned flags = 0);
+    DTUI_USER_GROUP(const ZUSER_LIST* data, int left, int top, int width, int height, const char* text, unsigned flags = 0);
     // 0 without a list, else 1 after adding one row per entry.
-    int SetData(ZUSER_DATA* data);
+    int SetData(const ZUSER_LIST* data);
     // 0 without a list, else 1 after rebuilding it from the fields in order.
-    int GetData(ZUSER_DATA* data) const;
+    int GetData(ZUSER_LIST* data) const;
 };
 
 // The part of a path after its last backslash (or slash); the whole path without one.

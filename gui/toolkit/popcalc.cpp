@@ -9,7 +9,7 @@
 #include "gui/kit/fields.h"
 #include "gui/kit/widgets.h"
 #include "gui/kit/window_manager.h"
-#include "gui/toolkit/linecalc.h"
+#include "helpers/linecalc.h"
 #include "gui/toolkit/znctools.h"
 #include "foundation/modstate.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/catalogues.h"
 #include "foundation/environ.h"
 #include "foundation/expand.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/enumtext.h"
 #include "testkit/install.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/status.h"
 #include "model/zonefns.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundation/wsystem.h"
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 #include "model/project.h"
 #include "model/tests/projectfixture.h"
 #include "model/zonelock.h"

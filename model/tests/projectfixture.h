@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
 #include "model/tpdetails.h"

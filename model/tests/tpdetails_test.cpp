@@ -7,11 +7,11 @@
 #include <string>
 
 #include "foundation/wsystem.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/tpparams.h"
 #include "model/tpvars.h"
-#include "model/units.h"
+#include "helpers/units.h"
 #include "model/zonerec.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/catalogues.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "model/tests/tprecord_dump.h"
 #include "model/toolpath.h"
 #include "testkit/install.h"

@@ -11,7 +11,7 @@
 #include "model/tpdetails.h"
 #include "model/zwzitem.h"
 #include "model/tests/zonefixture.h"
-#include "gui/toolkit/menulog.h"
+#include "helpers/menulog.h"
 #include "testkit/testkit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "model/cfgdbase.h"
 #include "model/project.h"
 #include "model/tests/zonefixture.h"
-#include "model/units.h"
+#include "helpers/units.h"
 #include "model/zonerec.h"
 #include "testkit/testkit.h"
 #include "zonefiles/zone.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/wsystem.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/daemonjob.h"
 #include "model/partgeom.h"

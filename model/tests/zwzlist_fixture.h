@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/ppcomp.h"
 #include "model/rdmdata.h"
 #include "model/tests/zonefixture.h"
 #include "model/tpdetails.h"
 #include "model/tpparams.h"
-#include "model/units.h"
+#include "helpers/units.h"
 #include "model/wzdata.h"
 #include "model/zwzitem.h"
 #include "zonefiles/fileinfo.h"

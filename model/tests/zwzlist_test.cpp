@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 #include "model/ppcomp.h"
 #include "model/tests/zwzlist_fixture.h"
 #include "model/zonefns.h"

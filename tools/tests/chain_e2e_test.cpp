@@ -1,6 +1,7 @@
-// The computation chain end to end: every example work zone made from its part, computed through its
-// batch file (command processor, procedure interpreter, preparation, roughing, plunge roughing), and
-// the toolpaths checked against the part itself.
+// The computation chain end to end: every example work zone made from its part (the generated ones
+// always, the shared ones where they are), computed through its batch file (command processor,
+// procedure interpreter, preparation, roughing, plunge roughing), the toolpaths checked against the
+// part itself, and their pictures drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "testkit/runprog.h"
 #include "testkit/stlfile.h"
 #include "testkit/testkit.h"
+#include "testkit/zonerun.h"
 #include "tools/stlpart.h"
 #include "tools/zprepare.h"
 #include "zonefiles/outildat.h"
@@ -39,23 +41,20 @@ std::vector<Example> examples() {
     return out;
 }
 
-std::map<std::string, std::optional<std::string>> chain_env(const std::string& dir, const std::string& zone) {
-    const char* path = std::getenv("PATH");
-    return {{"TVKHOME", dir + "/install"}, {"TVKBIN", dir + "/bin"}, {"TVKTMPDIR", dir + "/tmp"},
-            {"TVKZONE", zone}, {"PATH", dir + "/bin:" + (path ? path : "")}, {"TVKTMP", std::nullopt},
-            {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt}, {"TVKLANG", std::nullopt},
-            {"TXTPATH", std::nullopt}, {"TVKUNITS", std::nullopt}, {"TVKNULL", std::nullopt}};
+// The part of an example: generated into the folder's parts/, else a shared one.
+std::string part_file(const std::string& dir, const std::string& part) {
+    const std::string generated = dir + "/parts/" + part;
+    if (fs::exists(generated)) return generated;
+    const std::string shared = testkit::example_parts_dir();
+    return shared.empty() ? std::string() : shared + "/" + part;
 }
-
-// The shared parts beside the source tree, or where TVK_PARTS_DIR says.
-std::string parts_dir() { return testkit::example_parts_dir(); }
 
 // Share of the stock the tool reaches that the z-level roughing must clear. Where a round tool's
 // corner meets the edge of its region, the cell of the height field blurs the height it leaves: on
 // the sphere's slope and at the corners the wheel's spokes and scallops make, a few per cent of those
 // cells stay just above it.
 double min_cleared(const std::string& name) {
-    if (name == "sphere_cutout" || name == "wheel_in_box") return 0.95;
+    if (name == "sphere_cutout" || name == "wheel_in_box" || name == "bowl" || name == "relief") return 0.95;
     return 0.99;
 }
 
@@ -63,19 +62,32 @@ class ExampleZones : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleZones, BatchFileComputesBothToolpathsClearOfThePart) {
     const Example& ex = GetParam();
-    const std::string parts = parts_dir();
-    if (parts.empty()) GTEST_SKIP() << "no shared parts";
     testkit::TempDir dir;
     const std::string zone = dir.file(ex.name);
     auto made = testkit::run_program(testkit::source_dir() + "/examples/parts/make",
-                                     {testkit::binary_dir(), dir.str(), ex.name}, dir.str(), {{"TVK_PARTS_DIR", parts}});
+                                     {testkit::binary_dir(), dir.str(), ex.name}, dir.str(), {});
     ASSERT_EQ(made.exit_code, 0) << made.output;
-    auto run = testkit::run_program(dir.file("bin/cmd"), {"/C", "tvktrav.bat"}, zone, chain_env(dir.str(), zone));
+    if (!fs::exists(zone)) GTEST_SKIP() << "no part " << ex.part << ": " << made.output;
+    const auto env = testkit::zone_env(dir.str());
+    auto run = testkit::run_program(dir.file("install/bin/cmd"), {"/C", "tvktrav.bat"}, zone, env);
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    ASSERT_FALSE(fs::exists(dir.file("tmp/erreur.tmp"))) << run.output << testkit::read_file(dir.file("tmp/tvkerror.prg"));
+    const std::string tmp = testkit::zone_temp_dir(dir.str(), zone);
+    ASSERT_FALSE(tmp.empty()) << run.output;
+    ASSERT_FALSE(fs::exists(tmp + "/erreur.tmp")) << run.output << testkit::read_file(tmp + "/tvkerror.prg");
+    EXPECT_EQ(run.output.find("attention"), std::string::npos) << "the clearance is in the journals\n" << run.output;
+
+    // The pictures of both toolpaths stay small for the largest part and the longest toolpath.
+    for (const char* n : {"1", "2"}) {
+        auto env_zone = env;
+        env_zone["TVKZONE"] = zone;
+        const std::string svg = zone + "/outil" + n + ".svg";
+        auto drawn = testkit::run_program(dir.file("install/bin/zsummary"), {n, svg}, zone, env_zone);
+        ASSERT_EQ(drawn.exit_code, 0) << drawn.output;
+        EXPECT_LT(fs::file_size(svg), 2u << 20) << svg;
+    }
 
     // The chain's levels for toolpath 1, made again from the part and the parameter file.
-    const std::string stl = parts + "/" + ex.part;
+    const std::string stl = part_file(dir.str(), ex.part);
     tvk::StlRead read = tvk::read_stl_bytes(testkit::read_file(stl), stl);
     ASSERT_TRUE(read.error.empty()) << read.error;
     tvk::drop_degenerate_facets(read.facets);
@@ -88,7 +100,7 @@ TEST_P(ExampleZones, BatchFileComputesBothToolpathsClearOfThePart) {
     tvk::PrepLevels levels = tvk::prep_levels(scene.scene);
     ASSERT_TRUE(levels.error.empty()) << levels.error;
     testkit::RoughFixture fx = testkit::field_chain(scene.scene, std::move(levels.levels));
-    fx.tmp = dir.file("tmp");
+    fx.tmp = tmp;
 
     const testkit::RoughTool& tool = scene.scene.tool;
     std::vector<testkit::Triangle> triangles;

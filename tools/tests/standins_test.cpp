@@ -40,6 +40,11 @@ TEST(CommandProcessor, BatchLines) {
         {"unknown program", "@echo off\nno-such-program-here a b\n", 127, ""},
         {"quoted words", "@echo off\nprintf \"%s|\" \"a b\" c \"\"\n", 0,
          "a b|c||"},
+        {"set gives the programs after it a variable, an empty value takes it away",
+         "@echo off\nset TVK_CASE=a b\nprintenv TVK_CASE\nset \"TVK_CASE=c\"\nprintenv TVK_CASE\nset TVK_CASE=\n"
+         "printenv TVK_CASE\n", 1, "a b\nc\n"},
+        {"set without a name", "@echo off\nset =x\n", 1, ""},
+        {"%~dp0 is the batch file's own directory", "@echo off\necho %~dp0next\n", 0, dir.str() + "/next\n"},
     };
     for (const auto& c : cases) {
         std::string batch = dir.write("case.bat", c.text);
@@ -86,6 +91,7 @@ TEST(Hostrun, RunsTheProgramAndEndsWithItsStatus) {
 namespace {
 
 TEST(ResourceChecker, ReportsFindingsAndPassesTheInstalledFile) {
+    if (!TVK_GUI_BUILT) GTEST_SKIP() << "built without the GUI";
     testkit::TempDir dir;
     const std::string bad = dir.write("bad.zrc", "zrc 1\nwindow W {\n  object 3520\n  object 11 id=1\n  object 13 id=1\n}\n");
     Outcome found = run({tool("zrccheck"), bad});

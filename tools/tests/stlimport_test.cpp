@@ -121,6 +121,16 @@ TEST_F(StlImport, WritesThePartBaseTheToolHeightsRead) {
     EXPECT_EQ(state, 1);
 }
 
+// A part in inches with y up is stored in millimetres with z up, turned, never mirrored.
+TEST_F(StlImport, ThePartsUnitAndUpAxis) {
+    const testkit::ProgramResult r = run(binary_stl({{0, 0, 0, 2, 0, 0, 0, 1, -3}}), {"-u", "inch", "-up", "y"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_EQ(calc::read_part_base(0, 0, 1.0f), 0);
+    const calc::BaseEntry e = calc::part_base_entry(2);
+    EXPECT_EQ((std::vector<float>{e.xmin, e.xmax, e.ymin, e.ymax, e.zmin, e.zmax}),
+              (std::vector<float>{0, 50.8f, 0, 76.2f, 0, 25.4f}));
+}
+
 TEST_F(StlImport, AnAsciiPartInOneEntryAndAZoneWithAPartBaseLeftAsItIs) {
     ASSERT_EQ(run(std::string("solid x\r\n") + kAsciiFacet + kAsciiFacet + "endsolid x").exit_code, 0);
     ASSERT_EQ(calc::read_part_base(0, 0, 1.0f), 0);

@@ -26,23 +26,19 @@ short terminal_colour(int kit, bool bright16) {
     return static_cast<short>((kit & 8) && bright16 ? c + 8 : c);
 }
 
-bool is_line(const UI_CHAR_GRID& g, int x, int y) { return g.At(x, y).attr & CA_LINE; }
-
-// A frame character as the terminal's line drawing; corners from the neighbouring lines.
-chtype line_character(const UI_CHAR_GRID& g, int x, int y, char ch) {
-    if (ch == '-') return ACS_HLINE;
-    if (ch == '|') return ACS_VLINE;
-    const bool left = is_line(g, x - 1, y) && g.At(x - 1, y).ch != '|';
-    const bool right = is_line(g, x + 1, y) && g.At(x + 1, y).ch != '|';
-    const bool up = is_line(g, x, y - 1) && g.At(x, y - 1).ch != '-';
-    const bool down = is_line(g, x, y + 1) && g.At(x, y + 1).ch != '-';
-    if (right && down && !left && !up) return ACS_ULCORNER;
-    if (left && down && !right && !up) return ACS_URCORNER;
-    if (right && up && !left && !down) return ACS_LLCORNER;
-    if (left && up && !right && !down) return ACS_LRCORNER;
-    if (left && right && down && !up) return ACS_TTEE;
-    if (left && right && up && !down) return ACS_BTEE;
-    return ACS_PLUS;
+// A frame character as the terminal's line drawing.
+chtype line_character(const UI_CHAR_GRID& g, int x, int y) {
+    switch (line_arms(g, x, y)) {
+    case LINE_LEFT | LINE_RIGHT: return ACS_HLINE;
+    case LINE_UP | LINE_DOWN: return ACS_VLINE;
+    case LINE_RIGHT | LINE_DOWN: return ACS_ULCORNER;
+    case LINE_LEFT | LINE_DOWN: return ACS_URCORNER;
+    case LINE_RIGHT | LINE_UP: return ACS_LLCORNER;
+    case LINE_LEFT | LINE_UP: return ACS_LRCORNER;
+    case LINE_LEFT | LINE_RIGHT | LINE_DOWN: return ACS_TTEE;
+    case LINE_LEFT | LINE_RIGHT | LINE_UP: return ACS_BTEE;
+    default: return ACS_PLUS;
+    }
 }
 
 int modifiers_of(mmask_t state) {
@@ -51,13 +47,6 @@ int modifiers_of(mmask_t state) {
     if (state & BUTTON_CTRL) m |= S_CTRL;
     if (state & BUTTON_ALT) m |= S_ALT;
     return m;
-}
-
-int click_flags(int modifiers) {
-    int f = 0;
-    if (modifiers & S_CTRL) f |= MK_CONTROL;
-    if (modifiers & S_SHIFT) f |= MK_SHIFT;
-    return f;
 }
 
 }  // namespace
@@ -125,8 +114,7 @@ bool translate_key(int code, TerminalKey& out) {
     return false;
 }
 
-UI_TERMINAL_DISPLAY::UI_TERMINAL_DISPLAY(const char* device, int screenColumns, int screenLines)
-    : UI_DISPLAY(true) {
+UI_TERMINAL_DISPLAY::UI_TERMINAL_DISPLAY(const char* device, int screenColumns, int screenLines) {
     columns = screenColumns;
     lines = screenLines;
     // Only the character type: "." stays the decimal separator of every number printed or read.
@@ -166,15 +154,6 @@ UI_TERMINAL_DISPLAY::~UI_TERMINAL_DISPLAY() {
     if (tty_) std::fclose(tty_);
 }
 
-int UI_TERMINAL_DISPLAY::TextWidth(const std::string& text, int) const {
-    // Texts are Latin-1 or ASCII: one cell per character.
-    return static_cast<int>(text.size());
-}
-
-int UI_TERMINAL_DISPLAY::TextHeight(const std::string&, int) const { return 1; }
-
-UI_FONT_METRICS UI_TERMINAL_DISPLAY::MeasureFont(const UI_FONT& font) const { return {1, 1, font.weight}; }
-
 void UI_TERMINAL_DISPLAY::Beep() {
     if (screen_) beep();
 }
@@ -193,14 +172,7 @@ void UI_TERMINAL_DISPLAY::Show(const UI_CHAR_GRID& grid) {
     int termColumns = 0;
     getmaxyx(stdscr, termLines, termColumns);
     // A terminal smaller than the screen scrolls to keep the cursor in view; nothing is cut.
-    if (grid.cursorColumn >= 0) {
-        if (grid.cursorColumn < viewColumn) viewColumn = grid.cursorColumn;
-        if (grid.cursorColumn >= viewColumn + termColumns) viewColumn = grid.cursorColumn - termColumns + 1;
-        if (grid.cursorLine < viewLine) viewLine = grid.cursorLine;
-        if (grid.cursorLine >= viewLine + termLines) viewLine = grid.cursorLine - termLines + 1;
-    }
-    viewColumn = std::clamp(viewColumn, 0, std::max(0, grid.Columns() - termColumns));
-    viewLine = std::clamp(viewLine, 0, std::max(0, grid.Lines() - termLines));
+    scroll_view(grid, termColumns, termLines, viewColumn, viewLine);
 
     const bool bright16 = COLORS >= 16;
     std::vector<short> pairOf(256, -1);
@@ -228,7 +200,7 @@ void UI_TERMINAL_DISPLAY::Show(const UI_CHAR_GRID& grid) {
             if (cell.attr & CA_UNDERLINE) attr |= A_UNDERLINE;
             if (cell.attr & CA_DIM) attr |= A_DIM;
             if (cell.attr & CA_LINE) {
-                mvaddch(y, x, line_character(grid, gx, gy, cell.ch) | attr | COLOR_PAIR(pair));
+                mvaddch(y, x, line_character(grid, gx, gy) | attr | COLOR_PAIR(pair));
                 continue;
             }
             // The grid holds Latin-1: its codes are those of the same characters in Unicode.
@@ -259,20 +231,9 @@ void UI_TERMINAL_INPUT::Poll(UI_EVENT_MANAGER& manager, std::int64_t) {
             const int column = m.x + display_.viewColumn;
             const int line = m.y + display_.viewLine;
             const int mods = modifiers_of(m.bstate);
-            UI_WINDOW_MANAGER* windows = window_manager();
-            const UI_MOUSE_TARGET at = windows ? mouse_target(*windows, column, line) : UI_MOUSE_TARGET{};
+            const UI_MOUSE_TARGET at = aim_mouse(manager, column, line);
             if (!at.window) continue;
-            if (at.window != windows->Current()) manager.Put(UI_EVENT(S_ADD_OBJECT, at.window));
-            UI_WINDOW_OBJECT* target = at.object;
-            auto post = [&](int raw, int type = E_MOUSE) {
-                UI_EVENT e(type);
-                e.rawCode = raw | mods;
-                e.mouseFlags = click_flags(mods);
-                e.column = column;
-                e.line = line;
-                e.target = target;
-                manager.Put(e);
-            };
+            auto post = [&](int buttons, int type = E_MOUSE) { put_mouse(manager, at, column, line, buttons, mods, type); };
             const bool press = m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED);
             const bool release = m.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED);
             if (press) {

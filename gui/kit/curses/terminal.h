@@ -30,7 +30,7 @@ struct TerminalKey {
 };
 bool translate_key(int code, TerminalKey& out);
 
-class UI_TERMINAL_DISPLAY final : public UI_DISPLAY {
+class UI_TERMINAL_DISPLAY final : public UI_CELL_DISPLAY {
 public:
     // Opens the terminal device (the controlling terminal by default) for the display alone.
     // Only the character-type locale is set; numbers keep "." as decimal separator.
@@ -38,9 +38,6 @@ public:
     ~UI_TERMINAL_DISPLAY() override;
 
     bool Ok() const { return screen_ != nullptr; }
-    int TextWidth(const std::string& text, int font) const override;
-    int TextHeight(const std::string& text, int font) const override;
-    UI_FONT_METRICS MeasureFont(const UI_FONT& font) const override;
     void Beep() override;
 
     // Paints the windows and shows the grid.

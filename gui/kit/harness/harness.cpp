@@ -43,7 +43,7 @@ void put_click(UI_EVENT_MANAGER& manager, UI_WINDOW_OBJECT* target, int column, 
     UI_EVENT mouse(E_MOUSE);
     mouse.target = target;
     mouse.shiftState = modifiers & 0xFF;
-    mouse.mouseFlags = ((modifiers & S_CTRL) ? MK_CONTROL : 0) | ((modifiers & S_SHIFT) ? MK_SHIFT : 0);
+    mouse.mouseFlags = mouse_flags(modifiers);
     mouse.column = column;
     mouse.line = line;
     mouse.rawCode = M_LEFT_CHANGE | M_LEFT | mouse.shiftState;
@@ -68,11 +68,8 @@ ScriptedInput& ScriptedInput::Click(UI_WINDOW_OBJECT& object, int modifiers) {
 
 ScriptedInput& ScriptedInput::ClickAt(int column, int line, int modifiers) {
     steps_.push_back([column, line, modifiers](UI_EVENT_MANAGER& manager, std::int64_t) {
-        UI_WINDOW_MANAGER* windows = window_manager();
-        const UI_MOUSE_TARGET at = windows ? mouse_target(*windows, column, line) : UI_MOUSE_TARGET{};
-        if (!at.window) return true;
-        if (at.window != windows->Current()) manager.Put(UI_EVENT(S_ADD_OBJECT, at.window));
-        put_click(manager, at.object, column, line, modifiers);
+        const UI_MOUSE_TARGET at = aim_mouse(manager, column, line);
+        if (at.window) put_click(manager, at.object, column, line, modifiers);
         return true;
     });
     return *this;

@@ -34,6 +34,27 @@ TEST(TextPainter, GridWritesInsideItsEdgesOnly) {
     EXPECT_EQ(grid.At(9, 9), UI_CELL{}) << "outside reads blank";
 }
 
+TEST(TextPainter, FrameCornersJoinTheLinesBesideThem) {
+    // A box whose bottom side runs along the frame below it, as a message box over a window.
+    UI_CHAR_GRID grid(12, 6);
+    grid.Frame({0, 0, 11, 5}, palette::kFrame);
+    grid.Frame({3, 2, 8, 5}, palette::kFrame);
+    const struct {
+        int x, y;
+        unsigned char arms;
+    } cases[] = {
+        {0, 0, LINE_RIGHT | LINE_DOWN},  {11, 0, LINE_LEFT | LINE_DOWN}, {0, 5, LINE_RIGHT | LINE_UP},
+        {11, 5, LINE_LEFT | LINE_UP},    {3, 2, LINE_RIGHT | LINE_DOWN}, {3, 5, LINE_LEFT | LINE_RIGHT | LINE_UP},
+        {8, 5, LINE_LEFT | LINE_RIGHT | LINE_UP},                        {5, 0, LINE_LEFT | LINE_RIGHT},
+        {0, 3, LINE_UP | LINE_DOWN},
+    };
+    for (const auto& c : cases) EXPECT_EQ(line_arms(grid, c.x, c.y), c.arms) << c.x << "," << c.y;
+    // A lone '+' has no lines to join: all four arms.
+    UI_CHAR_GRID lone(3, 3);
+    lone.Put(1, 1, '+', palette::kFrame);
+    EXPECT_EQ(line_arms(lone, 1, 1), LINE_LEFT | LINE_RIGHT | LINE_UP | LINE_DOWN);
+}
+
 TEST(TextPainter, DialogWithFieldsButtonsAndHotKeys) {
     Env env(UI_NULL_DISPLAY::Mode::Text);
     UIW_WINDOW window(2, 1, 30, 9);

@@ -14,7 +14,7 @@
 #include "gui/toolkit/dropdown.h"
 #include "gui/toolkit/dtwindow.h"
 #include "gui/toolkit/errsys.h"
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 

@@ -10,7 +10,7 @@
 #include "gui/toolkit/dtbutton.h"
 #include "gui/toolkit/popcalc.h"
 #include "gui/toolkit/znctools.h"
-#include "model/units.h"
+#include "helpers/units.h"
 
 namespace {
 

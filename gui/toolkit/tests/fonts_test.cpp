@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/kit/display.h"
+#include "gui/toolkit/fontapi.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -73,6 +74,28 @@ TEST(FontsWithoutDisplay, MetricsAnswerOneAndNothingChanges) {
     EXPECT_EQ(text.cellWidth, 1) << "a character display keeps one character per cell";
     EXPECT_EQ(text.Font(1).faceName, "X") << "the font is still recorded";
     set_current_display(nullptr);
+}
+
+// The font calls answer the description back field for field, cut the face name to its field, and
+// measure one character per cell on a character display.
+TEST(FontCalls, DescriptionsRoundTripAndTextDisplaysMeasureCells) {
+    const HFONT made = CreateFontA(16, 8, 1, 2, 700, 1, 1, 0, 3, 4, 5, 6, 49, std::string(40, 'F').c_str());
+    LOGFONT back;
+    EXPECT_EQ(GetObjectA(made, sizeof back - 1, &back), 0) << "too small for a description";
+    ASSERT_EQ(GetObjectA(made, sizeof back, &back), static_cast<int>(sizeof back));
+    EXPECT_EQ(std::vector<int>({back.lfHeight, back.lfWidth, back.lfEscapement, back.lfOrientation, back.lfWeight,
+                                back.lfItalic, back.lfUnderline, back.lfStrikeOut, back.lfCharSet,
+                                back.lfOutPrecision, back.lfClipPrecision, back.lfQuality, back.lfPitchAndFamily}),
+              std::vector<int>({16, 8, 1, 2, 700, 1, 1, 0, 3, 4, 5, 6, 49}));
+    EXPECT_EQ(std::string(back.lfFaceName), std::string(31, 'F'));
+
+    TEXTMETRIC m;
+    EXPECT_EQ(GetTextMetricsA(nullptr, made, &m), 0);
+    UI_NULL_DISPLAY text(UI_NULL_DISPLAY::Mode::Text);
+    ASSERT_EQ(GetTextMetricsA(&text, made, &m), 1);
+    EXPECT_EQ(m.tmHeight, 1);
+    EXPECT_EQ(m.tmAveCharWidth, 1);
+    EXPECT_EQ(m.tmWeight, 700);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "foundation/wsystem.h"
 #include "gui/kit/harness/harness.h"
-#include "gui/toolkit/filefns.h"
+#include "helpers/filefns.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 

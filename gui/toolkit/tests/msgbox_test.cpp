@@ -10,7 +10,7 @@
 #include "gui/kit/help.h"
 #include "gui/kit/storage.h"
 #include "gui/kit/widgets.h"
-#include "gui/toolkit/strtable.h"
+#include "helpers/strtable.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 

@@ -9,7 +9,7 @@
 #include "gui/kit/storage.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/znctools.h"
-#include "model/units.h"
+#include "helpers/units.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -129,7 +129,7 @@ TEST_F(ObjectTable, StoredNumericFieldsAreTheProgramsOwnAndTheFieldHelpersSetThe
 }
 
 TEST(UserGroup, ShowsTheEntriesAndGivesThemBackEdited) {
-    ZUSER_DATA data;
+    ZUSER_LIST data;
     data.Add(ZUSER_ENTRY("Customer", "ACME"));
     data.Add(ZUSER_ENTRY("Part", "Housing"));
     data.Add(ZUSER_ENTRY("Long", std::string(70, 'v').c_str()));
@@ -146,7 +146,7 @@ TEST(UserGroup, ShowsTheEntriesAndGivesThemBackEdited) {
     EXPECT_EQ(fields[2]->text.size(), 64u) << "a value is cut to 64 characters in its field";
     fields[1]->Information(I_SET_TEXT, const_cast<char*>("Cover"));
 
-    ZUSER_DATA back;
+    ZUSER_LIST back;
     back.Add(ZUSER_ENTRY("old", "entry"));
     ASSERT_EQ(group.GetData(&back), 1);
     std::vector<std::pair<std::string, std::string>> got;
@@ -161,10 +161,14 @@ TEST(UserGroup, ShowsTheEntriesAndGivesThemBackEdited) {
     EXPECT_EQ(static_cast<UI_WINDOW_OBJECT*>(sized.First()->Next())->region.left, 19);
 }
 
-TEST(UserGroup, EntriesHoldAtMost1023Characters) {
-    ZUSER_ENTRY entry(std::string(2000, 'n').c_str(), nullptr);
+TEST(UserGroup, EntriesHoldAtMost1023CharactersAndRefuseMore) {
+    testkit::CaptureReports reports;
+    ZUSER_ENTRY entry(std::string(1023, 'n').c_str(), nullptr);
     EXPECT_EQ(std::string(entry.Name()).size(), 1023u);
     EXPECT_STREQ(entry.Value(), "");
+    EXPECT_EQ(entry.SetName(std::string(2000, 'n').c_str()), -42);
+    EXPECT_EQ(std::string(entry.Name()).size(), 1023u) << "refused, not cut";
+    EXPECT_TRUE(reports.error_contains("user data name"));
 }
 
 TEST(PathBasename, AfterTheLastSeparator) {

@@ -1,0 +1,67 @@
+// zonedesk run in the test's process: a fresh copy of the default installation, a HOME and a
+// start directory of the test's own, and the kit's harness (null text display of 120 x 40, fake
+// clock, scripted input) as the kit's application object that the program's Main takes over.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/kit/harness/harness.h"
+#include "gui/kit/paint.h"
+#include "gui/kit/window_manager.h"
+#include "gui/main/wintro.h"
+#include "testkit/install.h"
+#include "testkit/testkit.h"
+
+struct Zonedesk : testing::Test {
+    Zonedesk() {
+        env.display.columns = 120;
+        env.display.lines = 40;
+    }
+
+    // Main over the harness with the arguments after the program's name.
+    int Run(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), "zonedesk");
+        // The input moves to the program's event manager, which goes with the run.
+        env.events.Add(&env.input);
+        UI_APPLICATION application(&env.display, &env.events, &env.windows, arguments);
+        application.attachConsole = [this](const std::string& log) {
+            consoleLog = log;
+            return false;
+        };
+        return application.Main();
+    }
+
+    // A key of the menu configuration in the installation's copy.
+    void SetConfig(const std::string& key, const std::string& value) const {
+        const std::string path = install.file("config/menu97.cfg");
+        std::string text = testkit::read_file(path);
+        const std::size_t at = text.find("\n" + key + " =");
+        ASSERT_NE(at, std::string::npos) << key;
+        const std::size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, key + " = " + value);
+        testkit::write_file(path, text);
+    }
+
+    // The screen of the program's window manager while Main runs.
+    static std::string ScreenText() {
+        std::string text;
+        if (zkit::UI_WINDOW_MANAGER* windows = zkit::window_manager())
+            for (const std::string& line : zkit::RenderScreen(*windows, 120, 40)) text += line + "\n";
+        return text;
+    }
+    static bool Shows(const std::string& text) { return ScreenText().find(text) != std::string::npos; }
+
+    testkit::ScopedEnv tvkzone{"TVKZONE", nullptr};
+    testkit::ScopedEnv useHelp{"TVKUSEHELP", nullptr};
+    testkit::ScopedEnv menuLog{"TVK_MENU_LOG_LEVEL", nullptr};
+    testkit::InstallTree install;
+    testkit::TempDir home;
+    testkit::ScopedEnv homeVariable{"HOME", home.str().c_str()};
+    testkit::TempDir start{true};
+    testkit::FreshState fresh;
+    zkit::harness::KitTestEnv<> env{zkit::UI_NULL_DISPLAY::Mode::Text};
+    std::string consoleLog;  // where the program pointed its console
+};

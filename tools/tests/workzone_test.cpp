@@ -1,0 +1,107 @@
+// A work zone made by zmkzone and computed through its batch file as a user does: the zone's own
+// temporary folder and journal, a failed run that stops only itself, and a TVKZONE left from another
+// zone that no longer decides which zone is computed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testkit/runprog.h"
+#include "testkit/testkit.h"
+#include "testkit/zonerun.h"
+#include "tools/partgen.h"
+#include "zonefiles/outildat.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorkZone : public ::testing::Test {
+protected:
+    WorkZone() {
+        testkit::lay_out_installation(dir.str());
+        EXPECT_TRUE(tvk::write_stl_file(part, tvk::example_part("pocket_island"), "pocket_island"));
+    }
+    testkit::ProgramResult make(const std::string& zone, std::vector<std::string> options = {}) {
+        std::vector<std::string> args{part, zone, "-d", "10", "-r", "1", "-z", "8", "-s", "4", "-t", "0.5", "-p"};
+        args.insert(args.end(), options.begin(), options.end());
+        return testkit::run_program(program("zmkzone"), args, dir.str(), env);
+    }
+    testkit::ProgramResult compute(const std::string& zone, const std::optional<std::string>& tvkzone = std::nullopt) {
+        auto e = env;
+        e["TVKZONE"] = tvkzone;
+        return testkit::run_program(program("cmd"), {"/C", "tvktrav.bat"}, zone, e);
+    }
+    std::string program(const std::string& name) const { return dir.file("install/bin/" + name); }
+    bool stopped(const std::string& zone) const {
+        const std::string tmp = testkit::zone_temp_dir(dir.str(), zone);
+        return !tmp.empty() && fs::exists(tmp + "/erreur.tmp");
+    }
+
+    testkit::TempDir dir;
+    std::string part = dir.file("pocket_island.stl");
+    std::map<std::string, std::optional<std::string>> env = testkit::zone_env(dir.str());
+};
+
+TEST_F(WorkZone, TheMakerWritesWhatTheBatchFileComputes) {
+    const std::string zone = dir.file("zone");
+    auto made = make(zone + "/");
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    EXPECT_EQ(testkit::read_file(zone + "/tvktrav.bat"),
+              "@echo off\r\n"
+              "rem The work zone of this folder: its z-level roughing, then its plunge roughing.\r\n"
+              "set TVKZONE=%~dp0\r\n"
+              "call shellrun01 newrun\r\n"
+              "echo [1/2] toolpath 1, z-level roughing\r\n"
+              "call shellrun01 zrough 1\r\n"
+              "echo [2/2] toolpath 2, plunge roughing\r\n"
+              "call shellrun01 plungemill 2\r\n");
+    tvk::ParArray par;
+    ASSERT_EQ(tvk::read_par_file(zone + "/outil1.par", par), 0);
+    EXPECT_EQ(par.texts[64], "pocket_island.stl, mm, z up");
+    EXPECT_EQ(par.texts[66], "bull nose D10.000 R1.000");
+    EXPECT_EQ(par.values[22], 600.0f);  // the feeds the post-processor needs
+    EXPECT_EQ(par.values[23], 200.0f);
+    // The clearance is in the toolpaths' journals, so no run warns of the older file.
+    EXPECT_TRUE(fs::exists(zone + "/outil1.inf"));
+    EXPECT_TRUE(fs::exists(zone + "/outil2.inf"));
+
+    auto run = compute(zone);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_FALSE(stopped(zone)) << run.output;
+    EXPECT_EQ(run.output.find("outil.zma"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[1/2] toolpath 1, z-level roughing\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(zone + "/outil1.res"));
+    EXPECT_TRUE(fs::exists(zone + "/outil2.res"));
+    // The zone's temporary folder is its own, under TVKTMP, named by its identity.
+    EXPECT_EQ(testkit::read_file(zone + "/workzone.num"), "00000001\n");
+    EXPECT_TRUE(fs::exists(dir.file("tmp/00000001/journal.tmp")));
+}
+
+// A failed run leaves its marker in its own zone's temporary folder: another zone computes beside it,
+// and the next run of the zone, once its cause is mended, clears the marker and computes. A TVKZONE
+// left set from another zone does not decide which zone a batch file computes.
+TEST_F(WorkZone, AFailureStopsOnlyItsOwnRun) {
+    const std::string a = dir.file("a"), b = dir.file("b");
+    ASSERT_EQ(make(a).exit_code, 0);
+    ASSERT_EQ(make(b).exit_code, 0);
+    const std::string par = testkit::read_file(a + "/outil1.par");
+    testkit::write_file(a + "/outil1.par", par.substr(0, par.size() / 2));
+    auto failed = compute(a);
+    EXPECT_TRUE(stopped(a)) << failed.output;
+    EXPECT_FALSE(fs::exists(a + "/outil1.res")) << failed.output;
+
+    auto other = compute(b, a);  // TVKZONE names zone a
+    EXPECT_EQ(other.exit_code, 0) << other.output;
+    EXPECT_FALSE(stopped(b)) << other.output;
+    EXPECT_TRUE(fs::exists(b + "/outil1.res") && fs::exists(b + "/outil2.res")) << other.output;
+    EXPECT_FALSE(fs::exists(a + "/outil1.res")) << "zone a was not computed";
+    EXPECT_NE(testkit::zone_temp_dir(dir.str(), a), testkit::zone_temp_dir(dir.str(), b));
+
+    testkit::write_file(a + "/outil1.par", par);
+    auto again = compute(a);
+    EXPECT_EQ(again.output.find("A previous error has been detected"), std::string::npos) << again.output;
+    EXPECT_FALSE(stopped(a)) << again.output;
+    EXPECT_TRUE(fs::exists(a + "/outil1.res") && fs::exists(a + "/outil2.res")) << again.output;
+}
+
+}  // namespace
