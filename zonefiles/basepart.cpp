@@ -103,6 +103,7 @@ struct BaseFile {
     bool open = false;    // open flag
     OpenMode opened_mode{};  // the mode it was opened in
     int last = 0;         // last record number in use (basepart) or written (data files)
+    int stated = 0;       // data files read: the last record number basepart.bas gives them
 };
 
 // $TVKZONE/<name> expanded; empty when the expansion fails.
@@ -351,7 +352,7 @@ int ensure_data(int kind, bool write) {
         int count = 0;
         st = rf_count(f, count);
         if (st != kOk) return st;
-        f.last = header_last(kind);
+        f.last = f.stated = header_last(kind);
         if (f.last > count) f.last = count;
         if (g.mode == OpenMode::read) return kOk;
         // A run left without its closing marker gets one.
@@ -383,9 +384,12 @@ void widen(float* box, const float* by) {
     }
 }
 
-// A run that ends before its marker: the file is cut short or damaged there.
+// A run that ends before its marker. The last entity's run may end with the file, whose closing
+// marker is written only when it is opened for writing again; one that ends on a record that
+// basepart.bas says the file holds, the file is cut short or damaged there.
 void note_unread(const BaseFile& f, int n) {
-    if (g.box_fault.empty()) g.box_fault = std::string(f.name) + ", record " + std::to_string(n) + ": cannot be read";
+    if (n <= f.stated && g.box_fault.empty())
+        g.box_fault = std::string(f.name) + ", record " + std::to_string(n) + ": cannot be read";
 }
 
 // The point of record n of the file widens the box; one that is no finite coordinate below 99990
