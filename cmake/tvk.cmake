@@ -1,3 +1,10 @@
+# With TVK_FUZZ every library is built with libFuzzer's coverage instrumentation, so that a fuzz
+# target sees the edges of the code it tests and not only those of its own file; the targets
+# themselves link libFuzzer (-fsanitize=fuzzer, below).
+if(TVK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # tvk_library(NAME [DEPS lib...]): a static library of every .cpp in the calling folder.
 function(tvk_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -35,7 +42,7 @@ function(tvk_tests name)
 endfunction()
 
 # tvk_fuzz_targets([DEPS lib...]): one fuzz target of every .cpp in fuzz/ of the calling folder, each
-# defining LLVMFuzzerTestOneInput. With TVK_FUZZ (clang) it is a libFuzzer program, fuzz_<name>; in
+# defining LLVMFuzzerTestOneInput (TVK_SOURCE_DIR_DEFAULT names the source tree, for its install/). With TVK_FUZZ (clang) it is a libFuzzer program, fuzz_<name>; in
 # every other build it is linked with the replay main as replay_<name>, and CTest replays its seeds
 # in fuzz/seeds/<name>/, so the targets keep building and a regression on a seed shows.
 function(tvk_fuzz_targets)
@@ -48,9 +55,11 @@ function(tvk_fuzz_targets)
       target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
       target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(fuzz_${target} PRIVATE ${ARG_DEPS})
+      target_compile_definitions(fuzz_${target} PRIVATE TVK_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
     elseif(BUILD_TESTING)
       add_executable(replay_${target} ${source} ${PROJECT_SOURCE_DIR}/testkit/fuzz/replay_main.cpp)
       target_link_libraries(replay_${target} PRIVATE ${ARG_DEPS})
+      target_compile_definitions(replay_${target} PRIVATE TVK_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
       add_test(NAME FuzzReplay.${target}
                COMMAND replay_${target} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/${target}
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -360,6 +360,8 @@ void eval_MERGE(const std::string& line, std::size_t pos, const char* zone) {
     get_value(name.c_str(), zone, m.toolpath, target);
     get_value(m.value_name().c_str(), zone, m.toolpath, source);
     if (source.type == 0) geninfo_fail(-31, 51, m.name);
+    // Each item merged is a step: a list merged into itself doubles every time.
+    geninfo_spend_steps(value_items(source));
     gen_value merged = source;
     if (target.type != 0) {
         if (source.type != target.type && !value_convert(source, target.type)) geninfo_fail(-33, 50, m.name);

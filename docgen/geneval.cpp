@@ -48,6 +48,7 @@ void store_piece(const std::string& piece) {
     geninfo_output_line(out);
     if (s.ps_mode != 0) return;
     if (out.find('\n') != std::string::npos) transform_output(out);
+    geninfo_spend_output(out.size());
     s.run_output += out;
     s.bytes_written += static_cast<long>(out.size());
     if (s.temp_output && std::fwrite(out.data(), 1, out.size(), s.temp_output) != out.size()) geninfo_fail(-26, 33);
@@ -195,6 +196,7 @@ void geninfo_eval_buffer(const char* zone) {
 void eval_lines(const char* zone) {
     GenState& s = gen_state();
     while (!input_end()) {
+        geninfo_spend_steps(1);
         read_template_line(4000);
         if (s.line.empty()) continue;
         gen_trace(1, "\nLecture : %s", s.line.c_str());
@@ -230,6 +232,7 @@ void expand_marks_into(const std::string& text, std::string& buffer, int size, c
     const bool appended = text.find('\n') == std::string::npos;
     if (appended) s.line += '\n';
     gen_trace(1, "Expand : %s", s.line.c_str());
+    geninfo_spend_steps(1);
     // The nested evaluation runs above depth 0, so that nothing of it reaches the outputs.
     ++s.depth;
     s.restore_escapes = false;
@@ -296,6 +299,7 @@ void write_output(const std::string& text, std::FILE* file) {
     s.restore_escapes = true;
     restore_escaped_marks(out);
     s.restore_escapes = saved;
+    geninfo_spend_output(out.size());
     if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) geninfo_fail(-26, 33);
 }
 

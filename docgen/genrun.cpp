@@ -134,21 +134,29 @@ const char* code_text(int code) {
     return nullptr;
 }
 
-// The partial output of a failed evaluation goes to "geneval.tmp" in the temporary directory
-// (TVKTMPDIR, else the system's),
-// written under a fresh name and renamed, so that no other process's file is clobbered.
-void save_partial_output(const std::string& text) {
+// The partial output of a failed evaluation goes to "geneval.tmp" in the work zone's temporary
+// directory TVKTMPDIR, written under a fresh name and renamed, so that no other process's file is
+// clobbered. Without TVKTMPDIR it is not kept: the system's temporary directory is every user's,
+// and a work-zone expression's output has no business there. false when it was not kept.
+bool save_partial_output(const std::string& text) {
     const char* tmp = std::getenv("TVKTMPDIR");
-    std::error_code ec;
-    const std::filesystem::path dir = tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path(ec);
-    if (ec) return;
+    if (!tmp || !*tmp) return false;
+    const std::filesystem::path dir(tmp);
     std::string pattern = (dir / "genevalXXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return;
+    if (fd < 0) return false;
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(pattern.c_str(), (dir / "geneval.tmp").string().c_str()) != 0)
+    if (!written || !closed || std::rename(pattern.c_str(), (dir / "geneval.tmp").string().c_str()) != 0) {
         std::remove(pattern.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool getenv_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
 }
 
 void set_zone_variable(const char* value) {
@@ -192,6 +200,8 @@ int run_entry(Entry entry, const char* input, const char* zone, const char* outp
     s.input_pos = 0;
     s.depth = 0;
     s.bytes_written = 0;
+    s.steps_left = s.restricted ? kRestrictedSteps : s.budget_steps;
+    s.output_left = s.restricted ? kRestrictedOutput : s.budget_output;
     s.restore_escapes = true;
     s.last_error.clear();
     if (!s.in_context) reset_zone_lists();
@@ -419,10 +429,11 @@ void geninfo_error(int code, int detail) {
     if (detail != 39 && !s.caller_text.empty()) report += tvk::sformat("\n\t%s\n", s.caller_text.c_str());
     if (s.line_number != 0) report += tvk::sformat("\n\tLine  %3d : %s\n\n", s.line_number, s.line.c_str());
     else report += "\n";
+    if ((s.depth == 0 || !s.run_output.empty()) && !save_partial_output(s.run_output) && !getenv_set("TVKTMPDIR"))
+        report += "\tThe partial output is not kept: TVKTMPDIR is not set.\n\n";
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
     s.last_error = report;
-    if (s.depth == 0 || !s.run_output.empty()) save_partial_output(s.run_output);
     s.depth = 0;
 }
 

@@ -27,6 +27,33 @@ void geninfo_check_allowed(const char* what) {
     if (gen_state().restricted) geninfo_fail(-13, 39, std::string(what) + " is not allowed in a work-zone expression");
 }
 
+namespace {
+[[noreturn]] void over_budget(long limit, const char* what) {
+    const GenState& s = gen_state();
+    geninfo_fail(-32, 39,
+                 tvk::sformat("The evaluation goes over its limit of %ld %s (%s)", limit, what,
+                              s.restricted ? "the limit of a work-zone expression" : "the generator's budget"));
+}
+}  // namespace
+
+void geninfo_spend_steps(long steps) {
+    GenState& s = gen_state();
+    s.steps_left -= steps;
+    if (s.steps_left < 0) over_budget(s.restricted ? kRestrictedSteps : s.budget_steps, "steps");
+}
+
+void geninfo_spend_output(std::size_t characters) {
+    GenState& s = gen_state();
+    s.output_left -= static_cast<long>(std::min<std::size_t>(characters, kDefaultOutput));
+    if (s.output_left < 0) over_budget(s.restricted ? kRestrictedOutput : s.budget_output, "characters of output");
+}
+
+void geninfo_set_budget(long steps, long output_characters) {
+    GenState& s = gen_state();
+    s.budget_steps = steps > 0 ? steps : kDefaultSteps;
+    s.budget_output = output_characters > 0 ? output_characters : kDefaultOutput;
+}
+
 void reset_geninfo_state_for_tests() {
     free_user_variables();
     reset_control_state();

@@ -28,6 +28,15 @@ inline constexpr char kHiddenAmp = '\x1d';
 inline constexpr char kHiddenDollar = '\x1e';
 inline bool is_hidden_escape(char c) { return c == kHiddenHash || c == kHiddenAmp || c == kHiddenDollar; }
 
+// The budget of one evaluation, so that no template runs without end: the steps it may take (every
+// template line evaluated, a loop's lines each time round, every nested expansion, every item
+// merged) and the characters it may output. A work-zone expression, evaluated as a zone opens, has
+// the small one; geninfo_set_budget sets the other.
+inline constexpr long kRestrictedSteps = 10000;
+inline constexpr long kRestrictedOutput = 16384;
+inline constexpr long kDefaultSteps = 50000000;
+inline constexpr long kDefaultOutput = 268435456;
+
 struct GenState {
     // Settings mirrored by the mode variables; process-wide, kept from one evaluation to the next.
     int current_toolpath = 1;   // OUTIL_COURANT
@@ -45,9 +54,13 @@ struct GenState {
     bool predefined_built = false;
     bool in_context = false;    // between geninfo_begin and geninfo_end
     bool restricted = false;    // an expression of work-zone data: no command runs, nothing is written
+    long budget_steps = kDefaultSteps;    // the budget of an evaluation outside the restricted mode
+    long budget_output = kDefaultOutput;
 
     // The running evaluation.
     int depth = 0;              // expansion depth: 0 for the top-level run
+    long steps_left = kDefaultSteps;    // of its budget: template lines, loop rounds, expansions, items merged
+    long output_left = kDefaultOutput;  // characters of output it may still make
     int line_number = 0;
     std::string line;           // the template line being evaluated
     std::string result;         // the text generated so far by this run or expansion
@@ -87,6 +100,14 @@ GenState& gen_state();
 // In the restricted mode (an expression of work-zone data) a command that runs a program, writes
 // or includes a file or sets the environment fails, naming what was refused.
 void geninfo_check_allowed(const char* what);
+
+// The running evaluation takes steps, or outputs characters, of its budget; one that goes over it
+// fails, naming the limit.
+void geninfo_spend_steps(long steps);
+void geninfo_spend_output(std::size_t characters);
+// The budget of the evaluations outside the restricted mode (0: the default one); an evaluation
+// takes it when it starts.
+void geninfo_set_budget(long steps, long output_characters);
 
 // A fresh state, as at process start; the variables are freed too (tests).
 void reset_geninfo_state_for_tests();

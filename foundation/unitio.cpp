@@ -537,22 +537,27 @@ int unpack(const std::vector<unsigned char>& data, std::span<const ReadItem> ite
     program_stop();
 }
 
-// Checks the leading byte of a binary stream once; an empty file counts as a new one.
-void check_start(int unit, Unit& u) {
-    if (u.checked_start) return;
-    u.checked_start = true;
+// Checks the leading byte of a binary stream once. An empty file counts as a new one: a write gives
+// it its leading byte, a read finds nothing in it and leaves it as it is (the file is an input, and
+// may be another program's). false for an empty file read.
+bool check_start(int unit, Unit& u, bool writing) {
+    if (u.checked_start) return true;
     std::FILE* f = u.file.get();
     prepare(u, 1);
     fseeko(f, 0, SEEK_SET);
     int c = std::fgetc(f);
     if (c == EOF) {
+        if (!writing) return false;
+        u.checked_start = true;
         prepare(u, 2);
         fseeko(f, 0, SEEK_SET);
         std::fputc(kStreamStart, f);
         u.last_op = 2;
-        return;
+        return true;
     }
+    u.checked_start = true;
     if (c != kStreamStart) runtime_stop(unit, u, "not a binary record file");
+    return true;
 }
 
 }  // namespace
@@ -635,6 +640,21 @@ int unit_rewind(int unit) {
     if (!finish_writes(*u)) return kUnitError;
     u->last_op = 0;
     return fseeko(u->file.get(), u->kind == Kind::binary && u->checked_start ? 1 : 0, SEEK_SET) == 0 ? 0 : kUnitError;
+}
+
+int unit_line_number(int unit) {
+    Unit* u = find_unit(unit);
+    if (!u || u->kind != Kind::text) return 0;
+    std::FILE* f = u->file.get();
+    const off_t position = ftello(f);
+    if (position <= 0) return 0;
+    fseeko(f, 0, SEEK_SET);
+    int line = 0, c = EOF;
+    for (off_t at = 0; at < position && (c = std::fgetc(f)) != EOF; ++at)
+        if (c == '\n') ++line;
+    fseeko(f, position, SEEK_SET);
+    u->last_op = 0;
+    return c == '\n' ? line : line + 1;
 }
 
 int unit_seek_end(int unit) {
@@ -747,7 +767,7 @@ int unit_write_free(int unit, std::span<const WriteItem> items) {
 int unit_write_record(int unit, std::span<const WriteItem> items) {
     Unit* u = find_unit(unit);
     if (!u || u->kind != Kind::binary) return kUnitError;
-    check_start(unit, *u);
+    check_start(unit, *u, true);
     std::vector<unsigned char> data;
     pack(data, items);
     std::vector<unsigned char> framed;
@@ -770,7 +790,10 @@ int unit_write_record(int unit, std::span<const WriteItem> items) {
 int unit_read_record(int unit, std::span<const ReadItem> items) {
     Unit* u = find_unit(unit);
     if (!u || u->kind != Kind::binary) return kUnitError;
-    check_start(unit, *u);
+    if (!check_start(unit, *u, false)) {
+        u->end_mark = false;  // nothing at all: no end byte either
+        return kUnitEnd;
+    }
     u->end_mark = u->wrote;
     if (u->wrote) return kUnitEnd;  // nothing follows the last record written
     prepare(*u, 1);

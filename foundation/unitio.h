@@ -32,6 +32,10 @@ int unit_close(int unit, bool delete_file = false);
 bool unit_in_use(int unit);
 std::string unit_file_name(int unit);  // the path the unit was opened on; empty when not open
 int unit_rewind(int unit);
+// Text units: the number (from 1) of the line the read position is in, or of the line just read when
+// it stands at the start of the next; 0 at the start of the file. Counted when asked, for the
+// message of a reader that stops.
+int unit_line_number(int unit);
 // Back to the start of the line (text units) or record (binary record streams) before the position;
 // nothing to do at the start of the file. Direct-access units are refused.
 int unit_backspace(int unit);

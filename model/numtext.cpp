@@ -79,6 +79,21 @@ bool scan_int(std::string_view text, std::size_t& pos, int& out) {
     return true;
 }
 
+bool whole_int(std::string_view text, long long lowest, long long highest, int& out) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '-') return false;
+    }
+    long long v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < lowest || v > highest) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
 std::string fixed(double value, int precision, int width) {
     char buffer[400];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);

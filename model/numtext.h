@@ -14,6 +14,9 @@ void skip_space(std::string_view text, std::size_t& pos);
 // false, and the position unchanged, when no number starts there.
 bool scan_float(std::string_view text, std::size_t& pos, float& out);
 bool scan_int(std::string_view text, std::size_t& pos, int& out);
+// The whole text, blanks and tabs around it aside, is one integer from lowest to highest: true with
+// it; false for anything else (a real, a word, digits beyond the range).
+bool whole_int(std::string_view text, long long lowest, long long highest, int& out);
 // As "%<width>.<precision>f".
 std::string fixed(double value, int precision = 6, int width = 0);
 

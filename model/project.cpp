@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/crenom.h"
+#include "foundation/dirfuns.h"
 #include "foundation/environ.h"
 #include "foundation/modstate.h"
 #include "foundation/reperes.h"
@@ -207,6 +208,7 @@ int ZPROJECT::Close(const ZPROJECT* other) {
     part_geometry_ = nullptr;
     if (!other) {
         flags_ = 0;
+        read_only_ = 0;
         mode_ = ZPROJECT_NONE;
         env_text_ = "TVKZONE=";
         list_.Clear();
@@ -217,6 +219,7 @@ int ZPROJECT::Close(const ZPROJECT* other) {
         return 1;
     }
     flags_ = other->flags_;
+    read_only_ = other->read_only_;
     mode_ = other->mode_;
     env_text_ = other->env_text_;
     list_.CopyFrom(&other->list_);
@@ -297,16 +300,16 @@ int ZPROJECT::Open(const void* context1, const void* context2, const char* direc
         Close(nullptr);
         return 23;
     };
-    for (const char* name : {"workzone.dat", "zone.inf"}) {
-        const std::string path = zone_path(directory, name);
-        if (!readable_file(path)) return fail(path);
-    }
+    // A list that is there but cannot be read opens the zone read-only (below).
+    const std::string list_path = zone_path(directory, "workzone.dat");
+    if (!file_exists(list_path.c_str())) return fail(list_path);
+    if (!readable_file(zone_path(directory, "zone.inf"))) return fail(zone_path(directory, "zone.inf"));
     if (wz_zone_begin() < 0) return fail(zone_path(directory, "zone.inf"));
 
     config_.Load(ZoneDir());
     pp_list_.Load(nullptr);
     details_.Load(ZoneDir());
-    const int loaded = list_.Load(ZoneDir(), nullptr);
+    list_.Load(ZoneDir(), nullptr);
     if (mode_ == ZPROJECT_WORKZONE) {
         const ZWZ_ITEM* item = list_.First(ZWZ_PART_GEOMETRY);
         part_geometry_ = item ? item->PartGeometry() : nullptr;
@@ -316,9 +319,16 @@ int ZPROJECT::Open(const void* context1, const void* context2, const char* direc
         part_geometry_ = series_part_.get();
     }
     wz_zone_end();
-    // Lines that could not be taken leave the rest open (their files are kept); a list that
-    // could not be read at all does not.
-    if (loaded != 0 && list_.FailedLines().empty()) return fail(zone_path(directory, "workzone.dat"));
+    // Lines that could not be taken leave the rest open (their lines and files are kept). A list
+    // that could not be read at all, or a work zone's list without a single item, is all the zone
+    // has of its items: the zone opens read-only and is never saved over.
+    if (list_.Unreadable() || (mode_ == ZPROJECT_WORKZONE && list_.First() == nullptr)) {
+        read_only_ = 1;
+        tvk::report_error(tvk::sformat("The work-zone list %s cannot be read; the work zone %s is opened read-only "
+                                       "and nothing is saved over it.",
+                                       list_path.c_str(), directory)
+                              .c_str());
+    }
 
     EvaluateComments();
     flags_ |= 1 | 2;
@@ -337,6 +347,10 @@ void ZPROJECT::EvaluateComments() {
 int ZPROJECT::Save() {
     if (mode_ == ZPROJECT_NONE) {
         tvk::report_error("No work zone is open; nothing is saved.");
+        return 23;
+    }
+    if (read_only_) {
+        tvk::report_error(tvk::sformat("The work zone %s is open read-only; nothing is saved.", ZoneDir()).c_str());
         return 23;
     }
     save_step("begin");

@@ -105,12 +105,16 @@ public:
     // or the save's result.
     int Create(const char* directory, int mode);
     // The context values are handed on to the comment evaluation. 0; -42 for a directory too long
-    // for the zone's files; 23 (reported, the project closed) when workzone.dat or zone.inf cannot
-    // be read. Lines of workzone.dat that could not be taken are in List().FailedLines().
+    // for the zone's files; 23 (reported, the project closed) when workzone.dat is missing or
+    // zone.inf cannot be read. Lines of workzone.dat that could not be taken are in
+    // List().FailedLines(); a workzone.dat that cannot be read at all, or a work zone's that holds
+    // no item, opens the zone read-only (reported, 0).
     int Open(const void* context1, const void* context2, const char* directory, int mode);
-    // 0; 23 when no work zone is open or a step failed (reported); the list's Save result when
-    // it failed.
+    // 0; 23 when no work zone is open, it is open read-only, or a step failed (reported); the
+    // list's Save result when it failed.
     int Save();
+    // 1 when the open could not read the item list: the zone is shown but never saved.
+    int ReadOnly() const { return read_only_; }
 
     // TVKZONE of the process becomes the directory and the environment chain is read again with
     // it; the frame "MACHINE" is fetched into slot 2: its result.
@@ -142,6 +146,7 @@ private:
     ZPROJECT_DETAILS details_;
     ZCONFIG config_;
     int flags_ = 0;  // create: 1; open: 1 | 2
+    int read_only_ = 0;  // 1: opened without a readable item list
     int mode_ = ZPROJECT_NONE;
     std::string env_text_ = "TVKZONE=";
 };

@@ -1,5 +1,7 @@
 #include "model/zwzitem.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "foundation/sformat.h"
 #include "helpers/menulog.h"
 #include "helpers/menutools.h"
+#include "model/numtext.h"
 #include "model/partgeom.h"
 #include "model/ppcomp.h"
 #include "model/rdmdata.h"
@@ -313,29 +316,45 @@ const char* ZWZ_ITEM::Write() const {
     return line.c_str();
 }
 
+namespace {
+
+// The command numbers of a line's third field, at most six words: false when a word is not an integer.
+bool command_words(const std::string& text, std::vector<int>& numbers) {
+    numbers.clear();
+    for (std::size_t at = text.find_first_not_of(" \t"); at != std::string::npos && numbers.size() < 6;
+         at = text.find_first_not_of(" \t", at)) {
+        const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+        int number = 0;
+        if (!numtext::whole_int(std::string_view(text).substr(at, end - at), INT32_MIN, INT32_MAX, number)) return false;
+        numbers.push_back(number);
+        at = end;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ZWZ_ITEM::SetCommandsFromText(const char* text) {
     std::string words = text ? text : "";
     if (trimmed(words).empty()) {
         ops_.Reset();
         return;
     }
-    const char* at = words.c_str();
-    for (int n = 1; n <= 6; ++n) {
-        int number = 0;
-        int used = 0;
-        if (std::sscanf(at, "%d%n", &number, &used) != 1) break;
-        at += used;
-        int op = zwz_item_operation(type_, n);
-        if (op > 0) ops_[op].command = number;
+    std::vector<int> numbers;
+    command_words(words, numbers);
+    for (std::size_t n = 1; n <= numbers.size(); ++n) {
+        int op = zwz_item_operation(type_, static_cast<int>(n));
+        if (op > 0) ops_[op].command = numbers[n - 1];
     }
 }
 
 int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
     if (zone_dir && *zone_dir) Wputenv("TVKZONE", zone_dir);
     std::string copy = line ? line : "";
-    if (copy.size() > 1023) copy.resize(1023);
     copy = copy.substr(0, copy.find_last_not_of(" \t\r\n") + 1);
     if (copy.empty()) return 2;
+    // A line is never cut: what does not fit the list's line is a line that cannot be taken.
+    if (copy.size() > kLineMax) return 23;
 
     std::vector<std::string> fields;
     for (std::size_t at = 0; at <= copy.size();) {
@@ -345,14 +364,18 @@ int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
         at = copy.find_first_not_of(':', end);
         if (at == std::string::npos) break;
     }
+    // The type, the toolpath number or composite id and the command numbers are whole integers in
+    // their ranges; anything else (a real, 1e300, NaN, a number past its range) is a bad line.
     int type = 0;
-    if (std::sscanf(fields[0].c_str(), "%d", &type) != 1 || type < 0 || type > 10) type = 0;
-    if (type == 0) return 23;
+    if (!numtext::whole_int(fields[0], ZWZ_PART_GEOMETRY, ZWZ_SUB_TOOLPATH, type)) return 23;
+    const std::string commands = fields.size() > 2 ? fields[2] : std::string();
+    std::vector<int> command_numbers;
+    if (!command_words(commands, command_numbers)) return 23;
     DeleteData();
     owns_data_ = 1;
     SetType(type);
     const std::string data = fields.size() > 1 ? trimmed(fields[1]) : std::string();
-    if (!import_mark_) SetCommandsFromText(fields.size() > 2 ? fields[2].c_str() : "");
+    if (!import_mark_) SetCommandsFromText(commands.c_str());
 
     switch (type) {
     case ZWZ_PART_GEOMETRY: {
@@ -396,7 +419,7 @@ int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
             return 23;
         }
         int id = 0;
-        if (std::sscanf(data.c_str(), "%d", &id) != 1 || id < 1 || id > 998) {
+        if (!numtext::whole_int(data, 1, 998, id)) {
             zwz_critical_error(tvk::sformat("Bad PostProComp ItemID '%s' found in file workzone.dat", data.c_str()).c_str());
             return 23;
         }
@@ -419,7 +442,7 @@ int ZWZ_ITEM::Read(const char* line, const char* zone_dir) {
     case ZWZ_TOOLPATH:
     case ZWZ_SUB_TOOLPATH: {
         int number = 0;
-        if (std::sscanf(data.c_str(), "%d", &number) != 1 || number <= 0) return 23;
+        if (!numtext::whole_int(data, 1, kToolpathNumberMax, number)) return 23;
         auto* details = new ZM_TOOLPATH_DETAILS();
         details->SetFileNumber(number);
         details->SetNumber(number);

@@ -86,6 +86,9 @@ private:
 
 class ZWZ_ITEM : public ZWZ_LINK {
 public:
+    static constexpr std::size_t kLineMax = 1023;         // the longest workzone.dat line taken
+    static constexpr int kToolpathNumberMax = 99999;      // toolpath and sub-toolpath numbers are 1 to this
+
     ZWZ_ITEM(void* data, int type, int owns_data);
     ~ZWZ_ITEM() override;
     ZWZ_ITEM(const ZWZ_ITEM&) = delete;
@@ -154,7 +157,9 @@ public:
     // The workzone.dat line, in a buffer valid until the next call.
     const char* Write() const;
     const char* CommandsText() const;
-    // 0 read; 2 an empty line; 23 a bad line.
+    // 0 read; 2 an empty line; 23 a bad line: longer than kLineMax, a type outside 1 to 10, a
+    // toolpath number outside 1 to kToolpathNumberMax, a composite id outside 1 to 998, or a
+    // number field that is not a whole integer.
     int Read(const char* line, const char* zone_dir);
     void SetCommandsFromText(const char* text);
 

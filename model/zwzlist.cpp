@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "foundation/cfile.h"
 #include "foundation/crenom.h"
@@ -16,6 +18,7 @@
 #include "helpers/filefns.h"
 #include "helpers/menulog.h"
 #include "model/cfgdbase.h"
+#include "model/numtext.h"
 #include "model/partgeom.h"
 #include "model/ppcomp.h"
 #include "model/rdmdata.h"
@@ -41,12 +44,67 @@ int number_of(const ZWZ_ITEM* item) {
     return details ? details->Number() : 0;
 }
 
-// The toolpath number of a workzone.dat line of a toolpath or sub-toolpath, 0 for another line.
-int line_toolpath_number(const std::string& line) {
+// The type and the number of a workzone.dat line as far as they read ("2 : 17 ..."); 0 and 0 when
+// they do not.
+std::pair<int, int> line_type_and_number(const std::string& line) {
+    std::size_t at = 0;
     int type = 0, number = 0;
-    char colon = 0;
-    if (std::sscanf(line.c_str(), " %d %c %d", &type, &colon, &number) != 3 || colon != ':') return 0;
-    return type == ZWZ_TOOLPATH || type == ZWZ_SUB_TOOLPATH ? number : 0;
+    if (!numtext::scan_int(line, at, type)) return {0, 0};
+    numtext::skip_space(line, at);
+    if (at >= line.size() || line[at] != ':' || !numtext::scan_int(line, ++at, number)) return {type, 0};
+    return {type, number};
+}
+
+// The zone's files named by the prefix and a number ("outil" 12 ".par", "batch" 3 ".inf").
+int number_after_prefix(const char* name, const std::string& prefix) {
+    if (std::strlen(name) <= prefix.size() || !std::isdigit(static_cast<unsigned char>(name[prefix.size()]))) return 0;
+    return std::atoi(name + prefix.size());
+}
+
+// workzone.dat line by line, each exactly as it stands without its LF (a CR before it, blanks and
+// binary bytes kept): false when the file cannot be read to its end.
+bool read_raw_lines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    tvk::UniqueFile f = tvk::open_file(path.c_str(), "rb");
+    if (!f) return false;
+    std::string line;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                continue;
+            }
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+    }
+    if (std::ferror(f.get())) return false;
+    if (!line.empty()) lines.push_back(std::move(line));
+    return true;
+}
+
+// A line of blanks only; it holds no item and is not kept.
+bool blank_line(const std::string& line) { return line.find_first_not_of(" \t\r\f\v") == std::string::npos; }
+
+// The line without its trailing blanks, as ZWZ_ITEM::Read takes it; none when it holds a control
+// byte, which no line the list writes holds.
+std::optional<std::string> item_text(const std::string& raw) {
+    std::string text = raw.substr(0, raw.find_last_not_of(" \t\r\f\v") + 1);
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return std::nullopt;
+    return text;
+}
+
+// The line for a message: control bytes as \xNN.
+std::string shown(const std::string& raw) {
+    std::string out;
+    for (char c : raw) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) out += tvk::sformat("\\x%02X", u);
+        else out += c;
+    }
+    return out;
 }
 
 // A toolpath that is stored at this save: its files are made in the staging directory.
@@ -83,6 +141,10 @@ int ZWZ_LIST::CopyFrom(const ZWZ_LIST* other) {
     failed_lines_ = other ? other->failed_lines_ : std::vector<std::string>();
     failed_before_ = other ? other->failed_before_ : std::vector<int>();
     unreadable_ = other ? other->unreadable_ : 0;
+    own_numbers_ = other ? other->own_numbers_ : std::set<int>();
+    own_composites_ = other ? other->own_composites_ : std::set<int>();
+    protected_numbers_ = other ? other->protected_numbers_ : std::set<int>();
+    protected_composites_ = other ? other->protected_composites_ : std::set<int>();
     if (other) installed_ = other->installed_;
     for (const ZWZ_ITEM* item = other ? other->first_ : nullptr; item; item = item->Next()) {
         auto* copy = new ZWZ_ITEM(nullptr, 0, 1);
@@ -231,17 +293,35 @@ void ZWZ_LIST::ClearBitsAll(int op, int bits) {
 
 // ---- workzone.dat ----
 
-std::vector<int> ZWZ_LIST::ProtectedNumbers() const {
-    std::vector<int> numbers;
-    for (const std::string& line : failed_lines_)
-        if (const int n = line_toolpath_number(line)) numbers.push_back(n);
-    return numbers;
+void ZWZ_LIST::ProtectUnclaimed(const char* zone_dir) {
+    for (const std::string& line : failed_lines_) {
+        const auto [type, number] = line_type_and_number(line);
+        if (number <= 0) continue;
+        if (type == ZWZ_TOOLPATH || type == ZWZ_SUB_TOOLPATH) protected_numbers_.insert(number);
+        if (type == ZWZ_PP_COMPOSITE) protected_composites_.insert(number);
+    }
+    // A line whose number cannot be read may be any number whose files no loaded item claims.
+    for (const std::string& path : tvk::list_directory(zone_path(zone_dir, "outil*")))
+        if (const int n = wz_tool_number_of_file(path_name_part(path.c_str())); n > 0 && !own_numbers_.count(n))
+            protected_numbers_.insert(n);
+    const std::string prefix = zcfg_dbase().Get("TVKFILE_BATCH");
+    if (prefix.empty()) return;
+    for (const std::string& path : tvk::list_directory(zone_path(zone_dir, (prefix + "*").c_str())))
+        if (const int id = number_after_prefix(path_name_part(path.c_str()), prefix); id > 0 && !own_composites_.count(id))
+            protected_composites_.insert(id);
+}
+
+void ZWZ_LIST::OwnItems() {
+    for (const ZWZ_ITEM* item = first_; item; item = item->Next()) {
+        if (const int n = number_of(item)) own_numbers_.insert(n);
+        if (item->Type() == ZWZ_PP_COMPOSITE && item->CompositeId() > 0) own_composites_.insert(item->CompositeId());
+    }
 }
 
 namespace {
 
 // workzone.dat under a temporary name, renamed over the old one once complete: 0 or 7. The
-// lines a load could not take go back before the item that followed them.
+// lines a load could not take go back, byte for byte, before the item that followed them.
 int write_list_file(const std::string& path, const ZWZ_ITEM* first, const std::vector<std::string>& failed,
                     const std::vector<int>& failed_before) {
     const std::string temporary = path + ".tmp";
@@ -251,7 +331,9 @@ int write_list_file(const std::string& path, const ZWZ_ITEM* first, const std::v
     std::size_t next_failed = 0;
     auto write_failed = [&](int before, bool all) {
         for (; written && next_failed < failed.size() && (all || failed_before[next_failed] <= before); ++next_failed)
-            written = file_write_line(f.get(), failed[next_failed].c_str()) == 0;
+            written = std::fwrite(failed[next_failed].data(), 1, failed[next_failed].size(), f.get()) ==
+                          failed[next_failed].size() &&
+                      file_write_eol(f.get()) == 0;
     };
     int index = 0;
     for (const ZWZ_ITEM* item = first; item && written; item = item->Next(), ++index) {
@@ -353,50 +435,64 @@ int ZWZ_LIST::Load(const char* zone_dir, const void* mark) {
     failed_lines_.clear();
     failed_before_.clear();
     unreadable_ = 0;
+    own_numbers_.clear();
+    own_composites_.clear();
+    protected_numbers_.clear();
+    protected_composites_.clear();
     finish_earlier_save(zone_dir);
     const std::string path = zone_path(zone_dir, kListFile);
+    if (!file_exists(path.c_str())) return 0;
     std::vector<std::string> lines;
-    const int count = read_lines(path.c_str(), lines);
-    if (count == -2 && !file_exists(path.c_str())) return 0;
-    if (count < 0) {
+    if (!read_raw_lines(path, lines)) {
         // Saving a list that holds only part of the file would lose the rest.
         unreadable_ = 1;
         tvk::report_error(tvk::sformat("The work-zone list %s cannot be read.", path.c_str()).c_str());
         return 23;
     }
     int result = 0;
-    for (int i = 0; i < count; ++i) {
+    int index = 0;  // among the lines that are not blank, from 0
+    for (const std::string& raw : lines) {
+        if (blank_line(raw)) continue;
         auto item = std::make_unique<ZWZ_ITEM>(nullptr, 0, 1);
         item->SetImportMark(mark);
-        const int read = item->Read(lines[i].c_str(), zone_dir);
+        const std::optional<std::string> text = item_text(raw);
+        const int read = text ? item->Read(text->c_str(), zone_dir) : 23;
         if (read == 0) {
             // Loaded ids stay as they are.
             Link(nullptr, item.release());
         } else if (read != 2) {
-            menu_logf(3, "Error loading from file '%s' line %d\n", path.c_str(), i);
+            menu_logf(3, "Error loading from file '%s' line %d\n", path.c_str(), index);
             tvk::report_error(tvk::sformat("Error loading from file '%s' line %d: \"%s\"; the item is left out, and "
                                            "the line and its files are kept.",
-                                           path.c_str(), i, lines[i].c_str())
+                                           path.c_str(), index, shown(raw).c_str())
                                   .c_str());
-            failed_lines_.push_back(lines[i]);
+            failed_lines_.push_back(raw);
             failed_before_.push_back(Count());
             result = 23;
         }
+        ++index;
+    }
+    OwnItems();
+    if (failed_lines_.empty()) return result;
+    ProtectUnclaimed(zone_dir);
+    if (first_ == nullptr) {
+        // Not one line could be taken: this is no list to save over.
+        unreadable_ = 1;
+        tvk::report_error(tvk::sformat("The work-zone list %s holds no line that can be read.", path.c_str()).c_str());
     }
     return result;
 }
 
 void ZWZ_LIST::RemoveOrphanFiles(const char* zone_dir) {
-    const std::vector<int> protected_numbers = ProtectedNumbers();
     for (const std::string& path : tvk::list_directory(zone_path(zone_dir, "outil*.par"))) {
         const int n = wz_tool_number_of_file(path_name_part(path.c_str()));
-        if (n <= 0 || std::find(protected_numbers.begin(), protected_numbers.end(), n) != protected_numbers.end())
-            continue;
+        if (n <= 0 || protected_numbers_.count(n)) continue;
         const ZWZ_ITEM* owner = nullptr;
         for (const ZWZ_ITEM* item = first_; item && !owner; item = item->Next())
             if (item->IsToolpath() && number_of(item) == n) owner = item;
         if (!owner) {
-            delete_toolpath_files(zone_dir, n);
+            // Only what this list loaded or stored is its own to delete.
+            if (own_numbers_.erase(n)) delete_toolpath_files(zone_dir, n);
         } else if (!owner->HasOperationFlags(ZOT_TP_CALC, ZIS_SUBMITTED | ZIS_EXECUTING | ZIS_DONE | ZIS_LOCKED)) {
             delete_toolpath_extensions(zone_dir, n, kOrphanResultExtensions);
         }
@@ -406,14 +502,13 @@ void ZWZ_LIST::RemoveOrphanFiles(const char* zone_dir) {
     if (prefix.empty()) return;
     const std::string extension = zcfg_dbase().Get("FLT_INF");
     for (const std::string& path : tvk::list_directory(zone_path(zone_dir, (prefix + "*" + extension).c_str()))) {
-        const char* name = path_name_part(path.c_str());
-        if (std::strlen(name) <= prefix.size() || !std::isdigit(static_cast<unsigned char>(name[prefix.size()])))
-            continue;
-        const int id = std::atoi(name + prefix.size());
+        const int id = number_after_prefix(path_name_part(path.c_str()), prefix);
+        if (id <= 0 || protected_composites_.count(id)) continue;
         bool owned = false;
         for (const ZWZ_ITEM* item = first_; item && !owned; item = item->Next())
             owned = item->Type() == ZWZ_PP_COMPOSITE && item->CompositeId() == id;
-        if (!owned) file_delete(zone_path(zone_dir, tvk::sformat("%s%d.*", prefix.c_str(), id).c_str()).c_str());
+        if (!owned && own_composites_.erase(id))
+            file_delete(zone_path(zone_dir, tvk::sformat("%s%d.*", prefix.c_str(), id).c_str()).c_str());
     }
 }
 
@@ -606,17 +701,23 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
     }
     const std::string path = zone_path(zone_dir, kListFile);
     const std::string staging = zone_path(zone_dir, kStagingDir);
-    const std::vector<int> protected_numbers = ProtectedNumbers();
 
     bool staging_used = false;
     for (const ZWZ_ITEM* item = first_; item; item = item->Next()) {
         if (staged_store(item)) staging_used = true;
-        // Storing it would write over the files of a toolpath that could not be loaded.
-        const int number = item->InSync() ? 0 : number_of(item);
-        if (number && std::find(protected_numbers.begin(), protected_numbers.end(), number) != protected_numbers.end()) {
-            tvk::report_error(tvk::sformat("Toolpath number %d belongs to a toolpath that could not be loaded; the work "
-                                           "zone is not saved.",
+        if (item->InSync()) continue;
+        // Storing it would write over the files of an item that could not be loaded.
+        if (const int number = number_of(item); number && protected_numbers_.count(number)) {
+            tvk::report_error(tvk::sformat("Toolpath number %d may belong to a toolpath that could not be loaded; the "
+                                           "work zone is not saved.",
                                            number)
+                                  .c_str());
+            return kNotSaved;
+        }
+        if (item->Type() == ZWZ_PP_COMPOSITE && protected_composites_.count(item->CompositeId())) {
+            tvk::report_error(tvk::sformat("The composite id %d may belong to an item that could not be loaded; the "
+                                           "work zone is not saved.",
+                                           item->CompositeId())
                                   .c_str());
             return kNotSaved;
         }
@@ -671,6 +772,8 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
         item->SetImportMark(nullptr);
     }
 
+    // What is stored is the list's own from now on, also after a failure.
+    OwnItems();
     // After a failure the zone may miss files; nothing more is deleted then.
     if (keep == 0 && result == 0) {
         RemoveOrphanFiles(zone_dir);

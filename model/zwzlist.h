@@ -13,6 +13,7 @@
 // well.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     // FailedLines; the other items are loaded) or the file could not be read whole. A missing
     // file gives an empty list and 0.
     int Load(const char* zone_dir, const void* mark);
+    // 1 when the last load found workzone.dat but could not read it, or took none of the lines it
+    // holds: saving would write over the only list the zone has, so the list is not saved.
+    int Unreadable() const { return unreadable_; }
     // Writes the list into the zone directory; keep 0 also removes orphan files and resets the
     // done command entries (not after a failure). 0; 7 when workzone.dat cannot be written
     // (nothing else is done); kStagingFailed; kNotSaved when the last load could not read
@@ -71,12 +75,15 @@ public:
     // (nothing is done), or 23 when an item's records could not all be stored (when that is in
     // the staging, the zone is left as it was and the items are stored again at the next save).
     int Save(const char* zone_dir, int keep);
-    // The lines the last load could not take. Saving writes them back where they stood, so a
-    // later load tries them again, and the files of their toolpaths are never deleted.
+    // The lines the last load could not take, byte for byte. Saving writes them back where they
+    // stood, so a later load tries them again, and the files of their toolpaths are never deleted.
     const std::vector<std::string>& FailedLines() const { return failed_lines_; }
 
     // Toolpath numbers strictly increasing along the list, sub-toolpaths at their toolpath + 10000.
     void RenumberToolpaths();
+    // Deletes the files of the toolpaths and composite items that this list loaded or stored and
+    // that no item has any more (the user removed them), and the result files of a toolpath whose
+    // computation is not done. Files of any other number are not the list's own and stay.
     void RemoveOrphanFiles(const char* zone_dir);
 
     // The recompute batch file: 0; 7 when it cannot be written; 23 when an operation's command
@@ -100,12 +107,20 @@ public:
 private:
     void DeleteAll();
     void Link(ZWZ_ITEM* before, ZWZ_ITEM* item);
-    // The toolpath numbers of the failed lines.
-    std::vector<int> ProtectedNumbers() const;
+    // After a load with failed lines: the numbers and ids those lines may hold.
+    void ProtectUnclaimed(const char* zone_dir);
+    // Every item's toolpath number and composite id become the list's own.
+    void OwnItems();
 
     ZWZ_ITEM* first_ = nullptr;
     const ZMPP_LIST* installed_ = nullptr;
     std::vector<std::string> failed_lines_;
     std::vector<int> failed_before_;  // the count of items loaded before each failed line
-    int unreadable_ = 0;  // 1: the last load could not read workzone.dat whole
+    int unreadable_ = 0;  // 1: the last load could not read workzone.dat whole, or took none of it
+    // The toolpath numbers and composite ids whose files the list may delete: those it loaded and
+    // those its saves stored.
+    std::set<int> own_numbers_, own_composites_;
+    // The numbers and ids a failed line may hold: its own, and every one of the zone's files that
+    // no loaded item claims. No item is stored under them, no file of them deleted.
+    std::set<int> protected_numbers_, protected_composites_;
 };

@@ -29,7 +29,8 @@
 // basedim.bas, six reals per record: record n is entity n's box xmin, xmax, ymin, ymax, zmin, zmax;
 //   a first value of magnitude above 90000 means no box.
 //
-// A walk over damaged data stops at the first record it cannot read.
+// A walk over damaged data stops at the first record it cannot read, and leaves out of its box a
+// point that is not a finite coordinate below 99990; base_box_fault names the first of either.
 #include "zonefiles/basepart.h"
 
 #include <cmath>
@@ -54,6 +55,7 @@ namespace {
 
 constexpr float kMarker = 99998.0f;
 constexpr int kFirstEntity = 10;
+constexpr float kCoordinateRange = 99990.0f;  // a part's coordinates lie below this in size
 
 // The byte table above as checked constants. Every value is a 4-byte real.
 constexpr std::size_t kReal = sizeof(float);
@@ -101,6 +103,7 @@ struct BaseFile {
     bool open = false;    // open flag
     OpenMode opened_mode{};  // the mode it was opened in
     int last = 0;         // last record number in use (basepart) or written (data files)
+    int stated = 0;       // data files read: the last record number basepart.bas gives them
 };
 
 // $TVKZONE/<name> expanded; empty when the expansion fails.
@@ -178,6 +181,7 @@ struct State {
                         {"baseface.bas", "3R", kDataValues},
                         {"basedim.bas", "6R", kDimValues}};
     float box[6] = {9999999, -9999999, 9999999, -9999999, 9999999, -9999999};  // of the walks
+    std::string box_fault;  // the first point of the last walk that is no coordinate: "<file>, record <n>"
 };
 State g;
 
@@ -348,7 +352,7 @@ int ensure_data(int kind, bool write) {
         int count = 0;
         st = rf_count(f, count);
         if (st != kOk) return st;
-        f.last = header_last(kind);
+        f.last = f.stated = header_last(kind);
         if (f.last > count) f.last = count;
         if (g.mode == OpenMode::read) return kOk;
         // A run left without its closing marker gets one.
@@ -380,7 +384,24 @@ void widen(float* box, const float* by) {
     }
 }
 
-void add_point(const float* p, Box6& box) {
+// A run that ends before its marker. The last entity's run may end with the file, whose closing
+// marker is written only when it is opened for writing again; one that ends on a record that
+// basepart.bas says the file holds, the file is cut short or damaged there.
+void note_unread(const BaseFile& f, int n) {
+    if (n <= f.stated && g.box_fault.empty())
+        g.box_fault = std::string(f.name) + ", record " + std::to_string(n) + ": cannot be read";
+}
+
+// The point of record n of the file widens the box; one that is no finite coordinate below 99990
+// is left out, and the first such is kept as the walk's fault.
+void add_point(const float* p, Box6& box, const BaseFile& f, int n) {
+    bool usable = true;
+    for (int k = 0; k < 3; ++k) usable = usable && std::isfinite(p[k]) && std::fabs(p[k]) < kCoordinateRange;
+    if (!usable) {
+        if (g.box_fault.empty())
+            g.box_fault = std::string(f.name) + ", record " + std::to_string(n) + ": not a finite coordinate below 99990";
+        return;
+    }
     float x, y, z;
     transform_point_by_frame_direct_f(p[0], p[1], p[2], x, y, z, 1);
     box_extend(x, y, z, box);
@@ -394,8 +415,14 @@ void walk_display(const float* entity, Box6& box) {
     if (first <= 0 || ensure_data(kBaseVisu, false) != kOk) return;
     BaseFile& f = data_file(kBaseVisu);
     float p[kDataValues];
-    for (int n = first; rf_read(f, n, p) == kOk && p[0] != kMarker; ++n)
-        if (!is_separator(p)) add_point(p, box);
+    for (int n = first;; ++n) {
+        if (rf_read(f, n, p) != kOk) {
+            note_unread(f, n);
+            return;
+        }
+        if (p[0] == kMarker) return;
+        if (!is_separator(p)) add_point(p, box, f, n);
+    }
 }
 
 // Face points of an entity: grids and chains until the marker.
@@ -404,12 +431,16 @@ void walk_faces(const float* entity, Box6& box) {
     if (n <= 0 || ensure_data(kBaseFace, false) != kOk) return;
     BaseFile& f = data_file(kBaseFace);
     float r[kDataValues];
-    auto next = [&]() { return rf_read(f, n++, r) == kOk; };
+    auto next = [&]() {
+        if (rf_read(f, n++, r) == kOk) return true;
+        note_unread(f, n - 1);
+        return false;
+    };
     // Reads count points; false when the file ends first.
     auto points = [&](long long count) {
         for (long long k = 0; k < count; ++k) {
             if (!next()) return false;
-            if (!is_separator(r)) add_point(r, box);
+            if (!is_separator(r)) add_point(r, box, f, n - 1);
         }
         return true;
     };
@@ -659,6 +690,7 @@ void base_part_load_entities(const int& selection, float* box) {
     ensure_data(kBaseFace, false);
     const float start[6] = {9999999, -9999999, 9999999, -9999999, 9999999, -9999999};
     for (int k = 0; k < 6; ++k) g.box[k] = start[k];
+    g.box_fault.clear();
     for (int n = kFirstEntity; st == kOk && n <= g.part.last; ++n) {
         if (rf_read(g.part, n, v) != kOk) break;
         if (whole(v[at(kEntState)]) != 1 || (selection == 1 && nearest(v[at(kEntV5)]) == 3)) continue;
@@ -672,6 +704,7 @@ void base_part_load_entities(const int& selection, float* box) {
 void base_entity_data_box(const int& entity, float* box) {
     Box6 b = {9999999, -9999999, 9999999, -9999999, 9999999, -9999999};
     float v[kPartValues];
+    g.box_fault.clear();
     if (read_part(entity, v) == kOk && entity >= kFirstEntity) {
         walk_display(v, b);
         walk_faces(v, b);
@@ -679,6 +712,8 @@ void base_entity_data_box(const int& entity, float* box) {
     for (int k = 0; k < 6; ++k) box[k] = b[k];
     base_files_close_all();
 }
+
+const std::string& base_box_fault() { return g.box_fault; }
 
 void base_part_f6_range(int& min, int& max) {
     min = 99999;

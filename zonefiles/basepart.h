@@ -4,6 +4,8 @@
 // record out of range, a negative code a failure of the record files.
 #pragma once
 
+#include <string>
+
 namespace tvk {
 
 // Data file kinds.
@@ -85,6 +87,10 @@ void base_dim_write(const int& n, const float* box, int& status);
 void base_part_box(const int& selection, float* box);
 void base_part_load_entities(const int& selection, float* box);
 void base_entity_data_box(const int& entity, float* box);
+// After base_part_load_entities or base_entity_data_box: the first record of the walk that could not
+// be read before its run's end marker, or whose point is not a finite coordinate below 99990 (left
+// out of the box), as "<file>, record <n>: <what>"; empty when none.
+const std::string& base_box_fault();
 void base_part_f6_range(int& min, int& max);
 void base_part_set_f7_by_number(const int& number, const float& value);
 void base_part_set_state_by_number(const int& number, const int& state);

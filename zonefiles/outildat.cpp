@@ -164,8 +164,11 @@ int value_line(const ParArray& par, int i, std::string& line) {
     return line.size() > kLineColumns ? kTooLong : kOk;
 }
 
-// Reads line i into the array.
+// Reads line i into the array; kTooLong for a line longer than its 100-column record (its trailing
+// blanks aside), which no writer makes: it is refused, never cut.
 int read_value(const std::string& whole, int i, ParArray& par) {
+    if (const std::size_t last = whole.find_last_not_of(" \t\r"); last != std::string::npos && last >= kLineColumns)
+        return kTooLong;
     std::string line = whole.substr(0, kLineColumns);
     const std::size_t k = static_cast<std::size_t>(i - 1);
     if (par_kind(i) == kParText) {
@@ -289,7 +292,8 @@ int par_read_lines(int stream, ParArray& par) {
         int rc = read_stream_line(stream, line);
         // A short file is one whose writing was cut off: not a usable parameter file.
         if (rc == kEndOfFile) return failed(par, kEndOfFile);
-        if (rc != kOk || read_value(line, i, par) != kOk) return failed(par, kReadError);
+        if (rc != kOk) return failed(par, kReadError);
+        if (const int read = read_value(line, i, par); read != kOk) return failed(par, read == kTooLong ? kTooLong : kReadError);
     }
     return kOk;
 }

@@ -34,29 +34,6 @@ void stop_run(const std::string& message) {
     tvk::program_stop();
 }
 
-void input_fault(std::string_view file, std::string_view where, std::string_view what, std::string_view own_text) {
-    calc::report_error(std::string(file) + ", " + std::string(where) + ": " + std::string(what));
-    if (!own_text.empty()) calc::report_error(own_text);
-    tvk::program_stop();
-}
-
-float checked_coordinate(float v, std::string_view file, std::string_view where, std::string_view what) {
-    if (!std::isfinite(v)) input_fault(file, where, std::string(what) + " is not a finite number");
-    if (!(std::fabs(v) < kCoordinateLimit))
-        input_fault(file, where, std::string(what) + " " + std::to_string(v) + " is out of range");
-    return v;
-}
-
-bool next_stream_record(int unit, std::span<const tvk::ReadItem> items, std::string_view file, int record) {
-    const int rc = tvk::unit_read_record(unit, items);
-    if (rc == 0) return true;
-    const std::string where = "record " + std::to_string(record);
-    if (rc != tvk::kUnitEnd) input_fault(file, where, "the record is shorter than its values");
-    // A writer that stopped part-way leaves no end byte: what is there is not the whole table.
-    if (!tvk::unit_at_end_mark(unit)) input_fault(file, where, "the file ends without its end mark");
-    return false;
-}
-
 bool next_chain_point(int unit, std::string_view file, int& record, float& x, float& y, float& z) {
     const tvk::ReadItem items[] = {&x, &y, &z};
     if (!next_stream_record(unit, items, file, ++record)) return false;

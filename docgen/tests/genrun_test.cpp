@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 
 #include "docgen/tests/genfixture.h"
@@ -156,6 +157,64 @@ TEST_F(Runs, RestrictedExpressionsRunNothing) {
     char buffer[64];
     EXPECT_EQ(geninfo_restricted_text_to_buffer("plain", zone.c_str(), buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "plain");
+}
+
+// Eight loops over ten words, under 200 characters: 10^8 rounds. Whatever runs it, the evaluation
+// ends on its budget of steps, names the limit, and the next evaluation runs as before.
+std::string eight_loops() {
+    std::string text = "SET W = a b c d e f g h i j\nSTRTAB L = &W\n";
+    for (char v = 'A'; v < 'I'; ++v) text += std::string("DO &") + v + " IN &L\n";
+    text += "SET X = &A\n";
+    for (int k = 0; k < 8; ++k) text += "ENDDO\n";
+    return text;
+}
+
+TEST_F(Runs, AnEvaluationEndsOnItsBudget) {
+    ASSERT_LT(eight_loops().size(), 200u);
+    char buffer[128] = "x";
+    // A work-zone expression: the small budget, in a generation context as a zone's open has it.
+    const std::string context = geninfo_begin(zone.c_str());
+    EXPECT_EQ(geninfo_restricted_text_to_buffer(eight_loops().c_str(), context.c_str(), buffer, sizeof buffer), -32);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_NE(geninfo_last_error().find("limit of 10000 steps"), std::string::npos) << geninfo_last_error();
+    EXPECT_EQ(geninfo_restricted_text_to_buffer("after", context.c_str(), buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "after");
+    geninfo_end(context.c_str());
+
+    // Output and items merged count too: a list merged into itself doubles each round.
+    std::string output = "SET W = a b c d e f g h i j\nSTRTAB L = &W\nDO &A IN &L\nDO &B IN &L\nDO &C IN &L\nDO &D IN &L\n";
+    output += std::string(100, 'y') + "\nENDDO\nENDDO\nENDDO\nENDDO\n";
+    EXPECT_EQ(geninfo_restricted_text_to_buffer(output.c_str(), zone.c_str(), buffer, sizeof buffer), -32);
+    EXPECT_NE(geninfo_last_error().find("limit of 16384 characters of output"), std::string::npos) << geninfo_last_error();
+    std::string doubling = "SET W = a b\nSTRTAB L = &W\n";
+    for (int k = 0; k < 40; ++k) doubling += "MERGE L = &L\n";
+    EXPECT_EQ(geninfo_restricted_text_to_buffer(doubling.c_str(), zone.c_str(), buffer, sizeof buffer), -32);
+
+    // Outside the restricted mode the budget is larger, and can be set.
+    geninfo_set_budget(1000, 0);
+    EXPECT_EQ(geninfo_text(eight_loops().c_str(), zone.c_str(), nullptr), -32);
+    EXPECT_NE(geninfo_last_error().find("limit of 1000 steps (the generator's budget)"), std::string::npos)
+        << geninfo_last_error();
+    geninfo_text_to_buffer("SET W = a b\nSTRTAB L = &W\nDO &A IN &L\n&A\nENDDO\n", zone.c_str(), buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "a\r\nb\r\n");
+    geninfo_set_budget(0, 0);
+    EXPECT_EQ(gen_state().budget_steps, kDefaultSteps);
+}
+
+// Without TVKTMPDIR the partial output of a failure is not kept anywhere, least of all in the
+// system's temporary directory.
+TEST_F(Runs, WithoutTheZonesTemporaryDirectoryNoPartialOutputIsKept) {
+    testkit::TempDir system;
+    testkit::ScopedEnv unset{"TVKTMPDIR", nullptr};
+    testkit::ScopedEnv tmp{"TMPDIR", system.str().c_str()};
+    char buffer[64] = "x";
+    EXPECT_LT(geninfo_restricted_text_to_buffer("first\nEXECUTE true\n", zone.c_str(), buffer, sizeof buffer), 0);
+    geninfo_text_to_buffer("first\nENDIF\n", zone.c_str(), buffer, sizeof buffer);
+    EXPECT_NE(geninfo_last_error().find("The partial output is not kept: TVKTMPDIR is not set."), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(system.path())) ADD_FAILURE() << entry.path();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "geneval.tmp") &&
+                 std::filesystem::last_write_time(std::filesystem::temp_directory_path() / "geneval.tmp") >
+                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "docgen/tests/genfixture.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
+#include "model/tpdetails.h"
+#include "testkit/procs.h"
 
 namespace {
 
@@ -94,6 +96,71 @@ TEST_F(Samples, AWorkZoneOpensInOneGenerationContext) {
     project.Close(nullptr);
     zproject_set_generator_hooks(installed);
     EXPECT_EQ(files_of(zone), before);
+}
+
+// Damaged or hostile toolpath comments, each evaluated as an open evaluates the comments (in one
+// generation context) by a process of its own: the comment is refused with its message and left
+// unevaluated, the toolpaths after it are evaluated as before, and nothing is run or written.
+TEST_F(Samples, AHostileCommentIsRefusedAndTheOthersGoOn) {
+    auto loops = [](int n, const std::string& body) {
+        std::string text = "SET W = a b c d e f g h i j;STRTAB L = &W;";
+        for (int k = 0; k < n; ++k) text += std::string("DO &") + static_cast<char>('A' + k) + " IN &L;";
+        text += body;
+        for (int k = 0; k < n; ++k) text += ";ENDDO";
+        return text;
+    };
+    const std::string marker = out.file("hit");
+    struct Case {
+        std::string comment;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Eight loops over ten words, under 200 characters: 10^8 rounds.
+        {loops(8, "SET X = &A"), "limit of 10000 steps"},
+        {loops(4, std::string(200, 'y')), "limit of 16384 characters of output"},
+        {"SET W = a b;STRTAB L = &W;" + [] {
+             std::string merges;
+             for (int k = 0; k < 40; ++k) merges += "MERGE L = &L;";
+             return merges;
+         }(), "limit of 10000 steps"},
+        {"EXECUTE touch " + marker, "EXECUTE is not allowed in a work-zone expression"},
+        {"FILE " + marker + ";text;ENDFILE", "FILE is not allowed"},
+        {"INCLUDE " + marker, "INCLUDE is not allowed"},
+        {"SET $TVK_HOSTILE_67=1", "is not allowed"},
+        {"IF x;DO &A IN &L", "!"},
+    };
+    zcfg_dbase().Load("menu97.cfg");
+    ZPROJECT project;
+    ASSERT_EQ(project.Open(nullptr, nullptr, (zone + "/").c_str(), ZPROJECT_WORKZONE), 0);
+    std::vector<std::string> shown;
+    for (const ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH))
+        shown.emplace_back(item->ToolpathDetails()->Text());
+    ASSERT_GT(shown.size(), 1u);
+    shown[0].clear();
+    const ZPROJECT_GENERATOR_HOOKS hooks = zproject_set_generator_hooks({});
+    zproject_set_generator_hooks(hooks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        ASSERT_LT(c.comment.size(), 600u);
+        // 0: as it should be; 1: the open's context failed; 2: the texts differ; 3: the message.
+        const int outcome = testkit::run_in_child([&] {
+            project.List().First(ZWZ_TOOLPATH)->ToolpathDetails()->comment = c.comment;
+            if (hooks.begin(project.ZoneDir()) != 0) return 1;
+            std::vector<std::string> evaluated, errors;
+            for (ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH)) {
+                evaluated.emplace_back(item->ToolpathDetails()->Evaluate(project.Config().DefaultComment(), project.ZoneDir()));
+                errors.push_back(geninfo_last_error());
+            }
+            hooks.end();
+            if (evaluated != shown) return 2;
+            const bool named = std::string(c.message) == "!" ? !errors[0].empty() : errors[0].find(c.message) != std::string::npos;
+            return named && errors.back().empty() ? 0 : 3;
+        });
+        EXPECT_EQ(outcome, 0);
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_EQ(std::getenv("TVK_HOSTILE_67"), nullptr);
+    }
+    EXPECT_EQ(files_of(out.str()), (std::map<std::string, std::string>{}));
 }
 
 }  // namespace

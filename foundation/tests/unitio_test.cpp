@@ -160,13 +160,19 @@ TEST_F(UnitIo, TextUnits) {
     EXPECT_EQ(tvk::unit_file_name(3), path);
     std::int32_t a = 0, b = 0;
     const ReadItem two[] = {&a, &b};
+    EXPECT_EQ(tvk::unit_line_number(3), 0);
     EXPECT_EQ(tvk::unit_read_values(3, two), 0);
+    EXPECT_EQ(tvk::unit_line_number(3), 1);
     EXPECT_EQ(tvk::unit_read_values(3, two), 0);  // the rest of the first line was skipped
     EXPECT_EQ(a * 10 + b, 34);
     EXPECT_EQ(tvk::unit_read_values(3, {}), 0);    // an empty request skips a line
     std::string line;
     EXPECT_EQ(tvk::unit_read_line(3, line), 0);
     EXPECT_EQ(line, "# note");
+    EXPECT_EQ(tvk::unit_line_number(3), 4);
+    EXPECT_EQ(tvk::unit_read_line(3, line), 0);
+    EXPECT_EQ(tvk::unit_line_number(3), 5) << "a last line without its line end";
+    EXPECT_EQ(tvk::unit_backspace(3), 0);
     EXPECT_EQ(tvk::unit_backspace(3), 0);
     EXPECT_EQ(tvk::unit_read_line(3, line), 0);
     EXPECT_EQ(line, "# note");
@@ -423,6 +429,28 @@ TEST_F(UnitIo, BinaryRecordStreamsMatchTheLayout) {
     testkit::Bytes two;
     two.u8(0x4B).u8(12).i32(1).i32(2).i32(3).u8(12).u8(12).i32(1).i32(2).i32(3).u8(12).u8(0x82);
     EXPECT_EQ(testkit::read_file(path), two.str());
+}
+
+// An empty file read is an input with nothing in it: it stays empty; one written gets its start.
+TEST_F(UnitIo, AnEmptyBinaryStreamIsReadWithoutAWrite) {
+    const std::string path = dir.write("empty.bin", "");
+    ASSERT_EQ(tvk::unit_open_binary(10, path, false), 0);
+    float f = 0;
+    const ReadItem one[] = {&f};
+    EXPECT_EQ(tvk::unit_read_record(10, one), tvk::kUnitEnd);
+    EXPECT_FALSE(tvk::unit_at_end_mark(10)) << "no end byte: not a whole stream";
+    EXPECT_EQ(tvk::unit_read_record(10, one), tvk::kUnitEnd);
+    ASSERT_EQ(tvk::unit_close(10), 0);
+    EXPECT_EQ(testkit::read_file(path), "");
+
+    ASSERT_EQ(tvk::unit_open_binary(10, path, false), 0);
+    EXPECT_EQ(tvk::unit_read_record(10, one), tvk::kUnitEnd);
+    const WriteItem two[] = {2.0f};
+    EXPECT_EQ(tvk::unit_write_record(10, two), 0);
+    ASSERT_EQ(tvk::unit_close(10), 0);
+    testkit::Bytes b;
+    b.u8(0x4B).u8(4).f32(2.0f).u8(4).u8(0x82);
+    EXPECT_EQ(testkit::hex(testkit::read_file(path)), testkit::hex(b.str()));
 }
 
 TEST_F(UnitIo, DamagedBinaryStreamsStopTheProgram) {

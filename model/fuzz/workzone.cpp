@@ -16,16 +16,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzkit::quiet_hooks();
-    // A zone of its own for each input: the list file and whatever the items look for.
-    char name[] = "/tmp/tvkfuzz.XXXXXX";
-    if (!::mkdtemp(name)) return 0;
-    const std::string dir = std::string(name) + "/";
-    if (std::FILE* f = std::fopen((dir + "workzone.dat").c_str(), "wb")) {
-        if (size > 0) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    // The worker's directory is the zone: the list file and whatever the items look for.
+    fuzzkit::clear_worker_dir();
+    const std::string dir = fuzzkit::worker_dir() + "/";
+    fuzzkit::write_worker_file("workzone.dat", data, size);
     try {
-        zone_set_dir(name);
+        zone_set_dir(fuzzkit::worker_dir().c_str());
         ZWZ_LIST list;
         list.Load(dir.c_str(), nullptr);
         for (const ZWZ_ITEM* item = list.First(); item; item = item->Next()) {
@@ -39,7 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tvk::zone_reset();
     tvk::journal_reset();
     zone_reset_dir();
-    std::error_code ignored;
-    std::filesystem::remove_all(name, ignored);
     return 0;
 }

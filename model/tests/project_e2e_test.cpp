@@ -1,12 +1,15 @@
 // Whole work zones through the project: made, saved, opened again and compared; renumbered;
 // recomputed through their batch file; used by a second process while the first holds the lock;
-// and saved by a process that is killed at each step of the save.
+// saved by a process that is killed at each step of the save; and opened and saved with a damaged
+// list file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "model/project.h"
 #include "model/tests/projectfixture.h"
 #include "model/zonelock.h"
+#include "testkit/damage.h"
 #include "testkit/procs.h"
 #include "zonefiles/infofile.h"
 
@@ -270,6 +274,133 @@ TEST_F(ProjectEndToEnd, ASaveKilledAtAnyStepLosesNothing) {
         fs::remove_all(dir);
     }
     EXPECT_EQ(finished, 0) << "the save ran to its end";
+}
+
+// The list file damaged as a disk or an editor damages it; the zone opened and saved by a process of
+// its own, then opened again. No toolpath or composite item loses a file or a journal record; every
+// line the open could not take is written back byte for byte; a list that cannot be read at all
+// opens the zone read-only and is never saved over.
+TEST_F(ProjectEndToEnd, ADamagedListLosesNoItem) {
+    using testkit::Damage;
+    using testkit::NumberAt;
+    using Spoil = std::function<bool(const std::string&)>;
+    auto damage = [](Damage d) -> Spoil { return [d](const std::string& p) { return testkit::damage_file(p, d, {}); }; };
+    // The lines: 1 part geometry, 2 toolpath 1, 3 its sub-toolpath, 4 and 5 toolpaths 2 and 3, 6 the
+    // comment, 7 the composite item.
+    auto word = [](int line, int token, std::string w) -> Spoil {
+        return [=](const std::string& p) { return testkit::replace_file_word(p, NumberAt{.line = line, .token = token}, w); };
+    };
+    auto line = [](int n, std::string text) -> Spoil {
+        return [=](const std::string& p) {
+            std::string bytes = testkit::read_file(p);
+            std::size_t at = 0;
+            for (int k = 1; k < n; ++k) at = bytes.find('\n', at) + 1;
+            bytes.replace(at, bytes.find('\n', at) - at, text);
+            testkit::write_file(p, bytes);
+            return true;
+        };
+    };
+    struct Case {
+        const char* what;
+        Spoil spoil;
+        bool fails;  // a line cannot be taken, or the list not read at all
+    };
+    const Case cases[] = {
+        {"empty", damage(Damage::empty), true},
+        {"cut mid-line", damage(Damage::cut_in_half), true},
+        {"cut at a line end", [](const std::string& p) {
+             const std::string bytes = testkit::read_file(p);
+             testkit::write_file(p, bytes.substr(0, bytes.find("2 : 2 :")));
+             return true;
+         }, false},
+        {"eight bytes flipped", damage(Damage::bytes_flipped), true},
+        {"the first digit flipped", damage(Damage::byte_flipped), true},
+        {"binary garbage", damage(Damage::random_bytes), true},
+        {"toolpath number NaN", word(2, 3, "NaN"), true},
+        {"toolpath number 1e300", word(2, 3, "1e300"), true},
+        {"toolpath number -1", word(4, 3, "-1"), true},
+        {"toolpath number 99999999999", word(5, 3, "99999999999"), true},
+        {"toolpath number 100000", word(5, 3, "100000"), true},
+        {"toolpath number 2.5", word(5, 3, "2.5"), true},
+        {"item type 2147483648", word(4, 1, "2147483648"), true},
+        {"a command number NaN", word(4, 5, "NaN"), true},
+        {"a line of colons", line(4, "::::::::::"), true},
+        {"composite id 999", word(7, 3, "999"), true},
+        {"composite without an id", word(7, 3, ""), true},
+        {"binary bytes in a line", line(5, "2 : 3 : -1 " + std::string("\0\x01\x02\xff", 4) + " -1"), true},
+        {"CR LF line ends", damage(Damage::crlf), false},
+        {"a line run out with blanks", damage(Damage::long_line), false},
+    };
+    auto lines_of = [](const std::string& bytes) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+            lines.push_back(bytes.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    };
+
+    const std::string made = zone_dir("made");
+    make_zone(made);
+    {
+        ZPROJECT project;
+        ASSERT_EQ(project.Open(nullptr, nullptr, made.c_str(), ZPROJECT_WORKZONE), 0);
+        ZWZ_ITEM* comp = project.List().Append(new ZWZ_ITEM(new PPCOMP_INFO(), ZWZ_PP_COMPOSITE, 1));
+        comp->SetInSync(0);
+        ASSERT_EQ(comp->PpCompInfo()->SetName("both"), 0);
+        const ZMPP_ENTRY entry("isopost", "ISO", "iso.dat");
+        comp->PpCompInfo()->SetPpEntry(&entry);
+        ASSERT_EQ(project.Save(), 0) << reports.last_error();
+    }
+    ASSERT_EQ(lines_of(testkit::read_file(made + "workzone.dat")).size(), 7u) << testkit::read_file(made + "workzone.dat");
+    ASSERT_TRUE(lines_of(testkit::read_file(made + "workzone.dat"))[6].starts_with("8 : 1 :"));
+    // Every file of the items, by name, with its bytes.
+    auto item_files = [](const std::string& dir) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with("outil") || name.starts_with("batch")) files[name] = testkit::read_file(e.path().string());
+        }
+        return files;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = zone_dir("damaged");
+        fs::remove_all(dir);
+        fs::copy(made, dir, fs::copy_options::recursive);
+        ASSERT_TRUE(c.spoil(dir + "workzone.dat"));
+        const std::string list = testkit::read_file(dir + "workzone.dat");
+        const auto files = item_files(dir);
+        // 0 saved, 1 not saved (read-only), 2 not opened.
+        const int saved = testkit::run_in_child([&] {
+            ZPROJECT project;
+            if (project.Open(nullptr, nullptr, dir.c_str(), ZPROJECT_WORKZONE) != 0) return 2;
+            return project.Save() == 0 ? 0 : 1;
+        });
+        ASSERT_TRUE(saved == 0 || saved == 1) << saved;
+        EXPECT_EQ(item_files(dir), files) << "an item lost a file or a record";
+
+        ZPROJECT again;
+        reports.clear();
+        ASSERT_EQ(again.Open(nullptr, nullptr, dir.c_str(), ZPROJECT_WORKZONE), 0) << reports.last_error();
+        const std::vector<std::string>& failed = again.List().FailedLines();
+        EXPECT_EQ(c.fails, !failed.empty() || again.ReadOnly()) << testkit::read_file(dir + "workzone.dat");
+        if (again.ReadOnly()) {
+            EXPECT_EQ(saved, 1);
+            EXPECT_EQ(testkit::read_file(dir + "workzone.dat"), list) << "saved over a list that cannot be read";
+            continue;
+        }
+        // What the first open could not take, the save wrote back as it stood.
+        const std::vector<std::string> written = lines_of(testkit::read_file(dir + "workzone.dat"));
+        const std::vector<std::string> original = lines_of(list);
+        for (const std::string& f : failed) {
+            EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << "a line lost";
+            EXPECT_NE(std::find(original.begin(), original.end(), f), original.end()) << "a line changed";
+        }
+        EXPECT_EQ(again.Save(), 0) << reports.last_error();
+        EXPECT_EQ(item_files(dir), files);
+    }
 }
 
 }  // namespace

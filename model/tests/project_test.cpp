@@ -71,7 +71,7 @@ TEST_F(Project, CreateRefusesAnExistingWorkZoneAndOverlongPaths) {
     }
 }
 
-TEST_F(Project, AFailedOpenLeavesTheProjectClosedAndUnsaveable) {
+TEST_F(Project, AFailedOpenLeavesTheProjectClosedOrReadOnlyAndUnsaveable) {
     ZPROJECT project;
     ASSERT_EQ(project.Create(zone_dir().c_str(), ZPROJECT_WORKZONE), 0);
     append(project, toolpath(201, "first"));
@@ -93,13 +93,17 @@ TEST_F(Project, AFailedOpenLeavesTheProjectClosedAndUnsaveable) {
         EXPECT_TRUE(fs::exists(zone_dir() + "outil1.par"));
     }
 
-    // A list file that opens but cannot be read.
+    // A list file that is there but cannot be read: the zone opens read-only and is never saved.
     fs::rename(zone_dir() + "workzone.dat", zone_dir() + "workzone.away");
     fs::create_directory(zone_dir() + "workzone.dat");
     ZPROJECT opened;
-    EXPECT_EQ(opened.Open(nullptr, nullptr, zone_dir().c_str(), ZPROJECT_WORKZONE), 23);
+    reports.clear();
+    EXPECT_EQ(opened.Open(nullptr, nullptr, zone_dir().c_str(), ZPROJECT_WORKZONE), 0);
+    EXPECT_EQ(opened.ReadOnly(), 1);
+    EXPECT_TRUE(reports.error_contains("opened read-only")) << reports.last_error();
     EXPECT_EQ(opened.Save(), 23);
     EXPECT_TRUE(fs::is_directory(zone_dir() + "workzone.dat"));
+    EXPECT_TRUE(fs::exists(zone_dir() + "outil1.par"));
 }
 
 TEST_F(Project, OpenAndSaveKeepDetailsPostProcessorsAndScale) {

@@ -230,27 +230,43 @@ TEST_F(SaveTest, RenumberedToolpathsSwapTheirFilesThroughTheStaging) {
     EXPECT_EQ(again.First()->OperationFlags(ZOT_TP_CALC), ZIS_DONE);
 }
 
+// The files of an item the user removed go; those of a number the list never loaded are not its own.
 TEST_F(SaveTest, OrphanFilesGoAndTheFilesOfWhatIsStillOwnedStay) {
-    first_save({7, 8});
+    first_save({7, 8, 9});
+    {
+        ZWZ_LIST list;
+        list.SetPostProcessors(&installed);
+        ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
+        for (int id : {5, 51}) {
+            auto* comp = new ZWZ_ITEM(new PPCOMP_INFO(), ZWZ_PP_COMPOSITE, 1);
+            comp->SetCompositeId(id);
+            comp->SetInSync(0);
+            ASSERT_EQ(comp->PpCompInfo()->SetName("both"), 0);
+            const ZMPP_ENTRY entry("isopost", "ISO", "iso.dat");
+            comp->PpCompInfo()->SetPpEntry(&entry);
+            list.Append(comp);
+        }
+        ASSERT_EQ(list.Save(dir.c_str(), 1), 0) << reports.last_error();
+    }
+    ASSERT_TRUE(exists("batch5.inf") && exists("batch5.bat") && exists("batch51.inf"));
     zone.write("outil7.res", "r");
     zone.write("outil8.res", "r");
-    zone.write("outil9.par", "p");
     zone.write("outil9.res", "r");
-    zone.write("batch5.inf", "i");
-    zone.write("batch5.bat", "b");
-    zone.write("batch51.inf", "i");
+    zone.write("outil12.par", "p");
+    zone.write("batch6.inf", "i");
     ZWZ_LIST list;
     ASSERT_EQ(list.Load(dir.c_str(), nullptr), 0);
     list.First()->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
-    ZWZ_ITEM* comp = list.Append(new ZWZ_ITEM(new PPCOMP_INFO(), ZWZ_PP_COMPOSITE, 1));
-    comp->SetCompositeId(51);
+    delete list.Remove(list.First(ZWZ_TOOLPATH)->Next(ZWZ_TOOLPATH)->Next(ZWZ_TOOLPATH));
+    delete list.Remove(list.First(ZWZ_PP_COMPOSITE));
     list.RemoveOrphanFiles(dir.c_str());
     EXPECT_FALSE(exists("outil7.res")) << "not done: its results go";
     EXPECT_TRUE(exists("outil7.par"));
     EXPECT_TRUE(exists("outil8.res"));
-    EXPECT_FALSE(exists("outil9.par") || exists("outil9.res")) << "no item has 9";
+    EXPECT_FALSE(exists("outil9.par") || exists("outil9.res")) << "removed by the user";
     EXPECT_FALSE(exists("batch5.inf") || exists("batch5.bat"));
     EXPECT_TRUE(exists("batch51.inf"));
+    EXPECT_TRUE(exists("outil12.par") && exists("batch6.inf")) << "never loaded: not the list's own";
 }
 
 TEST_F(SaveTest, ABadMiddleLineIsReportedAndItsFilesSurvive) {
@@ -261,7 +277,7 @@ TEST_F(SaveTest, ABadMiddleLineIsReportedAndItsFilesSurvive) {
     EXPECT_EQ(list.Load(dir.c_str(), nullptr), 23);
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Last()->ToolpathDetails()->Number(), 8);
-    EXPECT_EQ(list.FailedLines(), (std::vector<std::string>{"2 : 12 : -1 -1 -1 -1 -1 -1"}));
+    EXPECT_EQ(list.FailedLines(), (std::vector<std::string>{"2 : 12 : -1 -1 -1 -1 -1 -1 "})) << "as it stood";
     EXPECT_TRUE(reports.error_contains("line 1"));
     ASSERT_EQ(list.Save(dir.c_str(), 0), 0);
     EXPECT_TRUE(exists("outil12.par"));

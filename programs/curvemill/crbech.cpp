@@ -14,6 +14,8 @@ namespace curvemill {
 
 float crbdst(const Point& a, const Point& b) { return distance3(a, b); }
 
+Point calpon(float, float) { return {}; }
+
 void CurveSampler::append(const Point& p) {
     if (points_.size() >= static_cast<std::size_t>(kMaxSampledPoints)) {
         // The table has its size: a curve that needs more stops the run rather than being cut.

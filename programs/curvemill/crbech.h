@@ -53,4 +53,8 @@ void reset_curve_sampler();
 // 3-D distance of two points.
 float crbdst(const Point& a, const Point& b);
 
+// The module's check routine: it affects no result. As the base point of an offset surface
+// (eval_offset_surface) it gives no point in this system, the origin.
+Point calpon(float u, float v);
+
 }  // namespace curvemill

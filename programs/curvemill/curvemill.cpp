@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calc/lib/chtexg.h"
+#include "calc/lib/inputcheck.h"
 #include "calc/lib/outilres.h"
 #include "calc/lib/runreport.h"
 #include "foundation/modstate.h"
@@ -46,13 +47,25 @@ void stop_curvemill(std::string_view message, std::string_view routine) {
 
 RunValues read_run_values() {
     RunValues r;
-    tvk::read_par_scaled(r.par);
-    if (r.v(1) == 0.0f) stop_curvemill("rdata(1)=0 in curvemill");
+    constexpr std::string_view file = "$TMP/outil.par";
+    auto where = [](int i) { return "line " + std::to_string(i); };
+    if (const int rc = tvk::read_par_scaled(r.par); rc != 0)
+        calc::input_fault(file, "its 140 lines", "cannot be read (" + std::to_string(rc) + ")", "rdata(1)=0 in curvemill");
+    if (r.v(1) == 0.0f) calc::input_fault(file, where(1), "value 1 is 0", "rdata(1)=0 in curvemill");
     for (int i = 1; i <= kProgramValues; ++i)
         if (!std::isfinite(r.v(i)))
             stop_curvemill("Invalid value at line " + std::to_string(i) + " of $TMP/outil.par in curvemill");
+    // Every value the run uses is a coordinate, length, code or count of the chain's size; the codes
+    // and numbers it takes as integers (2, 23 to 25, 28, 34) are then safe to convert.
+    for (int i : {2, 3, 4, 5, 6, 9, 10, 17, 18, 20, 23, 24, 25, 27, 28, 34, 36, 37, 38, 40, 50})
+        calc::checked_coordinate(r.v(i), file, where(i), "value " + std::to_string(i));
     if (r.v(2) < 1.0f || r.v(2) >= 100000.0f)
         stop_curvemill("Invalid toolpath number at line 2 of $TMP/outil.par in curvemill");
+    if (r.v(28) < 0.0f) calc::input_fault(file, where(28), "the toolpath type " + calc::value_text(r.v(28)) + " is below 0");
+    for (int i : {3, 4})
+        if (r.v(i) < 0.0f) calc::input_fault(file, where(i), "the tool radius " + calc::value_text(r.v(i)) + " is below 0");
+    if (r.v(37) < 0.0f)
+        calc::input_fault(file, where(37), "the joining distance " + calc::value_text(r.v(37)) + " is below 0");
     return r;
 }
 
@@ -111,9 +124,9 @@ std::vector<Point> read_point_records(std::string_view name) {
     for (int n = 1;; ++n) {
         Point p;
         const tvk::ReadItem items[] = {&p.x, &p.y, &p.z};
-        const int read = tvk::unit_read_record(unit, items);
-        if (read == tvk::kUnitEnd) break;
-        if (read != 0 || !finite(p))
+        // A file that ends without its end mark (empty, or cut after a record) is not the whole table.
+        if (!calc::next_stream_record(unit, items, name, n)) break;
+        if (!finite(p))
             stop_curvemill("Invalid record " + std::to_string(n) + " in file " + std::string(name) + " in curvemill");
         points.push_back(p);
     }

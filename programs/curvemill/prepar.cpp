@@ -8,8 +8,10 @@
 #include <map>
 #include <string>
 
+#include "calc/lib/inputcheck.h"
 #include "calc/lib/maths.h"
 #include "calc/lib/repenv.h"
+#include "calc/lib/runreport.h"
 #include "calc/lib/zsecu.h"
 #include "foundation/crenom.h"
 #include "foundation/streams.h"
@@ -27,11 +29,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kBaseEndMark = 99998.0f;  // ends an entity's run in basevisu.bas
+constexpr float kSeparatorBound = 100000.0f;  // separators of the limit file lie below this
+constexpr float kMaxBaseRecord = 100000000.0f;  // record numbers of the part base files lie below this
 
 Point to_calculation_frame(const Point& p) {
     Point out;
     tvk::transform_point_by_frame_direct_f(p.x, p.y, p.z, out.x, out.y, out.z, 1);
     return out;
+}
+
+// A point of an input: finite coordinates of a part's size.
+bool usable(const Point& p) {
+    for (float v : {p.x, p.y, p.z})
+        if (!(std::fabs(v) < calc::kCoordinateLimit)) return false;
+    return true;
 }
 
 void check_list_size(const std::vector<Point>& points) {
@@ -73,7 +84,7 @@ void write_drill_points(const RunValues& r, int direction) {
         Point p;
         const tvk::ReadItem items[] = {&p.x, &p.y, &p.z};
         // A drill point that does not read is not dropped silently: the rest would be lost with it.
-        if (tvk::read_values(line, items) != 0 || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        if (tvk::read_values(line, items) != 0 || !usable(p))
             stop_curvemill("Invalid drill point in file " + per + " at line " + std::to_string(n) + " in curvemill");
         const Point q = to_calculation_frame(p);
         const tvk::WriteItem values[] = {q.x, q.y, r.v(36)};
@@ -98,8 +109,14 @@ std::vector<Point> limit_polygon(const RunValues& r, bool have_view_file) {
         if (clipped_type(r.type())) stop_curvemill("Limit file " + bin + " not found in curvemill");
         return polygon;
     }
-    for (const Point& p : read_point_records(bin))
-        if (!calc::is_separator(p)) polygon.push_back({p.x, p.y, 0.0f});
+    int record = 0;
+    for (const Point& p : read_point_records(bin)) {
+        ++record;
+        // A separator is written as 99999: far above it is a damaged point.
+        if (calc::is_separator(p) && p.x < kSeparatorBound) continue;
+        if (!usable(p)) stop_curvemill("Invalid record " + std::to_string(record) + " in file " + bin + " in curvemill");
+        polygon.push_back({p.x, p.y, 0.0f});
+    }
     return polygon;
 }
 
@@ -245,20 +262,28 @@ void crbbas(std::vector<Point>& points) {
         return;
     }
     std::array<float, 12> rec{};
+    // Record numbers and kinds are stored as reals: each is checked before it becomes an integer.
+    auto whole = [](float v, int record, const char* file) {
+        if (!(v >= 0.0f && v < kMaxBaseRecord))
+            stop_curvemill("Invalid record " + std::to_string(record) + " in file " + file + " in curvemill");
+        return static_cast<int>(v);
+    };
     tvk::base_part_read_record(1, rec.data(), status);
-    const int count = status == 0 ? static_cast<int>(rec[0]) : 0;
+    const int count = status == 0 ? whole(rec[0], 1, "basepart.bas") : 0;
     for (int e = 10; e <= count; ++e) {
         tvk::base_part_read_record(e, rec.data(), status);
         if (status != 0) stop_curvemill("Invalid record " + std::to_string(e) + " in file basepart.bas in curvemill");
-        if (!(rec[2] == 1.0f && static_cast<int>(rec[0]) == 2 && rec[7] != 0.0f)) continue;
+        if (!(rec[2] == 1.0f && rec[0] >= 2.0f && rec[0] < 3.0f && rec[7] != 0.0f)) continue;
         bool started = false;
-        for (int k = static_cast<int>(rec[7]);; ++k) {
+        for (int k = whole(rec[7], e, "basepart.bas");; ++k) {
             std::array<float, 3> v{};
             tvk::base_visu_read(k, v.data(), status);
             if (status != 0) stop_curvemill("Invalid record " + std::to_string(k) + " in file basevisu.bas in curvemill");
-            if (std::lround(v[0]) == static_cast<long>(kBaseEndMark)) break;
             const Point p{v[0], v[1], v[2]};
             const bool separator = p.x > 90000.0f || p.z >= 90000.0f;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || (!separator && !usable(p)))
+                stop_curvemill("Invalid record " + std::to_string(k) + " in file basevisu.bas in curvemill");
+            if (std::lround(v[0]) == static_cast<long>(kBaseEndMark)) break;
             if (!started && separator) continue;
             check_list_size(points);
             // A separator inside an entity stays one, whatever its y and z.
@@ -305,7 +330,12 @@ void prepar() {
 
     std::vector<Point> points;
     std::vector<ContourSpan> contours = split_contours(list, z_offset, points);
-    if (contours.empty()) stop_curvemill("No database in curvemill");
+    if (contours.empty()) {
+        // The chain's report says where the curves were looked for.
+        calc::report_error(fs::exists(curve_file) ? "No curve in " + curve_file
+                                                  : "No curve file " + curve_file + " and no curve in the part base");
+        stop_curvemill("No database in curvemill");
+    }
     mark_duplicates(points, contours, duplicate_tolerance(points, contours));
 
     write_point_records("$TMP/iso4.tmp", clip_contours(points, contours, clipped_type(r.type()) ? &polygon : nullptr));

@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "calc/lib/inputcheck.h"
 #include "calc/lib/runreport.h"
 #include "foundation/errfuns.h"
 #include "zonefiles/basepart.h"
@@ -18,10 +19,13 @@ using tvk::ReadItem;
 
 namespace {
 
-bool finite_items(std::span<const ReadItem> items) {
+// Every real of the entity and curve files is a coordinate, a parameter or a weight of a part's size.
+bool usable(double v) { return std::isfinite(v) && std::fabs(v) < calc::kCoordinateLimit; }
+
+bool usable_items(std::span<const ReadItem> items) {
     for (const ReadItem& item : items) {
-        if (auto* f = std::get_if<float*>(&item); f && !std::isfinite(**f)) return false;
-        if (auto* d = std::get_if<double*>(&item); d && !std::isfinite(**d)) return false;
+        if (auto* f = std::get_if<float*>(&item); f && !usable(**f)) return false;
+        if (auto* d = std::get_if<double*>(&item); d && !usable(**d)) return false;
     }
     return true;
 }
@@ -49,9 +53,17 @@ void read_or_stop(int unit, std::span<T> values) {
     else fatal_error("lirels", "erreur de lecture de % reels", {static_cast<int>(values.size())});
 }
 
-// A count of the file that the buffers must hold.
-void check_count(std::string_view routine, int n, int low, int high) {
-    if (n < low || n > high) fatal_error(routine, "Count % out of range % to %", {n, low, high});
+// A count of the file that the buffers must hold; the line it was read from is shown.
+void check_count(int unit, std::string_view routine, int n, int low, int high) {
+    if (n >= low && n <= high) return;
+    show_failed_line(unit, true);
+    fatal_error(routine, "Count % out of range % to %", {n, low, high});
+}
+
+// A fault of the file's structure at the line last read.
+[[noreturn]] void structure_fault(int unit, std::string_view routine, std::string_view text, std::initializer_list<int> values) {
+    show_failed_line(unit, true);
+    fatal_error(routine, text, values);
 }
 
 }  // namespace
@@ -59,7 +71,7 @@ void check_count(std::string_view routine, int n, int low, int high) {
 int read_line_values(int unit, std::span<const ReadItem> items) {
     const int rc = tvk::unit_read_values(unit, items);
     if (rc != 0) return rc;
-    return finite_items(items) ? 0 : tvk::kUnitError;
+    return usable_items(items) ? 0 : tvk::kUnitError;
 }
 
 void show_failed_line(int unit, bool with_file) {
@@ -76,6 +88,10 @@ void show_failed_line(int unit, bool with_file) {
         const tvk::WriteItem items[] = {std::string_view(line)};
         tvk::console_formatted("(' line=[',A,']')", items);
     }
+    // A line of the stop that follows, so that the error report the chain reads names the file and
+    // the line too.
+    tvk::stop_line(" " + tvk::unit_file_name(unit) + ", line " + std::to_string(tvk::unit_line_number(unit)) +
+                   ": cannot be read");
 }
 
 void skip_comment_lines(int unit) {
@@ -109,10 +125,11 @@ int read_polyline(int unit, int n, std::vector<Point>& points, bool plane, float
         const tvk::WriteItem items[] = {std::string_view("Software error in subroutine litype2 "), n,
                                         std::string_view(" : >"), kMaxPolylinePoints};
         tvk::console_free(items);
+        show_failed_line(unit, true);
         tvk::base_files_close_all();
         tvk::program_stop();
     }
-    check_count(plane ? "litype2" : "litp22", n, 0, kMaxPolylinePoints);
+    check_count(unit, plane ? "litype2" : "litp22", n, 0, kMaxPolylinePoints);
     points.clear();
     for (int i = 0; i < n; ++i) {
         float v[3] = {0, 0, 0};
@@ -129,7 +146,7 @@ int litype2(int unit, int n, std::vector<Point>& points) { return read_polyline(
 int litp22(int unit, int n, std::vector<Point>& points) { return read_polyline(unit, n, points, false, 0.001f); }
 
 void litpcp(int unit, int n, CurveBuffer& buffer) {
-    check_count("litpcp", n, 1, kMaxControlPoints);
+    check_count(unit, "litpcp", n, 1, kMaxControlPoints);
     buffer.control.clear();
     for (int i = 0; i < n; ++i) {
         std::array<double, 3> p{};
@@ -147,7 +164,7 @@ void litp05(int unit, int n, CurveBuffer& buffer) {
 }
 
 void litp09(int unit, int n, Nurbs& c, const NurbsRules& rules) {
-    check_count("litp09", n, 1, kMaxNurbsPoints);
+    check_count(unit, "litp09", n, 1, kMaxNurbsPoints);
     c = Nurbs();
     c.n = n;
     for (int i = 0; i < n; ++i) {
@@ -160,9 +177,9 @@ void litp09(int unit, int n, Nurbs& c, const NurbsRules& rules) {
     }
     int p = 0, rational = 0, k = 0;
     liints(unit, std::span<int>(&p, 1));
-    check_count("litp09", p, 0, kMaxNurbsDegree);
+    check_count(unit, "litp09", p, 0, kMaxNurbsDegree);
     // A curve of degree p needs p + 1 control points.
-    if (n < p + 1) fatal_error("litp09", "NURBS of % points with degree %", {n, p});
+    if (n < p + 1) structure_fault(unit, "litp09", "NURBS of % points with degree %", {n, p});
     c.degree = p;
     liints(unit, std::span<int>(&rational, 1));
     c.rational = rational;
@@ -174,7 +191,7 @@ void litp09(int unit, int n, Nurbs& c, const NurbsRules& rules) {
     lirels(unit, std::span<float>());
     liints(unit, std::span<int>(&k, 1));
     if (k != 0) {
-        check_count("litp09", k, n + p + 1, kMaxNurbsPoints);
+        check_count(unit, "litp09", k, n + p + 1, kMaxNurbsPoints);
         for (int i = 0; i < k; ++i) {
             float t = 0;
             lirels(unit, std::span<float>(&t, 1));
@@ -201,7 +218,7 @@ void litp09(int unit, int n, Nurbs& c, const NurbsRules& rules) {
         }
     } else {
         k = p + n + 1;
-        if (k > kMaxNurbsPoints) fatal_error("litp09", "Count % out of range % to %", {k, 1, kMaxNurbsPoints});
+        if (k > kMaxNurbsPoints) structure_fault(unit, "litp09", "Count % out of range % to %", {k, 1, kMaxNurbsPoints});
         c.knots.assign(static_cast<std::size_t>(k), 0.0f);
         // Knots numbered from 1 here: 1 to p + 1 at u0, n + 1 to p + n + 1 at u1, even steps between.
         const float step = (c.u1 - c.u0) / static_cast<float>(n - p);
@@ -229,6 +246,7 @@ int li15(int unit, int& n, int& m, int& type, float& value) {
     const ReadItem items[] = {&n, &m, &type, &value};
     if (rc == 0) rc = read_line_values(unit, items);
     if (rc != 0) {
+        show_failed_line(unit, true);
         tvk::base_files_close_all();
         tvk::console_line("   Software error in subroutine li15 ");
         tvk::console_line("  whilst reading surface.dat or tvk file  ");
@@ -282,6 +300,7 @@ int EntityReader::licorb(int unit, int n, int, int type, float) {
         const int a = store_.allocate_type(kArc);
         read_cells(unit, a + 1, 2);
         read_cells(unit, a + 3, 1);
+        if (!(store_.cell(a + 3) > 0.0f)) structure_fault(unit, "licorb", "Arc radius not above 0", {});
         read_cells(unit, a + 4, 3);
         const int placement = store_.allocate_type(kPlacement);
         store_.cell(a + 7) = static_cast<float>(store_curve_reference(a, placement));
@@ -312,15 +331,15 @@ int EntityReader::licorb(int unit, int n, int, int type, float) {
         litp09(unit, n, buffer_.nurbs, normal);
         return -9;
     }
-    default: fatal_error("licorb", "Type de courbe % inconnu", {type});
+    default: structure_fault(unit, "licorb", "Type de courbe % inconnu", {type});
     }
 }
 
 int EntityReader::liccmp(int unit, int n, float) {
-    check_count("liccmp", n, 1, kStoreFree);
+    check_count(unit, "liccmp", n, 1, kStoreFree);
     const int cells = composite_cells(n);
     const int a = store_.allocate(cells);
-    if (a == 0) fatal_error("liccmp", "Not enough memory (% needed) for % curves", {cells, n});
+    if (a == 0) structure_fault(unit, "liccmp", "Not enough memory (% needed) for % curves", {cells, n});
     store_.cell(a) = static_cast<float>(kComposite);
     store_.cell(a + 3) = static_cast<float>(n);
     float total = 0.0f;
@@ -330,13 +349,13 @@ int EntityReader::liccmp(int unit, int n, float) {
         const int ref = licrba(unit);
         if (ref <= 0) {
             // One buffer serves every buffer curve: a second would replace the first.
-            if (++buffered > 1) fatal_error("liccmp", "Composite curve @% holds two buffer curves", {a});
+            if (++buffered > 1) structure_fault(unit, "liccmp", "Composite curve @% holds two buffer curves", {a});
             store_.cell(c) = static_cast<float>(ref);
             store_.cell(c + 1) = static_cast<float>(-ref);
             total += 1.0f;
         } else {
             const int type = store_.type_at(ref);
-            if (type == kComposite) fatal_error("lbccmp", "Composite curve @% in a composite curve @%", {k, a});
+            if (type == kComposite) structure_fault(unit, "lbccmp", "Composite curve @% in a composite curve @%", {k, a});
             store_.cell(c) = static_cast<float>(store_curve_reference(a, ref));
             store_.cell(c + 1) = static_cast<float>(type);
             total += store_.cell(ref + 2) - store_.cell(ref + 1);
@@ -349,7 +368,7 @@ int EntityReader::liccmp(int unit, int n, float) {
 }
 
 int EntityReader::lisrfa(int unit, int type, float value) {
-    if (type != kRuled && type != kRevolution) fatal_error("lisrfa", "Surface type % unknown", {type});
+    if (type != kRuled && type != kRevolution) structure_fault(unit, "lisrfa", "Surface type % unknown", {type});
     const int a = store_.allocate_type(type);
     store_.cell(a + 1) = value;
     if (type == kRuled) {
@@ -362,7 +381,7 @@ int EntityReader::lisrfa(int unit, int type, float value) {
         for (int curve = 0; curve < 2; ++curve) {
             read_cells(unit, a + 2 + 2 * curve, 2);
             const int ref = licrba(unit);
-            if (ref <= 0 && ++buffered > 1) fatal_error("lisrfa", "Ruled surface @% holds two buffer curves", {a});
+            if (ref <= 0 && ++buffered > 1) structure_fault(unit, "lisrfa", "Ruled surface @% holds two buffer curves", {a});
             store_.cell(a + 6 + curve) = static_cast<float>(ref <= 0 ? ref : store_curve_reference(a, ref));
         }
         return a;

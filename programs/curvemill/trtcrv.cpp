@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "calc/lib/inputcheck.h"
 #include "foundation/charfuns.h"
 #include "foundation/errfuns.h"
 #include "foundation/streams.h"
@@ -54,7 +55,8 @@ int crbsui(CurveSampler& sampler, int unit, float zone_scale) {
         if (type == kScaleRecord) {
             float f = 0;
             lirels(unit, std::span<float>(&f, 1));
-            if (!(f > 0.0f)) {
+            // The curves after it are scaled by f: their points must stay coordinates.
+            if (!(f > 0.0f) || !(zone_scale * f < calc::kCoordinateLimit)) {
                 show_failed_line(unit, true);
                 fatal_error("crbsui", "Invalid scale record");
             }
@@ -92,8 +94,17 @@ int trtcrv(CurveSampler& sampler, float zone_scale, std::string_view file_name, 
                 status = kCurvesTooMany;
                 break;
             }
-            if (std::fabs(p.z) >= 90000.0f) points.push_back(p);
-            else points.push_back({p.x / zone_scale, p.y / zone_scale, p.z / zone_scale});
+            if (std::fabs(p.z) >= 90000.0f) {
+                points.push_back(p);
+                continue;
+            }
+            const Point q{p.x / zone_scale, p.y / zone_scale, p.z / zone_scale};
+            // A curve scaled or evaluated beyond the part's coordinates is no curve to machine.
+            for (float v : {q.x, q.y, q.z})
+                if (!(std::fabs(v) < calc::kCoordinateLimit))
+                    calc::input_fault(name, "line " + std::to_string(tvk::unit_line_number(unit)),
+                                      "the curve ending here gives a point beyond the part's coordinates");
+            points.push_back(q);
         }
     }
     if (points.size() > 10) cmprpt(points);

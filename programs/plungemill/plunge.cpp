@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
+#include "calc/lib/inputcheck.h"
 #include "foundation/errfuns.h"
 #include "foundation/unitio.h"
 #include "programs/plungemill/droite.h"
@@ -15,6 +17,8 @@ namespace plunge {
 namespace {
 
 using calc::Point;
+
+constexpr int kRunSamples = 1000000;  // the samples of one run
 
 // A move in x/y, as opposed to a vertical one. The sum of the absolute differences: the sum of the
 // differences would take a move along dx = -dy for a vertical one.
@@ -72,7 +76,13 @@ int resample_run(std::span<const Point> points, int s, int e, float echantil, st
     std::vector<float> l;
     cumulative_length(points, s, e, l);
     const float total = l.back();
-    const int k = static_cast<int>(std::fmin(total / echantil, 2.0e9f)) + 1;
+    // The samples of a run have room for 1,000,000 points: a step too small for the run's length
+    // stops the run before any is made.
+    if (!(total / echantil < static_cast<float>(kRunSamples - 2)))
+        calc::input_fault("outil.par", "line 108",
+                          "the sampling step " + calc::value_text(echantil) + " gives more than 1000000 samples on a run of " +
+                              calc::value_text(total));
+    const int k = static_cast<int>(total / echantil) + 1;
     const float step = total / static_cast<float>(k);
     samples.clear();
     samples.push_back(table_point(points, s));

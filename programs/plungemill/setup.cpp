@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "calc/lib/inputcheck.h"
 #include "calc/lib/outilres.h"
 #include "calc/lib/repenv.h"
 #include "calc/lib/runreport.h"
@@ -56,6 +57,43 @@ void print(std::initializer_list<tvk::WriteItem> items) {
 // A value of the parameter array by its number.
 float par(const tvk::ParArray& p, int i) { return p.values[static_cast<std::size_t>(i - 1)]; }
 
+using calc::checked_coordinate;
+using calc::input_fault;
+
+constexpr std::string_view kParFile = "outil.par";
+// A sampling step below the result files' resolution gives no other point, only more of them.
+constexpr float kMinSamplingStep = 0.001f;
+constexpr float kMaxToolNumber = 100000000.0f;  // "0 to 99999999": the tool's file names
+
+std::string line_text(int line) { return "line " + std::to_string(line); }
+
+// Every value of the parameter array the run uses, as zrough checks its own.
+void check_parameters(const tvk::ParArray& p) {
+    for (int i : {2, 3, 4, 7, 8, 18, 20, 21, 56, 108})
+        checked_coordinate(par(p, i), kParFile, line_text(i), "value " + std::to_string(i));
+    if (!(par(p, 2) >= 0.0f && par(p, 2) < kMaxToolNumber))
+        input_fault(kParFile, line_text(2), "tool number " + calc::value_text(par(p, 2)) + " outside 0 to 99999999");
+    for (int i : {3, 4})
+        if (par(p, i) < 0.0f)
+            input_fault(kParFile, line_text(i), "the tool radius " + calc::value_text(par(p, i)) + " is below 0");
+    // Each of these divides or steps a loop: a value not above 0 never ends it.
+    if (!(std::max(par(p, 3), par(p, 4)) > 0.0f))
+        input_fault(kParFile, line_text(4), "tool radius (values 3 and 4) not above 0");
+    if (par(p, 18) < 0.0f)
+        input_fault(kParFile, line_text(18), "the clearance height " + calc::value_text(par(p, 18)) + " is below 0");
+    if (!(par(p, 108) >= kMinSamplingStep))
+        input_fault(kParFile, line_text(108),
+                    "sampling step (value 108) " + calc::value_text(par(p, 108)) + " not above 0.001");
+}
+
+// The header line of a toolpath result file: its real and its integer (the rest of the line is not used).
+void read_result_header(int unit, const std::string& name, float& real, std::int32_t& integer) {
+    std::string text;
+    const tvk::ReadItem header[] = {&real, &integer};
+    if (tvk::unit_read_line(unit, text) != 0 || tvk::read_values(text, header) != 0 || !std::isfinite(real))
+        input_fault(name, "line 1", "no header");
+}
+
 // An offset cutter registered in the z-buffer; its height shift.
 float add_offset_cutter(PlungeState& state, float rc, float r, float d, int& index, const char* which) {
     float rc2 = 0.0f, r2 = 0.0f, shift = 0.0f;
@@ -96,7 +134,9 @@ float read_zstep() {
     float zstep = 0.0f;
     const tvk::ReadItem items[] = {&zstep};
     if (tvk::unit_read_values(kInputUnit, items) != 0 || !std::isfinite(zstep))
-        stop_run("$TMP/step.dat, line 1: no cell size");
+        input_fault("$TMP/step.dat", "line 1", "no cell size");
+    checked_coordinate(zstep, "$TMP/step.dat", "line 1", "the cell size");
+    if (!(zstep > 0.0f)) input_fault("$TMP/step.dat", "line 1", "cell size not above 0");
     return zstep;
 }
 
@@ -121,20 +161,20 @@ void Run::start() {
     calc::set_tvksccs("@(#)plungemill\t1.11 TARVEK VERSION");
     calc::report_start(0);
     tvk::ParArray p;
-    if (tvk::read_par_scaled(p) != 0) stop_run("$TMP/outil.par cannot be read");
-    for (int i : {2, 3, 4, 7, 8, 18, 20, 21, 56, 108})
-        if (!std::isfinite(par(p, i))) stop_run("outil.par: value " + std::to_string(i) + " not finite");
-    // Whole numbers: the tool's file names and the escape vector's inputs.
-    for (int i : {2, 8, 21})
-        if (std::fabs(par(p, i)) > 1.0e8f) stop_run("outil.par: value " + std::to_string(i) + " out of range");
+    if (const int rc = tvk::read_par_scaled(p); rc != 0)
+        input_fault("$TMP/outil.par", "its 140 lines", "cannot be read (" + std::to_string(rc) + ")");
+    check_parameters(p);
     float scale = 1.0f;
     tvk::zone_scale(scale);
     const int tool = static_cast<int>(par(p, 2));
     calc::load_frame_by_name_scaled(3, scale, tool_file_path(tool, ".mul"));  // no view file: identity
     tvk::base_part_load_entities(2, part_);
+    // A point of the part base that is no coordinate would make the box, and the grid, absurd.
+    if (const std::string& fault = tvk::base_box_fault(); !fault.empty()) stop_run("part base: " + fault);
     // Without a part there is no box: an inverted one would make an absurd grid.
     if (!(part_[0] <= part_[1] && part_[2] <= part_[3] && part_[4] <= part_[5]))
-        stop_run("part base: no part box (basepart.bas missing or empty)");
+        stop_run("part base: no part box (basepart.bas, basevisu.bas and baseface.bas hold no point of an active entity)");
+    for (float v : part_) checked_coordinate(v, "part base", "its box", "a corner");
     s_.zbuf = &zbuf_;
     s_.out_unit = kOutputUnit;
     s_.debug = file_exists("$TMP/dbug.dat") ? 1 : 0;
@@ -147,11 +187,7 @@ void Run::start() {
     s_.echantil = par(p, 108);
     s_.allowance = par(p, 56);
     s_.approach = par(p, 20);
-    // Each of these divides or steps a loop: a value not above 0 never ends it.
-    if (!(s_.radius > 0.0f) || !(p3 >= 0.0f)) stop_run("outil.par: tool radius (values 3 and 4) not above 0");
-    if (!(s_.echantil > 0.0f)) stop_run("outil.par: sampling step (value 108) not above 0");
     const float zstep = read_zstep();
-    if (!(zstep > 0.0f)) stop_run("$TMP/step.dat: cell size not above 0");
 
     escape_vector(s_, par(p, 7), static_cast<int>(par(p, 8)), static_cast<int>(par(p, 21)));
     escape_directions(s_, 36);
@@ -214,9 +250,7 @@ void Run::start() {
     if (status != 0) stop_run(input_ + " cannot be opened");
     float header_real = 0.0f;
     std::int32_t header_int = 0;
-    const tvk::ReadItem header[] = {&header_real, &header_int};
-    if (tvk::unit_read_values(kInputUnit, header) != 0 || !std::isfinite(header_real))
-        stop_run(input_ + ", line 1: no header");
+    read_result_header(kInputUnit, input_, header_real, header_int);
     // Written under a name of its own and moved onto the result at the run's normal end (report_end).
     calc::crfres(kOutputUnit, kOutput, header_int, header_real);
 }
@@ -283,6 +317,33 @@ void offset_tool(const float& rc, const float& r, const float& d, float& rc2, fl
     rc2 = 0.0f;
 }
 
+bool read_position(int unit, std::string_view name, int& line, Position& position) {
+    const std::string file(name);
+    for (std::string text;;) {
+        const int rc = tvk::unit_read_line(unit, text);
+        if (rc == tvk::kUnitEnd) return false;
+        ++line;
+        const std::string where = line_text(line);
+        if (rc != 0) input_fault(file, where, "the line cannot be read");
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        Position& p = position;
+        std::string more;
+        const tvk::ReadItem items[] = {&p.x, &p.y, &p.z, &p.code};
+        const tvk::ReadItem with_more[] = {&p.x, &p.y, &p.z, &p.code, &more};
+        // A line cut short, as the end of a file cut mid-line leaves it, holds fewer values; a
+        // toolpath cut short would plunge only part of the part.
+        if (tvk::read_values(text, items) != 0) input_fault(file, where, "not a position");
+        if (tvk::read_values(text, with_more) == 0) input_fault(file, where, "more than a position on the line");
+        if (p.code < calc::kSeparator || p.code > calc::kRapidMove)
+            input_fault(file, where, "move code " + std::to_string(p.code) + " is none of -1001 to -1004");
+        if (p.code == calc::kSeparator) return true;  // its coordinates are not used
+        checked_coordinate(p.x, file, where, "x");
+        checked_coordinate(p.y, file, where, "y");
+        checked_coordinate(p.z, file, where, "z");
+        return true;
+    }
+}
+
 ResultBox read_result_box(std::string_view path) {
     const std::string name(path);
     if (!file_exists(name)) stop_run(name + " cannot be opened");
@@ -293,19 +354,12 @@ ResultBox read_result_box(std::string_view path) {
     ResultBox b;
     float real = 0.0f;
     std::int32_t integer = 0;
-    const tvk::ReadItem header[] = {&real, &integer};
-    int rc = tvk::unit_read_values(kInputUnit, header);
-    if (rc == tvk::kUnitError) stop_run(name + ", line 1: no header");
-    for (int line = 2; rc == 0; ++line) {
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        std::int32_t code = 0;
-        const tvk::ReadItem items[] = {&x, &y, &z, &code};
-        rc = tvk::unit_read_values(kInputUnit, items);
-        if (rc == tvk::kUnitEnd) break;
-        if (rc != 0 || !finite(x, y, z)) stop_run(name + ", line " + std::to_string(line) + ": not a position");
-        if (x > kSectionEnd) continue;
-        b.xmin = std::min(b.xmin, x), b.xmax = std::max(b.xmax, x);
-        b.ymin = std::min(b.ymin, y), b.ymax = std::max(b.ymax, y);
+    read_result_header(kInputUnit, name, real, integer);
+    int line = 1;
+    for (Position p; read_position(kInputUnit, name, line, p);) {
+        if (p.code == calc::kSeparator || p.x > kSectionEnd) continue;
+        b.xmin = std::min(b.xmin, p.x), b.xmax = std::max(b.xmax, p.x);
+        b.ymin = std::min(b.ymin, p.y), b.ymax = std::max(b.ymax, p.y);
     }
     print({std::string_view("xmin xmax : "), b.xmin, b.xmax});
     print({std::string_view("ymin ymax : "), b.ymin, b.ymax});
@@ -321,7 +375,6 @@ float grid_margin(const ResultBox& res, const float* part, float radius) {
 float stock_from_sections(PlungeState& state) {
     float top = -99999.0f;
     bool any = false;
-    std::vector<Point> table;
     for (std::string_view file : {"$TMP/brx.res", "$TMP/bry.res"}) {
         const std::string name(file);
         if (!file_exists(name)) stop_run(name + " cannot be opened");
@@ -332,15 +385,27 @@ float stock_from_sections(PlungeState& state) {
         float real = 0.0f;
         std::int32_t integer = 0;
         const tvk::ReadItem header[] = {&real, &integer};
-        if (tvk::unit_read_record(kInputUnit, header) != 0) stop_run(name + ": no header record");
-        for (int end = 0; !end;) {
-            int n = 0;
-            read_section(kInputUnit, table, n, end);
-            for (int i = 1; i < n; ++i) {
-                const std::span<const Point> points(table);
-                const Point &p1 = table_point(points, i), &p2 = table_point(points, i + 1);
+        if (!calc::next_stream_record(kInputUnit, header, name, 1)) input_fault(name, "record 1", "no header record");
+        // The sections' points, each checked where it is read; a stream cut short stops the run.
+        Point p, previous;
+        bool in_section = false;
+        int points = 0;
+        const tvk::ReadItem items[] = {&p.x, &p.y, &p.z};
+        for (int record = 2; calc::next_stream_record(kInputUnit, items, name, record); ++record) {
+            const std::string where = "record " + std::to_string(record);
+            if (!std::isfinite(p.x)) input_fault(name, where, "x is not a finite number");
+            if (p.x > kSectionEnd) {
+                in_section = false;
+                points = 0;
+                continue;
+            }
+            checked_coordinate(p.x, name, where, "x");
+            checked_coordinate(p.y, name, where, "y");
+            checked_coordinate(p.z, name, where, "z");
+            if (++points > kLevelPoints) input_fault(name, where, "more than 1000000 points in a section");
+            if (in_section) {
                 float a[3], b[3];
-                const float pa[3] = {p1.x, p1.y, p1.z}, pb[3] = {p2.x, p2.y, p2.z};
+                const float pa[3] = {previous.x, previous.y, previous.z}, pb[3] = {p.x, p.y, p.z};
                 int result = 0;
                 tvk::frame_point_direct_f(3, pa, a, result);
                 tvk::frame_point_direct_f(3, pb, b, result);
@@ -348,6 +413,8 @@ float stock_from_sections(PlungeState& state) {
                 top = std::max({top, a[2], b[2]});
                 any = true;
             }
+            previous = p;
+            in_section = true;
         }
     }
     // No segment: no stock top, and a safe height 99997 below it.
@@ -358,23 +425,14 @@ float stock_from_sections(PlungeState& state) {
 int lecture_niveau(int unit, std::string_view name, int& line, std::vector<Point>& points, std::vector<int>& codes) {
     points.clear();
     codes.clear();
-    for (;;) {
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        std::int32_t code = 0;
-        const tvk::ReadItem items[] = {&x, &y, &z, &code};
-        const int rc = tvk::unit_read_values(unit, items);
-        if (rc == tvk::kUnitEnd) break;
-        ++line;
-        // A toolpath cut short would plunge only part of the part.
-        if (rc != 0 || !finite(x, y, z))
-            stop_run(std::string(name) + ", line " + std::to_string(line) + ": not a position");
-        if (code == calc::kSeparator) {
+    for (Position p; read_position(unit, name, line, p);) {
+        if (p.code == calc::kSeparator) {
             if (!points.empty()) break;
             continue;
         }
         if (points.size() >= static_cast<std::size_t>(kLevelPoints)) stop_run("too many points");
-        points.push_back({x, y, z});
-        codes.push_back(code);
+        points.push_back({p.x, p.y, p.z});
+        codes.push_back(p.code);
     }
     return static_cast<int>(points.size());
 }

@@ -12,14 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzkit::quiet_hooks();
-    // A directory of its own for each input, for the journal and its lock.
-    char name[] = "/tmp/tvkfuzz.XXXXXX";
-    if (!::mkdtemp(name)) return 0;
-    const std::string dir = name, path = dir + "/outil1.inf";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size > 0) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    // The worker's directory holds the journal and its lock.
+    fuzzkit::clear_worker_dir();
+    const std::string dir = fuzzkit::worker_dir();
+    fuzzkit::write_worker_file("outil1.inf", data, size);
     try {
         journal_set_dir(dir.c_str());
         std::array<char, 80> text{};
@@ -37,8 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const tvk::ProgramStop&) {
     }
     tvk::journal_reset();
-    std::remove(path.c_str());
-    std::remove((dir + "/outil1.lck").c_str());
-    ::rmdir(dir.c_str());
     return 0;
 }

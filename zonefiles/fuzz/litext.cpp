@@ -13,15 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzkit::quiet_hooks();
-    char name[] = "/tmp/tvkfuzz.XXXXXX";
-    if (!::mkdtemp(name)) return 0;
-    const std::string dir = name;
-    for (const char* file : {"/texte.fz", "/textg.fz"}) {
-        if (std::FILE* f = std::fopen((dir + file).c_str(), "wb")) {
-            if (size > 0) std::fwrite(data, 1, size, f);
-            std::fclose(f);
-        }
-    }
+    const std::string& dir = fuzzkit::worker_dir();
+    for (const char* file : {"texte.fz", "textg.fz"}) fuzzkit::write_worker_file(file, data, size);
     ::setenv("TVKLANG", "fz", 1);
     ::setenv("TXTPATH", dir.c_str(), 1);
     try {
@@ -34,6 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     tvk::reset_language_texts();
     tvk::stream_table_reset();
-    std::filesystem::remove_all(dir);
     return 0;
 }

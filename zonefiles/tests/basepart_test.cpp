@@ -1,6 +1,9 @@
 #include "zonefiles/basepart.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 #include <stdlib.h>
 
 #include <cstring>
@@ -344,6 +347,22 @@ TEST_F(BasePart, WalksStopAtTheEndOfATruncatedFile) {
     tvk::base_part_load_entities(1, box);
     const float expected[6] = {0, 2, 0, 1, 0, 1};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], expected[k]) << k;
+    // The walk names the first record that basepart.bas says is there and that it could not read.
+    EXPECT_EQ(tvk::base_box_fault(), "basevisu.bas, record 4: cannot be read");
+}
+
+// A point that is no coordinate is left out of the box and named.
+TEST_F(BasePart, WalksNameThePointThatIsNoCoordinate) {
+    for (float bad : {std::numeric_limits<float>::infinity(), 3.4e38f, -1.0e6f, std::nanf("")}) {
+        testkit::PartBase base;
+        base.add(1).visu = {{1, 1, 1}, {2, bad, 2}, {3, 3, 3}};
+        base.write(zone_.str());
+        float box[6];
+        tvk::base_part_load_entities(1, box);
+        EXPECT_EQ(tvk::base_box_fault(), "basevisu.bas, record 4: not a finite coordinate below 99990") << bad;
+        EXPECT_EQ(box[3], 3.0f) << bad;
+        tvk::base_reset();
+    }
 }
 
 TEST_F(BasePart, SettingByPartGeometryFileTouchesOnlyItsEntities) {

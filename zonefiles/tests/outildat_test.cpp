@@ -196,8 +196,11 @@ TEST_F(ParFiles, ReadsWhatOthersWrite) {
         {"text after the first colon", " 61 :abc:d\r\n 62 :\r\n" + tail, 0, 1.0f, "abc:d", ""},
         {"old number line of a text", " 61 :x\r\n       0.00000   :  62\r\n" + tail, 0, 1.0f, "x", ""},
         {"no colon: the whole line", "free text  \r\n 62 :y\r\n" + tail, 0, 1.0f, "free text", "y"},
-        {"first 100 columns of a long line", " 61 :" + std::string(2000, 'a') + "\r\n 62 :z\r\n" + tail, 0, 1.0f,
-         std::string(95, 'a'), "z"},
+        {"blanks after the 100 columns", " 61 :" + std::string(95, 'a') + std::string(2000, ' ') + "\r\n 62 :z\r\n" + tail, 0,
+         1.0f, std::string(95, 'a'), "z"},
+        // A line longer than its record is refused, never cut.
+        {"a line longer than its 100 columns", " 61 :" + std::string(96, 'a') + "\r\n 62 :z\r\n" + tail, tvk::kTooLong, 0.0f,
+         "", ""},
     };
     for (const Case& c : cases) {
         std::string path = dir.write("case.par", head + c.contents);

@@ -16,28 +16,13 @@
 #include "foundation/unitio.h"
 #include "testkit/fuzz/fuzzfile.h"
 
-namespace {
-
-void write(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size > 0) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzkit::quiet_hooks();
-    if (size < 4) return 0;
-    std::uint32_t dim_size = 0;
-    std::memcpy(&dim_size, data, 4);
-    const std::size_t first = std::min<std::size_t>(dim_size, size - 4);
-    char name[] = "/tmp/tvkfuzz.XXXXXX";
-    if (!::mkdtemp(name)) return 0;
-    const std::string zone = name;
-    write(zone + "/base.dim", data + 4, first);
-    write(zone + "/base.res", data + 4 + first, size - 4 - first);
+    fuzzkit::TwoFiles files;
+    if (!fuzzkit::split_two_files(data, size, files)) return 0;
+    const std::string& zone = fuzzkit::worker_dir();
+    fuzzkit::write_worker_file("base.dim", files.first, files.first_size);
+    fuzzkit::write_worker_file("base.res", files.second, files.second_size);
     ::setenv("TVKZONE", (zone + "/").c_str(), 1);
     try {
         if (calc::read_part_base(0, 0, 1.0f) == 0) {
@@ -64,6 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     calc::reset_part_heights();
     calc::reset_part_base();
     tvk::unit_close_all();
-    std::filesystem::remove_all(zone);
     return 0;
 }

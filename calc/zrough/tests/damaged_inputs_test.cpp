@@ -6,8 +6,6 @@
 
 #include <filesystem>
 #include <limits>
-#include <regex>
-#include <set>
 
 #include "testkit/damage.h"
 #include "testkit/facetbase.h"
@@ -16,17 +14,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::Damage;
-using testkit::NumberAt;
-
-struct Input {
-    const char* file;     // under the run's root
-    NumberAt number;      // where the number damages go: a value that has a range
-    bool minus_one_bad;   // -1 lies outside that range
-};
 
 // The inputs of the example; a piece file and a level section of the first level and of a later one.
-const Input kInputs[] = {
+const testkit::DamagedInput kInputs[] = {
     {"tmp/outil.par", {.line = 18}, true},
     {"tmp/level.tmp", {.line = 2}, true},
     {"tmp/opt02", {.token = 4}, true},
@@ -39,85 +29,26 @@ const Input kInputs[] = {
     {"zone/outil7.zma", {}, true},
 };
 
-const Damage kDamages[] = {Damage::missing,   Damage::empty, Damage::cut_in_half, Damage::cut_at_record,   Damage::byte_flipped,
-                           Damage::random_bytes, Damage::huge, Damage::minus_one, Damage::nan,
-                           Damage::twenty_digits, Damage::long_line, Damage::crlf};
-
-bool is_output(const std::string& name) {
-    return name.ends_with(".res") || name == "tmp/journal.tmp" || name == "tmp/list.tmp";
-}
+const testkit::DamagedRuns kRuns{
+    .lay_out = [](const testkit::ExampleRun& run) { testkit::lay_out_example(run, "zrough"); },
+    .run = [](const testkit::ExampleRun& run) { return testkit::run_example(run, "calc/zrough/zrough"); },
+    .results = {"zone/outil7.res"},
+    .is_output = [](const std::string& name) {
+        return name.ends_with(".res") || name == "tmp/journal.tmp" || name == "tmp/list.tmp";
+    },
+};
 
 class DamagedInputs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        baseline_dir_ = new testkit::TempDir;
-        testkit::ExampleRun run{baseline_dir_->str()};
-        testkit::lay_out_example(run, "zrough");
-        auto r = testkit::run_example(run, "calc/zrough/zrough");
-        ASSERT_FALSE(fs::exists(run.path("tmp/erreur.tmp"))) << r.output;
-        after_ = new std::map<std::string, std::string>(testkit::files_of(run));
-    }
-    static void TearDownTestSuite() {
-        delete baseline_dir_;
-        delete after_;
-    }
-    static testkit::TempDir* baseline_dir_;
-    static std::map<std::string, std::string>* after_;   // and after its undamaged run
+    static void SetUpTestSuite() { after_ = new std::map<std::string, std::string>(testkit::undamaged_run(kRuns)); }
+    static void TearDownTestSuite() { delete after_; }
+    static std::map<std::string, std::string>* after_;   // after the undamaged run
 };
-testkit::TempDir* DamagedInputs::baseline_dir_ = nullptr;
 std::map<std::string, std::string>* DamagedInputs::after_ = nullptr;
 
 TEST_F(DamagedInputs, StopNamingTheFileOrGiveTheSameToolpath) {
-    const std::regex non_finite("(^|[^A-Za-z])[-+]?(inf|nan)([^A-Za-z]|$)", std::regex::icase);
-    for (const Input& in : kInputs) {
-        for (Damage d : kDamages) {
-            if (d == Damage::minus_one && !in.minus_one_bad) continue;
-            testkit::TempDir dir;
-            testkit::ExampleRun run{dir.str()};
-            testkit::lay_out_example(run, "zrough");
-            if (!testkit::damage_file(run.path(in.file), d, in.number)) continue;
-            const std::string what = std::string(in.file) + " " + testkit::damage_name(d);
-            const auto damaged = testkit::files_of(run);
-            const auto r = testkit::run_example(run, "calc/zrough/zrough");
-            const auto files = testkit::files_of(run);
-            EXPECT_EQ(r.exit_code, 0) << what;
-            const std::string name = fs::path(in.file).filename().string();
-            if (files.count("tmp/erreur.tmp")) {
-                const std::string report = files.count("tmp/tvkerror.prg") ? files.at("tmp/tvkerror.prg") : "";
-                EXPECT_NE(report.find(name), std::string::npos) << what << ": the error report does not name the file\n"
-                                                                << r.output;
-                EXPECT_NE(r.output.find(name), std::string::npos) << what;
-                // The example has no earlier result: a stop leaves none, not a partial one.
-                EXPECT_FALSE(files.count("zone/outil7.res")) << what << ": a partial result";
-                // Nor a journal that describes a result it did not write.
-                for (const auto& [file, bytes] : files) {
-                    if (file.rfind("zone/", 0) != 0) continue;
-                    EXPECT_TRUE(damaged.count(file) && damaged.at(file) == bytes)
-                        << what << ": a stopped run changed the work zone's " << file;
-                }
-            } else {
-                ASSERT_TRUE(files.count("zone/outil7.res")) << what << r.output;
-                EXPECT_EQ(files.at("zone/outil7.res"), after_->at("zone/outil7.res"))
-                    << what << ": a different toolpath reported as done\n" << r.output;
-            }
-            for (const auto& [file, bytes] : files) {
-                if (is_output(file)) {
-                    EXPECT_FALSE(std::regex_search(bytes, non_finite)) << what << ": " << file << "\n" << bytes.substr(0, 2000);
-                }
-                const bool in_dirs = file == "zone" || file == "tmp" || file.rfind("zone/", 0) == 0 || file.rfind("tmp/", 0) == 0;
-                EXPECT_TRUE(in_dirs) << what << ": " << file << " written outside the run's directories";
-                EXPECT_FALSE(file.ends_with(".new")) << what << ": " << file << " left behind";
-            }
-            for (const auto& [file, bytes] : damaged) {
-                if (file.rfind("zone/", 0) != 0 || !files.count(file)) continue;
-                const bool kept = files.at(file) == bytes;
-                // What a readable value gives: the undamaged run's write-back.
-                const bool as_undamaged = after_->count(file) && files.at(file) == after_->at(file);
-                EXPECT_TRUE(kept || as_undamaged) << what << ": the work-zone input " << file << " was changed to\n"
-                                                  << files.at(file).substr(0, 200);
-            }
-        }
-    }
+    for (const testkit::DamagedInput& in : kInputs)
+        for (const std::string& fault : testkit::damaged_run_faults(kRuns, in, *after_)) ADD_FAILURE() << fault;
 }
 
 // The run's directories as a user sets them: with blanks in their names the run is the same; an empty

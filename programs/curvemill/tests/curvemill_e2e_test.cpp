@@ -309,8 +309,14 @@ TEST(CurvemillRun, BadInputStopsTheRunWithItsMessage) {
         {"zero tool", curve_par(720).value(4, 0), testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{1, 0, 0}}),
          "Tool radius 0"},
         {"more than 50000 curve points", curve_par(712), zigzags(4, 15000), "Too many curve points in curvemill"},
-        // The curve reader shows the line it stopped on on the console.
+        // The curve reader shows the line it stopped on on the console, and the report names the file.
         {"bad curve line", curve_par(712), "2 1 22 0.0\n0 0 0\n1 x 0\n", "line=[1 x 0]"},
+        {"bad curve line named", curve_par(712), "2 1 22 0.0\n0 0 0\n1 x 0\n", "outil7.cur, line 3: cannot be read"},
+        {"a coordinate beyond the part's", curve_par(712), "2 1 22 0.0\n0 0 0\n1e20 0 0\n", "outil7.cur, line 3"},
+        {"tool radius -1", curve_par(712).value(4, -1), testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{1, 0, 0}}),
+         "outil.par, line 4: the tool radius -1 is below 0"},
+        {"type 1e13", curve_par(712).value(28, 1e13f), testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{1, 0, 0}}),
+         "outil.par, line 28: value 28 1e+13 is out of range"},
     };
     for (const Case& c : cases) {
         CurveZone z(c.par);
@@ -440,6 +446,14 @@ TEST(CurvemillRun, ALimitFileOfTwoPointsLeavesNothing) {
     testkit::write_point_stream(inside.zone("outil7.bin"), {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}});
     inside.run_ok();
     EXPECT_EQ(cut_contours(testkit::read_curve_records(inside.zone("outil7.res"), 1)).size(), 1u);
+    // An empty limit file is no limit: the run stops naming it, and the file stays as it was.
+    CurveZone empty(curve_par(712).value(40, 1));
+    empty.curves(testkit::points_record(22, {Xyz{0, 0, 0}, Xyz{10, 0, 0}}));
+    testkit::write_file(empty.zone("outil7.bin"), "");
+    const auto r = empty.run();
+    EXPECT_NE(testkit::read_file(empty.tmp("tvkerror.prg")).find("outil7.bin, record 1"), std::string::npos) << r.output;
+    EXPECT_EQ(testkit::read_file(empty.zone("outil7.bin")), "");
+    EXPECT_FALSE(fs::exists(empty.zone("outil7.res")));
 }
 
 // The example curve toolpath of the demo: a polyline, a half circle and a quarter circle, each a

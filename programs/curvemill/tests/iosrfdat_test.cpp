@@ -60,7 +60,7 @@ TEST(SurfaceDataRead, CommentLinesAreSkipped) {
     EXPECT_EQ(reals[0], 1.5f);
     sdrsep(file.unit(), n, m, type, value, end);
     EXPECT_EQ(end, 1);
-    const std::string shown = "file \"" + file.path() + "\" line=[1.5E+00 2]\n";
+    const std::string shown = "file \"" + file.path() + "\" line=[1.5E+00 2]\n " + file.path() + ", line 6: cannot be read\n";
     EXPECT_EQ(stop_text(console, [&] { sdrni(file.unit(), ids); }),
               shown + " Fatal error in sdrni : \n erreur de lecture de 3 entiers\n Program terminated.\n");
 }
@@ -71,7 +71,8 @@ TEST(SurfaceDataRead, BadHeaderStopsWithTheFileAndLine) {
     int n, m, type, end;
     float value;
     EXPECT_EQ(stop_text(console, [&] { sdrsep(file.unit(), n, m, type, value, end); }),
-              "file \"" + file.path() + "\" line=[4 1 nine 0]\n Fatal error in sdrsep : \n Erreur de lecture\n Program terminated.\n");
+              "file \"" + file.path() + "\" line=[4 1 nine 0]\n " + file.path() +
+                  ", line 1: cannot be read\n Fatal error in sdrsep : \n Erreur de lecture\n Program terminated.\n");
 }
 
 }  // namespace

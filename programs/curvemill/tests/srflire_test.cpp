@@ -52,7 +52,8 @@ TEST(Polylines, TooManyPointsStop) {
     TextUnit file("0 0\n");
     std::vector<Point> pts;
     EXPECT_EQ(stop_text(console, [&] { litype2(file.unit(), 15001, pts); }),
-              " Software error in subroutine litype2 15001 : > 15000\n");
+              " Software error in subroutine litype2 15001 : > 15000\nfile \"" + file.path() + "\" line=[0 0]\n " +
+                  file.path() + ", line 1: cannot be read\n");
 }
 
 TEST(LineReads, FreeFormAcrossLinesAndFailures) {
@@ -65,12 +66,15 @@ TEST(LineReads, FreeFormAcrossLinesAndFailures) {
     int i = 0;
     liints(file.unit(), std::span<int>(&i, 1));
     EXPECT_EQ(i, 4);
+    // The file and the line go to the stop's report too.
     EXPECT_EQ(stop_text(console, [&] { liints(file.unit(), std::span<int>(&i, 1)); }),
-              " line=[x y]\n Fatal error in liints : \n erreur de lecture de 1 entiers\n Program terminated.\n");
+              " line=[x y]\n " + file.path() + ", line 4: cannot be read\n Fatal error in liints : \n erreur de lecture de 1 "
+              "entiers\n Program terminated.\n");
     // A real that is not finite is no value.
     TextUnit big("1e39\n", 8);
     EXPECT_EQ(stop_text(console, [&] { lirels(big.unit(), std::span<float>(v, 1)); }),
-              " line=[1e39]\n Fatal error in lirels : \n erreur de lecture de 1 reels\n Program terminated.\n");
+              " line=[1e39]\n " + big.path() + ", line 1: cannot be read\n Fatal error in lirels : \n erreur de lecture de 1 "
+              "reels\n Program terminated.\n");
 }
 
 NurbsRules curvemill_rules() { return {true, false, false}; }
@@ -185,7 +189,8 @@ TEST(Entities, RefusedShapes) {
         {"2 1 15 0.0\n" + bez + bez, " Composite curve @1 holds two buffer curves\n"},
         {"1 1 15 0.0\n1 1 15 0.0\n" + bez, " Composite curve @1 in a composite curve @1\n"},
         {"1 1 3 0.0\n", " Type de courbe 3 inconnu\n"},
-        {"1 1 14 0.0\n0 1\n", " line=[0 1]\n Fatal error in lirels : \n erreur de lecture de 1 reels\n"},
+        {"1 1 14 0.0\n0 1\n", "line 2: cannot be read\n Fatal error in lirels : \n erreur de lecture de 1 reels\n"},
+        {"1 1 14 0.0\n0 1\n-5.0\n", "line 3: cannot be read\n Fatal error in licorb : \n Arc radius not above 0\n"},
     };
     for (const Case& c : cases) {
         Store s;
@@ -200,7 +205,8 @@ TEST(Entities, RefusedShapes) {
     EntityReader reader(s, b);
     TextUnit file("");
     EXPECT_EQ(stop_text(console, [&] { reader.licrba(file.unit()); }),
-              " line=[]\n Fatal error in licrba : \n Unexpected EOF unit 7\n Program terminated.\n");
+              " line=[]\n " + file.path() + ", line 0: cannot be read\n Fatal error in licrba : \n Unexpected EOF unit 7\n "
+              "Program terminated.\n");
 }
 
 TEST(Entities, SurfacesAreReadAndEvaluated) {

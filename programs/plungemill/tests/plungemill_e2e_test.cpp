@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/damage.h"
 #include "testkit/plungerun.h"
 #include "testkit/roughgen.h"
 #include "testkit/zroughrun.h"
@@ -144,9 +145,9 @@ TEST(Plungemill, BadInputStopsWithItsReportAndKeepsTheLastResult) {
          }},
         {"tool radius (values 3 and 4) not above 0",
          [](const testkit::PlungeZone& z) { z.write_parameters({{3, 0.0f}, {4, 0.0f}, {108, 3.0f}}); }},
-        {"sampling step (value 108) not above 0",
+        {"outil.par, line 108: sampling step (value 108)",
          [](const testkit::PlungeZone& z) { z.write_parameters({{4, 5.0f}, {108, -1.0f}}); }},
-        {"step.dat: cell size not above 0",
+        {"step.dat, line 1: cell size not above 0",
          [](const testkit::PlungeZone& z) { testkit::write_file(z.tmp("step.dat"), "0\n"); }},
         {"step.dat, line 1: no cell size",
          [](const testkit::PlungeZone& z) { testkit::write_file(z.tmp("step.dat"), "nan\n"); }},
@@ -157,10 +158,46 @@ TEST(Plungemill, BadInputStopsWithItsReportAndKeepsTheLastResult) {
                                                        "     0.000     0.000    -5.000 -1002\n"
                                                        "    10.000     x.000    -5.000 -1003\n");
          }},
+        {"outil7.res, line 3: not a position",
+         [](const testkit::PlungeZone& z) {
+             testkit::write_file(z.zone("outil7.res"), "      5.00         0         0     0\n"
+                                                       "     0.000     0.000    20.000 -1001\n"
+                                                       "     0.000     0.0");
+         }},
+        {"outil7.res, line 3: move code -10 is none of -1001 to -1004",
+         [](const testkit::PlungeZone& z) {
+             testkit::write_file(z.zone("outil7.res"), "      5.00         0         0     0\n"
+                                                       "     0.000     0.000    20.000 -1001\n"
+                                                       "     0.000     0.000    -5.000 -10");
+         }},
+        {"outil7.res, line 2: more than a position on the line",
+         [](const testkit::PlungeZone& z) {
+             testkit::write_file(z.zone("outil7.res"), "      5.00         0         0     0\n"
+                                                       "     0.000     0.000    20.000 -1001 -1001\n");
+         }},
+        {"outil7.res, line 2: z 3e+38",
+         [](const testkit::PlungeZone& z) {
+             testkit::write_file(z.zone("outil7.res"), "      5.00         0         0     0\n"
+                                                       "     0.000     0.000    3e+38 -1001\n");
+         }},
+        {"outil.par, line 108: the sampling step 0.001 gives more than 1000000 samples",
+         [](const testkit::PlungeZone& z) {
+             z.write_parameters({{4, 5.0f}, {108, 0.001f}});
+             testkit::write_file(z.zone("outil7.res"), "      5.00         0         0     0\n"
+                                                       "     0.000     0.000    -5.000 -1002\n"
+                                                       "  2000.000     0.000    -5.000 -1003\n");
+         }},
+        {"outil.par, line 108: sampling step (value 108) 1e-30 not above 0.001",
+         [](const testkit::PlungeZone& z) {
+             z.write_parameters({{4, 5.0f}, {108, 3.0f}});
+             ASSERT_TRUE(testkit::replace_file_word(z.tmp("outil.par"), {.line = 108}, "1.0E-30"));
+         }},
+        {"outil.par, line 4: the tool radius -1",
+         [](const testkit::PlungeZone& z) { z.write_parameters({{3, 0.0f}, {4, -1.0f}, {108, 3.0f}}); }},
         {"brx.res cannot be opened",
          [](const testkit::PlungeZone& z) { testkit::write_file(z.zone("brutx.bin"), ""); }},
-        {"outil.par cannot be read", [](const testkit::PlungeZone& z) { fs::remove(z.tmp("outil.par")); }},
-        {"outil.par: value 2 out of range",
+        {"outil.par, its 140 lines: cannot be read", [](const testkit::PlungeZone& z) { fs::remove(z.tmp("outil.par")); }},
+        {"outil.par, line 2: value 2",
          [](const testkit::PlungeZone& z) { z.write_parameters({{2, 3.0e9f}, {4, 5.0f}, {108, 3.0f}}); }},
         {"argument 2x: not a stock top height", nullptr},
     };
