@@ -108,6 +108,12 @@ int tool_number_from_name(const char* path) {
     return static_cast<int>(static_cast<unsigned int>(sub * 10000 + own));
 }
 
+int tool_number_of_text(const char* text) {
+    if (!text || !*text || std::strlen(text) > 24) return 0;
+    const int number = tool_number_from_name((std::string("outil") + text).c_str());
+    return number > 0 && std::strcmp(tool_number_text(number), text) == 0 ? number : 0;
+}
+
 const char* file_kind_pattern(int kind) {
     for (const FileKind& k : kKinds) {
         if (k.kind != kind) continue;

@@ -10,6 +10,9 @@ const char* tool_file_name(int number, const char* suffix);
 const char* tool_file_path(int number, const char* suffix);
 // The number back from a file name: "outil5.2.res" gives 20005; 0 when it cannot be read.
 int tool_number_from_name(const char* path);
+// The number of a toolpath's number text as a batch line gives it ("5", "5.2" gives 20005): 0 when
+// the text is not exactly the text of a number above 0.
+int tool_number_of_text(const char* text);
 
 // The pattern of a file kind (configured or default); "*" stands for a name.
 const char* file_kind_pattern(int kind);

@@ -5,6 +5,10 @@
 //   $NAME, ?X/.. the system's string expansion, word by word
 //   copy FROM TO the file FROM replaces TO (written beside it and renamed)
 //   del FILE     the file is removed; one that is not there is no failure
+//   onerror LINE the line, with its arguments put in now, runs when a later line fails, just
+//                before the procedure stops (a later onerror replaces it); its own status is not
+//                the procedure's. A procedure that records its computation's state names there
+//                the line that records the failure.
 //   NAME ARGS    the program NAME of the EXE path list (else along PATH), waited for
 //   rem, echo, @, :label, blank lines as in a batch file
 // The exit status is that of the failed line, else of the last one.
@@ -24,6 +28,8 @@ namespace fs = std::filesystem;
 
 // Set when a line cannot be made: it is then not run, and the procedure stops.
 bool bad_line = false;
+// The words of the last onerror line.
+std::vector<std::string> on_error;
 
 std::string with_arguments(const std::string& line, const std::vector<std::string>& args) {
     std::string out;
@@ -82,6 +88,14 @@ int copy_file(const std::string& from, const std::string& to) {
 
 int run_command(std::vector<std::string> words) {
     if (bad_line) return 1;
+    if (words[0] == "onerror") {
+        if (words.size() < 2) {
+            std::fprintf(stderr, "shellrun01: onerror takes the line to run when a later one fails\n");
+            return 1;
+        }
+        on_error.assign(words.begin() + 1, words.end());
+        return 0;
+    }
     for (std::string& w : words) {
         if (w.find_first_of("$?") == std::string::npos) continue;
         const std::string text = w;
@@ -131,5 +145,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     tvk::CommandLines lines(run_command, [&](const std::string& line) { return with_arguments(line, args); }, true);
-    return lines.run_lines(in);
+    const int status = lines.run_lines(in);
+    if (status != 0 && !on_error.empty()) {
+        bad_line = false;
+        run_command(on_error);
+    }
+    return status;
 }

@@ -40,6 +40,14 @@ TEST(ToolNames, NumberFromName) {
     };
     for (const auto& c : cases) EXPECT_EQ(tool_number_from_name(c.path), c.number) << c.path;
     EXPECT_EQ(tool_number_from_name(nullptr), 0);
+    // A batch line's number text: exactly the text of a number, or none.
+    struct Text {
+        const char* text;
+        int number;
+    } texts[] = {{"5", 5}, {"5.2", 20005}, {"9999", 9999}, {"12345", 0}, {"05", 0}, {"5.", 0},
+                 {"x5", 0}, {"5/1", 0}, {"0", 0}, {"-3", 0}, {"", 0}, {"99999999999999", 0}};
+    for (const auto& t : texts) EXPECT_EQ(tool_number_of_text(t.text), t.number) << t.text;
+    EXPECT_EQ(tool_number_of_text(nullptr), 0);
 }
 
 class FileKinds : public testing::Test {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -32,6 +33,23 @@ std::string found(const std::string& name) {
     char path[384] = {};
     name.copy(path, sizeof path - 1);
     return find_in_path(path, sizeof path) == 0 ? std::string(path) : std::string();
+}
+
+// The about box reads $TVKBIN/version.tvk: the line naming the file, then the version and the date.
+TEST_F(DefaultTree, TheVersionFileNamesVersionAndDate) {
+    std::string path = "$TVKBIN/version.tvk";
+    ASSERT_EQ(tvk::expand_text(path, 611, true), 0);
+    char version[32] = "", date[32] = "";
+    int lines = 0;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("version.tvk") != std::string::npos && ++lines == 1)
+            std::sscanf(line.c_str() + line.find("version.tvk") + 11, "%31s %31s", version, date);
+    EXPECT_EQ(lines, 1) << path;
+    EXPECT_STRNE(version, "");
+    int month = 0, day = 0, year = -1;
+    EXPECT_EQ(std::sscanf(date, "%2d/%2d/%2d", &month, &day, &year), 3) << date;
+    EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0) << date;
 }
 
 TEST_F(DefaultTree, PathListsReachEveryFile) {

@@ -1,5 +1,5 @@
 // The procedure interpreter and the preparation step run as processes: arguments, the copy, a line
-// that fails stops the procedure; the preparation refuses what it cannot prepare and leaves the run
+// that fails stops the procedure and runs the on-failure line; the preparation refuses what it cannot prepare and leaves the run
 // marker, so the roughing run does not start.
 #include <gtest/gtest.h>
 
@@ -32,6 +32,11 @@ TEST(ProcedureInterpreter, RunsLinesWithArgumentsUntilOneFails) {
         {"a missing argument stops", "@echo off\ncopy %2 out.txt\n", {"in.txt"}, 1, ""},
         {"a failing line stops the rest", "@echo off\n/bin/false\ncopy in.txt out.txt\n", {}, 1, ""},
         {"lines go on while they succeed", "@echo off\n/bin/true\r\nrem %9 is not read in a remark\r\ncopy in.txt out.txt\r\n", {}, 0, "laid\n"},
+        {"the on-failure line runs when a later line fails, and the failed line's status stays",
+         "@echo off\nonerror copy %1 out.txt\n/bin/sh -c \"exit 3\"\n/bin/true\n", {"in.txt"}, 3, "laid\n"},
+        {"the on-failure line waits for a failure", "@echo off\nonerror copy in.txt out.txt\n/bin/true\n", {}, 0, ""},
+        {"a failure before it does not run it", "@echo off\n/bin/false\nonerror copy in.txt out.txt\n", {}, 1, ""},
+        {"a line that cannot be made is a failure", "@echo off\nonerror copy in.txt out.txt\ncopy %3 x\n", {}, 1, "laid\n"},
     };
     for (const Case& c : cases) {
         fs::remove(dir.file("out.txt"));

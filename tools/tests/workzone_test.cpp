@@ -1,10 +1,14 @@
 // A work zone made by zmkzone and computed through its batch file as a user does: the zone's own
-// temporary folder and journal, a failed run that stops only itself, and a TVKZONE left from another
-// zone that no longer decides which zone is computed.
+// temporary folder and journal, a failed run that stops only itself, a TVKZONE left from another
+// zone that no longer decides which zone is computed, and the state each computation leaves where the
+// work-zone model reads it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "model/status.h"
+#include "model/tpdetails.h"
+#include "testkit/install.h"
 #include "testkit/runprog.h"
 #include "testkit/testkit.h"
 #include "testkit/zonerun.h"
@@ -102,6 +106,49 @@ TEST_F(WorkZone, AFailureStopsOnlyItsOwnRun) {
     EXPECT_EQ(again.output.find("A previous error has been detected"), std::string::npos) << again.output;
     EXPECT_FALSE(stopped(a)) << again.output;
     EXPECT_TRUE(fs::exists(a + "/outil1.res") && fs::exists(a + "/outil2.res")) << again.output;
+}
+
+// The procedures record each computation in its toolpath's journal (key CO) as the model reads it
+// back: one that ran to its end is calculated ("C+"), one that stopped on a failing line is in error
+// ("C*"), and a toolpath that the work file does not name keeps its state.
+TEST_F(WorkZone, TheJournalSaysHowEachComputationEnded) {
+    const std::string zone = dir.file("zone");
+    ASSERT_EQ(make(zone).exit_code, 0);
+    auto e = env;
+    e["TVKZONE"] = zone;
+    ASSERT_EQ(testkit::run_program(program("tpstate"), {"2", "error"}, zone, e).exit_code, 1) << "an earlier run";
+    testkit::ScopedEnv home("TVKHOME", dir.file("install").c_str()), tvkzone("TVKZONE", zone.c_str());
+    testkit::FreshState fresh;
+    auto state = [&](int n) {
+        ZM_TOOLPATH_DETAILS details;
+        details.SetFileNumber(n);
+        return ws_state_to_bits(details.ReadState(TP_STATE::CALC));
+    };
+    // The work file as the model writes it: toolpath 1, a type no program computes, and a toolpath
+    // whose procedure stops on its first line (no parameter file to copy).
+    testkit::write_file(zone + "/run.bat",
+                        "call shellrun01 zrough 1\ncall shellrun01 nocalc 3\ncall shellrun01 zrough 4\n");
+    auto run = testkit::run_program(program("cmd"), {"/C", "run.bat"}, zone, e);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(state(1), ZIS_DONE) << run.output;
+    EXPECT_EQ(state(3), ZIS_ERROR) << run.output;
+    EXPECT_EQ(state(4), ZIS_ERROR) << run.output;
+    EXPECT_EQ(state(2), ZIS_ERROR) << "not in the work file";
+
+    // The preparation refuses a Z step of 0: it stops, leaving its run marker, and the roughing after
+    // it does not start.
+    tvk::ParArray par;
+    ASSERT_EQ(tvk::read_par_file(zone + "/outil1.par", par), 0);
+    par.values[18] = 0.0f;
+    ASSERT_EQ(tvk::write_par_file(zone + "/outil1.par", par), 0);
+    fs::remove(zone + "/outil1.res");
+    testkit::write_file(zone + "/run.bat", "call shellrun01 zrough 1\n");
+    ASSERT_EQ(testkit::run_program(program("tpstate"), {"2", "calculated"}, zone, e).exit_code, 0);
+    run = testkit::run_program(program("cmd"), {"/C", "run.bat"}, zone, e);
+    EXPECT_NE(run.exit_code, 0) << run.output;
+    EXPECT_EQ(state(1), ZIS_ERROR) << run.output;
+    EXPECT_FALSE(fs::exists(zone + "/outil1.res")) << run.output;
+    EXPECT_EQ(state(2), ZIS_DONE) << "not in the work file";
 }
 
 }  // namespace
