@@ -98,7 +98,7 @@ bool is_known_task(const char* command, const char* zone, const char* identity) 
     return false;
 }
 
-void make_ready_or_delayed(task_node& n) { n.status = n.start ? TVK_TASK_DELAYED : TVK_TASK_READY; }
+void make_ready_or_delayed(task_node& n) { task_set_status(n, n.start ? TVK_TASK_DELAYED : TVK_TASK_READY); }
 
 // ---- allow-list
 
@@ -253,11 +253,11 @@ int Server_Execute(batch_header& msg, batch_header& reply) {
         task_node* t = task_list_find(r.command, r.zone, r.zone_id, nullptr);
         if (!t) continue;
         if (r.flags & TVK_FLAG_PAUSED) {
-            t->status = TVK_TASK_PAUSED;
+            task_set_status(*t, TVK_TASK_PAUSED);
             t->flags &= ~TVK_FLAG_PAUSED;
             paused = true;
         } else {
-            t->status = TVK_TASK_STOPPED;
+            task_set_status(*t, TVK_TASK_STOPPED);
             t->restart = now() + kStopSeconds;
             t->flags &= ~TVK_FLAG_STOPPED;
             stopped = true;
@@ -290,7 +290,7 @@ int Server_Suspend(const batch_task_ref& r, batch_header& reply) {
         return -24;
     }
     batchint::trace(kTraceCommands, "(S) Suspending task '%s' in zone '%s' [%s]\n", r.task, r.zone, r.zone_id);
-    t->status = TVK_TASK_PAUSED;
+    task_set_status(*t, TVK_TASK_PAUSED);
     reply_header(reply, TVK_REPLY_OK, 0);
     zone_pause_spread(r.zone, r.zone_id, t);
     return 0;
@@ -311,7 +311,7 @@ int Server_Resume(const batch_task_ref& r, batch_header& reply) {
     make_ready_or_delayed(*t);
     if (t->restart) {
         if (!t->daemon.empty() && !Is_Demon(t->daemon.c_str())) {
-            t->status = TVK_TASK_STOPPED;
+            task_set_status(*t, TVK_TASK_STOPPED);
             t->restart = now() + kStopSeconds;
         } else {
             t->restart = 0;
@@ -671,18 +671,6 @@ int write_message(int socket, const batch_header& message, int& total) {
     return send_bytes(socket, bytes);
 }
 
-void free_zone_slot(int z) {
-    ZoneSlot& s = server.zones[static_cast<std::size_t>(z)];
-    s.zone.clear();
-    s.zone_id.clear();
-    s.command.reset();
-    s.daemon = -1;
-    s.sent = 0;
-    s.kill = 0;
-    s.running.reset();
-    for (auto& row : server.check) row[static_cast<std::size_t>(z)] = kCheckUnknown;
-}
-
 void close_socket(int& socket) {
     if (socket >= 0) sock_close(socket);
     socket = -1;
@@ -743,6 +731,9 @@ void batch_server_state_reset() {
         d = DemonSlot{};
     }
     for (int z = 0; z < batchsrv::kZones; ++z) batchsrv::free_zone_slot(z);
+    server.zones_by_key.clear();
+    server.zones_used = 0;
+    batchsrv::attribution_reset();
     server.change_time = 0;
     server.ending = false;
     server.end_wait_start = -1;
@@ -961,7 +952,7 @@ void zone_pause_spread(const char* zone, const char* identity, const task_node* 
     for (task_node* n = task_list_next_for_zone(z.c_str(), id.c_str(), nullptr); n;
          n = task_list_next_for_zone(z.c_str(), id.c_str(), n)) {
         if (!from) from = task ? n == task : n->status == TVK_TASK_PAUSED;
-        if (from) n->status = TVK_TASK_PAUSED;
+        if (from) task_set_status(*n, TVK_TASK_PAUSED);
     }
     zone_release_held(z.c_str(), id.c_str());
 }
@@ -997,7 +988,7 @@ void zone_stop_spread(const char* zone, const char* identity) {
     if (!any) return;
     for (task_node* n = task_list_next_for_zone(z.c_str(), id.c_str(), nullptr); n;
          n = task_list_next_for_zone(z.c_str(), id.c_str(), n))
-        if (n->status != TVK_TASK_PAUSED) n->status = TVK_TASK_STOPPED;
+        if (n->status != TVK_TASK_PAUSED) task_set_status(*n, TVK_TASK_STOPPED);
     zone_release_held(z.c_str(), id.c_str());
 }
 

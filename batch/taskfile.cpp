@@ -276,9 +276,9 @@ int Server_Load_Tasks() {
             if (n->status == TVK_TASK_STOPPED || n->status == TVK_TASK_PAUSED) continue;
             // The user paused it: a restart of the server does not run it.
             if (l.paused) {
-                n->status = TVK_TASK_PAUSED;
+                task_set_status(*n, TVK_TASK_PAUSED);
             } else {
-                n->status = TVK_TASK_STOPPED;
+                task_set_status(*n, TVK_TASK_STOPPED);
                 n->restart = hold;
             }
             break;

@@ -111,9 +111,9 @@ TEST_F(TaskFile, OrderAndSavedStatus) {
     ASSERT_GE(Attribute_For_Host("vm1", "/w/z1", "ID000001"), 0);
     auto& zone = batchsrv::state().zones[static_cast<std::size_t>(Find_Zone("/w/z1", "ID000001"))];
     zone.running = task_node_from_request(request("run", "/w/z1", 3), "client1", "vm1");
-    zone.running->status = TVK_TASK_RUNNING;
+    task_set_status(*zone.running, TVK_TASK_RUNNING);
     batchsrv::state().demons[0].pending = task_node_from_request(request("pend", "/w/z1", 3), "client1", "vm1");
-    task_list_find("q1", "/w/z1", "ID000001", nullptr)->status = TVK_TASK_PAUSED;
+    task_set_status(*task_list_find("q1", "/w/z1", "ID000001", nullptr), TVK_TASK_PAUSED);
     ASSERT_EQ(Server_Save_Tasks(), 4);
     const Bytes b = file_bytes(name());
     ASSERT_EQ(b.size(), 4u * 1292u);
