@@ -541,8 +541,8 @@ int indexed_unhandled_zones() {
         const task_node* first = task_list_next_for_zone(n->zone.c_str(), n->zone_id.c_str(), nullptr);
         const bool held = first && (first->status == TVK_TASK_STOPPED || first->status == TVK_TASK_PAUSED ||
                                     first->status == TVK_TASK_DELAYED);
-        if (held) continue;  // looked at again when its zone changes
-        queueidx::mark(*n, queueidx::kBlocked);
+        // A zone on hold is looked at again when it changes; either kind waits once there is room.
+        if (!held) queueidx::mark(*n, queueidx::kBlocked);
         if (!waitlist_contains(n->zone.c_str(), n->zone_id.c_str())) queueidx::mark(*n, queueidx::kUnlisted);
     }
     return given;

@@ -679,9 +679,7 @@ int Server_Demon_Message(int socket, batch_header* reply, const char* sender) {
     if (host.empty() || !sender_is_host(socket, host.c_str(), d)) return refuse_sender(socket, host.c_str(), *reply);
     reply_header(*reply, TVK_REPLY_ERROR, 0);
     if (msg.type == 202 || msg.type == 207 || (needs_ref(msg.type) && (msg.count < 1 || msg.refs.empty()))) {
-        batchint::trace(3072, "(Server_Make_Message) unknown type %d sent by %s\n", msg.type, host.c_str());
-        state().peer = batchsrv::kPeerUnregistered;
-        reply_header(*reply, TVK_REPLY_ERROR, -31);
+        reply_header(*reply, TVK_REPLY_ERROR, Server_Unknown_Message(msg, *reply));
         reply->time = state().change_time;
         return TVK_SERVER_SEND;
     }

@@ -124,8 +124,15 @@ int write_message(int socket, const batch_header& message, int& total);
 // A journal line in batch.dbg when it is open.
 void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Forgets held and asked saves (batch_server_state_reset).
+// Forgets held and asked saves and what the save file holds (batch_server_state_reset).
 void task_saves_reset();
+// True when a save was asked for since the hold began or since the last call (Server_Serve_Ready).
+bool take_save_asked();
+
+// Called before each step of writing the save file with its name; a result other than 0 makes the step
+// fail. The tests stop the server between steps or make one fail with it; nullptr: none.
+using TaskFileStep = int (*)(const char* step);
+void set_taskfile_step_hook(TaskFileStep hook);
 
 }  // namespace batchsrv
 

@@ -72,6 +72,8 @@ struct Lists {
 
 int now() { return static_cast<int>(tvk::clock_now()); }
 
+std::uint64_t last_serial = 0;
+
 bool is_ready(const task_node& n) { return n.status == TVK_TASK_READY; }
 
 bool id_match(const task_node& n, const char* identity) {
@@ -575,6 +577,7 @@ int waitlist_count() { return lists.waiting_used; }
 task_ptr task_node_from_request(const batch_task_request& r, const char* sender, const char* daemon) {
     try {
         auto n = std::make_unique<task_node>();
+        n->links.serial = ++last_serial;
         n->command = r.command;
         n->zone = r.zone;
         n->zone_id = r.zone_id;
@@ -597,6 +600,7 @@ task_ptr task_node_from_request(const batch_task_request& r, const char* sender,
 task_ptr task_node_from_ref(const batch_task_ref& r, const char* sender, const char* daemon) {
     try {
         auto n = std::make_unique<task_node>();
+        n->links.serial = ++last_serial;
         n->command = r.task;
         n->zone = r.zone;
         n->zone_id = r.zone_id;

@@ -57,6 +57,7 @@ struct task_links {
     std::uint64_t order = 0;  // grows along the queue
     std::string key;          // directory key of the zone
     int marks = 0;            // marks of the attribution pass (queueidx)
+    std::uint64_t serial = 0; // tells a node from any other made in this run; 0 for one not made here
 };
 
 // A task of the queue; owned by the queue while linked, else by the daemon slot (pending) or the zone

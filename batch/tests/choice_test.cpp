@@ -240,6 +240,7 @@ private:
 
 class ChoiceRule : public srvtest::Server {
 protected:
+    int now_plus(int seconds) const { return static_cast<int>(tvk::clock_now()) + seconds; }
     void TearDown() override {
         batchsrv::set_choice_rule(nullptr);
         srvtest::Server::TearDown();
@@ -280,6 +281,95 @@ TEST_F(ChoiceRule, IndexedAndPlainChooseAlike) {
             ASSERT_EQ(indexed.log[i], plain.log[i]) << "step " << i;
         EXPECT_EQ(indexed.saved, plain.saved);
     }
+}
+
+// More zones than the waiting zones hold and than the daemons take: the zones that could not wait
+// wait once there is room, the ones waiting for a daemon get one as zones are released, in queue order.
+TEST_F(ChoiceRule, MoreZonesThanTheServerHoldsChooseAlike) {
+    auto run_script = [&](const batchsrv::ChoiceRule* rule) {
+        batch_server_state_reset();
+        std::filesystem::remove(taskfile_name());
+        batchsrv::set_choice_rule(rule);
+        testkit::FakeClock clock(1000000000);
+        std::vector<std::string> log;
+        auto note = [&](const std::string& what, const Bytes& reply) {
+            std::string line = what;
+            for (std::uint8_t b : reply) line += " " + std::to_string(b);
+            char id[9];
+            line += " | waiting";
+            for (const char* z = waitlist_next(nullptr, id); z; z = waitlist_next(z, id)) line += std::string(" ") + z;
+            log.push_back(line);
+        };
+        auto zone_message = [&](int type, const std::string& host, const std::string& zone) {
+            batch_header h = header(type, 1);
+            batch_host_zone r;
+            put(r.host, host);
+            put(r.zone, zone);
+            put(r.zone_id, "ID000001");
+            r.a = 1;
+            h.host_zones = {r};
+            return h;
+        };
+        for (int i = 0; i < 660; i += 20) {
+            batch_header h = header(TVK_CMD_EXECUTE, 20);
+            for (int k = i; k < i + 20; ++k) {
+                batch_task_request r;
+                put(r.command, "t" + std::to_string(k));
+                put(r.zone, "/w/zone" + std::to_string(k));
+                put(r.zone_id, "ID000001");
+                r.start = k % 7 == 3 ? now_plus(600) : 0;
+                h.requests.push_back(r);
+            }
+            note("execute " + std::to_string(i), srvtest::exchange(encode(h)));
+        }
+        // A pass finds the waiting zones full; zones killed make room for the next pass.
+        auto again = [&] {
+            batch_header h = header(TVK_CMD_EXECUTE, 1);
+            batch_task_request r;
+            put(r.command, "t1");
+            put(r.zone, "/w/zone1");
+            put(r.zone_id, "ID000001");
+            h.requests = {r};
+            note("execute again", srvtest::exchange(encode(h)));
+        };
+        again();
+        for (int i : {5, 100, 639})
+            note("kill zone " + std::to_string(i),
+                 srvtest::exchange(encode(zone_message(TVK_CMD_KILLZONE, "", "/w/zone" + std::to_string(i)))));
+        again();
+        note("list", srvtest::exchange(encode(header(TVK_CMD_LISTZONES, 0))));
+        for (const char* host : {"vm1", "vm2", "vm3"}) note(host, srvtest::exchange(encode(header(TVK_DMN_STARTING, 20, host))));
+        for (int i = 0; i < 4; ++i) {
+            note("execute late", srvtest::exchange(encode([&] {
+                     batch_header h = header(TVK_CMD_EXECUTE, 1);
+                     batch_task_request r;
+                     put(r.command, "late" + std::to_string(i));
+                     put(r.zone, "/w/late" + std::to_string(i));
+                     put(r.zone_id, "ID000001");
+                     h.requests = {r};
+                     return h;
+                 }())));
+            note("vm2 leaves", srvtest::exchange(encode(header(i % 2 ? TVK_DMN_STARTING : TVK_DMN_ENDING, 20, "vm2"))));
+        }
+        note("list", srvtest::exchange(encode(header(TVK_CMD_LISTZONES, 0))));
+        for (const char* host : {"vm1", "vm2", "vm3"}) {
+            batch_host_zone r;
+            put(r.host, host);
+            batch_header h = header(TVK_CMD_LISTBYHOST, 1);
+            h.host_zones = {r};
+            note(std::string("by host ") + host, srvtest::exchange(encode(h)));
+        }
+        EXPECT_EQ(queueidx::check(), "");
+        batchsrv::set_choice_rule(nullptr);
+        batch_server_state_reset();
+        return log;
+    };
+    const auto restore_clock = [&] { tvk::set_clock(&clock_); };
+    const std::vector<std::string> indexed = run_script(nullptr);
+    const std::vector<std::string> plain = run_script(&plainrule::rule());
+    restore_clock();
+    ASSERT_EQ(indexed.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(indexed[i], plain[i]) << "step " << i;
 }
 
 }  // namespace
