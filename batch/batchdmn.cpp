@@ -42,7 +42,6 @@ constexpr int kGoneMargin = 110;
 constexpr int kStandByEnd = 4;
 constexpr int kEndWaitMin = 10;
 constexpr int kEndWaitMax = 115;
-constexpr int kTraceJournal = 8192;
 
 int now() { return static_cast<int>(tvk::clock_now()); }
 
