@@ -187,6 +187,7 @@ struct OpenFile {
     bool failed = false;  // writing: a write failed
     int line = 0;         // reading: records read
     int passed = 0;       // reading: records passed over
+    bool lost = false;    // reading: one of them held something (not a hole of zero bytes)
     batch_task_request request;
 } file;
 
@@ -341,6 +342,20 @@ int taskfile_write(const task_node* task, int status) {
     return 0;
 }
 
+namespace {
+
+// Records passed over are each named in the journal, and the first few on the output too.
+constexpr int kPassedOverShown = 10;
+
+void pass_over(const std::uint8_t* bytes, std::size_t size, const char* why) {
+    if (++file.passed <= kPassedOverShown)
+        batchint::print("(S) %s : record %d %s : ignored\n", file.name.c_str(), file.line, why);
+    batchsrv::journal("Save file %s : record %d %s : ignored\n\n", file.name.c_str(), file.line, why);
+    for (std::size_t i = 0; i < size && !file.lost; ++i) file.lost = bytes[i] != 0;
+}
+
+}  // namespace
+
 const batch_task_request* taskfile_read(char* sender, int size, int* status) {
     if (file.fd < 0 || file.use != TaskFileUse::read || !sender || size < 32) return nullptr;
     Record r;
@@ -355,28 +370,19 @@ const batch_task_request* taskfile_read(char* sender, int size, int* status) {
         if (got == 0) return nullptr;
         ++file.line;
         if (got != r.size()) {
-            batchint::print("(S) %s : record %d is cut short (%d of %d bytes) : ignored\n", file.name.c_str(), file.line,
-                            static_cast<int>(got), static_cast<int>(r.size()));
-            batchsrv::journal("Save file %s : record %d is cut short : ignored\n\n", file.name.c_str(), file.line);
-            ++file.passed;
+            const std::string why = "is cut short (" + std::to_string(got) + " of " + std::to_string(r.size()) + " bytes)";
+            pass_over(r.data(), got, why.c_str());
             return nullptr;
         }
         char from[32];
         int saved = 0;
         if (!decode(r, file.request, from, saved)) {
-            batchint::print("(S) %s : record %d has a text without its end : ignored\n", file.name.c_str(), file.line);
-            batchsrv::journal("Save file %s : record %d has a text without its end : ignored\n\n", file.name.c_str(),
-                              file.line);
-            ++file.passed;
+            pass_over(r.data(), r.size(), "has a text without its end");
             continue;
         }
         // A hole in the file, or a record that names no task: nothing to run anywhere.
         if (!file.request.command[0] || !file.request.zone[0]) {
-            batchint::print("(S) %s : record %d has no %s : ignored\n", file.name.c_str(), file.line,
-                            file.request.command[0] ? "zone" : "command");
-            batchsrv::journal("Save file %s : record %d has no %s : ignored\n\n", file.name.c_str(), file.line,
-                              file.request.command[0] ? "zone" : "command");
-            ++file.passed;
+            pass_over(r.data(), r.size(), file.request.command[0] ? "has no zone" : "has no command");
             continue;
         }
         std::memcpy(sender, from, sizeof from);
@@ -517,10 +523,13 @@ int Server_Load_Tasks() {
             break;
         }
     }
-    const bool passed_over = file.passed > 0;
+    const int passed = file.passed;
+    const bool lost = file.lost;
     taskfile_close();
-    // The next save writes only what was taken: what was not is kept in a copy.
-    if (passed_over) {
+    if (passed > kPassedOverShown)
+        batchint::print("(S) %s : %d records ignored in all\n", name.c_str(), passed);
+    // The next save writes only what was taken: what was not is kept in a copy, unless it held nothing.
+    if (lost) {
         const std::string copy = free_name(name, "damaged");
         if (copy_file(name, copy))
             batchint::print("(S) %s : records not taken are kept in %s\n", name.c_str(), copy.c_str());

@@ -407,12 +407,13 @@ TEST_F(TaskFile, DamagedRecordsAreNotTaken) {
         Bytes bytes;
         const char* said;
         const char* taken;
+        bool kept;  // a copy of the file is kept: a record not taken held something
     } cases[] = {
-        {"cut short", join({t1, Bytes(t3.begin(), t3.begin() + 600)}), "record 2 is cut short", "t1"},
-        {"command without its end", join({with(0, 128, 'c'), t1}), "record 1 has a text without its end", "t1"},
-        {"a hole of zero bytes", join({t1, Bytes(1292, 0), t3}), "record 2 has no command", "t1 t3"},
-        {"no command", join({t1, with(0, 128, 0), t3}), "record 2 has no command", "t1 t3"},
-        {"no zone", join({t1, with(128, 1024, 0), t3}), "record 2 has no zone", "t1 t3"},
+        {"cut short", join({t1, Bytes(t3.begin(), t3.begin() + 600)}), "record 2 is cut short", "t1", true},
+        {"command without its end", join({with(0, 128, 'c'), t1}), "record 1 has a text without its end", "t1", true},
+        {"a hole of zero bytes", join({t1, Bytes(1292, 0), t3}), "record 2 has no command", "t1 t3", false},
+        {"no command", join({t1, with(0, 128, 0), t3}), "record 2 has no command", "t1 t3", true},
+        {"no zone", join({t1, with(128, 1024, 0), t3}), "record 2 has no zone", "t1 t3", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,9 +425,11 @@ TEST_F(TaskFile, DamagedRecordsAreNotTaken) {
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(queue_order(), c.taken);
-        EXPECT_EQ(file_bytes(name() + ".damaged"), c.bytes);
         EXPECT_EQ(Server_Save_Tasks(), loaded);
-        EXPECT_EQ(file_bytes(name() + ".damaged"), c.bytes);
+        if (c.kept)
+            EXPECT_EQ(file_bytes(name() + ".damaged"), c.bytes);
+        else
+            EXPECT_FALSE(fs::exists(name() + ".damaged"));
     }
 }
 
