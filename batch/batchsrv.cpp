@@ -960,6 +960,20 @@ int Server_Serve_Ready(int listening, int most) {
     return result;
 }
 
+void Server_Serve(int listening, const volatile std::sig_atomic_t* stop) {
+    // Between messages the daemons in stand-by are served at least this often.
+    constexpr int kServiceMs = 1000;
+    // Connections handled together, with one save of the tasks before their replies.
+    constexpr int kTogether = 64;
+    bool ending = false;
+    while (!stop || !*stop) {
+        const int ready = batchint::wait_until(listening, POLLIN, batchint::now_ms() + kServiceMs);
+        if (ready > 0 && Server_Serve_Ready(listening, kTogether) == TVK_SERVER_END) ending = true;
+        Server_Stand_By_Service();
+        if (ending && Server_End_Timeout()) break;
+    }
+}
+
 int Server_End(int listening) {
     batch_header_reset();
     sock_close(listening);

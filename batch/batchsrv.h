@@ -9,6 +9,8 @@
 // negative priorities (the listings mark a running task with -1) are raised to 0.
 #pragma once
 
+#include <csignal>
+
 #include "batch/batchmsg.h"
 
 // Results of Server_Make_Message.
@@ -27,6 +29,10 @@ int Server_Make_Message(int socket, batch_header* reply);
 int Server_Send_Message(int socket, batch_header* reply);
 // Saves the tasks, releases every table and closes the listening socket.
 int Server_End(int listening);
+// The server program's cycle between Server_Init and Server_End: the connections that wait, up to 64 at
+// a time with one save before their replies, and the daemons in stand-by at least once a second, until
+// a kill-server or kill-all has been answered and the daemons had their time, or *stop is set.
+void Server_Serve(int listening, const volatile std::sig_atomic_t* stop);
 
 // The client commands (every type but the daemon messages 201 to 210).
 int Server_Client_Command(int socket, batch_header* reply);

@@ -141,10 +141,6 @@ struct Saved {
     std::uint64_t serial = 0;
     int status = 0, flags = 0, start = 0, submitted = 0;
     std::string daemon;
-    bool operator==(const Saved& o) const {
-        return serial != 0 && serial == o.serial && status == o.status && flags == o.flags && start == o.start &&
-               submitted == o.submitted && daemon == o.daemon;
-    }
 };
 
 Saved saved_of(const task_node& n) { return Saved{n.links.serial, saved_status(n), n.flags, n.start, n.submitted, n.daemon}; }
@@ -426,6 +422,13 @@ int Server_Save_Tasks() {
 
 namespace {
 
+// The record still holds what the task would write.
+bool still(const Saved& saved, const task_node& n) {
+    return saved.serial != 0 && saved.serial == n.links.serial && saved.status == saved_status(n) &&
+           saved.flags == n.flags && saved.start == n.start && saved.submitted == n.submitted &&
+           saved.daemon == n.daemon.str();
+}
+
 int save_now() {
     const char* found = taskfile_name();
     if (!found) {
@@ -434,7 +437,9 @@ int save_now() {
     }
     const std::string name = found;
     std::vector<const task_node*> tasks;
-    std::vector<Saved> now;
+    // How many of the records the file holds lead the tasks unchanged.
+    std::size_t same = 0;
+    bool leading = image.known;
     try {
         for (const task_node* n : all_tasks()) {
             if (!fits(*n)) {
@@ -444,8 +449,11 @@ int save_now() {
                                 n->command.c_str(), n->zone.c_str());
                 continue;
             }
+            if (leading && same < image.records.size() && still(image.records[same], *n))
+                ++same;
+            else
+                leading = false;
             tasks.push_back(n);
-            now.push_back(saved_of(*n));
         }
     } catch (const std::bad_alloc&) {
         image.known = false;
@@ -459,23 +467,26 @@ int save_now() {
         image.records.clear();
         return 0;
     }
-    const std::size_t kept = image.known ? image.records.size() : 0;
-    const bool same_start = image.known && kept <= now.size() &&
-                            std::equal(image.records.begin(), image.records.end(), now.begin());
-    if (same_start && kept == now.size()) return static_cast<int>(now.size());
-    const bool appending = same_start && kept > 0;
+    const bool kept_whole = image.known && same == image.records.size();
+    if (kept_whole && same == tasks.size()) return static_cast<int>(tasks.size());
+    const bool appending = kept_whole && same > 0;
+    const std::size_t from = appending ? same : 0;
     image.known = false;
-    const std::size_t from = appending ? kept : 0;
     if (!taskfile_open(appending ? TaskFileUse::append : TaskFileUse::rewrite)) {
         batchint::print("(S) Failed to create %s : %s\n", appending ? name.c_str() : (name + ".tmp").c_str(),
                         std::strerror(errno));
         return -12;
     }
     for (std::size_t i = from; i < tasks.size(); ++i)
-        if (taskfile_write(tasks[i], now[i].status) != 0) break;
+        if (taskfile_write(tasks[i], saved_status(*tasks[i])) != 0) break;
     if (taskfile_close() != 0) return save_failed(name, "write");
+    try {
+        image.records.resize(from);
+        for (std::size_t i = from; i < tasks.size(); ++i) image.records.push_back(saved_of(*tasks[i]));
+    } catch (const std::bad_alloc&) {
+        return static_cast<int>(tasks.size());
+    }
     image.known = true;
-    image.records = std::move(now);
     return static_cast<int>(image.records.size());
 }
 

@@ -6,7 +6,6 @@
 //
 // "qserver -a" is how the work-zone manager starts it when no server answers: when another server
 // already holds the port by then, it ends at once with status 0 instead of an error.
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -15,17 +14,11 @@
 #include <cstring>
 #include <string>
 
-#include "batch/batchint.h"
 #include "batch/batchmsg.h"
 #include "batch/batchsock.h"
 #include "batch/batchsrv.h"
 
 namespace {
-
-// Between messages the daemons in stand-by are served at least this often.
-constexpr int kServiceMs = 1000;
-// Connections handled together, with one save of the tasks before their replies.
-constexpr int kBatch = 64;
 
 volatile std::sig_atomic_t stop_asked = 0;
 
@@ -65,13 +58,7 @@ int main(int argc, char** argv) {
     }
     std::printf("(S) Queue server listening on port %d\n", batch_server_port());
 
-    bool ending = false;
-    while (!stop_asked) {
-        const int ready = batchint::wait_until(listening, POLLIN, batchint::now_ms() + kServiceMs);
-        if (ready > 0 && Server_Serve_Ready(listening, kBatch) == TVK_SERVER_END) ending = true;
-        Server_Stand_By_Service();
-        if (ending && Server_End_Timeout()) break;
-    }
+    Server_Serve(listening, &stop_asked);
     Server_End(listening);
     return 0;
 }
