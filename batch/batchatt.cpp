@@ -430,9 +430,9 @@ struct SlotSeen {
 
 struct PendingSeen {
     const task_node* task = nullptr;
+    std::uint64_t serial = 0;
     std::string key;
     int status = 0;
-    bool operator==(const PendingSeen&) const = default;
 };
 
 struct Seen {
@@ -462,9 +462,9 @@ void note_outside_changes() {
     for (int d = 0; d < batchsrv::kDemons; ++d) {
         const task_node* p = demon(d)->pending.get();
         PendingSeen& before = seen.pending[static_cast<std::size_t>(d)];
-        if (p == before.task && (!p || p->status == before.status)) continue;
+        if (p == before.task && (!p || (p->links.serial == before.serial && p->status == before.status))) continue;
         if (before.task) queueidx::note_changed(before.key);
-        before = p ? PendingSeen{p, tvk::directory_key(p->zone), p->status} : PendingSeen{};
+        before = p ? PendingSeen{p, p->links.serial, tvk::directory_key(p->zone), p->status} : PendingSeen{};
         if (p) queueidx::note_changed(before.key);
     }
     // A release is complete while tasks of a zone moved to the head wait.

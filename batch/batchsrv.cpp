@@ -277,12 +277,12 @@ int Server_Execute(batch_header& msg, batch_header& reply) {
         if (!t) continue;
         if (r.flags & TVK_FLAG_PAUSED) {
             task_set_status(*t, TVK_TASK_PAUSED);
-            t->flags &= ~TVK_FLAG_PAUSED;
+            task_set_flags(*t, t->flags & ~TVK_FLAG_PAUSED);
             paused = true;
         } else {
             task_set_status(*t, TVK_TASK_STOPPED);
             t->restart = now() + kStopSeconds;
-            t->flags &= ~TVK_FLAG_STOPPED;
+            task_set_flags(*t, t->flags & ~TVK_FLAG_STOPPED);
             stopped = true;
         }
     }

@@ -45,6 +45,14 @@ void unmark(task_node& node, int marks);
 void note_changed(const std::string& key);
 std::vector<std::string> take_changed();
 
+// What changed in the queue since the last take, for the save file: whether anything did but tasks
+// that came at its tail, and those, in their order.
+struct Changes {
+    bool other = true;
+    std::vector<const task_node*> appended;
+};
+Changes take_changes();
+
 // The first node after `after` (from the head for nullptr) in the set, or nullptr.
 task_node* next_in(const TaskSet& set, const task_node* after);
 

@@ -41,6 +41,7 @@
 #include "batch/batchsock.h"
 #include "batch/batchsrv.h"
 #include "batch/batchsrvint.h"
+#include "batch/queueidx.h"
 #include "batch/waitlist.h"
 #include "foundation/byteorder.h"
 #include "foundation/clock.h"
@@ -125,13 +126,20 @@ bool decode(const Record& r, batch_task_request& q, char (&sender)[32], int& sta
            get_text(r, kSender, sender, sizeof sender) && get_text(r, kDaemon, q.host, sizeof q.host);
 }
 
-// Every task the server holds, in the order of the file.
-std::vector<const task_node*> all_tasks() {
+// The tasks the file holds before the queue's: the running task of every zone slot, then the pending
+// task of every daemon slot.
+std::vector<const task_node*> held_tasks() {
     std::vector<const task_node*> tasks;
     for (const batchsrv::ZoneSlot& s : batchsrv::state().zones)
         if (s.running) tasks.push_back(s.running.get());
     for (const batchsrv::DemonSlot& d : batchsrv::state().demons)
         if (d.pending) tasks.push_back(d.pending.get());
+    return tasks;
+}
+
+// Every task the server holds, in the order of the file.
+std::vector<const task_node*> all_tasks() {
+    std::vector<const task_node*> tasks = held_tasks();
     for (const task_node* n = task_list_next(nullptr); n; n = task_list_next(n)) tasks.push_back(n);
     return tasks;
 }
@@ -149,6 +157,7 @@ Saved saved_of(const task_node& n) { return Saved{n.links.serial, saved_status(n
 struct Image {
     bool known = false;
     std::vector<Saved> records;
+    std::size_t held = 0;  // records of running and pending tasks, which lead
 } image;
 
 batchsrv::TaskFileStep step_hook = nullptr;
@@ -429,6 +438,33 @@ bool still(const Saved& saved, const task_node& n) {
            saved.daemon == n.daemon.str();
 }
 
+bool report_unfit(const task_node& n) {
+    if (fits(n)) return false;
+    // Only an identity longer than 8 characters, taken from a daemon's reference; kept out rather than cut.
+    batchint::print("(S) Task '%s' in zone %s does not fit a saved record : not saved\n", n.command.c_str(),
+                    n.zone.c_str());
+    return true;
+}
+
+// Writes the records after those the file holds; the number it then holds, or a failure's code.
+int append_records(const std::string& name, const std::vector<const task_node*>& added) {
+    image.known = false;
+    if (!taskfile_open(TaskFileUse::append)) {
+        batchint::print("(S) Failed to create %s : %s\n", name.c_str(), std::strerror(errno));
+        return -12;
+    }
+    for (const task_node* n : added)
+        if (taskfile_write(n, saved_status(*n)) != 0) break;
+    if (taskfile_close() != 0) return save_failed(name, "write");
+    try {
+        for (const task_node* n : added) image.records.push_back(saved_of(*n));
+    } catch (const std::bad_alloc&) {
+        return static_cast<int>(image.records.size() + added.size());
+    }
+    image.known = true;
+    return static_cast<int>(image.records.size());
+}
+
 int save_now() {
     const char* found = taskfile_name();
     if (!found) {
@@ -436,19 +472,40 @@ int save_now() {
         return -12;
     }
     const std::string name = found;
+    // The queue as saved, with tasks that only came at its tail: what else the file holds is compared,
+    // and the new tasks appended, without walking the queue.
+    const queueidx::Changes changes = queueidx::take_changes();
+    if (image.known && !changes.other) {
+        std::vector<const task_node*> held;
+        try {
+            for (const task_node* n : held_tasks())
+                if (fits(*n)) held.push_back(n);
+        } catch (const std::bad_alloc&) {
+            image.known = false;
+            return save_failed(name, "no memory");
+        }
+        bool same = held.size() == image.held;
+        for (std::size_t i = 0; same && i < held.size(); ++i) same = still(image.records[i], *held[i]);
+        if (same) {
+            std::vector<const task_node*> added;
+            for (const task_node* n : changes.appended)
+                if (!report_unfit(*n)) added.push_back(n);
+            if (added.empty()) return static_cast<int>(image.records.size());
+            if (!image.records.empty()) return append_records(name, added);
+        }
+    }
     std::vector<const task_node*> tasks;
+    std::size_t held = 0;
     // How many of the records the file holds lead the tasks unchanged.
     std::size_t same = 0;
     bool leading = image.known;
     try {
+        std::size_t held_count = held_tasks().size();
         for (const task_node* n : all_tasks()) {
-            if (!fits(*n)) {
-                // Only an identity longer than 8 characters, taken from a daemon's reference; kept out
-                // rather than cut.
-                batchint::print("(S) Task '%s' in zone %s does not fit a saved record : not saved\n",
-                                n->command.c_str(), n->zone.c_str());
-                continue;
-            }
+            const bool holding = held_count > 0;
+            if (holding) --held_count;
+            if (report_unfit(*n)) continue;
+            if (holding) ++held;
             if (leading && same < image.records.size() && still(image.records[same], *n))
                 ++same;
             else
@@ -463,11 +520,10 @@ int save_now() {
         if (image.known && image.records.empty()) return 0;
         image.known = false;
         if (taskfile_remove() != 0) return save_failed(name, "remove");
-        image.known = true;
-        image.records.clear();
+        image = Image{true, {}, 0};
         return 0;
     }
-    const bool kept_whole = image.known && same == image.records.size();
+    const bool kept_whole = image.known && same == image.records.size() && held == image.held;
     if (kept_whole && same == tasks.size()) return static_cast<int>(tasks.size());
     const bool appending = kept_whole && same > 0;
     const std::size_t from = appending ? same : 0;
@@ -486,6 +542,7 @@ int save_now() {
     } catch (const std::bad_alloc&) {
         return static_cast<int>(tasks.size());
     }
+    image.held = held;
     image.known = true;
     return static_cast<int>(image.records.size());
 }

@@ -24,6 +24,8 @@ namespace queueidx {
 struct Access {
     static void set_status(task_node& n, int status) { n.status.value_ = status; }
     static void set_daemon(task_node& n, const std::string& host) { n.daemon.text_ = host; }
+    static void set_start(task_node& n, int start) { n.start.value_ = start; }
+    static void set_flags(task_node& n, int flags) { n.flags.value_ = flags; }
 };
 
 }  // namespace queueidx
@@ -62,6 +64,7 @@ struct Lists {
     TaskSet not_ready;
     std::array<TaskSet, 3> marked;  // kCandidate, kBlocked, kUnlisted
     std::unordered_set<std::string> changed;
+    queueidx::Changes since_save;  // for the save file
     std::array<std::optional<WaitZone>, kWaitZones> waiting;  // first free entry is reused
     std::unordered_map<std::string, std::vector<int>> waiting_by_dir;  // entries, ascending
     int waiting_used = 0;
@@ -176,6 +179,13 @@ void number_block(Position first, std::size_t count) {
     for (Position it = first; it != last; ++it, start += step) (*it)->links.order = start;
 }
 
+// A queued task changed, or the queue's order: the save file cannot only append.
+void edited() {
+    if (lists.since_save.other) return;
+    lists.since_save.other = true;
+    lists.since_save.appended.clear();
+}
+
 bool appended_behind_its_like(const task_node& n) {
     const TaskSet& dir = lists.by_dir[n.links.key];
     if (*dir.rbegin() != &n) return false;
@@ -195,12 +205,17 @@ task_node& link_before(Position at, task_ptr node) {
     n.links.marks = 0;
     number_block(it, 1);
     add_to_sets(n);
+    if (std::next(it) != lists.queue.end())
+        edited();
+    else if (!lists.since_save.other)
+        lists.since_save.appended.push_back(&n);
     if (!n.daemon.empty() || !appended_behind_its_like(n)) queueidx::note_changed(n.links.key);
     if (n.daemon.empty()) queueidx::mark(n, queueidx::kCandidate);
     return n;
 }
 
 task_ptr unlink_node(task_node& n) {
+    edited();
     remove_from_sets(n);
     n.links.marks = 0;
     task_ptr taken = std::move(*n.links.at);
@@ -212,6 +227,7 @@ task_ptr unlink_node(task_node& n) {
 
 // Moves a linked node before the position (end: to the tail).
 void move_before(task_node& n, Position at) {
+    edited();
     remove_from_sets(n);
     lists.queue.splice(at, lists.queue, n.links.at);
     number_block(n.links.at, 1);
@@ -287,6 +303,7 @@ void wake_to(task_node& n) {
 
 // Moves the node into the leading Ready run, after its last node of priority at least its own.
 void move_into_ready_run(task_node& n) {
+    edited();
     remove_from_sets(n);
     task_ptr node = std::move(*n.links.at);
     lists.queue.erase(n.links.at);
@@ -375,6 +392,12 @@ void unmark(task_node& n, int marks) {
 
 void note_changed(const std::string& key) { lists.changed.insert(key); }
 
+Changes take_changes() {
+    Changes taken = std::move(lists.since_save);
+    lists.since_save = Changes{false, {}};
+    return taken;
+}
+
 std::vector<std::string> take_changed() {
     std::vector<std::string> keys(lists.changed.begin(), lists.changed.end());
     lists.changed.clear();
@@ -452,6 +475,14 @@ std::string check() {
             return "waiting zone " + e->zone + ": not found by its key";
     }
     if (used != lists.waiting_used) return "the waiting zones are miscounted";
+    // Tasks noted as come at the tail since the last save are the last of the queue, in their order.
+    if (!lists.since_save.other) {
+        const auto& appended = lists.since_save.appended;
+        if (appended.size() > lists.queue.size()) return "more tasks appended than queued";
+        auto it = std::prev(lists.queue.end(), static_cast<std::ptrdiff_t>(appended.size()));
+        for (const task_node* n : appended)
+            if (!n->links.linked || (it++)->get() != n) return "the tasks appended are not the queue's tail";
+    }
     return "";
 }
 
@@ -461,6 +492,7 @@ void task_set_status(task_node& n, int status) {
     if (n.status == status) return;
     Access::set_status(n, status);
     if (!n.links.linked) return;
+    edited();
     if (is_ready(n))
         lists.not_ready.erase(&n);
     else
@@ -474,6 +506,7 @@ void task_set_daemon(task_node& n, const std::string& host) {
         Access::set_daemon(n, host);
         return;
     }
+    edited();
     if (n.daemon.empty()) {
         lists.unattributed.erase(&n);
         drop_marks(n);
@@ -491,6 +524,25 @@ void task_set_daemon(task_node& n, const std::string& host) {
 }
 
 void task_set_daemon(task_node& n, const char* host) { task_set_daemon(n, std::string(host ? host : "")); }
+
+void task_set_start(task_node& n, int start) {
+    if (n.start == start) return;
+    Access::set_start(n, start);
+    if (n.links.linked) edited();
+}
+
+void task_set_flags(task_node& n, int flags) {
+    if (n.flags == flags) return;
+    // The head tasks are those that carry the flag.
+    if (n.links.linked && ((n.flags ^ flags) & TVK_FLAG_ONTOP)) {
+        if (flags & TVK_FLAG_ONTOP)
+            lists.on_top.insert(&n);
+        else
+            lists.on_top.erase(&n);
+    }
+    Access::set_flags(n, flags);
+    if (n.links.linked) edited();
+}
 
 bool task_zone_is(const std::string& zone, const std::string& zone_id, const char* other_zone,
                   const char* other_id) {
@@ -585,11 +637,11 @@ task_ptr task_node_from_request(const batch_task_request& r, const char* sender,
         n->sender = sender ? sender : "";
         Access::set_daemon(*n, daemon ? daemon : "");
         n->priority = r.priority;
-        n->flags = r.flags;
+        Access::set_flags(*n, r.flags);
         n->value = r.value;
         n->display = r.display;
         n->submitted = r.submitted;
-        n->start = r.start;
+        Access::set_start(*n, r.start);
         Access::set_status(*n, r.start ? TVK_TASK_DELAYED : TVK_TASK_READY);
         return n;
     } catch (const std::bad_alloc&) {
@@ -637,9 +689,9 @@ int queue_task_status(const batch_task_request& request, const char* sender, con
     Access::set_status(*node, status == TVK_TASK_DELAYED && !r.start ? TVK_TASK_READY : status);
     if (node->status == TVK_TASK_STOPPED) {
         node->restart = now() + kStopSeconds;
-        node->flags &= ~TVK_FLAG_STOPPED;
+        Access::set_flags(*node, node->flags & ~TVK_FLAG_STOPPED);
     } else if (node->status == TVK_TASK_PAUSED) {
-        node->flags &= ~TVK_FLAG_PAUSED;
+        Access::set_flags(*node, node->flags & ~TVK_FLAG_PAUSED);
     }
     try {
         link_before(lists.queue.end(), std::move(node));
@@ -728,7 +780,7 @@ int task_list_wake() {
         task_node& n = **current;
         if (n.status != TVK_TASK_DELAYED || task_start_delay(n.start) < 0) continue;
         task_set_status(n, TVK_TASK_READY);
-        n.start = 0;
+        task_set_start(n, 0);
         ++woken;
         if (current == q.begin()) continue;
         const task_node& before = **std::prev(current);
@@ -774,8 +826,8 @@ int task_list_zone_on_top(const char* zone, const char* identity) {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
         task_node& n = **it;
         task_set_status(n, TVK_TASK_READY);
-        n.start = 0;
-        n.flags |= TVK_FLAG_ONTOP;
+        task_set_start(n, 0);
+        task_set_flags(n, n.flags | TVK_FLAG_ONTOP);
         task_set_daemon(n, "");
         move_before(n, lists.queue.begin());
     }
@@ -803,6 +855,7 @@ int task_list_rotate_zone(const char* zone, const char* identity) {
     if (behind == end) return -23;
     std::vector<task_node*> run;
     for (Position it = first; it != end; ++it) run.push_back(it->get());
+    edited();
     for (task_node* n : run) remove_from_sets(*n);
     q.splice(behind, q, first, end);
     number_block(run.front()->links.at, count);
@@ -820,6 +873,7 @@ void task_list_free() {
     lists.not_ready.clear();
     for (TaskSet& s : lists.marked) s.clear();
     lists.changed.clear();
+    lists.since_save = queueidx::Changes{};
     lists.mode = kStartMode;
 }
 

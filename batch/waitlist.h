@@ -6,8 +6,9 @@
 //
 // The queue keeps indexes beside its order, so that the tasks of a zone, of a daemon host, without a
 // daemon or moved to the head are found without walking the queue: zones by their directory key
-// (tvk::directory_key, worked out when a task is queued). A queued task's status and daemon host are
-// therefore changed through task_set_status and task_set_daemon.
+// (tvk::directory_key, worked out when a task is queued). A queued task's status, daemon host, start
+// time and flags are therefore changed through the task_set_ functions, which also tell the save file
+// what changed.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +25,16 @@ namespace queueidx {
 struct Access;
 }
 
-// The status of a task: read as its TVK_TASK_* code.
-class TaskStatus {
+// A number of a task that the queue follows: read as its value, changed through a task_set_ function.
+class TaskValue {
 public:
-    TaskStatus() = default;
+    TaskValue() = default;
+    explicit TaskValue(int value) : value_(value) {}
     operator int() const { return value_; }
 
 private:
     friend struct queueidx::Access;
-    int value_ = TVK_TASK_READY;
+    int value_ = 0;
 };
 
 // The daemon host of a task: read as its text; empty: none.
@@ -70,20 +72,22 @@ struct task_node {
     std::string sender;    // host of the client that submitted it
     TaskHost daemon;       // host of the daemon the task is attributed to; empty: none
     int priority = 0;      // from the request
-    TaskStatus status;     // TVK_TASK_* code
-    int flags = 0;         // request flags; TVK_FLAG_ONTOP added when its zone was moved to the head
+    TaskValue status{TVK_TASK_READY};  // TVK_TASK_* code
+    TaskValue flags;       // request flags; TVK_FLAG_ONTOP added when its zone was moved to the head
     int value = 0;         // from the request
     int display = 0;       // from the request
     int submitted = 0;     // submission time; the run start once the daemon acknowledged
-    int start = 0;         // 0 none, up to 86400 a time of day, else an absolute time
+    TaskValue start;       // 0 none, up to 86400 a time of day, else an absolute time
     int restart = 0;       // Stopped: not before this time (seconds since 1970); else 0
     task_links links;
 };
 
-// Changes a task's status or daemon host (nullptr or empty: none), queued or not.
+// Changes a task's status, daemon host (nullptr or empty: none), start time or flags, queued or not.
 void task_set_status(task_node& node, int status);
 void task_set_daemon(task_node& node, const std::string& host);
 void task_set_daemon(task_node& node, const char* host);
+void task_set_start(task_node& node, int start);
+void task_set_flags(task_node& node, int flags);
 
 // True when the node belongs to the zone: the same directory once both are normalised ("/a//zone" and
 // "/a/zone/" name "/a/zone") and matching identities.

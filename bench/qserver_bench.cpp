@@ -1,14 +1,16 @@
 // The queue server under load: 64 clients over loopback, each sending EXECUTE of one task into a zone of
 // its own, while the queue grows to 10,000 tasks, with no daemon and with three daemons whose zones are
 // all taken; tasks per second at queue lengths from 100 to 10,000. The qserver program beside a server
-// of the same cycle whose attribution pass and task choice are the plain walks of the queue. And the
-// time the server takes to notice a daemon that has gone, under the fake clock.
+// of the same cycle whose attribution pass and task choice are the plain walks of the queue. Then the
+// server's own time for such a batch at a queue length, in process, the same two ways; and the time the
+// server takes to notice a daemon that has gone, under the fake clock.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +26,12 @@
 
 #include "batch/batchatt.h"
 #include "batch/batchcli.h"
+#include "batch/batchfct.h"
 #include "batch/batchsock.h"
 #include "batch/batchsrv.h"
 #include "batch/batchsrvint.h"
+#include "batch/batchwire.h"
+#include "batch/waitlist.h"
 #include "batch/tests/plain/plainrule.h"
 #include "testkit/install.h"
 #include "testkit/procs.h"
@@ -183,7 +188,7 @@ std::vector<double> one_run(Rule rule, bool daemons, Acknowledged* acknowledged,
 void BM_ExecuteAsTheQueueGrows(benchmark::State& state, Rule rule, bool daemons) {
     testkit::InstallTree install;
     testkit::TempDir conf;
-    const int port = 41000 + static_cast<int>((::getpid() * 7 + state.range(0)) % 20000);
+    const int port = testkit::free_port();
     testkit::ScopedEnv address("TVK_BATCH_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str());
     testkit::ScopedEnv conf_env("TVKCONF", conf.str().c_str());
     testkit::ScopedEnv demons_env("TVK_BATCH_CLIENT", "4");
@@ -193,7 +198,7 @@ void BM_ExecuteAsTheQueueGrows(benchmark::State& state, Rule rule, bool daemons)
     auto* acknowledged = new (memory) Acknowledged{};
     std::vector<std::vector<double>> runs;
     for (auto _ : state) {
-        for (int run = 0; run < state.range(1); ++run) {
+        for (int run = 0; run < state.range(0); ++run) {
             std::filesystem::remove_all(conf.path());
             std::filesystem::create_directories(conf.path());
             std::string fault;
@@ -222,13 +227,97 @@ void BM_ExecuteAsTheQueueGrows(benchmark::State& state, Rule rule, bool daemons)
 }
 
 BENCHMARK_CAPTURE(BM_ExecuteAsTheQueueGrows, qserver_no_daemon, Rule::indexed, false)
-    ->Args({1, 5})->ArgNames({"port", "runs"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+    ->Args({5})->ArgNames({"runs"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_ExecuteAsTheQueueGrows, qserver_three_daemons, Rule::indexed, true)
-    ->Args({2, 5})->ArgNames({"port", "runs"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+    ->Args({5})->ArgNames({"runs"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_ExecuteAsTheQueueGrows, plain_walks_no_daemon, Rule::plain, false)
-    ->Args({3, 1})->ArgNames({"port", "runs"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+    ->Args({1})->ArgNames({"runs"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_ExecuteAsTheQueueGrows, plain_walks_three_daemons, Rule::plain, true)
-    ->Args({4, 1})->ArgNames({"port", "runs"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+    ->Args({1})->ArgNames({"runs"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The server's own time for a batch of 64 executes that came together and their one save, in process
+// over socket pairs, with the queue at a length: per task, by queue length, beside the plain walks.
+batch_header execute_message(const std::string& zone) {
+    batch_header h;
+    batch_header_clear(&h, 1);
+    h.type = TVK_CMD_EXECUTE;
+    h.count = 1;
+    std::snprintf(h.host, sizeof h.host, "client");
+    batch_task_request r;
+    std::snprintf(r.command, sizeof r.command, "DAEMONCMD 1");
+    std::snprintf(r.zone, sizeof r.zone, "%s", zone.c_str());
+    std::snprintf(r.zone_id, sizeof r.zone_id, "%s", TVK_ANY_ZONE_ID);
+    h.requests = {r};
+    return h;
+}
+
+void serve_one(const batch_header& message) {
+    std::vector<std::uint8_t> bytes(batchwire::kHeaderSize);
+    batchwire::encode_header(message, bytes.data());
+    batchwire::encode_payload(message, bytes);
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+    if (::send(fds[1], bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+        batchsrv::read_request(fds[0]) == 0) {
+        batch_header reply;
+        if (Server_Make_Message(fds[0], &reply) != TVK_SERVER_STANDBY) Server_Send_Message(fds[0], &reply);
+    } else {
+        ::close(fds[0]);
+    }
+    ::close(fds[1]);
+}
+
+void BM_ServerBatchAtQueueLength(benchmark::State& state, Rule rule, bool daemons) {
+    testkit::InstallTree install;
+    testkit::TempDir conf;
+    testkit::ScopedEnv conf_env("TVKCONF", conf.str().c_str());
+    testkit::ScopedEnv demons_env("TVK_BATCH_CLIENT", "4");
+    testkit::ScopedEnv allow("TVK_BATCH_ALLOW", nullptr);
+    sock_state_reset();
+    batch_server_state_reset();
+    batchsrv::set_choice_rule(rule == Rule::plain ? &plainrule::rule() : nullptr);
+    if (daemons)
+        for (const char* host : kDaemons) {
+            const int d = Keep_Stand_By_Socket(host, -1);
+            if (d >= 0) batchsrv::state().demons[static_cast<std::size_t>(d)].allowed = kDaemonZones;
+        }
+    const int length = static_cast<int>(state.range(0));
+    for (int i = 0; i < length; i += kClients) {
+        Server_Hold_Saves();
+        for (int c = 0; c < kClients && i + c < length; ++c) serve_one(execute_message("/w/q/" + std::to_string(i + c)));
+        Server_Release_Saves();
+    }
+    int batch = 0;
+    for (auto _ : state) {
+        Server_Hold_Saves();
+        for (int c = 0; c < kClients; ++c)
+            serve_one(execute_message("/w/b" + std::to_string(batch) + "/" + std::to_string(c)));
+        Server_Release_Saves();
+        state.PauseTiming();
+        for (int c = 0; c < kClients; ++c) {
+            const std::string zone = "/w/b" + std::to_string(batch) + "/" + std::to_string(c);
+            task_list_delete_zone(zone.c_str(), TVK_ANY_ZONE_ID);
+            waitlist_remove(zone.c_str(), TVK_ANY_ZONE_ID);
+        }
+        UnhandledZones();
+        Server_Save_Tasks();
+        ++batch;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kClients);
+    state.counters["queue"] = task_count();
+    batchsrv::set_choice_rule(nullptr);
+    batch_server_state_reset();
+}
+
+BENCHMARK_CAPTURE(BM_ServerBatchAtQueueLength, qserver_no_daemon, Rule::indexed, false)
+    ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_ServerBatchAtQueueLength, qserver_three_daemons, Rule::indexed, true)
+    ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_ServerBatchAtQueueLength, plain_walks_no_daemon, Rule::plain, false)
+    ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ServerBatchAtQueueLength, plain_walks_three_daemons, Rule::plain, true)
+    ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Seconds of the fake clock from a daemon's last message until the server has noticed it is gone and
 // stopped its task, serving its daemons once a second as qserver does.

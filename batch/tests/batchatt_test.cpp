@@ -181,7 +181,7 @@ TEST_F(Attribution, GetTaskForHost) {
     queue("st", "/w/z4", "vm1", later + 1);
     task_node* st = task_list_find("st", "/w/z4", "ID000001", nullptr);
     task_set_status(*st, TVK_TASK_STOPPED);
-    st->start = 0;
+    task_set_start(*st, 0);
     for (const char* z : {"/w/z3", "/w/z4"}) {
         ASSERT_EQ(Attribute_For_Host("vm1", z, "ID000001"), a);
         zone(Find_Zone(z, "ID000001")).running = task_node_from_request(request("old", z), "c", "vm1");

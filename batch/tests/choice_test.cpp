@@ -55,6 +55,14 @@ public:
     std::vector<std::string> go(int steps, std::string& index_fault) {
         for (int i = 0; i < steps; ++i) {
             step();
+            // What the saves write, only what changed each time, is what a whole rewrite writes.
+            if (i % 25 == 24 && index_fault.empty()) {
+                Server_Save_Tasks();
+                const Bytes written = file_bytes();
+                batchsrv::task_saves_reset();
+                Server_Save_Tasks();
+                if (file_bytes() != written) index_fault = "step " + std::to_string(i) + ": the save file differs";
+            }
             if (i % 4 != 3 || !index_fault.empty()) continue;
             if (std::string fault = queueidx::check(); !fault.empty())
                 index_fault = "step " + std::to_string(i) + ": " + fault;
@@ -63,6 +71,10 @@ public:
     }
 
 private:
+    static Bytes file_bytes() {
+        std::ifstream in(taskfile_name(), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool chance(int percent) { return pick(100) < percent; }
     int now() const { return static_cast<int>(tvk::clock_now()); }

@@ -79,7 +79,7 @@ TEST_F(Queue, WakeMovesDueTasksIntoTheReadyRun) {
         task_list_free();
         queue(c.tasks);
         for (task_node* n = task_list_next(nullptr); n; n = task_list_next(n))
-            if (n->command == "d") n->start = now() + 10;
+            if (n->command == "d") task_set_start(*n, now() + 10);
         clock_.advance_ms(11000);
         EXPECT_EQ(task_list_wake(), 1);
         EXPECT_EQ(queue_order(), c.order);

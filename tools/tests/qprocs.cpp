@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/batchwire.h"
+#include "testkit/procs.h"
 #include "testkit/testkit.h"
 
 extern char** environ;
@@ -39,17 +40,7 @@ bool recv_all(int s, std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-int free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+int free_port() { return testkit::free_port(); }
 
 Program::Program(const std::string& name, std::vector<std::string> args, bool own_group) {
     int out[2];
