@@ -399,7 +399,7 @@ private:
         if (!views) return;
         std::string name = views->OnScreen() ? views->text : rememberedView_;
         if (apply_mask() && IsNoValueText(name.c_str())) return;
-        // The entry "none" chosen is no view at all: the zone asks for one.
+        // The entry "none" names no view file: it is never stored as the view's name.
         if (name == views->NoneText()) name = kNoViewChosen;
         if (store_view_name(group, record, name, views) != 0) return;
         SetViewKeepPlane(record, views->view);
