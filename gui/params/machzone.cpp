@@ -2,6 +2,7 @@
 #include "gui/params/machzone.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -507,7 +508,6 @@ private:
 
         DTUI_IMPORTED_CURVE* curves = box();
         const std::string& curve = record.frame_set.boundary.Text();
-        unlisted_.clear();
         if (!apply_mask()) {
             if (!curve.empty()) {
                 SelectCurve(curves, curve);
@@ -538,15 +538,16 @@ private:
     }
 
     // The curve becomes the box's choice. One the box does not list (gone from the data
-    // directory, or from another) is shown by its name and kept until another is chosen.
-    void SelectCurve(DTUI_IMPORTED_CURVE* curves, const std::string& curve) {
+    // directory, or in another) is listed for this edit, so that it is shown and kept until
+    // another is chosen.
+    static void SelectCurve(DTUI_IMPORTED_CURVE* curves, const std::string& curve) {
         if (!curves) return;
         curves->SelectName(curve.c_str());
-        const std::string shown = curves->DisplayText(curve.c_str());
-        if (curves->text == shown && curves->SelectedName() && curve == curves->SelectedName()) return;
-        if (IsNoValueText(curve.c_str())) return;
-        unlisted_ = curve;
-        curves->text = shown;
+        const char* selected = curves->SelectedName();
+        if ((selected && curve == selected) || IsNoValueText(curve.c_str())) return;
+        UI_WINDOW_OBJECT* entry = curves->AddEntry(std::make_unique<ZoneFileItem>(curves->DisplayText(curve.c_str()), curve));
+        curves->List().SetCurrentRow(entry);
+        curves->text = entry->text;
     }
 
     void Store(PG& group, TOOLPATH_RECORD& record) override {
@@ -554,9 +555,7 @@ private:
         if (!curves) return;
         std::string name = curves->text;
         if (apply_mask() && IsNoValueText(name.c_str())) return;
-        if (!unlisted_.empty()) {
-            name = unlisted_;
-        } else if (!IsNoValueText(name.c_str())) {
+        if (!IsNoValueText(name.c_str())) {
             const char* selected = curves->SelectedName();
             name = selected ? selected : "";
         }
@@ -585,14 +584,8 @@ private:
     void Changed(PG&, UI_WINDOW_OBJECT* field) override {
         DTUI_IMPORTED_CURVE* curves = box();
         if (!curves || !field) return;
-        if (field == remove()) {
-            unlisted_.clear();
-            curves->SelectName("");
-        } else if (field == reread()) {
-            refill_from_data_dir(curves);
-        } else if (field == &curves->List()) {
-            unlisted_.clear();
-        }
+        if (field == remove()) curves->SelectName("");
+        else if (field == reread()) refill_from_data_dir(curves);
     }
 
     void Validate(PG& group, TOOLPATH_RECORD& record) override {
@@ -603,7 +596,6 @@ private:
 
     UI_WINDOW_OBJECT* stops_[kStopCount] = {};  // by stopping condition; 0 and 5 have none
     std::string stopTexts_[kStopCount];          // the summary's words of each condition
-    std::string unlisted_;                       // the record's curve, when the box does not list it
 };
 
 }  // namespace

@@ -577,7 +577,12 @@ TEST_F(BoundaryPopup, ACurveTheBoxDoesNotListIsKeptUntilAnotherIsChosen) {
     record.frame_set.boundary.Set(elsewhere);
     record.frame_set.boundary_stop = 1;
     Load(record);
-    EXPECT_EQ(Field(34)->text, "far.crv");
+    auto* curves = dynamic_cast<DTUI_IMPORTED_CURVE*>(Field(34));
+    ASSERT_NE(curves, nullptr);
+    ASSERT_NE(curves->CurrentEntry(), nullptr);
+    EXPECT_EQ(curves->CurrentEntry()->text, "far.crv") << "shown as the box's choice";
+    popup.Information(PGA_LOAD, &record);
+    EXPECT_EQ(curves->ItemCount(), 3) << "(none), near.crv and far.crv, once";
     TOOLPATH_RECORD stored = record;
     popup.Information(PGA_STORE, &stored);
     EXPECT_EQ(stored.frame_set.boundary.Text(), elsewhere);
