@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "chainzone.h"
 #include "testkit/fieldgen.h"
 #include "testkit/install.h"
 #include "testkit/partdrop.h"
@@ -23,29 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Example {
-    std::string name, part;
-};
-
-std::vector<Example> examples() {
-    std::vector<Example> out;
-    std::ifstream in(testkit::source_dir() + "/examples/parts/zones");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        Example e;
-        if (words >> e.name >> e.part) out.push_back(e);
-    }
-    return out;
-}
-
-std::map<std::string, std::optional<std::string>> chain_env(const std::string& dir, const std::string& zone) {
-    const char* path = std::getenv("PATH");
-    return {{"TVKHOME", dir + "/install"}, {"TVKBIN", dir + "/bin"}, {"TVKTMPDIR", dir + "/tmp"},
-            {"TVKZONE", zone}, {"PATH", dir + "/bin:" + (path ? path : "")}, {"TVKTMP", std::nullopt},
-            {"TVKCONF", std::nullopt}, {"ENVPATH", std::nullopt}, {"TVKLANG", std::nullopt},
-            {"TXTPATH", std::nullopt}, {"TVKUNITS", std::nullopt}, {"TVKNULL", std::nullopt}};
-}
+using chainzone::Example;
+using chainzone::chain_env;
 
 // The shared parts beside the source tree, or where TVK_PARTS_DIR says.
 std::string parts_dir() { return testkit::example_parts_dir(); }
@@ -133,7 +113,7 @@ TEST_P(ExampleZones, BatchFileComputesBothToolpathsClearOfThePart) {
     EXPECT_GT(plunges, 0) << ex.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chain, ExampleZones, ::testing::ValuesIn(examples()),
+INSTANTIATE_TEST_SUITE_P(Chain, ExampleZones, ::testing::ValuesIn(chainzone::examples()),
                          [](const ::testing::TestParamInfo<Example>& i) { return i.param.name; });
 
 }  // namespace

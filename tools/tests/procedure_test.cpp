@@ -32,6 +32,12 @@ TEST(ProcedureInterpreter, RunsLinesWithArgumentsUntilOneFails) {
         {"a missing argument stops", "@echo off\ncopy %2 out.txt\n", {"in.txt"}, 1, ""},
         {"a failing line stops the rest", "@echo off\n/bin/false\ncopy in.txt out.txt\n", {}, 1, ""},
         {"lines go on while they succeed", "@echo off\n/bin/true\r\nrem %9 is not read in a remark\r\ncopy in.txt out.txt\r\n", {}, 0, "laid\n"},
+        {"if exist: the command when the file is there", "@echo off\nif exist %1 copy %1 out.txt\n", {"in.txt"}, 0, "laid\n"},
+        {"if exist: nothing when it is not", "@echo off\nif exist none.txt copy in.txt out.txt\n", {}, 0, ""},
+        {"if not exist: the command when it is not", "@echo off\nIF NOT EXIST none.txt copy in.txt out.txt\n", {}, 0, "laid\n"},
+        {"if not exist: nothing when it is", "@echo off\nif not exist in.txt copy in.txt out.txt\n", {}, 0, ""},
+        {"an if without its command stops", "@echo off\nif exist in.txt\ncopy in.txt out.txt\n", {}, 1, ""},
+        {"an if of another kind stops", "@echo off\nif errorlevel 1 copy in.txt out.txt\ncopy in.txt out.txt\n", {}, 1, ""},
     };
     for (const Case& c : cases) {
         fs::remove(dir.file("out.txt"));
