@@ -270,25 +270,19 @@ std::vector<testkit::PartFacet> part_base_facets(std::string& error) {
         error = "no part base in the work zone (base.dim, base.res)";
         return facets;
     }
-    for (int k = 2; k <= base.count(); ++k) {
-        const calc::BaseEntry e = base.entry(k);
-        if (e.start <= 0) continue;
-        for (int at = e.start; at < e.end;) {
-            const int before = at;
-            const calc::BaseFace face = base.face(at);
-            if (at <= before) break;
-            // A face is closed, its first point repeated; a fan from the first point covers it.
-            std::vector<calc::Point> pts;
-            for (const calc::Point& p : face.points)
-                if (!calc::is_separator(p)) pts.push_back(p);
-            if (pts.size() >= 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y &&
-                pts.front().z == pts.back().z)
-                pts.pop_back();
-            for (std::size_t i = 1; i + 1 < pts.size(); ++i)
-                facets.push_back({pts[0].x, pts[0].y, pts[0].z, pts[i].x, pts[i].y, pts[i].z, pts[i + 1].x,
-                                  pts[i + 1].y, pts[i + 1].z});
-        }
-    }
+    base.each_face([&](int, const calc::BaseEntry&, int, const calc::BaseFace& face) {
+        // A face is closed, its first point repeated; a fan from the first point covers it.
+        std::vector<calc::Point> pts;
+        for (const calc::Point& p : face.points)
+            if (!calc::is_separator(p)) pts.push_back(p);
+        if (pts.size() >= 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y &&
+            pts.front().z == pts.back().z)
+            pts.pop_back();
+        for (std::size_t i = 1; i + 1 < pts.size(); ++i)
+            facets.push_back({pts[0].x, pts[0].y, pts[0].z, pts[i].x, pts[i].y, pts[i].z, pts[i + 1].x,
+                              pts[i + 1].y, pts[i + 1].z});
+        return true;
+    });
     for (const auto& f : facets)
         for (float v : f)
             if (!std::isfinite(v)) {

@@ -223,6 +223,20 @@ float PartBase::value(int position) const {
     return v;
 }
 
+void PartBase::each_face(const std::function<bool(int, const BaseEntry&, int, const BaseFace&)>& face) const {
+    for (int k = 2; k <= count(); ++k) {
+        const BaseEntry b = entry(k);
+        if (b.start < 1) continue;
+        const int end = std::min(b.end, value_count() + 1);
+        for (int pos = b.start; pos < end;) {
+            const int before = pos;
+            const BaseFace f = this->face(pos);
+            if (pos <= before) break;
+            if (!face(k, b, before, f)) return;
+        }
+    }
+}
+
 BaseFace PartBase::face(int& position) const {
     BaseFace f;
     const float count = value(position);

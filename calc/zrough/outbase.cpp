@@ -8,6 +8,7 @@
 
 #include "calc/lib/box.h"
 #include "calc/zrough/baseindex.h"
+#include "calc/zrough/facedrop.h"
 #include "calc/zrough/libbase.h"
 #include "calc/zrough/loops.h"
 #include "calc/zrough/mathf.h"
@@ -302,10 +303,29 @@ void PartHeights::set_tool(float r, float q2) {
 }
 
 void PartHeights::prepare() {
-    if (!index_ || !index_->still_valid(*base_)) index_ = std::make_shared<const BaseFaceIndex>(*base_);
+    if (index_ && index_->still_valid(*base_)) return;
+    index_ = std::make_shared<const BaseFaceIndex>(*base_);
+    drop_faces_ = std::make_shared<const DropFaces>(*base_);
+    drop_grids_.clear();
 }
 
 std::optional<float> PartHeights::height_at_point(float x, float y, float offset) {
+    const float rt = r_ + offset;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rt)) return std::nullopt;
+    prepare();
+    if (rt + drop_faces_->thinnest() < 0.0f) return height_at_point_sampled(x, y, offset);
+    const float reach = q2_ + rt + drop_faces_->thickest();
+    // The grids of the few reaches a run asks (its tube with the offsets of its queries) are kept.
+    auto grid = std::find_if(drop_grids_.begin(), drop_grids_.end(), [&](const auto& g) { return g->reach() == reach; });
+    if (grid == drop_grids_.end()) {
+        if (drop_grids_.size() == 8) drop_grids_.erase(drop_grids_.begin());
+        drop_grids_.push_back(std::make_shared<const DropGrid>(drop_faces_, reach));
+        grid = drop_grids_.end() - 1;
+    }
+    return (*grid)->height(x, y, rt, q2_, drop_seen_, drop_stamp_);
+}
+
+std::optional<float> PartHeights::height_at_point_sampled(float x, float y, float offset) {
     const float rt = r_ + offset;
     // A position or tube that is no number has no answer: unknown, not "nothing under the tool".
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rt)) return std::nullopt;

@@ -18,6 +18,8 @@
 namespace calc {
 
 class BaseFaceIndex;
+class DropFaces;
+class DropGrid;
 
 // The highest height along a segment, heights below -90000 counting as the default height.
 struct SegmentHeight {
@@ -44,7 +46,13 @@ public:
     // Builds the index of the part base now, if it is not built yet or no longer valid.
     void prepare();
 
+    // The exact height of the tool over the faces (facedrop.h), never below it; none for a position or
+    // tube that is no number.
     std::optional<float> height_at_point(float x, float y, float offset);
+    // The same from the faces offset by the tube and the spheres sampled along their edges, as the
+    // segment queries find it: up to the sampling tolerance above the exact height. The reference of
+    // the point query; it answers for it where the tube with an entry's thickness is below 0.
+    std::optional<float> height_at_point_sampled(float x, float y, float offset);
     std::optional<Contour> height_profile_along_segment(const Point& p1, const Point& p2, float offset, float& step);
     SegmentHeight max_height_along_segment(const Point& p1, const Point& p2, float default_height, float offset,
                                            float& step);
@@ -70,6 +78,10 @@ private:
 
     const PartBase* base_;                        // read only
     std::shared_ptr<const BaseFaceIndex> index_;  // of the part base, shared by copies
+    std::shared_ptr<const DropFaces> drop_faces_;  // its faces for the point query, shared by copies
+    std::vector<std::shared_ptr<const DropGrid>> drop_grids_;  // for the reaches asked lately, newest last
+    std::vector<unsigned> drop_seen_;             // a stamp per face for the point query
+    unsigned drop_stamp_ = 0;                     // the last query's stamp
     float r_ = 0.0f;                              // tube radius R
     float q2_ = 0.0f;                             // extra radius
     std::optional<Rows> m_;                       // the view matrix, or none
