@@ -2,7 +2,8 @@
 // reference in the same run: the exact drop of the same cutter onto the part's triangles through
 // testkit's buckets (PartDrop), the reference every answer is checked against. D10 cutters: flat, ball
 // and bull-nose with a corner of 1. Points over the part's box grown by the cutter's radius, taken in
-// turn; over_part counts the answers with the part under the tool.
+// turn; over_part counts the answers with the part under the tool. The sampled query that the point
+// query replaced (faces offset by the tube, spheres along their edges) runs beside them for scale.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -81,7 +82,8 @@ Part* part_of(benchmark::State& state, const Cutter*& c) {
 }
 
 // The production query: the tube of the corner round the circle of the flat, as the roughing run
-// sets it up (the corner is the tube's radius, the rest of the radius the circle's).
+// sets it up (the corner is the tube's radius, the rest of the radius the circle's); with range(2) 1
+// the sampled faces and spheres that it replaced.
 void point_query(benchmark::State& state) {
     const Cutter* c = nullptr;
     Part* p = part_of(state, c);
@@ -89,11 +91,12 @@ void point_query(benchmark::State& state) {
     calc::PartHeights heights(p->base);
     heights.init(c->corner, c->radius - c->corner, 1);
     heights.prepare();
+    const auto query = state.range(2) == 1 ? &calc::PartHeights::height_at_point_sampled : &calc::PartHeights::height_at_point;
     std::size_t i = 0;
     std::int64_t over = 0;
     for (auto _ : state) {
         const calc::Point& q = p->points[i++ % p->points.size()];
-        const auto h = heights.height_at_point(q.x, q.y, 0.0f);
+        const auto h = (heights.*query)(q.x, q.y, 0.0f);
         over += h && *h > -90000.0f;
     }
     counters(state, *p, over);
@@ -117,8 +120,9 @@ const bool registered = [] {
     for (int k = 0; k < 3; ++k)
         for (int c = 0; c < 3; ++c) {
             const std::string name = std::string(kParts[k]) + "/" + kCutters[c].name;
-            benchmark::RegisterBenchmark(("point_query/" + name).c_str(), point_query)->Args({k, c});
+            benchmark::RegisterBenchmark(("point_query/" + name).c_str(), point_query)->Args({k, c, 0});
             benchmark::RegisterBenchmark(("exact_reference/" + name).c_str(), exact_reference)->Args({k, c});
+            benchmark::RegisterBenchmark(("sampled_query/" + name).c_str(), point_query)->Args({k, c, 1});
         }
     return true;
 }();

@@ -87,7 +87,7 @@ BaseFaceIndex::BaseFaceIndex(const PartBase& base) {
 
 void BaseFaceIndex::candidates(float xc, float ylo, float yhi, float rt, float q2,
                                const std::optional<std::array<float, 9>>& m, std::vector<int>& grid,
-                               std::vector<int>& out) const {
+                               std::vector<std::uint64_t>& marks, std::vector<int>& out) const {
     out.clear();
     if (faces_.empty()) return;
     const float lo = xc - rt - q2, hi = xc + rt + q2;
@@ -97,14 +97,14 @@ void BaseFaceIndex::candidates(float xc, float ylo, float yhi, float rt, float q
     const calc::Box region{lo - thickest_ - mg, hi + thickest_ + mg, ylo - thickest_ - reach_y - mg,
                                  yhi + thickest_ + reach_y + mg};
     if (!m) {
-        grid_.query_shared(region, grid);
+        grid_.query_shared(region, grid, marks);
     } else {
         // Back to the calculation frame by the transpose of the rows.
         const std::array<float, 9>& r = *m;
         calc::Box f;
         for (float x : {region.xmin, region.xmax})
             for (float y : {region.ymin, region.ymax}) f.add(calc::Point{r[0] * x + r[3] * y, r[1] * x + r[4] * y});
-        grid_.query_shared(f.grown(mg), grid);
+        grid_.query_shared(f.grown(mg), grid, marks);
     }
     for (int i : grid) {
         const IndexedFace& face = faces_[static_cast<std::size_t>(i)];

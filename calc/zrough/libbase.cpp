@@ -239,6 +239,12 @@ void PartBase::each_face(const std::function<bool(int, const BaseEntry&, int, co
 
 BaseFace PartBase::face(int& position) const {
     BaseFace f;
+    face_into(position, f);
+    return f;
+}
+
+void PartBase::face_into(int& position, BaseFace& f) const {
+    f.points.clear();
     const float count = value(position);
     int n = count < 2e9f && count > -2e9f ? static_cast<int>(count) : 0;
     f.normal = {value(position + 1), value(position + 2), value(position + 3)};
@@ -250,7 +256,6 @@ BaseFace PartBase::face(int& position) const {
     int p = position + 4;
     for (int i = 0; i < n; ++i, p += 3) f.points.push_back({value(p), value(p + 1), value(p + 2)});
     position = p;
-    return f;
 }
 
 PartBase& default_part_base() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,8 +74,9 @@ private:
     bool gather_face(const BaseFace& f, float e, float rt, float xc, const calc::Box& w);
     bool gather_base_geometry(float xc, float ylo, float yhi, float rt);
     bool gather_indexed_faces(float xc, float ylo, float yhi, float rt);
-    float tool_height_at(float y, std::size_t spheres) const;
+    float tool_height_at(float y, std::size_t chords, std::size_t spheres) const;
     std::size_t select_spheres(float ylo, float yhi);
+    std::size_t select_chords(float ylo, float yhi);
 
     const PartBase* base_;                        // read only
     std::shared_ptr<const BaseFaceIndex> index_;  // of the part base, shared by copies
@@ -88,7 +90,9 @@ private:
     std::vector<Chord> chords_;                   // of the last gathering
     std::vector<Sphere> spheres_;                 // of the last gathering
     std::vector<Point> face_;                     // the points of one face
+    BaseFace read_;                               // one face as read
     std::vector<int> grid_, found_;               // the faces an indexed gathering looks at
+    std::vector<std::uint64_t> marks_;            // room for the index's query
 };
 
 // The queries of the run, over the run's part base (default_part_base()).
