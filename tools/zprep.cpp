@@ -3,7 +3,7 @@
 // (level.tmp, niv<L>.tmp, pm<L>.<P>, optimiz.tmp, percage.tmp, opt02). Like the computation programs
 // it keeps the run marker while it runs and leaves it, with the error report, when it stops, so the
 // next program of the chain does not start on what it could not prepare.
-//   zprep      prepares; a preparation made from the same values, facets and program is kept in
+//   zprep      prepares; a preparation made from the same values, part base and program is kept in
 //              $TMP/zprep.kpt and laid again instead of being made twice
 //   zprep -k   keeps the z-level roughing of the toolpath's tool (outil<n>.res, just computed) with what
 //              it was made from, in outil<n>.zlk of the work zone
@@ -63,18 +63,21 @@ std::optional<std::string> rough_program() {
 
 struct Inputs {
     tvk::ParArray par;
-    std::vector<testkit::PartFacet> facets;
     std::string key;  // of the preparation; empty when it cannot be made
 };
 
 Inputs read_inputs() {
     Inputs in;
     if (tvk::read_par_scaled(in.par) != 0 || in.par.values[0] == 0.0f) stop("$TMP/outil.par cannot be read");
-    std::string error;
-    in.facets = tvk::part_base_facets(error);
-    if (!error.empty()) stop(error);
-    in.key = tvk::preparation_key(in.facets, in.par, own_program());
+    in.key = tvk::preparation_key(expanded("$TVKZONE"), in.par, own_program());
     return in;
+}
+
+std::vector<testkit::PartFacet> read_facets() {
+    std::string error;
+    std::vector<testkit::PartFacet> facets = tvk::part_base_facets(error);
+    if (!error.empty()) stop(error);
+    return facets;
 }
 
 // The key of the z-level roughing of the toolpath's tool; empty when it cannot be kept or taken.
@@ -98,8 +101,7 @@ bool lay_kept_preparation(const Inputs& in, const std::string& tmp) {
     } catch (const std::exception& e) {
         stop(e.what());
     }
-    std::printf(" zprep : %zu facets, the preparation of the same values laid again (%zu files)\n", in.facets.size(),
-                kept->files.size());
+    std::printf(" zprep : the preparation of the same values and part base laid again (%zu files)\n", kept->files.size());
     return true;
 }
 
@@ -131,7 +133,8 @@ void prepare() {
         calc::report_end();
         return;
     }
-    tvk::PrepScene scene = tvk::prep_scene(in.facets, in.par);
+    const std::vector<testkit::PartFacet> facets = read_facets();
+    tvk::PrepScene scene = tvk::prep_scene(facets, in.par);
     if (!scene.error.empty()) stop("$TMP/outil.par: " + scene.error);
     tvk::PrepLevels levels = tvk::prep_levels(scene.scene);
     if (!levels.error.empty()) stop(levels.error);
@@ -147,7 +150,7 @@ void prepare() {
     keep_preparation(in, chain);
     std::size_t pieces = 0;
     for (const auto& l : chain.levels) pieces += l.pieces.size();
-    std::printf(" zprep : %zu facets, %zu levels from %.3f to %.3f, %zu pieces, tolerance %.4f\n", in.facets.size(),
+    std::printf(" zprep : %zu facets, %zu levels from %.3f to %.3f, %zu pieces, tolerance %.4f\n", facets.size(),
                 chain.levels.size(), static_cast<double>(chain.levels.front().z),
                 static_cast<double>(chain.levels.back().z), pieces, static_cast<double>(levels.tolerance));
     calc::report_end();

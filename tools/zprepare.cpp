@@ -157,14 +157,16 @@ std::optional<KeptFiles> read_kept_files(const std::string& path) {
     return kept;
 }
 
-std::string preparation_key(const std::vector<testkit::PartFacet>& facets, const ParArray& par,
-                            const std::string& program) {
+std::string preparation_key(const std::string& zone, const ParArray& par, const std::string& program) {
     const std::optional<std::string> self = file_bytes(program);
     if (!self) return {};
-    std::string key = "preparation 1\n";
+    std::string key = "preparation 2\n";
     for (int i : kPreparationValues) put_value(key, i, value(par, i));
-    key += "facets=" + std::to_string(facets.size()) + "\n";
-    for (const testkit::PartFacet& f : facets) key.append(reinterpret_cast<const char*>(f.data()), sizeof(float) * f.size());
+    for (const char* name : {"base.dim", "base.res", "basepart.bas"}) {
+        const std::optional<std::string> bytes = file_bytes(zone + "/" + name);
+        if (!bytes) return {};
+        put_file(key, name, bytes);
+    }
     put_program(key, "preparation", *self);
     return key;
 }

@@ -56,10 +56,10 @@ bool write_kept_files(const std::string& path, const KeptFiles& kept);
 std::optional<KeptFiles> read_kept_files(const std::string& path);
 
 // What the preparation of a toolpath is made from: the parameter values it reads but the tool number
-// (which names files only), the facets, and the preparation program itself (its bytes, at `program`).
-// Empty when the program cannot be read.
-std::string preparation_key(const std::vector<testkit::PartFacet>& facets, const ParArray& par,
-                            const std::string& program);
+// (which names files only), the bytes of the part base in the work zone (base.dim, base.res,
+// basepart.bas), and the preparation program itself (its bytes, at `program`). Empty when a part base
+// file or the program cannot be read.
+std::string preparation_key(const std::string& zone, const ParArray& par, const std::string& program);
 
 // What the z-level roughing of a toolpath's tool is made from, in the work zone: the preparation's key,
 // the values the roughing run reads but the tool number, the tool's own files that it reads (view,

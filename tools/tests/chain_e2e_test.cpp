@@ -12,7 +12,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "chainzone.h"
+#include "testkit/chainzone.h"
 #include "testkit/fieldgen.h"
 #include "testkit/install.h"
 #include "testkit/partdrop.h"
@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using chainzone::Example;
-using chainzone::chain_env;
+using Example = testkit::ChainExample;
+using testkit::chain_env;
 
 // The shared parts beside the source tree, or where TVK_PARTS_DIR says.
 std::string parts_dir() { return testkit::example_parts_dir(); }
@@ -117,7 +117,7 @@ TEST_P(ExampleZones, BatchFileComputesBothToolpathsClearOfThePart) {
     EXPECT_GT(plunges, 0) << ex.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chain, ExampleZones, ::testing::ValuesIn(chainzone::examples()),
+INSTANTIATE_TEST_SUITE_P(Chain, ExampleZones, ::testing::ValuesIn(testkit::chain_examples()),
                          [](const ::testing::TestParamInfo<Example>& i) { return i.param.name; });
 
 }  // namespace
@@ -133,7 +133,7 @@ struct ToolCase {
 };
 const ToolCase kTools[] = {{"bull", {"-d", "10", "-r", "1"}}, {"ball", {"-d", "6", "-r", "3"}}, {"flat", {"-d", "10", "-r", "0"}}};
 
-using RapidCase = std::tuple<chainzone::Example, ToolCase>;
+using RapidCase = std::tuple<testkit::ChainExample, ToolCase>;
 class RapidsClearOfStock : public ::testing::TestWithParam<RapidCase> {};
 
 // An option's value in the example's options, or the fallback.
@@ -149,7 +149,7 @@ float option(const std::vector<std::string>& options, const std::string& name, f
 void replay_rapids(const std::string& stl, const std::vector<std::string>& options) {
     const bool pocket = std::find(options.begin(), options.end(), "-p") != options.end();
     testkit::TempDir dir;
-    const chainzone::Chain chain(dir);
+    const testkit::Chain chain(dir);
     const auto made = chain.make_zone(stl, "z", options);
     ASSERT_EQ(made.exit_code, 0) << made.output;
     const auto run = chain.run("z", "tvktrav.bat");
@@ -226,7 +226,7 @@ TEST(RapidsClearOfStockCore, AMouldCoreRoughedByABall) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chain, RapidsClearOfStock, ::testing::Combine(::testing::ValuesIn(chainzone::examples()), ::testing::ValuesIn(kTools)),
+INSTANTIATE_TEST_SUITE_P(Chain, RapidsClearOfStock, ::testing::Combine(::testing::ValuesIn(testkit::chain_examples()), ::testing::ValuesIn(kTools)),
                          [](const ::testing::TestParamInfo<RapidCase>& i) {
                              return std::get<0>(i.param).name + "_" + std::get<1>(i.param).name;
                          });

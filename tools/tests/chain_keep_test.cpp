@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "chainzone.h"
+#include "testkit/chainzone.h"
 #include "testkit/install.h"
 #include "testkit/runprog.h"
 #include "testkit/stlfile.h"
@@ -45,8 +45,8 @@ TEST(ChainThreads, EveryExamplePartGivesTheSameBytesOnOneThreadAndOnAll) {
     const std::string parts = testkit::example_parts_dir();
     if (parts.empty()) GTEST_SKIP() << "no example parts (../shared/data/parts or TVK_PARTS_DIR)";
     testkit::TempDir dir;
-    const chainzone::Chain chain(dir);
-    for (const chainzone::Example& ex : chainzone::examples()) {
+    const testkit::Chain chain(dir);
+    for (const testkit::ChainExample& ex : testkit::chain_examples()) {
         SCOPED_TRACE(ex.name);
         const auto made = chain.make_zone(parts + "/" + ex.part, ex.name, ex.options);
         ASSERT_EQ(made.exit_code, 0) << made.output;
@@ -132,7 +132,7 @@ protected:
     static bool taken(const std::string& console) { return console.find("is taken") != std::string::npos; }
 
     testkit::TempDir dir_;
-    chainzone::Chain chain_{dir_};
+    testkit::Chain chain_{dir_};
 };
 
 TEST_F(KeptRoughing, ThePreparationOfTheSameValuesIsLaidAgain) {
@@ -143,7 +143,7 @@ TEST_F(KeptRoughing, ThePreparationOfTheSameValuesIsLaidAgain) {
     // The plunge roughing's tool is another (2) of the same size: its preparation is the same, its
     // roughing is not (a plunge roughing's run is of its own kind, value 28).
     const std::string second = plunge();
-    EXPECT_NE(second.find("the preparation of the same values laid again"), std::string::npos) << second;
+    EXPECT_NE(second.find("the preparation of the same values and part base laid again"), std::string::npos) << second;
     EXPECT_FALSE(taken(second)) << second;
     EXPECT_TRUE(fs::exists(zone_file("outil2.zlk")));
 }

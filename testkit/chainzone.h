@@ -1,4 +1,4 @@
-// Work zones of the computation chain for the tools' tests: the chain's programs of the build in one
+// Work zones of the computation chain for the end-to-end tests and the benchmarks: the chain's programs of the build in one
 // folder, a copy of the installation, a temporary directory, and the environment that computes a zone
 // through its batch file or one procedure of it.
 #pragma once
@@ -11,7 +11,7 @@
 #include "testkit/runprog.h"
 #include "testkit/testkit.h"
 
-namespace chainzone {
+namespace testkit {
 
 // The environment that computes `zone` with the programs of dir/bin, the installation dir/install and
 // the temporary directory dir/tmp, nothing taken from the caller's installation.
@@ -20,12 +20,12 @@ std::map<std::string, std::optional<std::string>> chain_env(const std::string& d
 // dir/bin with the chain's programs, dir/install and dir/tmp, as examples/parts/make lays them out.
 class Chain {
 public:
-    explicit Chain(const testkit::TempDir& dir);
+    explicit Chain(const TempDir& dir);
     // The work zone dir/<name> of the part, made by zmkzone with its options.
-    testkit::ProgramResult make_zone(const std::string& part, const std::string& name,
+    ProgramResult make_zone(const std::string& part, const std::string& name,
                                      const std::vector<std::string>& options) const;
     // A command line (words apart at blanks) run by the command processor in the zone, with extra variables.
-    testkit::ProgramResult run(const std::string& name, const std::string& line,
+    ProgramResult run(const std::string& name, const std::string& line,
                                const std::map<std::string, std::optional<std::string>>& extra = {}) const;
     std::string zone(const std::string& name) const { return dir_ + "/" + name; }
     std::string tmp() const { return dir_ + "/tmp"; }
@@ -35,10 +35,10 @@ private:
 };
 
 // The example work zones of examples/parts/zones: name, part file and zmkzone options.
-struct Example {
+struct ChainExample {
     std::string name, part;
     std::vector<std::string> options;
 };
-std::vector<Example> examples();
+std::vector<ChainExample> chain_examples();
 
-}  // namespace chainzone
+}  // namespace testkit

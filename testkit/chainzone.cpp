@@ -1,11 +1,11 @@
-#include "chainzone.h"
+#include "testkit/chainzone.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-namespace chainzone {
+namespace testkit {
 
 namespace fs = std::filesystem;
 
@@ -17,39 +17,39 @@ std::map<std::string, std::optional<std::string>> chain_env(const std::string& d
             {"TXTPATH", std::nullopt}, {"TVKUNITS", std::nullopt}, {"TVKNULL", std::nullopt}};
 }
 
-Chain::Chain(const testkit::TempDir& dir) : dir_(dir.str()) {
+Chain::Chain(const TempDir& dir) : dir_(dir.str()) {
     fs::create_directories(dir_ + "/bin");
     fs::create_directories(dir_ + "/tmp");
     for (const char* p : {"tools/cmd", "tools/shellrun01", "tools/zprep", "tools/zmkzone", "calc/zrough/zrough",
                           "programs/plungemill/plungemill"})
-        fs::create_symlink(testkit::built_program(p), dir_ + "/bin/" + fs::path(p).filename().string());
-    fs::copy(testkit::source_dir() + "/install", dir_ + "/install", fs::copy_options::recursive);
+        fs::create_symlink(built_program(p), dir_ + "/bin/" + fs::path(p).filename().string());
+    fs::copy(source_dir() + "/install", dir_ + "/install", fs::copy_options::recursive);
 }
 
-testkit::ProgramResult Chain::make_zone(const std::string& part, const std::string& name,
+ProgramResult Chain::make_zone(const std::string& part, const std::string& name,
                                         const std::vector<std::string>& options) const {
     std::vector<std::string> args{part, zone(name)};
     args.insert(args.end(), options.begin(), options.end());
-    return testkit::run_program(dir_ + "/bin/zmkzone", args, dir_, chain_env(dir_, zone(name)));
+    return run_program(dir_ + "/bin/zmkzone", args, dir_, chain_env(dir_, zone(name)));
 }
 
-testkit::ProgramResult Chain::run(const std::string& name, const std::string& line,
+ProgramResult Chain::run(const std::string& name, const std::string& line,
                                   const std::map<std::string, std::optional<std::string>>& extra) const {
     auto env = chain_env(dir_, zone(name));
     for (const auto& [k, v] : extra) env[k] = v;
     std::vector<std::string> args{"/C"};
     std::istringstream words(line);
     for (std::string w; words >> w;) args.push_back(w);
-    return testkit::run_program(dir_ + "/bin/cmd", args, zone(name), env);
+    return run_program(dir_ + "/bin/cmd", args, zone(name), env);
 }
 
-std::vector<Example> examples() {
-    std::vector<Example> out;
-    std::ifstream in(testkit::source_dir() + "/examples/parts/zones");
+std::vector<ChainExample> chain_examples() {
+    std::vector<ChainExample> out;
+    std::ifstream in(source_dir() + "/examples/parts/zones");
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
-        Example e;
+        ChainExample e;
         if (!(words >> e.name >> e.part)) continue;
         for (std::string w; words >> w;) e.options.push_back(w);
         out.push_back(e);
@@ -57,4 +57,4 @@ std::vector<Example> examples() {
     return out;
 }
 
-}  // namespace chainzone
+}  // namespace testkit
