@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,5 +41,7 @@ struct ChainExample {
     std::vector<std::string> options;
 };
 std::vector<ChainExample> chain_examples();
+// Its name, in the names and messages of the tests.
+inline void PrintTo(const ChainExample& e, std::ostream* os) { *os << e.name; }
 
 }  // namespace testkit

@@ -131,6 +131,7 @@ struct ToolCase {
     const char* name;
     std::vector<std::string> options;  // zmkzone's tool options
 };
+void PrintTo(const ToolCase& t, std::ostream* os) { *os << t.name; }
 const ToolCase kTools[] = {{"bull", {"-d", "10", "-r", "1"}}, {"ball", {"-d", "6", "-r", "3"}}, {"flat", {"-d", "10", "-r", "0"}}};
 
 using RapidCase = std::tuple<testkit::ChainExample, ToolCase>;
