@@ -105,6 +105,7 @@ struct Profile {
     float radius = 0.0f;                 // stored radius: footprint (cutters), last offset radius (holders)
     std::vector<float> table;            // entries by round(r^2 * 1000)
     float top = kOutsideCutter;          // cutters: the highest entry
+    std::vector<float> beyond;           // cutters: beyond[i], the highest entry from i on
 };
 
 }  // namespace
@@ -252,6 +253,9 @@ void build_cutter(Profile& p, float cell) {
     }
     for (float v : p.table)
         if (v > p.top) p.top = v;
+    p.beyond.assign(p.table.size(), kOutsideCutter);
+    float highest = kOutsideCutter;
+    for (std::size_t i = p.table.size(); i-- > 0;) p.beyond[i] = highest = std::max(highest, p.table[i]);
 }
 
 struct RZ {
@@ -625,12 +629,17 @@ float swept_disc_max(const Grid& s, float x1, float y1, float x2, float y2, floa
         v = w;
         return true;
     };
+    // No sample rises above the highest block the sweep meets: once the best is that high, the rest
+    // cannot change it.
+    const float ceiling = prune ? highest_top(s, ix_of(s, std::min(x1, x2) - rho) - 1, ix_of(s, std::max(x1, x2) + rho) + 1,
+                                              iy_of(s, std::min(y1, y2) - rho) - 1, iy_of(s, std::max(y1, y2) + rho) + 1)
+                                : std::numeric_limits<float>::infinity();
     // The samples (bx + t nx, by + t ny) for t from lo by the step while t <= hi.
     constexpr int kStretch = 16;
     auto line = [&](float bx, float by, float lo, float hi) {
         float t = lo;
         bool more = t <= hi;
-        while (more) {
+        while (more && !(best >= ceiling)) {
             float ts[kStretch];
             int n = 0;
             while (n < kStretch && more) {
@@ -734,12 +743,22 @@ float drop_over_blocks(const Grid& s, const Profile& p, float x, float y, bool p
     running_coordinates(s.x0, s.cell, i0, ci0, ci1, xs);
     running_coordinates(s.y0, s.cell, j0, cj0, cj1, ys);
     auto block = [&](int a, int b) {
-        const float top = s.tops[static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * static_cast<std::size_t>(s.bx)];
-        if (prune && !(top + p.top > best)) return;
-        for (int j = std::max(cj0, b * kBlock); j <= std::min(cj1, b * kBlock + kBlock - 1); ++j) {
+        const int bi0 = std::max(ci0, a * kBlock), bi1 = std::min(ci1, a * kBlock + kBlock - 1);
+        const int bj0 = std::max(cj0, b * kBlock), bj1 = std::min(cj1, b * kBlock + kBlock - 1);
+        if (prune) {
+            // The block's cells lie no nearer the axis than its nearest row and column: no entry of
+            // theirs is above the highest entry from that distance on.
+            const float dx = std::max({0.0f, xs[bi0 - ci0] - x, x - xs[bi1 - ci0]});
+            const float dy = std::max({0.0f, ys[bj0 - cj0] - y, y - ys[bj1 - cj0]});
+            const int e = table_index((dx * dx + dy * dy) * 1000.0f);
+            if (e >= len) return;
+            const float top = s.tops[static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * static_cast<std::size_t>(s.bx)];
+            if (!(top + p.beyond[static_cast<std::size_t>(e)] > best)) return;
+        }
+        for (int j = bj0; j <= bj1; ++j) {
             const float* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
             const float ddy = ys[j - cj0] - y;
-            for (int i = std::max(ci0, a * kBlock); i <= std::min(ci1, a * kBlock + kBlock - 1); ++i) {
+            for (int i = bi0; i <= bi1; ++i) {
                 const float ddx = xs[i - ci0] - x;
                 const int e = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
                 if (e >= len) continue;
