@@ -463,6 +463,22 @@ RoughScene chain_scene(const FieldScene& s) {
 
 namespace {
 
+// The deepest point of the map's region on a grid of 65 by 65 points of the box.
+GenPoint deepest_point(const FieldScene& s, const FieldMap& map) {
+    GenPoint at;
+    float best = -1e30f;
+    for (int i = 0; i <= 64; ++i) {
+        for (int j = 0; j <= 64; ++j) {
+            const float x = s.x0 + (s.x1 - s.x0) * static_cast<float>(i) / 64.0f;
+            const float y = s.y0 + (s.y1 - s.y0) * static_cast<float>(j) / 64.0f;
+            const float c = map.clearance(x, y);
+            if (c > best)
+                best = c, at = {x, y};
+        }
+    }
+    return at;
+}
+
 // The section and pieces of the level with its tip at z, numbered 0; no pieces when it holds nothing.
 GenLevel field_level(const FieldScene& s, const std::shared_ptr<const Raster>& raster, float z) {
     const FieldMap map(s, raster, z);
@@ -551,6 +567,10 @@ GenLevel field_level(const FieldScene& s, const std::shared_ptr<const Raster>& r
     }
     check(kept.size() <= kPieces, "more than 99 pieces");
     level.pieces = std::move(kept);
+    // Its deepest point, for the plunge point of a chain that begins with it: on the map of its own
+    // height as the chain finds it from the level's (the tip back from the reference point).
+    const float tip = level.z - s.tool.corner;
+    level.deepest = tip == z ? deepest_point(s, map) : deepest_point(s, FieldMap(s, raster, tip));
     return level;
 }
 
@@ -621,19 +641,9 @@ RoughFixture field_chain(const FieldScene& s, std::vector<GenLevel> levels) {
     chain.scene = chain_scene(s);
     chain.levels = std::move(levels);
     // The zone's plunge point: the deepest point of the first level's region inside the box.
-    if (!chain.levels.empty()) {
-        const FieldMap map(s, chain.levels.front().z - s.tool.corner);
-        float best = -1e30f;
-        for (int i = 0; i <= 64; ++i) {
-            for (int j = 0; j <= 64; ++j) {
-                const float x = s.x0 + (s.x1 - s.x0) * static_cast<float>(i) / 64.0f;
-                const float y = s.y0 + (s.y1 - s.y0) * static_cast<float>(j) / 64.0f;
-                const float c = map.clearance(x, y);
-                if (c > best)
-                    best = c, chain.plunge = {x, y};
-            }
-        }
-    }
+    if (!chain.levels.empty())
+        chain.plunge = chain.levels.front().deepest ? *chain.levels.front().deepest
+                                                    : deepest_point(s, FieldMap(s, chain.levels.front().z - s.tool.corner));
     return chain;
 }
 
