@@ -42,7 +42,8 @@ TEST_F(Zonedesk, StartsThroughItsStepsToTheEmptyMainWindowAndEndsWithItsQuitButt
         EXPECT_TRUE(Shows("Run status:"));
         EXPECT_EQ(window_manager()->ScreenWindow(), main_window());
     });
-    env.input.Key(K_ENTER);
+    // The Quit button, at the main window's lower right.
+    env.input.ClickAt(108, 36);
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(checked);
     EXPECT_EQ(main_window(), nullptr) << "deleted at the end";
