@@ -65,6 +65,25 @@ TEST_F(Zonedesk, EscapeReachesNoWindowAndTheExitEventEndsTheLoop) {
     EXPECT_EQ(Run(), 0);
 }
 
+TEST_F(Zonedesk, EscapeClosesAnOpenMenuOfTheMainWindowAndOnlyThen) {
+    SetConfig("ASSIST", "off");
+    // A pending drop makes the cancel say that it came.
+    const auto cancelled = [] { return main_window()->statusBar->message->text == "CancelPaste: not available"; };
+    env.input.Do([] { main_window()->pasteKind = 1; })
+        .Key(K_F10)
+        .Key(K_ENTER)
+        .Do([&] { EXPECT_TRUE(main_window()->MenuOpen()) << ScreenText(); })
+        .Key(K_ESCAPE)
+        .Do([&] {
+            EXPECT_FALSE(main_window()->MenuOpen()) << "the menu took the Escape";
+            EXPECT_FALSE(cancelled());
+        })
+        .Key(K_ESCAPE)
+        .Do([&] { EXPECT_TRUE(cancelled()) << "with no menu open it is the cancel again"; })
+        .Send(L_EXIT);
+    EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(Zonedesk, ArgumentsSetTheStartDirectory) {
     const std::string root = start.str();
     fs::create_directories(start.file("zones/job1"));
