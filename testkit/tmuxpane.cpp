@@ -1,12 +1,14 @@
 #include "testkit/tmuxpane.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -122,14 +124,33 @@ std::string TmuxPane::Pane(const std::string& format) const {
     return out;
 }
 
-bool TmuxPane::Running() const { return run_program({"tmux", "-L", socket_, "has-session"}).status == 0 && Pane("#{pane_dead}") == "0"; }
+void TmuxPane::Reap() const {
+    // Now and then the server misses the SIGCHLD of the pane's program, which then stays a zombie
+    // and its pane alive: the server, ours alone, is told again.
+    const std::string pid = Pane("#{pane_pid}");
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (pid.empty() || !std::getline(stat, line)) return;
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos || line.compare(end, 3, ") Z") != 0) return;
+    const std::string server = Pane("#{pid}");
+    if (!server.empty()) ::kill(static_cast<pid_t>(std::stol(server)), SIGCHLD);
+}
+
+bool TmuxPane::Running() const {
+    if (run_program({"tmux", "-L", socket_, "has-session"}).status != 0) return false;
+    Reap();
+    return Pane("#{pane_dead}") == "0";
+}
 
 int TmuxPane::ExitStatus() const {
     // The pane is dead once the terminal is closed; its status follows when the process is reaped.
     for (int attempt = 0; attempt < 3000; ++attempt) {
-        if (Pane("#{pane_dead}") != "1") continue;
-        if (const std::string status = Pane("#{pane_dead_status}"); !status.empty()) return std::stoi(status);
-        if (!Pane("#{pane_dead_signal}").empty()) return -1;
+        if (Pane("#{pane_dead}") == "1") {
+            if (const std::string status = Pane("#{pane_dead_status}"); !status.empty()) return std::stoi(status);
+            if (!Pane("#{pane_dead_signal}").empty()) return -1;
+        }
+        Reap();
     }
     return -1;
 }

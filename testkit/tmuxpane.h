@@ -54,6 +54,8 @@ public:
 
 private:
     std::string Pane(const std::string& format) const;
+    // A program that has ended and is not reaped yet is reaped.
+    void Reap() const;
 
     std::string socket_;
     bool started_ = false;

@@ -83,8 +83,9 @@ TEST(ZonedeskInATerminal, TheMenuOpensWithF10AndClosesWithEscapeAndQuitEndsIt) {
     ASSERT_TRUE(pane.Shows("Read the states again")) << pane.Screen();
     pane.Keys({"Up"});
     pane.Keys({"Enter"});
-    EXPECT_EQ(pane.ExitStatus(), 0) << pane.Screen();
+    const int status = pane.ExitStatus();
     const std::string log = testkit::read_file(home.file("zonedesk.log"));
+    EXPECT_EQ(status, 0) << pane.Screen() << log;
     EXPECT_NE(log.find("Error changing to directory '/no/such/zone'."), std::string::npos) << log;
 }
 
