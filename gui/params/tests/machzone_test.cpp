@@ -27,37 +27,6 @@ namespace {
 
 using namespace zkit;
 
-// A window of the zone's three resource groups as the operation window holds them.
-const char* const kZoneWindow = R"(
-window ZONE_TEST size=100,24 {
-  object 1
-  object 17 text="!Zone"
-  object 3512 id=60 name=G_MACHINING_ZONE at=1,0 size=96,9 text="Machining zone" {
-    object 3510 id=240 name=MZONE_B_WINDOW at=1,0 width=12 bt=0x100 text="Window"
-    object 3510 id=241 name=MZONE_B_VIEW at=14,0 width=12 bt=0x100 text="View"
-    object 3501 id=242 name=MZONE_PB_CURVE at=1,7 width=40 text="Boundary curve"
-    object 3501 id=245 name=MZONE_PB_MACHINING_PLANE at=44,7 width=40 text="Machining plane"
-  }
-  object 3512 id=61 name=G_MACHINE_WINDOW at=1,10 size=96,6 text="Window" {
-    object 3510 id=220 name=MWIN_B_WHOLE_PART at=60,2 width=14 text="Whole part"
-    object 11 id=216 name=MWIN_P_X at=1,3 text="X"
-    object 11 id=217 name=MWIN_P_Y at=1,4 text="Y"
-    object 11 id=218 name=MWIN_P_MINIMUM at=6,2 text="Minimum"
-    object 11 id=219 name=MWIN_P_MAXIMUM at=22,2 text="Maximum"
-    object 5 id=289 name=MWIN_IC_INVALID_WINDOW at=40,3 text="EXCLAMATION"
-    object 3503 id=273 name=MWIN_MIN_X at=6,3 width=12
-    object 3503 id=274 name=MWIN_MIN_Y at=6,4 width=12
-    object 3503 id=275 name=MWIN_MAX_X at=22,3 width=12
-    object 3503 id=276 name=MWIN_MAX_Y at=22,4 width=12
-  }
-  object 3512 id=62 name=G_MACHINE_VIEW at=1,17 size=96,2 text="View" {
-    object 3501 id=265 name=MVIEW_PB_VIEW_NAME at=30,0 width=30 text="View"
-  }
-  object 3538 id=1 name=ZONE_B_OK at=4,20 width=20
-  object 3539 id=2 name=ZONE_B_CANCEL at=40,20 width=20
-}
-)";
-
 constexpr int kWindowRadio = 240, kViewRadio = 241, kCurveButton = 242, kPlaneButton = 245, kViewButton = 265;
 constexpr int kWholePart = 220, kInvalidIcon = 289, kMinX = 273, kMinY = 274, kMaxX = 275, kMaxY = 276;
 
@@ -76,7 +45,6 @@ double value_of(UI_WINDOW_OBJECT* field) {
 
 struct MachiningZone : paramtest::ParamTest {
     MachiningZone() {
-        UseWindows(kZoneWindow);
         // The work zone is made as the program makes one: with its configuration.
         EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
         EXPECT_EQ(project.Create(zone().c_str(), ZPROJECT_WORKZONE), 0);
@@ -106,7 +74,8 @@ struct MachiningZone : paramtest::ParamTest {
     ZPROJECT project;
 };
 
-// The zone window with a record loaded as an edit loads it; stored and validated as on OK.
+// The operation window's fixed groups with a record loaded as an edit loads it; stored and
+// validated as on OK.
 struct Edit {
     explicit Edit(const TOOLPATH_RECORD& given) : record(given) {
         // Every field, before the load hides some.
@@ -117,7 +86,7 @@ struct Edit {
         window.Information(PGA_RESET, nullptr);
         window.Information(PGA_LOAD, &record);
     }
-    PG& zone() { return dynamic_cast<PG&>(*window.Get(60)); }
+    PG& zone() { return dynamic_cast<PG&>(*window.Get(std::string("G_MACHINING_ZONE"))); }
     UI_WINDOW_OBJECT* Field(int number) { return fields[number]; }
     POPUP_BUTTON& Button(int number) { return dynamic_cast<POPUP_BUTTON&>(*Field(number)); }
     bool Shown(int number) { return Field(number) && Field(number)->parent == &zone(); }
@@ -130,7 +99,7 @@ struct Edit {
     }
 
     TOOLPATH_RECORD record;
-    TpParametersWindow window{"ZONE_TEST"};
+    TpParametersWindow window{"GENERAL"};
     std::map<int, UI_WINDOW_OBJECT*> fields;
 };
 
@@ -147,8 +116,8 @@ TOOLPATH_RECORD window_record(const std::array<float, 16>& frame) {
 TEST_F(MachiningZone, TheWindowAndViewFieldsMoveIntoTheZoneAndThePopupsAreBound) {
     PgDebugCapture debug;
     Edit edit(window_record(translation_matrix(0, 0, 0)));
-    EXPECT_EQ(edit.window.Get(61), nullptr);
-    EXPECT_EQ(edit.window.Get(62), nullptr);
+    EXPECT_EQ(edit.window.Get(std::string("G_MACHINE_WINDOW")), nullptr);
+    EXPECT_EQ(edit.window.Get(std::string("G_MACHINE_VIEW")), nullptr);
     for (int number : {kWholePart, 216, 217, 218, 219, kMinX, kMinY, kMaxX, kMaxY})
         EXPECT_TRUE(edit.Shown(number)) << number;
     EXPECT_FALSE(edit.Shown(kViewButton)) << "window mode";
