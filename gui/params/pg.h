@@ -338,6 +338,9 @@ const float* ProjectMachineMatrix();
 bool ProjectOwnsGeometry();
 bool ProjectGeometryCnZero();
 double UnitFactor();
+// The envelope of CURRENT_PROJECT's part geometry (its three ranges) into the box: 0; 1, the box
+// untouched, without project, part geometry or envelope (all ranges 0).
+int CopyProjectWindow(POINT2& box);
 // "<" 1, "<=" 2, "==" 3, ">=" 4, ">" 5, anything else 7.
 int ComparisonCode(const char* text);
 // The field at index gets the state, the others 0, every status bit applied.
