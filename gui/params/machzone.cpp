@@ -28,27 +28,9 @@ using namespace zkit;
 
 // --- shared with the other families ---------------------------------------------------------------
 
-const POINT2* ProjectEnvelope() {
-    ZPROJECT* project = CURRENT_PROJECT();
-    const ZPARTGM* part = project ? project->PartGeometry() : nullptr;
-    if (!part) return nullptr;
-    const POINT2& box = part->box;
-    const bool read = box.xmin != 0 || box.xmax != 0 || box.ymin != 0 || box.ymax != 0 || box.z1 != 0 || box.z2 != 0;
-    return read ? &box : nullptr;
-}
-
 int ProjectPartGeometryDone() {
     ZPROJECT* project = CURRENT_PROJECT();
     return project ? project->PartGeometryDone() : 0;
-}
-
-int CopyProjectWindow(POINT2& box) {
-    const POINT2* envelope = ProjectEnvelope();
-    if (!envelope) return 1;
-    box.xmin = envelope->xmin, box.xmax = envelope->xmax;
-    box.ymin = envelope->ymin, box.ymax = envelope->ymax;
-    box.z1 = envelope->z1, box.z2 = envelope->z2;
-    return 0;
 }
 
 void SetViewKeepPlane(TOOLPATH_RECORD& record, const VIEW_TRANSFORM& view) {
@@ -202,7 +184,8 @@ private:
     void Reset(PG&) override {
         rememberedView_.clear();
         windowValid_ = 1;
-        SetStatus(wholePart(), ProjectEnvelope() ? 0 : ZSTATUS_DISABLED, ZSTATUS_DISABLED);
+        POINT2 envelope;
+        SetStatus(wholePart(), CopyProjectWindow(envelope) == 0 ? 0 : ZSTATUS_DISABLED, ZSTATUS_DISABLED);
     }
 
     void* Load(PG& group, TOOLPATH_RECORD& record) override {

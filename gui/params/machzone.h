@@ -10,13 +10,7 @@
 #include "gui/params/pg.h"
 #include "model/values.h"
 
-// The envelope of CURRENT_PROJECT's part geometry: the base part's box of three ranges in the
-// machine frame; null without project or part geometry, or before the computed part was read
-// (its ranges all 0 until then).
-const POINT2* ProjectEnvelope();
 // 1 when CURRENT_PROJECT's part geometry has been computed; 0 without project.
 int ProjectPartGeometryDone();
-// The whole envelope into the box: 0; 1 and the box untouched without one.
-int CopyProjectWindow(POINT2& box);
 // The view's matrix and three ranges into the record's frame, then the record's own z plane back.
 void SetViewKeepPlane(TOOLPATH_RECORD& record, const VIEW_TRANSFORM& view);
