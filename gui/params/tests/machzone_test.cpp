@@ -11,6 +11,7 @@
 #include "gui/kit/fields.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/tpwindow.h"
+#include "gui/params/wop.h"
 #include "gui/params/zonefile.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/errsys.h"
@@ -74,17 +75,14 @@ struct MachiningZone : paramtest::ParamTest {
     ZPROJECT project;
 };
 
-// The operation window's fixed groups with a record loaded as an edit loads it; stored and
-// validated as on OK.
+// The operation window with a record in edit; stored and validated as on OK.
 struct Edit {
     explicit Edit(const TOOLPATH_RECORD& given) : record(given) {
         // Every field, before the load hides some.
         for (int number : {kWindowRadio, kViewRadio, kCurveButton, kPlaneButton, kViewButton, kWholePart, 216, 217,
                            218, 219, kInvalidIcon, kMinX, kMinY, kMaxX, kMaxY})
             fields[number] = zone().Get(number, 0);
-        SetEditMode(EDIT_MODE_NORMAL);
-        window.Information(PGA_RESET, nullptr);
-        window.Information(PGA_LOAD, &record);
+        window.Edit(&record, nullptr, 1);
     }
     PG& zone() { return dynamic_cast<PG&>(*window.Get(std::string("G_MACHINING_ZONE"))); }
     UI_WINDOW_OBJECT* Field(int number) { return fields[number]; }
@@ -99,7 +97,7 @@ struct Edit {
     }
 
     TOOLPATH_RECORD record;
-    TpParametersWindow window{"GENERAL"};
+    WOP window;
     std::map<int, UI_WINDOW_OBJECT*> fields;
 };
 
@@ -139,7 +137,7 @@ TEST_F(MachiningZone, TheWindowAndViewFieldsMoveIntoTheZoneAndThePopupsAreBound)
     TOOLPATH_RECORD viewMode = window_record(translation_matrix(0, 0, 0));
     viewMode.frame_set.view_mode = 2;
     viewMode.frame_set.SetViewName("top");
-    edit.window.Information(PGA_LOAD, &viewMode);
+    edit.window.Edit(&viewMode, nullptr, 1);
     ASSERT_TRUE(edit.Shown(kViewButton));
     EXPECT_FALSE(edit.Shown(kMinX));
     EXPECT_EQ(edit.Button(kViewButton).Window()->stringID, "PWIN_VIEW_DETAILS");
@@ -200,9 +198,9 @@ TEST_F(MachiningZone, ViewModeWithoutAViewAsksForOneOnceAndValidationRefusesIt) 
 
 TEST_F(MachiningZone, AViewChosenInThePopupBecomesTheZoneKeepingItsPlane) {
     View("top", view_value(translation_matrix(3, 4, 5), {0, 10, 0, 20, -2, 8}));
-    TOOLPATH_RECORD record = window_record(translation_matrix(0, 0, 0));
-    record.frame_set.z1 = -7;
-    Edit edit(record);
+    Edit edit(window_record(translation_matrix(0, 0, 0)));
+    // The plane is the machining-plane popup's to store; here it is set in the record in edit.
+    edit.Working().frame_set.z1 = -7;
     env.windows.Add(&edit.window);
     auto* views = dynamic_cast<DTUI_VIEW*>(edit.Button(kViewButton).Window()->Get(104));
     ASSERT_NE(views, nullptr);
@@ -222,6 +220,54 @@ TEST_F(MachiningZone, AViewChosenInThePopupBecomesTheZoneKeepingItsPlane) {
     EXPECT_FLOAT_EQ(zone.z1, -7) << "the plane stays the toolpath's";
     EXPECT_EQ(edit.Validate(), std::vector<std::string>{});
     env.windows.Subtract(&edit.window);
+}
+
+TEST_F(MachiningZone, TheBoundaryPopupsOkWithTheCurvesViewSwitchesTheZoneToThatView) {
+    View("edge", view_value(translation_matrix(0, 0, 30), {1, 2, 3, 4, 5, 6}));
+    TOOLPATH_RECORD record = window_record(translation_matrix(0, 0, 0));
+    record.type = 301;
+    record.frame_set.boundary.Set(Curve("edge.crv"));
+    record.frame_set.boundary_stop = 2;
+    Edit edit(record);
+    edit.Working().frame_set.z1 = -7;  // as the machining plane's group holds it
+    env.windows.Add(&edit.window);
+    TpParametersWindow* boundary = edit.Button(kCurveButton).Window();
+    ASSERT_NE(boundary, nullptr);
+    env.input.Click(edit.Button(kCurveButton));
+    env.input.Click(*boundary->Get(1));
+    env.Play();
+    const TP_FRAME_SET& zone = edit.Working().frame_set;
+    EXPECT_EQ(zone.view_mode, 2);
+    EXPECT_EQ(zone.ViewName(), "edge");
+    EXPECT_FLOAT_EQ(zone.Matrix()[14], 30);
+    EXPECT_FLOAT_EQ(zone.z2, 6);
+    EXPECT_FLOAT_EQ(zone.z1, -7) << "the plane stays the toolpath's";
+    EXPECT_TRUE(edit.Shown(kViewButton)) << "the zone reloaded in view mode";
+    EXPECT_FALSE(edit.Shown(kMinX));
+    EXPECT_TRUE(edit.Field(kViewRadio)->woStatus & WOS_SELECTED);
+    EXPECT_EQ(edit.Button(kViewButton).text, "edge");
+    EXPECT_EQ(edit.Validate(), std::vector<std::string>{});
+    env.windows.Subtract(&edit.window);
+}
+
+TEST_F(MachiningZone, TheOperationWindowRefusesAnAngledViewForAStockModelZLevelRoughing) {
+    View("tilted", view_value(quarter_turn_about_x(), {0, 5, 0, 6, -1, 2}));
+    const struct {
+        int stock;
+        std::vector<std::string> said;
+    } cases[] = {
+        {3, {"This toolpath type cannot be computed in an angled view. @VIEW_VIEWNAME"}},
+        {1, {}},
+    };
+    for (const auto& c : cases) {
+        TOOLPATH_RECORD record = window_record(translation_matrix(0, 0, 0));
+        record.type = 204;
+        record.frame_set.view_mode = 2;
+        record.frame_set.SetViewName("tilted");
+        Edit edit(record);
+        edit.Working().stock_model.type = c.stock;  // as the stock model's group stores it
+        EXPECT_EQ(edit.Validate(), c.said) << c.stock;
+    }
 }
 
 TEST_F(MachiningZone, ABoundaryCurveDrawnInAnotherViewIsRefused) {
