@@ -38,6 +38,17 @@ std::vector<std::string> errors() {
     return said;
 }
 
+// The warning boxes shown.
+struct RecordingErrors : ERROR_SYSTEM {
+    RecordingErrors() { DTUI_WINDOW::errorSystem = this; }
+    ~RecordingErrors() override { DTUI_WINDOW::errorSystem = nullptr; }
+    int Display(int, int, const char*, const char* text) override {
+        shown.push_back(text);
+        return 0;
+    }
+    std::vector<std::string> shown;
+};
+
 double value_of(UI_WINDOW_OBJECT* field) {
     double v = 0;
     field->Information(I_GET_VALUE, &v);
@@ -166,6 +177,13 @@ TEST_F(MachiningZone, AWindowOfAnotherMachineFrameIsInvalidUntilTouched) {
         EXPECT_EQ(edit.Validate(), std::vector<std::string>{"The machining window was defined in another machine "
                                                             "frame: check its corners. @MWIN_MIN_X"});
         EXPECT_TRUE(edit.Shown(kInvalidIcon)) << "a store alone does not touch the window";
+        {
+            RecordingErrors boxes;
+            edit.zone().Action(PGA_CHANGED, edit.Field(kInvalidIcon));
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].rfind("The machining window was defined in another machine frame of the part.", 0), 0u);
+            EXPECT_EQ(edit.Validate().size(), 1u) << "the icon explains itself, it does not touch the window";
+        }
 
         env.windows.Add(&edit.window);
         env.input.Click(*edit.Field(kWindowRadio));
@@ -316,16 +334,6 @@ TEST_F(MachiningZone, WindowCornersMustIncreaseAndWholePartTakesTheEnvelope) {
     EXPECT_FLOAT_EQ(edit.Working().frame_set.xmax, 45);
     env.windows.Subtract(&edit.window);
 }
-
-struct RecordingErrors : ERROR_SYSTEM {
-    RecordingErrors() { DTUI_WINDOW::errorSystem = this; }
-    ~RecordingErrors() override { DTUI_WINDOW::errorSystem = nullptr; }
-    int Display(int, int, const char*, const char* text) override {
-        shown.push_back(text);
-        return 0;
-    }
-    std::vector<std::string> shown;
-};
 
 TEST_F(MachiningZone, WholePartWarnsWithoutAComputedPartOrItsEnvelope) {
     const struct {
