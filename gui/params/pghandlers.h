@@ -14,6 +14,9 @@
 //   G_MACHINING_PARAMETERS, G_ADVANCED, G_COMPOSITE_TOOLPATH, G_INVERT_TOOLPATH, G_STOCK_MODEL.
 
 // The tolerance groups and automatic stepover: G_TOLERANCES, G_TOLERANCE_EXTRA, G_INCREMENTS.
+std::unique_ptr<PG_HANDLER> NewTolerancesHandler();
+std::unique_ptr<PG_HANDLER> NewToleranceExtraHandler();
+std::unique_ptr<PG_HANDLER> NewIncrementsHandler();
 
 // The Z-step groups: G_Z_STEP, G_Z_STEP_DETAILS, G_CURVE_Z_MOVEMENT.
 

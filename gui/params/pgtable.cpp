@@ -24,9 +24,9 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_MACHINING_DIRECTION", nullptr},  // 16 direction, order and start-point groups (NewMachiningDirectionHandler)
         {"G_ADVANCED", nullptr},  // 17 toolpath identity and type groups (NewAdvancedHandler)
         {"G_FEEDRATES", nullptr},  // 18 tool groups (NewFeedratesHandler)
-        {"G_TOLERANCES", nullptr},  // 19 tolerance groups and automatic stepover (NewTolerancesHandler)
-        {"G_TOLERANCE_EXTRA", nullptr},  // 20 tolerance groups and automatic stepover (NewToleranceExtraHandler)
-        {"G_INCREMENTS", nullptr},  // 21 tolerance groups and automatic stepover (NewIncrementsHandler)
+        {"G_TOLERANCES", NewTolerancesHandler},  // 19 tolerance groups and automatic stepover
+        {"G_TOLERANCE_EXTRA", NewToleranceExtraHandler},  // 20 tolerance groups and automatic stepover
+        {"G_INCREMENTS", NewIncrementsHandler},  // 21 tolerance groups and automatic stepover
         {"G_Z_STEP", nullptr},  // 22 Z-step groups (NewZStepHandler)
         {"G_Z_STEP_DETAILS", nullptr},  // 23 Z-step groups (NewZStepDetailsHandler)
         {"G_CURVE_Z_MOVEMENT", nullptr},  // 24 Z-step groups (NewCurveZMovementHandler)
