@@ -19,6 +19,9 @@ std::unique_ptr<PG_HANDLER> NewToleranceExtraHandler();
 std::unique_ptr<PG_HANDLER> NewIncrementsHandler();
 
 // The Z-step groups: G_Z_STEP, G_Z_STEP_DETAILS, G_CURVE_Z_MOVEMENT.
+std::unique_ptr<PG_HANDLER> NewZStepHandler();
+std::unique_ptr<PG_HANDLER> NewZStepDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewCurveZMovementHandler();
 
 // The link groups: G_DISTANCES, G_LEADINS_LEADOUTS, G_RAMP_CONSTRAINTS, G_APPROACH, G_RETRACT,
 //   G_CUT_LINK.
