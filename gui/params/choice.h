@@ -1,6 +1,7 @@
-// What the groups whose fields follow a code share: a row of radio buttons that shows one integer
-// code of the record (index = code, index 0 empty), and single values moved between a numeric
-// field and the record under the rules of the edit modes.
+// What the groups whose fields follow the type and a code share: the type tests of their rules, a
+// row of radio buttons that shows one integer code of the record (index = code, index 0 empty),
+// and single values moved between a numeric field and the record under the rules of the edit
+// modes.
 #pragma once
 
 #include <initializer_list>
@@ -8,6 +9,13 @@
 #include <string>
 
 #include "gui/params/pg.h"
+
+// The groups' rules go by toolpath type: whether the type is one of those.
+inline bool TypeIn(int type, std::initializer_list<int> types) {
+    for (int t : types)
+        if (t == type) return true;
+    return false;
+}
 
 // The code a row of radio buttons shows. A code below 0, above the last index, or 0 outside
 // MULTIPLE_EDIT becomes the default.

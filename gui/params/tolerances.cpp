@@ -24,12 +24,6 @@ using namespace zkit;
 
 namespace {
 
-bool one_of(int type, std::initializer_list<int> types) {
-    for (int t : types)
-        if (t == type) return true;
-    return false;
-}
-
 // The scallop formula of a radius and the tolerance, in single precision; the unset real when
 // either is unset, `flat` when the tolerance leaves no chord.
 double scallop_step(float radius, float tolerance, double flat) {
@@ -49,18 +43,18 @@ double AutoStepover(const TOOLPATH_RECORD& record) {
     double step = 0;
     if (stockModel) {
         step = body == corner ? body : body - corner;
-    } else if (one_of(type, {201, 204, 205, 208})) {
+    } else if (TypeIn(type, {201, 204, 205, 208})) {
         step = body == corner ? body / 2.0 : MinReal(2.0 * (body - corner), 1.5 * body);
-    } else if (one_of(type, {207, 209})) {
+    } else if (TypeIn(type, {207, 209})) {
         step = MaxReal(body / 2.0, 0.8f * (body - corner));
-    } else if (one_of(type, {710, 720, 730, 750, 770, 771, 772})) {
+    } else if (TypeIn(type, {710, 720, 730, 750, 770, 771, 772})) {
         step = body;
     } else if (type == 773) {
         step = 1.4 * body;
     } else {
         step = scallop_step(corner == 0 ? body : corner, record.tol.Float(), 1.0);
     }
-    if (one_of(type, {506, 601, 602})) step = MinReal(MaxReal(step, 0.15), 1.0);
+    if (TypeIn(type, {506, 601, 602})) step = MinReal(MaxReal(step, 0.15), 1.0);
     return step;
 }
 
@@ -101,7 +95,7 @@ int value_kind(UI_WINDOW_OBJECT* field) {
 // The stock the cutter really leaves on the part: the smallest stock of the surface files, then
 // the gap. Curve and hole types do not touch the surfaces.
 double effective_surface_stock(const TOOLPATH_RECORD& record) {
-    if (one_of(record.type, {710, 720, 730, 750, 770})) return kNoSurfaceStock;
+    if (TypeIn(record.type, {710, 720, 730, 750, 770})) return kNoSurfaceStock;
     double smallest = kNoSurfaceStock;
     const ZPROJECT* project = CURRENT_PROJECT();
     if (const ZPARTGM* part = project ? project->PartGeometry() : nullptr)
@@ -152,12 +146,12 @@ protected:
         SetStatus(stepAuto, autoState, ZSTATUS_DISABLED | ZSTATUS_SELECTED);
 
         UI_WINDOW_OBJECT* tolerance = fields.At(kTolerance);
-        const bool fixedTolerance = one_of(record.type, {730, 770, 771, 772, 773});
+        const bool fixedTolerance = TypeIn(record.type, {730, 770, 771, 772, 773});
         if (fixedTolerance) LoadValue(tolerance, kFixedTolerance);
         SetStatus(tolerance, fixedTolerance ? ZSTATUS_DISABLED : 0, ZSTATUS_DISABLED);
 
         UI_WINDOW_OBJECT* stock = fields.At(kStock);
-        const bool noStock = one_of(record.type, {209, 771, 772});
+        const bool noStock = TypeIn(record.type, {209, 771, 772});
         if (noStock) LoadValue(stock, 0.0);
         SetStatus(stock, noStock ? ZSTATUS_DISABLED : 0, ZSTATUS_DISABLED);
         // A mask raises the stock of every toolpath it is applied to by one amount.
@@ -306,7 +300,7 @@ protected:
         UI_WINDOW_OBJECT* length = fields.At(kMaxCut);
         UI_WINDOW_OBJECT* on = fields.At(kMaxCutOn);
         // These types cut without a maximum length.
-        const bool none = one_of(record.type, {204, 205, 209, 304, 305, 506, 601, 602, 603, 710, 720, 730, 750, 770,
+        const bool none = TypeIn(record.type, {204, 205, 209, 304, 305, 506, 601, 602, 603, 710, 720, 730, 750, 770,
                                                771, 772, 773});
         if (none) record.maxcut.Clear();
         LoadValue(length, record.maxcut.Value());

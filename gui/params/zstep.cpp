@@ -22,12 +22,6 @@ using namespace zkit;
 
 namespace {
 
-bool one_of(int type, std::initializer_list<int> types) {
-    for (int t : types)
-        if (t == type) return true;
-    return false;
-}
-
 // --- G_Z_STEP -------------------------------------------------------------------------------------
 
 constexpr PG_FIELD_ROW kZStep[] = {
@@ -55,7 +49,7 @@ protected:
 
     void* Load(PG& group, TOOLPATH_RECORD& record) override {
         if (EDIT_MODE() == EDIT_MODE_APPLY_MASK) return nullptr;
-        const int slot = one_of(record.type, {710, 720, 730, 750, 770}) ? kCurvesSlot : kStepsSlot;
+        const int slot = TypeIn(record.type, {710, 720, 730, 750, 770}) ? kCurvesSlot : kStepsSlot;
         if (slot == slot_) return nullptr;
         Give(slot);
         if (UI_WINDOW_OBJECT* button = fields.At(0)) button->Information(PGA_LOAD, &record);
@@ -128,7 +122,7 @@ protected:
         ShowRadioCode(code, buttons_, disabled);
 
         const bool autoStep = record.autoflags & TP_AUTOZSTEP;
-        const bool autoOff = one_of(record.type, {201, 204, 207, 209, 771, 772, 773});
+        const bool autoOff = TypeIn(record.type, {201, 204, 207, 209, 771, 772, 773});
         SetStatus(fields.At(kAuto), (autoOff ? ZSTATUS_DISABLED : 0) | (autoStep ? ZSTATUS_SELECTED : 0),
                   ZSTATUS_DISABLED | ZSTATUS_SELECTED);
 
@@ -198,7 +192,7 @@ protected:
         const bool noStep = record.zstep.step.Value() == 0;
         UI_WINDOW_OBJECT* fixedValue = fields.At(kFixedValue);
         if (code == DZT_NONE || code == DZT_FIXED) {
-            if (one_of(record.type, {201, 204, 207, 506, 602}) && noStep)
+            if (TypeIn(record.type, {201, 204, 207, 506, 602}) && noStep)
                 group.AddError(SEVERITY_ERROR, "ZSTEP_NON_ZERO", fixedValue);
             if (record.type == 205 && record.stock_model.thickness.Value() > 0 && noStep)
                 group.AddError(SEVERITY_ERROR, "UPL_ZSTEP_NON_ZERO", fixedValue);
@@ -216,13 +210,13 @@ private:
     static std::array<bool, 4> DisabledCodes(const TOOLPATH_RECORD& record) {
         std::array<bool, 4> off{};
         const int type = record.type;
-        if (one_of(type, {201, 204, 207, 506, 602})) off[DZT_NONE] = true;
-        if (one_of(type, {205, 209, 710, 720, 730, 750, 770})) off[DZT_VARIABLE] = true;
-        if (one_of(type, {303, 304}) || (type == 305 && record.stepvar == 1)) off[DZT_VARIABLE] = off[DZT_FIXED] = true;
+        if (TypeIn(type, {201, 204, 207, 506, 602})) off[DZT_NONE] = true;
+        if (TypeIn(type, {205, 209, 710, 720, 730, 750, 770})) off[DZT_VARIABLE] = true;
+        if (TypeIn(type, {303, 304}) || (type == 305 && record.stepvar == 1)) off[DZT_VARIABLE] = off[DZT_FIXED] = true;
         if (type == 771 || type == 773) {
             const int cycle = record.zstep_details_option;
             off[DZT_NONE] = cycle != 2;
-            off[DZT_FIXED] = !one_of(cycle, {1, 3, 4});
+            off[DZT_FIXED] = !TypeIn(cycle, {1, 3, 4});
             off[DZT_VARIABLE] = true;
         }
         if (type == 772) {
@@ -288,7 +282,7 @@ protected:
         if (EDIT_MODE() == EDIT_MODE_APPLY_MASK && record.zblock == 0) return nullptr;
         std::array<bool, 6> disabled{};
         disabled[ZM_BLOCKLOCAL] = record.type != 750;
-        if (one_of(record.type, {770, 771, 772})) {
+        if (TypeIn(record.type, {770, 771, 772})) {
             for (int code = ZM_BLOCKGLOBAL; code < ZM_LEAVE; ++code) disabled[static_cast<std::size_t>(code)] = true;
             if (!(record.totaldepth.Value() > 0)) record.totaldepth = UNIT_VALUE(default_total_depth(group.Unit()));
         }
