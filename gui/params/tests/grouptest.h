@@ -3,6 +3,7 @@
 // validation lists.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,16 +51,30 @@ inline std::ostream& operator<<(std::ostream& out, const Error& e) {
 // A message of the key.
 inline Error message(int severity, const char* key, const char* field) { return {severity, text_of(key), field}; }
 
-// What the window lists when it is stored and validated, as an operation window does.
-inline std::vector<Error> validate(TpParametersWindow& window) {
+// What a window or a group lists when it is stored into the record and validated, as the
+// operation window does it.
+inline std::vector<Error> validate(zkit::UI_WINDOW_OBJECT& target, TOOLPATH_RECORD& record) {
     ClearErrors();
-    window.Information(PGA_STORE, &window.WorkingRecord());
-    window.Information(PGA_VALIDATE, &window.WorkingRecord());
+    target.Information(PGA_STORE, &record);
+    target.Information(PGA_VALIDATE, &record);
     std::vector<Error> errors;
     for (const INPUT_ERROR* e = input_error_list().First(); e; e = e->Next())
         errors.push_back({e->severity, e->text, e->fields.empty() ? "" : e->fields.front()->stringID});
     ClearErrors();
     return errors;
+}
+inline std::vector<Error> validate(TpParametersWindow& window) { return validate(window, window.WorkingRecord()); }
+
+// The debug lines that tell of a fault of one of the groups named.
+inline std::vector<std::string> faults_of(const PgDebugCapture& debug, std::initializer_list<const char*> groups) {
+    std::vector<std::string> faults;
+    for (const std::string& line : debug.Lines())
+        for (const char* group : groups)
+            if (line.find(group) != std::string::npos) {
+                faults.push_back(line);
+                break;
+            }
+    return faults;
 }
 
 }  // namespace grouptest

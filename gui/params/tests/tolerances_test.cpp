@@ -27,29 +27,6 @@ using grouptest::selected;
 using grouptest::shown;
 using grouptest::value_of;
 
-// G_TOLERANCES and G_INCREMENTS with the fields of their tables, as the operation window holds them.
-const char* const kWindows = R"(
-window TEST_TOLERANCES size=70,14 {
-  object 1
-  object 17 text="!Tolerances"
-  object 3512 id=50 name=G_TOLERANCES at=1,0 size=64,6 text="Tolerances" {
-    object 3503 id=278 name=TOLS_TOLERANCE at=20,0 width=12
-    object 3503 id=277 name=TOLS_STOCK_ALLOWANCE at=20,1 width=12
-    object 11 id=253 name=TOLS_P_STEPOVER at=1,2 text="Stepover"
-    object 3503 id=279 name=TOLS_STEPOVER at=20,2 width=12
-    object 3510 id=252 name=TOLS_B_STEP_AUTO at=34,2 width=14 bt=0x400 text="Automatic"
-    object 11 id=291 name=TOLS_P_GAP at=1,3 text="Gap"
-    object 3503 id=292 name=TOLS_GAP at=20,3 width=12
-    object 3501 id=254 name=TOLS_PB_ADVANCED at=34,3 width=24 text="More"
-  }
-  object 3512 id=51 name=G_INCREMENTS at=1,7 size=64,3 text="Increments" {
-    object 3503 id=378 name=INC_STOCK at=20,0 width=12
-  }
-  object 3538 id=1 name=TEST_B_OK at=1,11 width=12
-  object 3539 id=2 name=TEST_B_CANCEL at=20,11 width=12
-}
-)";
-
 enum : int {
     kTolerance = 278, kStock = 277, kStepover = 279, kGap = 292, kStepAuto = 252, kGapPrompt = 291, kAdvanced = 254,
     kIncrement = 378, kMaxCut = 14, kMaxCutOn = 4,
@@ -63,11 +40,11 @@ TOOLPATH_RECORD record_of(int type, float body, float corner) {
     return record;
 }
 
+// G_TOLERANCES in the operation window, as the toolpaths' edits load it.
 struct Tolerances : paramtest::ParamTest {
     Tolerances() {
-        UseWindows(kWindows);
-        window = std::make_unique<TpParametersWindow>("TEST_TOLERANCES");
-        field = grouptest::fields_of(*window);
+        window = std::make_unique<TpParametersWindow>("GENERAL");
+        field = grouptest::fields_of(Group());
     }
     ~Tolerances() override { window.reset(); }
     // The record loaded as an operation window loads it.
@@ -75,7 +52,8 @@ struct Tolerances : paramtest::ParamTest {
         TOOLPATH_RECORD given = record;
         window->Information(PGA_LOAD, &given);
     }
-    PG& Group() { return dynamic_cast<PG&>(*field[50]); }
+    void Store() { Group().Information(PGA_STORE, &Working()); }
+    PG& Group() { return dynamic_cast<PG&>(*window->Get(std::string("G_TOLERANCES"))); }
     TOOLPATH_RECORD& Working() { return window->WorkingRecord(); }
 
     std::unique_ptr<TpParametersWindow> window;
@@ -183,7 +161,7 @@ TEST_F(Tolerances, TheTypeSetsWhatIsTypedAndWhatIsStored) {
         EXPECT_EQ(selected(field[kStepAuto]), c.autoOn) << c.type;
         EXPECT_EQ(disabled(field[kTolerance]), c.fixedTolerance) << c.type;
         EXPECT_EQ(disabled(field[kStock]), c.noStock) << c.type;
-        window->Information(PGA_STORE, &Working());
+        Store();
         EXPECT_FLOAT_EQ(Working().tol.Float(), c.fixedTolerance ? 0.02f : 0.05f) << c.type;
         EXPECT_FLOAT_EQ(Working().stock.Float(), c.noStock ? 0.0f : 0.3f) << c.type;
         EXPECT_NEAR(Working().step.Value(), c.storedStep, 1e-5) << c.type;
@@ -191,29 +169,31 @@ TEST_F(Tolerances, TheTypeSetsWhatIsTypedAndWhatIsStored) {
 }
 
 TEST_F(Tolerances, AMaskRaisesTheStockAllowanceByItsIncrement) {
-    // The mask is edited: its increment is typed, the unset values show the marker.
+    // The mask is edited: its increment is typed on the page, the unset values show the marker.
+    TpParametersWindow page("SPECIFIQUE");
+    PG& increments = dynamic_cast<PG&>(*page.Get(std::string("G_INCREMENTS")));
+    UI_WINDOW_OBJECT* increment = increments.Get(kIncrement);
     TPD_MASK mask;
-    int mode = MULTIPLE_EDIT;
-    window->Information(PGA_SET_EDIT_MODE, &mode);
-    window->Information(PGA_LOAD, &mask);
-    EXPECT_EQ(field[kIncrement]->text, "**");
+    SetEditMode(MULTIPLE_EDIT);
+    increments.Information(PGA_LOAD, &mask);
+    Group().Information(PGA_LOAD, &mask);
+    EXPECT_EQ(increment->text, "**");
     EXPECT_EQ(field[kStock]->text, "**");
-    double increment = 0.5;
-    field[kIncrement]->Information(I_SET_VALUE, &increment);
-    window->Information(PGA_STORE, &mask);
+    double typed = 0.5;
+    increment->Information(I_SET_VALUE, &typed);
+    increments.Information(PGA_STORE, &mask);
+    Group().Information(PGA_STORE, &mask);
     EXPECT_FLOAT_EQ(mask.increment_value.Float(), 0.5f);
     EXPECT_TRUE(IsUnsetReal(mask.stock.Value()));
 
     // Then applied over a toolpath loaded before.
-    mode = EDIT_MODE_NORMAL;
-    window->Information(PGA_SET_EDIT_MODE, &mode);
+    SetEditMode(EDIT_MODE_NORMAL);
     TOOLPATH_RECORD toolpath = record_of(201, 5, 5);
     toolpath.stock = UNIT_VALUE(0.2f);
     Load(toolpath);
-    mode = EDIT_MODE_APPLY_MASK;
-    window->Information(PGA_SET_EDIT_MODE, &mode);
-    window->Broadcast(PGA_LOAD, &mask);
-    window->Broadcast(PGA_STORE, &Working());
+    SetEditMode(EDIT_MODE_APPLY_MASK);
+    Group().Information(PGA_LOAD, &mask);
+    Store();
     EXPECT_FLOAT_EQ(Working().stock.Float(), 0.7f);
     EXPECT_FLOAT_EQ(Working().tol.Float(), 0.05f) << "a value unset in the mask stays the toolpath's";
 }
@@ -221,7 +201,7 @@ TEST_F(Tolerances, AMaskRaisesTheStockAllowanceByItsIncrement) {
 struct Validation : Tolerances {
     std::vector<Error> Validate(const TOOLPATH_RECORD& record) {
         Load(record);
-        return grouptest::validate(*window);
+        return grouptest::validate(Group(), Working());
     }
     Error TooSmall(int severity, const char* least) {
         return {severity, grouptest::text_of("BODY_RADIUS_PLUS_STOCK_TOO_SMALL") + " " + least, "TOLS_STOCK_ALLOWANCE"};

@@ -24,19 +24,6 @@ using grouptest::selected;
 using grouptest::shown;
 using grouptest::value_of;
 
-// G_Z_STEP with the field of its table, as the operation window holds it.
-const char* const kWindows = R"(
-window TEST_Z_STEP size=60,8 {
-  object 1
-  object 17 text="!Z step"
-  object 3512 id=52 name=G_Z_STEP at=1,0 size=50,3 text="Z step" {
-    object 3501 id=270 name=ZSTEP_PB_ZSTEP at=1,0 width=40 text="Z step"
-  }
-  object 3538 id=1 name=TEST_B_OK at=1,4 width=12
-  object 3539 id=2 name=TEST_B_CANCEL at=20,4 width=12
-}
-)";
-
 enum : int {
     kNone = 105, kFixed = 106, kVariable = 107, kFixedValue = 115, kAuto = 116, kLevels = 113, kFixedPrompt = 111,
     kConstant = 119, kLocal = 150, kOnCurve = 120, kApproach = 125, kLeave = 126, kConstantZ = 144, kTotalDepth = 145,
@@ -79,7 +66,6 @@ struct ZStepWindow {
 };
 
 struct ZSteps : paramtest::ParamTest {
-    ZSteps() { UseWindows(kWindows); }
     void Play(ZStepWindow& shown) {
         env.windows.Add(&shown.window);
         env.Play();
@@ -210,9 +196,9 @@ TEST_F(ZSteps, ChoosingAFixedStepOfZeroStartsItAtTwo) {
 }
 
 TEST_F(ZSteps, TheButtonOpensTheZStepWindowOfTheType) {
-    TpParametersWindow outer("TEST_Z_STEP");
+    TpParametersWindow outer("GENERAL");
     auto& button = dynamic_cast<POPUP_BUTTON&>(*outer.Get(270));
-    UI_WINDOW_OBJECT* group = outer.Get(52);
+    UI_WINDOW_OBJECT* group = outer.Get(std::string("G_Z_STEP"));
     TOOLPATH_RECORD record = record_of(301);
     for (int type : {301, 710, 770, 201}) {
         record = record_of(type);
@@ -324,22 +310,25 @@ TEST_F(ZSteps, ChoosingAnApproachWithoutDepthStartsItAtFive) {
     EXPECT_TRUE(shown(curves.field[kTotalDepth]));
 }
 
-TEST_F(ZSteps, EveryGroupOfTheWindowsBindsAndFindsItsTexts) {
+TEST_F(ZSteps, EveryGroupOfTheFamiliesBindsAndFindsItsTexts) {
     PgDebugCapture debug;
     ZStepWindow steps("PWIN_Z_STEP");
     ZStepWindow curves("PWIN_Z_STEP_CURVES");
-    TpParametersWindow outer("TEST_Z_STEP");
+    TpParametersWindow general("GENERAL");
+    TpParametersWindow page("SPECIFIQUE");
     TpParametersWindow extra("PWIN_TOLERANCE_EXTRA");
-    for (int type : {201, 204, 301, 305, 710, 750, 770, 771, 772, 773}) {
+    for (int type : {201, 204, 301, 305, 710, 750, 770, 771, 772, 773, 2000}) {
         const TOOLPATH_RECORD record = record_of(type);
         steps.Load(record);
         curves.Load(record);
-        TOOLPATH_RECORD given = record;
-        outer.Information(PGA_LOAD, &given);
-        extra.Information(PGA_LOAD, &given);
+        for (TpParametersWindow* window : {&general, &page, &extra}) {
+            TOOLPATH_RECORD given = record;
+            window->Information(PGA_LOAD, &given);
+        }
     }
-    for (const char* fault : {"Error getting", "Error setting pointer", "Missing text", "Null text", "No handler", "longer"})
-        EXPECT_EQ(debug.Count(fault), 0) << fault << ": " << testing::PrintToString(debug.Lines());
+    EXPECT_EQ(grouptest::faults_of(debug, {"G_TOLERANCES", "G_TOLERANCE_EXTRA", "G_INCREMENTS", "G_Z_STEP",
+                                           "G_CURVE_Z_MOVEMENT"}),
+              std::vector<std::string>{});
 }
 
 }  // namespace
