@@ -39,7 +39,8 @@ public:
 
 protected:
     void Init(PG& group) override {
-        for (int slot : {kStepsSlot, kCurvesSlot}) windows_[slot] = std::make_unique<TpParametersWindow>(kSlotWindows[slot]);
+        for (int slot : {kStepsSlot, kCurvesSlot})
+            windows_[slot] = std::make_unique<TpParametersWindow>(kSlotWindows[slot]);
         group.BindPopupButton(fields.At(0), nullptr);
         Give(kStepsSlot);
         for (int slot : {kStepsSlot, kCurvesSlot})
@@ -105,7 +106,8 @@ public:
 
 protected:
     void Init(PG& group) override {
-        for (int code : {DZT_NONE, DZT_FIXED, DZT_VARIABLE}) buttons_[code] = fields.At(kNone + static_cast<std::size_t>(code) - 1);
+        for (int code : {DZT_NONE, DZT_FIXED, DZT_VARIABLE})
+            buttons_[code] = fields.At(kNone + static_cast<std::size_t>(code) - 1);
         labels_[0] = SetNoValueMarker(nullptr);
         for (int code : {DZT_NONE, DZT_FIXED, DZT_VARIABLE})
             labels_[code] = buttons_[code] ? BoundedText(group, buttons_[code]->text.c_str(), kStepLabelMax) : "";
@@ -298,8 +300,8 @@ protected:
             LoadValue(fields.At(kTotalDepth), std::fabs(record.totaldepth.Value()));
         }
         ShowBound(group, code == ZM_BLOCKGLOBAL, {fields.At(kConstantPrompt), fields.At(kConstantZ)});
-        ShowBound(group, depth,
-                  {fields.At(kTotalDepthPrompt), fields.At(kZStepPrompt), fields.At(kTotalDepth), fields.At(kCurveZStep)});
+        ShowBound(group, depth, {fields.At(kTotalDepthPrompt), fields.At(kZStepPrompt), fields.At(kTotalDepth),
+                                 fields.At(kCurveZStep)});
         UI_WINDOW_OBJECT* constantZ = fields.At(kConstantZ);
         group.SetSummary("%s %s", labels_[code],
                          code == ZM_BLOCKGLOBAL && constantZ ? constantZ->text : std::string());

@@ -90,7 +90,8 @@ TEST(AutoValues, StepoverAndZStepByTypeInSinglePrecision) {
         TOOLPATH_RECORD record = record_of(c.type, c.body, c.corner);
         record.stock_model.type = c.stockKind;
         record.tol = UNIT_VALUE(c.tolerance);
-        EXPECT_NEAR(AutoStepover(record), c.stepover, 5e-4) << c.type << " " << c.body << "/" << c.corner << " " << c.tolerance;
+        EXPECT_NEAR(AutoStepover(record), c.stepover, 5e-4)
+            << c.type << " " << c.body << "/" << c.corner << " " << c.tolerance;
     }
 
     TOOLPATH_RECORD record = record_of(301, 5, 0);
@@ -267,7 +268,8 @@ TEST_F(Validation, TheStockAgainstTheCutterAndTheTolerance) {
 
     TOOLPATH_RECORD bull = record_of(202, 5, 1);
     bull.stock = UNIT_VALUE(-1.5f);
-    EXPECT_EQ(Validate(bull), std::vector<Error>{message(3, "CORNER_RADIUS_PLUS_STOCK_TOO_SMALL", "TOLS_STOCK_ALLOWANCE")});
+    EXPECT_EQ(Validate(bull),
+              std::vector<Error>{message(3, "CORNER_RADIUS_PLUS_STOCK_TOO_SMALL", "TOLS_STOCK_ALLOWANCE")});
     TOOLPATH_RECORD ball = record_of(202, 1.6f, 1.6f);
     ball.stock = UNIT_VALUE(-1.5f);
     EXPECT_EQ(Validate(ball), std::vector<Error>{TooSmall(3, "0.200")}) << "a ball end has no corner of its own";
