@@ -11,6 +11,7 @@
 #include "gui/kit/fields.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/tpwindow.h"
+#include "gui/params/wop.h"
 #include "gui/toolkit/dtfields.h"
 #include "model/partgeom.h"
 #include "model/project.h"
@@ -388,6 +389,106 @@ TEST_F(ToleranceExtra, ThePopupOpensFromItsButtonAndOkStoresIntoTheOuterRecord) 
     env.windows.Subtract(window.get());
     EXPECT_FLOAT_EQ(Working().maxcut.Float(), 0.0f);
     EXPECT_EQ(pg_int(window->Information(PGA_GET_LEVEL, nullptr)), CHANGE_LEVEL_COMPUTE);
+}
+
+// The operation window as the main window drives it: a toolpath edited, the record it keeps, and
+// what its validation lists.
+struct TolerancesInWop : paramtest::ParamTest {
+    PG& Group() { return dynamic_cast<PG&>(*wop.Get(std::string("G_TOLERANCES"))); }
+    // The edit keeps the record's cutter, as the cutter group stores it back.
+    void Edit(const TOOLPATH_RECORD& record) {
+        wop.Edit(&record, nullptr, 1);
+        wop.WorkingRecord().cutter = record.cutter;
+    }
+    std::vector<Error> Validate() { return grouptest::validate(wop, wop.WorkingRecord()); }
+    WOP wop;
+};
+
+TEST_F(TolerancesInWop, AnEditKeepsTheAutomaticStepoverOfItsType) {
+    struct Case {
+        int type;
+        int stockKind;
+        float body, corner, tolerance;
+        float stepover;
+    } const cases[] = {
+        {201, 1, 5, 5, 0.05f, 2.5f}, {204, 3, 5, 5, 0.05f, 5},      {207, 1, 5, 5, 0.05f, 2.5f},
+        {201, 1, 5, 1, 0.05f, 7.5f}, {204, 3, 5, 1, 0.05f, 4},      {207, 1, 5, 1, 0.05f, 3.2f},
+        {602, 1, 5, 0, 0.05f, 0.8295f}, {602, 1, 5, 0, 0.5f, 1.0f}, {301, 1, 5, 0, 0.05f, 0.8295f},
+        {301, 1, 5, 0, 0.5f, 2.563f}, {301, 1, 5, 0, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        TOOLPATH_RECORD record = record_of(c.type, c.body, c.corner);
+        record.stock_model.type = c.stockKind;
+        record.tol = UNIT_VALUE(c.tolerance);
+        record.autoflags |= TP_AUTOSTEPOVER;
+        record.step = UNIT_VALUE(9.0f);
+        wop.Edit(&record, nullptr, 1);
+        EXPECT_NEAR(wop.WorkingRecord().step.Float(), c.stepover, 5e-4) << c.type << " " << c.body << "/" << c.corner
+                                                                         << " " << c.tolerance;
+        EXPECT_TRUE(wop.WorkingRecord().autoflags & TP_AUTOSTEPOVER) << c.type;
+    }
+}
+
+TEST_F(TolerancesInWop, AMaskOfAStockIncrementRaisesTheStockOfTheToolpathItIsAppliedTo) {
+    TPD_MASK mask;
+    wop.EditMultiple(mask, nullptr, "");
+    UI_WINDOW_OBJECT* increment = wop.Get(kIncrement);
+    ASSERT_NE(increment, nullptr) << "the mask shows the increments";
+    double typed = 0.5;
+    increment->Information(I_SET_VALUE, &typed);
+    wop.StoreInto(mask);
+    EXPECT_FLOAT_EQ(mask.increment_value.Float(), 0.5f);
+
+    TOOLPATH_RECORD toolpath = record_of(201, 5, 5);
+    toolpath.stock = UNIT_VALUE(0.2f);
+    wop.Edit(&toolpath, nullptr, 1);
+    wop.ApplyMask(mask);
+    EXPECT_FLOAT_EQ(wop.WorkingRecord().stock.Float(), 0.7f);
+    TOOLPATH_RECORD stored = toolpath;
+    wop.StoreInto(stored);
+    EXPECT_FLOAT_EQ(stored.stock.Float(), 0.7f);
+}
+
+TEST_F(TolerancesInWop, TheBodyRadiusPlusStockIsCheckedExceptOnACurve) {
+    const std::string tooSmall = grouptest::text_of("BODY_RADIUS_PLUS_STOCK_TOO_SMALL") + " 0.200";
+    struct Case {
+        int type;
+        bool allowNegative;
+        int severity;  // 0: no such message
+    } const cases[] = {{201, false, 3}, {201, true, 2}, {301, false, 3}, {710, false, 0}};
+    for (const Case& c : cases) {
+        testkit::ScopedEnv allowed("TVK_MENU_ALLOW_NEG_EFFECTIVE_STOCK", c.allowNegative ? "on" : nullptr);
+        TOOLPATH_RECORD record = record_of(c.type, 0.1f, 0.1f);
+        record.stock = UNIT_VALUE(-0.05f);
+        record.tol = UNIT_VALUE(0.01f);
+        record.step = UNIT_VALUE(0.1f);
+        Edit(record);
+        int severity = 0;
+        for (const Error& e : Validate())
+            if (e.text == tooSmall && e.field == "TOLS_STOCK_ALLOWANCE") severity = e.severity;
+        EXPECT_EQ(severity, c.severity) << c.type << " " << c.allowNegative;
+    }
+    // A stepover above the diameter is a warning the user may pass.
+    TOOLPATH_RECORD wide = record_of(301, 2, 2);
+    wide.step = UNIT_VALUE(5.0f);
+    Edit(wide);
+    EXPECT_EQ(Validate(), std::vector<Error>{message(2, "STEPOVER_GT_DIAMETER", "TOLS_STEPOVER")});
+}
+
+TEST_F(TolerancesInWop, TheAdvancedButtonOpensThePopupOfTheMaximumCutLength) {
+    TOOLPATH_RECORD record = record_of(301, 5, 5);
+    record.maxcut = UNIT_VALUE(5.0f);
+    Edit(record);
+    auto& advanced = dynamic_cast<POPUP_BUTTON&>(*Group().Get(kAdvanced));
+    TpParametersWindow* popup = advanced.Window();
+    ASSERT_NE(popup, nullptr);
+    bool opened = false;
+    env.input.Click(advanced).Do([&] { opened = popup->OnScreen(); }).Click(*popup->Get(kMaxCutOn)).Click(*popup->Get(1));
+    env.input.Click(*wop.Get(1));
+    EXPECT_EQ(wop.DoModal(), 1);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(popup->stringID, "PWIN_TOLERANCE_EXTRA");
+    EXPECT_FLOAT_EQ(wop.WorkingRecord().maxcut.Float(), 0.0f) << "the check taken off: no maximum";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "gui/params/dataedit.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/tpwindow.h"
+#include "gui/params/wop.h"
 #include "gui/toolkit/dtfields.h"
 #include "grouptest.h"
 #include "paramtest.h"
@@ -329,6 +331,109 @@ TEST_F(ZSteps, EveryGroupOfTheFamiliesBindsAndFindsItsTexts) {
     EXPECT_EQ(grouptest::faults_of(debug, {"G_TOLERANCES", "G_TOLERANCE_EXTRA", "G_INCREMENTS", "G_Z_STEP",
                                            "G_CURVE_Z_MOVEMENT"}),
               std::vector<std::string>{});
+}
+
+// The operation window as the main window drives it: the Z-step button of GENERAL lends the window
+// of the type, whose groups keep the record of the edit.
+struct ZStepsInWop : ZSteps {
+    ZStepsInWop() : steps(grouptest::fields_of(*Button().Window())) {}
+    POPUP_BUTTON& Button() { return dynamic_cast<POPUP_BUTTON&>(*wop.Get(270)); }
+    UI_WINDOW_OBJECT* Field(int id) { return Button().Window()->Get(id); }
+    std::vector<Error> Validate() { return grouptest::validate(wop, wop.WorkingRecord()); }
+    bool Has(const std::vector<Error>& errors, const Error& error) {
+        return std::find(errors.begin(), errors.end(), error) != errors.end();
+    }
+    WOP wop;
+    std::map<int, UI_WINDOW_OBJECT*> steps;  // the fields of PWIN_Z_STEP, shown or not
+};
+
+TEST_F(ZStepsInWop, AnEditKeepsTheZStepOfTheTypesWindow) {
+    // 201 refuses no step: a fixed step of 0 stays fixed, and is refused.
+    TOOLPATH_RECORD roughing = record_of(201);
+    roughing.zstep.type = 2;
+    roughing.zstep.step = UNIT_VALUE(0.0f);
+    wop.Edit(&roughing, nullptr, 1);
+    EXPECT_EQ(Button().Window()->stringID, "PWIN_Z_STEP");
+    EXPECT_TRUE(selected(Field(kFixed)));
+    EXPECT_TRUE(disabled(Field(kNone)));
+    EXPECT_EQ(wop.WorkingRecord().zstep.type, 2);
+    EXPECT_TRUE(Has(Validate(), message(3, "ZSTEP_NON_ZERO", "ZSTEPD_FIXED_VALUE")));
+
+    // The automatic step of a body of 5 with a tolerance of 0.05.
+    TOOLPATH_RECORD finishing = record_of(301);
+    finishing.cutter.body = finishing.cutter.corner = UNIT_VALUE(5.0f);
+    finishing.tol = UNIT_VALUE(0.05f);
+    finishing.autoflags |= TP_AUTOZSTEP;
+    finishing.zstep.type = 2;
+    finishing.zstep.step = UNIT_VALUE(1.0f);
+    wop.Edit(&finishing, nullptr, 1);
+    EXPECT_NEAR(wop.WorkingRecord().zstep.step.Value(), 0.8295, 5e-4);
+    TOOLPATH_RECORD stored = finishing;
+    wop.StoreInto(stored);
+    EXPECT_NEAR(stored.zstep.step.Value(), 0.8295, 5e-4);
+    EXPECT_TRUE(stored.autoflags & TP_AUTOZSTEP);
+}
+
+TEST_F(ZStepsInWop, ACurveKeepsTheSignOfItsDepthAndItsStepIsCheckedAgainstIt) {
+    struct Case {
+        int code;
+        float stored;   // TP_TOTALDEPTH
+        float step;
+        bool refused;   // the depth is less than the step
+    } const cases[] = {{4, -3, 1, false}, {5, 3, 1, false}, {4, -3, 4, true}, {5, 3, 4, true}};
+    for (const Case& c : cases) {
+        TOOLPATH_RECORD record = record_of(710);
+        record.zblock = c.code;
+        record.totaldepth = UNIT_VALUE(c.stored);
+        record.zstep.type = 2;
+        record.zstep.step = UNIT_VALUE(c.step);
+        wop.Edit(&record, nullptr, 1);
+        ASSERT_EQ(Button().Window()->stringID, "PWIN_Z_STEP_CURVES");
+        EXPECT_TRUE(selected(Field(c.code == 4 ? kApproach : kLeave))) << c.code;
+        EXPECT_DOUBLE_EQ(value_of(Field(kTotalDepth)), 3.0) << c.code;
+        EXPECT_FLOAT_EQ(wop.WorkingRecord().totaldepth.Float(), c.stored) << c.code;
+        const Error less{3, INPUT_ERROR::FormatText(Field(kTotalDepth), CMP_LT, Field(kCurveStep), 0, 0),
+                         "CZM_TOTAL_DEPTH"};
+        EXPECT_EQ(Has(Validate(), less), c.refused) << c.code << " step " << c.step;
+    }
+}
+
+TEST_F(ZStepsInWop, BoringTakesADepthByTheUnitOfTheZone) {
+    for (const auto& [unit, depth] : {std::pair{1, 20.0f}, {2, 25.4f}}) {
+        set_default_unit(unit);
+        TOOLPATH_RECORD record = record_of(770);
+        record.totaldepth = UNIT_VALUE(0.0f);
+        wop.Edit(&record, nullptr, 1);
+        EXPECT_EQ(wop.WorkingRecord().zblock, 5) << unit;
+        EXPECT_FLOAT_EQ(wop.WorkingRecord().totaldepth.Float(), depth) << unit;
+    }
+    set_default_unit(1);
+}
+
+TEST_F(ZStepsInWop, TheButtonOpensTheWindowOfTheTypeAndVariableStepsOpenTheirEditor) {
+    for (int type : {710, 301}) {
+        TOOLPATH_RECORD record = record_of(type);
+        wop.Edit(&record, nullptr, 1);
+        TpParametersWindow* popup = Button().Window();
+        ASSERT_NE(popup, nullptr);
+        auto& levels = dynamic_cast<DTUI_DEPTHS&>(*steps[kLevels]);
+        bool opened = false, editorOpened = false;
+        env.input.Click(Button()).Do([&] { opened = popup->OnScreen(); });
+        if (type == 301) {
+            // Variable steps without a range: the depth editor opens from the choice, over the popup.
+            env.input.Click(*popup->Get(kVariable)).Do([&] { editorOpened = levels.Window().OnScreen(); });
+            env.input.Do([&] { levels.Window().SetText("0 -10 2\n"); }).Click(*levels.Window().Get(1));
+        }
+        env.input.Click(*popup->Get(1)).Click(*wop.Get(1));
+        EXPECT_EQ(wop.DoModal(), 1) << type;
+        EXPECT_TRUE(opened) << type;
+        EXPECT_EQ(popup->stringID, type == 710 ? "PWIN_Z_STEP_CURVES" : "PWIN_Z_STEP");
+        if (type == 301) {
+            EXPECT_TRUE(editorOpened);
+            EXPECT_EQ(wop.WorkingRecord().zstep.type, 3);
+            EXPECT_EQ(wop.WorkingRecord().zstep.levels.Count(), 1);
+        }
+    }
 }
 
 }  // namespace
