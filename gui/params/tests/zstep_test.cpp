@@ -38,6 +38,18 @@ TOOLPATH_RECORD record_of(int type) {
     return record;
 }
 
+// A 301 with the automatic Z step on, a body of 5 and a tolerance of 0.05 (the step is 0.8295),
+// whose stored fixed step of 1 differs.
+TOOLPATH_RECORD automatic_step_record() {
+    TOOLPATH_RECORD record = record_of(301);
+    record.cutter.body = record.cutter.corner = UNIT_VALUE(5.0f);
+    record.tol = UNIT_VALUE(0.05f);
+    record.autoflags |= TP_AUTOZSTEP;
+    record.zstep.type = 2;
+    record.zstep.step = UNIT_VALUE(1.0f);
+    return record;
+}
+
 // A Z-step window as its button opens it: loaded from the outer record, on the screen.
 struct ZStepWindow {
     explicit ZStepWindow(const char* name) : window(name), field(grouptest::fields_of(window)) {}
@@ -140,12 +152,7 @@ TEST_F(ZSteps, TheCodeFallsBackToTheFirstChoiceTheTypeTakes) {
 
 TEST_F(ZSteps, TheAutomaticZStepIsShownAndStoredAtOnce) {
     ZStepWindow steps("PWIN_Z_STEP");
-    TOOLPATH_RECORD record = record_of(301);
-    record.cutter.body = record.cutter.corner = UNIT_VALUE(5.0f);
-    record.tol = UNIT_VALUE(0.05f);
-    record.autoflags |= TP_AUTOZSTEP;
-    record.zstep.type = 2;
-    record.zstep.step = UNIT_VALUE(1.0f);
+    TOOLPATH_RECORD record = automatic_step_record();
     EXPECT_EQ(steps.Group("G_Z_STEP_DETAILS").Information(PGA_LOAD, &record), steps.field[kFixedValue]);
     steps.Load(record);
     EXPECT_NEAR(steps.Working().zstep.step.Value(), 0.8295, 5e-4);
@@ -359,13 +366,7 @@ TEST_F(ZStepsInWop, AnEditKeepsTheZStepOfTheTypesWindow) {
     EXPECT_EQ(wop.WorkingRecord().zstep.type, 2);
     EXPECT_TRUE(Has(Validate(), message(3, "ZSTEP_NON_ZERO", "ZSTEPD_FIXED_VALUE")));
 
-    // The automatic step of a body of 5 with a tolerance of 0.05.
-    TOOLPATH_RECORD finishing = record_of(301);
-    finishing.cutter.body = finishing.cutter.corner = UNIT_VALUE(5.0f);
-    finishing.tol = UNIT_VALUE(0.05f);
-    finishing.autoflags |= TP_AUTOZSTEP;
-    finishing.zstep.type = 2;
-    finishing.zstep.step = UNIT_VALUE(1.0f);
+    const TOOLPATH_RECORD finishing = automatic_step_record();
     wop.Edit(&finishing, nullptr, 1);
     EXPECT_NEAR(wop.WorkingRecord().zstep.step.Value(), 0.8295, 5e-4);
     TOOLPATH_RECORD stored = finishing;
