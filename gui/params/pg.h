@@ -82,7 +82,7 @@ enum : int {
     PBR_SET_OWNER = 20005,    // the PG to notify
     PBR_SET_EVENT = 20007,    // pg_arg(code) of the event sent to it after OK
     PBR_CREATE_WINDOW = 20009,// const char*: the popup window is loaded from that resource
-    PBR_SET_WINDOW = 20011,   // the popup window (a TpParametersWindow), kept by the button
+    PBR_SET_WINDOW = 20011,   // the popup window (a TpParametersWindow), lent: its maker keeps it
 };
 
 // Change notices a field sends to its group (event data: the field).

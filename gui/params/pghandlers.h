@@ -14,8 +14,14 @@
 //   G_MACHINING_PARAMETERS, G_ADVANCED, G_COMPOSITE_TOOLPATH, G_INVERT_TOOLPATH, G_STOCK_MODEL.
 
 // The tolerance groups and automatic stepover: G_TOLERANCES, G_TOLERANCE_EXTRA, G_INCREMENTS.
+std::unique_ptr<PG_HANDLER> NewTolerancesHandler();
+std::unique_ptr<PG_HANDLER> NewToleranceExtraHandler();
+std::unique_ptr<PG_HANDLER> NewIncrementsHandler();
 
 // The Z-step groups: G_Z_STEP, G_Z_STEP_DETAILS, G_CURVE_Z_MOVEMENT.
+std::unique_ptr<PG_HANDLER> NewZStepHandler();
+std::unique_ptr<PG_HANDLER> NewZStepDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewCurveZMovementHandler();
 
 // The link groups: G_DISTANCES, G_LEADINS_LEADOUTS, G_RAMP_CONSTRAINTS, G_APPROACH, G_RETRACT,
 //   G_CUT_LINK.

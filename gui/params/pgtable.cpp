@@ -24,12 +24,12 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_MACHINING_DIRECTION", nullptr},  // 16 direction, order and start-point groups (NewMachiningDirectionHandler)
         {"G_ADVANCED", nullptr},  // 17 toolpath identity and type groups (NewAdvancedHandler)
         {"G_FEEDRATES", nullptr},  // 18 tool groups (NewFeedratesHandler)
-        {"G_TOLERANCES", nullptr},  // 19 tolerance groups and automatic stepover (NewTolerancesHandler)
-        {"G_TOLERANCE_EXTRA", nullptr},  // 20 tolerance groups and automatic stepover (NewToleranceExtraHandler)
-        {"G_INCREMENTS", nullptr},  // 21 tolerance groups and automatic stepover (NewIncrementsHandler)
-        {"G_Z_STEP", nullptr},  // 22 Z-step groups (NewZStepHandler)
-        {"G_Z_STEP_DETAILS", nullptr},  // 23 Z-step groups (NewZStepDetailsHandler)
-        {"G_CURVE_Z_MOVEMENT", nullptr},  // 24 Z-step groups (NewCurveZMovementHandler)
+        {"G_TOLERANCES", NewTolerancesHandler},  // 19 tolerance groups and automatic stepover
+        {"G_TOLERANCE_EXTRA", NewToleranceExtraHandler},  // 20 tolerance groups and automatic stepover
+        {"G_INCREMENTS", NewIncrementsHandler},  // 21 tolerance groups and automatic stepover
+        {"G_Z_STEP", NewZStepHandler},  // 22 Z-step groups
+        {"G_Z_STEP_DETAILS", NewZStepDetailsHandler},  // 23 Z-step groups
+        {"G_CURVE_Z_MOVEMENT", NewCurveZMovementHandler},  // 24 Z-step groups
         {"G_DISTANCES", nullptr},  // 25 link groups (NewDistancesHandler)
         {"G_LEADINS_LEADOUTS", nullptr},  // 26 link groups (NewLeadinsLeadoutsHandler)
         {"G_RAMP_CONSTRAINTS", nullptr},  // 27 link groups (NewRampConstraintsHandler)

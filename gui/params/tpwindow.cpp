@@ -165,18 +165,21 @@ void POPUP_BUTTON::Bind(PG* owner, int eventCode) {
     Information(PBR_SET_EVENT, pg_arg(eventCode));
 }
 
-void POPUP_BUTTON::SetWindow(TpParametersWindow* window) {
-    std::unique_ptr<TpParametersWindow> given(window);
-    if (!given) {
+void POPUP_BUTTON::SetWindow(TpParametersWindow* window, bool own) {
+    std::unique_ptr<TpParametersWindow> made(own ? window : nullptr);
+    if (!window) {
         menu_debugf("POPUP_BUTTON %s : Passed NULL window object\n", stringID);
         return;
     }
-    if (given->woStatus & WOS_READ_ERROR) {
-        menu_debugf("POPUP_BUTTON %s : Error reading window '%s'\n", stringID, given->stringID);
-        window_.reset();
+    if (window->woStatus & WOS_READ_ERROR) {
+        menu_debugf("POPUP_BUTTON %s : Error reading window '%s'\n", stringID, window->stringID);
+        window_ = nullptr;
+        owned_.reset();
         return;
     }
-    window_ = std::move(given);
+    window_ = window;
+    // Given back the window it made, the button keeps it as its own.
+    if (own || window != owned_.get()) owned_ = std::move(made);
 }
 
 void POPUP_BUTTON::ShowSummary() {
@@ -194,11 +197,11 @@ void* POPUP_BUTTON::Information(int request, void* data, int objectId) {
         eventCode_ = pg_int(data);
         return data;
     case PBR_CREATE_WINDOW:
-        if (data) SetWindow(new TpParametersWindow(static_cast<const char*>(data)));
-        return window_.get();
+        if (data) SetWindow(new TpParametersWindow(static_cast<const char*>(data)), true);
+        return window_;
     case PBR_SET_WINDOW:
-        SetWindow(static_cast<TpParametersWindow*>(data));
-        return window_.get();
+        SetWindow(static_cast<TpParametersWindow*>(data), false);
+        return window_;
     default:
         break;
     }

@@ -81,13 +81,16 @@ public:
     void Bind(PG* owner, int eventCode);
     // The window's summary as the button's text, when there is one.
     void ShowSummary();
-    TpParametersWindow* Window() const { return window_.get(); }
+    TpParametersWindow* Window() const { return window_; }
     PG* Owner() const { return owner_; }
 
 private:
-    void SetWindow(TpParametersWindow* window);
+    // A window the button made (PBR_CREATE_WINDOW) is its own; one it is given (PBR_SET_WINDOW)
+    // stays its maker's, who may give it another in its place.
+    void SetWindow(TpParametersWindow* window, bool own);
 
-    PG* owner_ = nullptr;                         // the group told after OK
-    std::unique_ptr<TpParametersWindow> window_;  // the popup window
-    int eventCode_ = 0;                           // the event sent to the owner after OK
+    PG* owner_ = nullptr;                        // the group told after OK
+    TpParametersWindow* window_ = nullptr;       // the popup window
+    std::unique_ptr<TpParametersWindow> owned_;  // the window the button made, if any
+    int eventCode_ = 0;                          // the event sent to the owner after OK
 };

@@ -31,10 +31,23 @@ using namespace zkit;
 constexpr int kWindowRadio = 240, kViewRadio = 241, kCurveButton = 242, kPlaneButton = 245, kViewButton = 265;
 constexpr int kWholePart = 220, kInvalidIcon = 289, kMinX = 273, kMinY = 274, kMaxX = 275, kMaxY = 276;
 
+// The group a field lies in ("" for none).
+std::string group_of(const UI_WINDOW_OBJECT* field) {
+    for (const UI_WINDOW_OBJECT* o = field; o; o = o->parent)
+        if (o->searchID == PGT_PG) return o->stringID;
+    return "";
+}
+
+// The errors of the zone's, the view's and the boundary's groups, each with its first field; the
+// other groups of the operation window check values of their own.
 std::vector<std::string> errors() {
     std::vector<std::string> said;
-    for (INPUT_ERROR* e = input_error_list().First(); e; e = e->Next())
-        said.push_back(e->text + " @" + (e->fields.empty() || !e->fields[0] ? "" : e->fields[0]->stringID));
+    for (INPUT_ERROR* e = input_error_list().First(); e; e = e->Next()) {
+        const UI_WINDOW_OBJECT* field = e->fields.empty() ? nullptr : e->fields[0];
+        const std::string group = group_of(field);
+        if (group != "G_MACHINING_ZONE" && group != "G_VIEW_DETAILS" && group != "G_BOUNDARY_CURVE") continue;
+        said.push_back(e->text + " @" + field->stringID);
+    }
     return said;
 }
 

@@ -306,7 +306,11 @@ TEST_F(Wop, ANewToolpathStartsWithThePartsWindow) {
 }
 
 TEST_F(Wop, ValidationGoesThroughTheErrorWindow) {
-    const TOOLPATH_RECORD record = typecases::record_of(typecases::cases()[0]);
+    TOOLPATH_RECORD record = typecases::record_of(typecases::cases()[0]);
+    // A 201 the groups accept: a fixed Z step, and no tolerance above the stock allowance.
+    record.zstep.type = 2;
+    record.zstep.step = UNIT_VALUE(1.0f);
+    record.stock = record.tol;
     wop.Edit(&record, nullptr, 1);
     EXPECT_EQ(wop.Validate(0), 1);
     storing("G_TOOLPATH_DETAILS").failValidation = true;
@@ -318,7 +322,7 @@ TEST_F(Wop, ValidationGoesThroughTheErrorWindow) {
 // The table window as WOP opens it with Ctrl+T.
 TEST_F(Wop, CtrlTOpensTheTableAndItsOkGivesTheForcedValues) {
     TOOLPATH_RECORD record = typecases::record_of(typecases::cases()[9]);  // 301
-    storing("G_TOOLPATH_DETAILS").always = [](TOOLPATH_RECORD& r) { r.tol = UNIT_VALUE(0.25f); };
+    storing("G_TOOLPATH_DETAILS").always = [](TOOLPATH_RECORD& r) { r.details_value = UNIT_VALUE(0.25f); };
     record.forced_values[0] = {30, 4.0f};
     wop.Edit(&record, nullptr, 2);
     ToolParameterTableWindow& table = wop.Table();
@@ -327,7 +331,7 @@ TEST_F(Wop, CtrlTOpensTheTableAndItsOkGivesTheForcedValues) {
     ASSERT_NE(ok, nullptr);
     env.input.Key('t', S_CTRL).Do([&] {
         EXPECT_TRUE(table.OnScreen());
-        EXPECT_FLOAT_EQ(static_cast<float>(table.Entry(9)->GetValue()), 0.25f) << "value 9 is the tolerance";
+        EXPECT_FLOAT_EQ(static_cast<float>(table.Entry(75)->GetValue()), 0.25f) << "value 75 is the details' own";
         EXPECT_EQ(table.Mark(30, -1), 1) << "a forced value is marked";
     });
     env.input.Click(entry5).Do([&] { entry5.DataSet(""); });
