@@ -10,6 +10,7 @@
 #include "foundation/geometry.h"
 #include "foundation/reperes.h"
 #include "gui/kit/fields.h"
+#include "gui/params/choice.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/pgfields.h"
 #include "gui/params/pghandlers.h"
@@ -48,28 +49,8 @@ constexpr const char* kNoViewChosen = " ";
 
 bool apply_mask() { return EDIT_MODE() == EDIT_MODE_APPLY_MASK; }
 
-double value_of(UI_WINDOW_OBJECT* field) {
-    double v = 0;
-    if (field) field->Information(I_GET_VALUE, &v);
-    return v;
-}
-
 void show_value(UI_WINDOW_OBJECT* field, double v) {
     if (field) field->Information(I_SET_VALUE, &v);
-}
-
-// The fields of the list that are bound, null-terminated, for ShowWidgets.
-std::vector<UI_WINDOW_OBJECT*> bound(std::initializer_list<UI_WINDOW_OBJECT*> fields) {
-    std::vector<UI_WINDOW_OBJECT*> list;
-    for (UI_WINDOW_OBJECT* f : fields)
-        if (f) list.push_back(f);
-    list.push_back(nullptr);
-    return list;
-}
-
-void show(PG& group, bool shown, std::initializer_list<UI_WINDOW_OBJECT*> fields) {
-    const std::vector<UI_WINDOW_OBJECT*> list = bound(fields);
-    group.ShowWidgets(shown ? 1 : 0, list.data());
 }
 
 // The view name into the record, refused with a message when the record cannot hold it: a name
@@ -201,17 +182,16 @@ private:
         SetStatus(windowRadio(), kind == 1 ? ZSTATUS_SELECTED : 0, ZSTATUS_SELECTED | ZSTATUS_DISABLED);
         SetStatus(viewRadio(), kind == 2 ? ZSTATUS_SELECTED : 0, ZSTATUS_SELECTED | ZSTATUS_DISABLED);
 
-        show(group, kind == 2, {viewButton()});
-        show(group, kind == 1,
+        ShowBound(group, kind == 2, {viewButton()});
+        ShowBound(group, kind == 1,
              {wholePart(), windowField(1), windowField(2), windowField(3), windowField(4), minX(), minY(), maxX(), maxY()});
-        show(group, windowValid_ == 0, {invalidIcon()});
+        ShowBound(group, windowValid_ == 0, {invalidIcon()});
 
         if (!(record.autoflags & kAutoWindowFromEnvelope)) {
             const float corners[4] = {record.frame_set.xmin, record.frame_set.ymin, record.frame_set.xmax,
                                       record.frame_set.ymax};
             UI_WINDOW_OBJECT* shown[4] = {minX(), minY(), maxX(), maxY()};
-            for (int i = 0; i < 4; ++i)
-                if (!(apply_mask() && IsUnsetReal(corners[i]))) show_value(shown[i], corners[i]);
+            for (int i = 0; i < 4; ++i) LoadValue(shown[i], corners[i]);
         } else if (POINT2 envelope; CopyProjectWindow(envelope) == 0) {
             ShowCorners(envelope);
         }
@@ -232,12 +212,12 @@ private:
     }
 
     void Store(PG& group, TOOLPATH_RECORD& record) override {
-        if (IsSelected(viewRadio())) {
+        if (ButtonSelected(viewRadio())) {
             record.frame_set.view_mode = 2;
             store_view_name(group, record, rememberedView_.empty() ? kNoViewChosen : rememberedView_, viewButton());
             return;
         }
-        if (!IsSelected(windowRadio())) return;
+        if (!ButtonSelected(windowRadio())) return;
         record.frame_set.view_mode = 1;
         const float* machine = ProjectMachineMatrix();
         std::memcpy(record.frame_set.Matrix(), machine, 16 * sizeof(float));
@@ -250,7 +230,7 @@ private:
 
     static void StoreCorner(PG& group, UI_WINDOW_OBJECT* field, float& value) {
         if (!field || (apply_mask() && IsNoValueText(field->text.c_str()))) return;
-        value = static_cast<float>(value_of(field));
+        value = static_cast<float>(FieldValue(field));
         group.LimitCheck(field, TPF::OTHER);
     }
 
@@ -273,9 +253,9 @@ private:
         } else if (windowValid_ == 0) {
             group.AddError(SEVERITY_ERROR, "WINDOW_NO_LONGER_VALID", minX());
         } else if (!ProjectOwnsGeometry()) {
-            if (!(value_of(maxX()) > value_of(minX())))
+            if (!(FieldValue(maxX()) > FieldValue(minX())))
                 group.AddCompareError(SEVERITY_ERROR, minX(), ComparisonCode(">="), maxX(), 0);
-            if (!(value_of(maxY()) > value_of(minY())))
+            if (!(FieldValue(maxY()) > FieldValue(minY())))
                 group.AddCompareError(SEVERITY_ERROR, minY(), ComparisonCode(">="), maxY(), 0);
         }
         // A boundary curve drawn in its own view must lie across the toolpath's tool axis. Only
@@ -508,10 +488,10 @@ private:
 
         if (s < BND_NONE || s > BND_NO_CURVE) s = BND_NONE;
         states[s] |= ZSTATUS_SELECTED;
-        show(group, s >= BND_STOPON && s <= BND_STOPTOUCH, {stopGroup()});
+        ShowBound(group, s >= BND_STOPON && s <= BND_STOPTOUCH, {stopGroup()});
         for (int i = 0; i < kStopCount; ++i)
             if (stops_[i]) SetStatus(stops_[i], states[i] | (allOff ? ZSTATUS_DISABLED : 0), kAllStates);
-        show(group, !curve.empty() && !IsNoValueText(curve.c_str()), {loadView()});
+        ShowBound(group, !curve.empty() && !IsNoValueText(curve.c_str()), {loadView()});
 
         const std::string first =
             IsNoValueText(curve.c_str()) && !apply_mask() ? curve : (curves ? curves->text : std::string());
@@ -551,11 +531,11 @@ private:
         int& stop = record.frame_set.boundary_stop;
         stop = BND_NONE;
         for (int i = 0; i < kStopCount; ++i)
-            if (stops_[i] && IsSelected(stops_[i])) stop = i;
+            if (stops_[i] && ButtonSelected(stops_[i])) stop = i;
         if (!name.empty() && !IsNoValueText(name.c_str()) && stop == BND_NONE) stop = BND_STOPON;
         if (name.empty()) stop = BND_NO_CURVE;
 
-        if (!IsSelected(loadView()) || name.empty() || IsNoValueText(name.c_str())) return;
+        if (!ButtonSelected(loadView()) || name.empty() || IsNoValueText(name.c_str())) return;
         TP_VIEW_FILE file(nullptr, 0, 2);
         PATH_PARTS parts;
         if (!read_curve_view(name, file, parts)) return;

@@ -229,8 +229,6 @@ void SetFieldStatusInGroup(UI_WINDOW_OBJECT* button, UI_WINDOW_OBJECT* group, in
     select_radio_in(button, group ? group : button->parent, intoSubWindows != 0);
 }
 
-int IsSelected(const UI_WINDOW_OBJECT* object) { return object && (object->woStatus & WOS_SELECTED) ? 1 : 0; }
-
 void SelectAllText(UI_WINDOW_OBJECT* field, int bringToFront) {
     if (!field || !field->OnScreen()) return;
     if (ClearFlagBits(field->woFlags, unsigned{WOF_NON_SELECTABLE})) field->Information(I_CHANGED_FLAGS, nullptr);

@@ -82,8 +82,6 @@ int ClearFlagBits(Word& word, Word bits) {
 // of the group's sub-windows too when `intoSubWindows` is non-zero.
 void SetFieldStatusInGroup(zkit::UI_WINDOW_OBJECT* button, zkit::UI_WINDOW_OBJECT* group = nullptr,
                            int intoSubWindows = 0);
-// 1 when the object's selected status bit is set, else 0 (also for null).
-int IsSelected(const zkit::UI_WINDOW_OBJECT* object);
 // A field on the screen loses its non-selectable flag and gets all its text selected, scrolled to
 // the caret; with `bringToFront` it is made current in each of its parent windows in turn.
 void SelectAllText(zkit::UI_WINDOW_OBJECT* field, int bringToFront = 0);
