@@ -21,6 +21,7 @@
 #include "model/partgeom.h"
 #include "model/project.h"
 #include "model/zwzitem.h"
+#include "grouptest.h"
 #include "paramtest.h"
 #include "testkit/curvefile.h"
 
@@ -62,11 +63,7 @@ struct RecordingErrors : ERROR_SYSTEM {
     std::vector<std::string> shown;
 };
 
-double value_of(UI_WINDOW_OBJECT* field) {
-    double v = 0;
-    field->Information(I_GET_VALUE, &v);
-    return v;
-}
+using grouptest::value_of;
 
 struct MachiningZone : paramtest::ParamTest {
     MachiningZone() {
