@@ -9,6 +9,11 @@
 
 // The tool groups: G_CUTTER, G_CUTTERX_POSTPROCESSOR, G_CUTTERX_GENERAL, G_FEEDRATES,
 //   G_REFERENCE_CUTTER.
+std::unique_ptr<PG_HANDLER> NewCutterHandler();
+std::unique_ptr<PG_HANDLER> NewCutterxPostprocessorHandler();
+std::unique_ptr<PG_HANDLER> NewCutterxGeneralHandler();
+std::unique_ptr<PG_HANDLER> NewFeedratesHandler();
+std::unique_ptr<PG_HANDLER> NewReferenceCutterHandler();
 
 // The toolpath identity and type groups: G_TOOLPATH_DETAILS, G_TOOLPATH_TYPE, G_TOOLPATH_MORE,
 //   G_MACHINING_PARAMETERS, G_ADVANCED, G_COMPOSITE_TOOLPATH, G_INVERT_TOOLPATH, G_STOCK_MODEL.

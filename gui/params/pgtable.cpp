@@ -14,16 +14,16 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_VIEW_DETAILS", nullptr},  // 6 machining zone, view and boundary curve groups (NewViewDetailsHandler)
         {"G_MACHINE_WINDOW", NewNullHandler},  // 7: served by G_MACHINING_ZONE
         {"G_MACHINE_VIEW", NewNullHandler},  // 8: served by G_MACHINING_ZONE
-        {"G_CUTTER", nullptr},  // 9 tool groups (NewCutterHandler)
-        {"G_CUTTERX_POSTPROCESSOR", nullptr},  // 10 tool groups (NewCutterxPostprocessorHandler)
-        {"G_CUTTERX_GENERAL", nullptr},  // 11 tool groups (NewCutterxGeneralHandler)
+        {"G_CUTTER", NewCutterHandler},  // 9 tool groups
+        {"G_CUTTERX_POSTPROCESSOR", NewCutterxPostprocessorHandler},  // 10 tool groups
+        {"G_CUTTERX_GENERAL", NewCutterxGeneralHandler},  // 11 tool groups
         {"G_MACHINING_PARAMETERS", nullptr},  // 12 toolpath identity and type groups (NewMachiningParametersHandler)
         {"G_MACHINING_METHOD", nullptr},  // 13 slope, milling-cycle and machining-method groups (NewMachiningMethodHandler)
         {"G_MILLING_CYCLE", nullptr},  // 14 slope, milling-cycle and machining-method groups (NewMillingCycleHandler)
         {"G_PERP_OR_PAR_DETAILS", nullptr},  // 15 direction, order and start-point groups (NewPerpOrParDetailsHandler)
         {"G_MACHINING_DIRECTION", nullptr},  // 16 direction, order and start-point groups (NewMachiningDirectionHandler)
         {"G_ADVANCED", nullptr},  // 17 toolpath identity and type groups (NewAdvancedHandler)
-        {"G_FEEDRATES", nullptr},  // 18 tool groups (NewFeedratesHandler)
+        {"G_FEEDRATES", NewFeedratesHandler},  // 18 tool groups
         {"G_TOLERANCES", nullptr},  // 19 tolerance groups and automatic stepover (NewTolerancesHandler)
         {"G_TOLERANCE_EXTRA", nullptr},  // 20 tolerance groups and automatic stepover (NewToleranceExtraHandler)
         {"G_INCREMENTS", nullptr},  // 21 tolerance groups and automatic stepover (NewIncrementsHandler)
@@ -35,7 +35,7 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_RAMP_CONSTRAINTS", nullptr},  // 27 link groups (NewRampConstraintsHandler)
         {"G_APPROACH", nullptr},  // 28 link groups (NewApproachHandler)
         {"G_RETRACT", nullptr},  // 29 link groups (NewRetractHandler)
-        {"G_REFERENCE_CUTTER", nullptr},  // 30 tool groups (NewReferenceCutterHandler)
+        {"G_REFERENCE_CUTTER", NewReferenceCutterHandler},  // 30 tool groups
         {"G_REMACHINE", nullptr},  // 31 roughing and remachining groups (NewRemachineHandler)
         {"G_MACHINING_ORDER", nullptr},  // 32 direction, order and start-point groups (NewMachiningOrderHandler)
         {"G_MACHINING_ORDER_DETAILS", nullptr},  // 33 direction, order and start-point groups (NewMachiningOrderDetailsHandler)
