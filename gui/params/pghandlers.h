@@ -17,6 +17,14 @@ std::unique_ptr<PG_HANDLER> NewReferenceCutterHandler();
 
 // The toolpath identity and type groups: G_TOOLPATH_DETAILS, G_TOOLPATH_TYPE, G_TOOLPATH_MORE,
 //   G_MACHINING_PARAMETERS, G_ADVANCED, G_COMPOSITE_TOOLPATH, G_INVERT_TOOLPATH, G_STOCK_MODEL.
+std::unique_ptr<PG_HANDLER> NewToolpathDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewToolpathTypeHandler();
+std::unique_ptr<PG_HANDLER> NewToolpathMoreHandler();
+std::unique_ptr<PG_HANDLER> NewMachiningParametersHandler();
+std::unique_ptr<PG_HANDLER> NewAdvancedHandler();
+std::unique_ptr<PG_HANDLER> NewCompositeToolpathHandler();
+std::unique_ptr<PG_HANDLER> NewInvertToolpathHandler();
+std::unique_ptr<PG_HANDLER> NewStockModelHandler();
 
 // The tolerance groups and automatic stepover: G_TOLERANCES, G_TOLERANCE_EXTRA, G_INCREMENTS.
 

@@ -5,9 +5,9 @@
 // names the family and the factory that goes in its place.
 const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
     static const PG_HANDLER_ROW rows[] = {
-        {"G_TOOLPATH_DETAILS", nullptr},  // 0 toolpath identity and type groups (NewToolpathDetailsHandler)
-        {"G_TOOLPATH_TYPE", nullptr},  // 1 toolpath identity and type groups (NewToolpathTypeHandler)
-        {"G_TOOLPATH_MORE", nullptr},  // 2 toolpath identity and type groups (NewToolpathMoreHandler)
+        {"G_TOOLPATH_DETAILS", NewToolpathDetailsHandler},  // 0 toolpath identity and type groups
+        {"G_TOOLPATH_TYPE", NewToolpathTypeHandler},  // 1 toolpath identity and type groups
+        {"G_TOOLPATH_MORE", NewToolpathMoreHandler},  // 2 toolpath identity and type groups
         {"G_MACHINING_ZONE", nullptr},  // 3 machining zone, view and boundary curve groups (NewMachiningZoneHandler)
         {"G_BOUNDARY_CURVE", nullptr},  // 4 machining zone, view and boundary curve groups (NewBoundaryCurveHandler)
         {"G_MINIMUM_Z", nullptr},  // 5 minimum Z group (NewMinimumZHandler)
@@ -17,12 +17,12 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_CUTTER", NewCutterHandler},  // 9 tool groups
         {"G_CUTTERX_POSTPROCESSOR", NewCutterxPostprocessorHandler},  // 10 tool groups
         {"G_CUTTERX_GENERAL", NewCutterxGeneralHandler},  // 11 tool groups
-        {"G_MACHINING_PARAMETERS", nullptr},  // 12 toolpath identity and type groups (NewMachiningParametersHandler)
+        {"G_MACHINING_PARAMETERS", NewMachiningParametersHandler},  // 12 toolpath identity and type groups
         {"G_MACHINING_METHOD", nullptr},  // 13 slope, milling-cycle and machining-method groups (NewMachiningMethodHandler)
         {"G_MILLING_CYCLE", nullptr},  // 14 slope, milling-cycle and machining-method groups (NewMillingCycleHandler)
         {"G_PERP_OR_PAR_DETAILS", nullptr},  // 15 direction, order and start-point groups (NewPerpOrParDetailsHandler)
         {"G_MACHINING_DIRECTION", nullptr},  // 16 direction, order and start-point groups (NewMachiningDirectionHandler)
-        {"G_ADVANCED", nullptr},  // 17 toolpath identity and type groups (NewAdvancedHandler)
+        {"G_ADVANCED", NewAdvancedHandler},  // 17 toolpath identity and type groups
         {"G_FEEDRATES", NewFeedratesHandler},  // 18 tool groups
         {"G_TOLERANCES", nullptr},  // 19 tolerance groups and automatic stepover (NewTolerancesHandler)
         {"G_TOLERANCE_EXTRA", nullptr},  // 20 tolerance groups and automatic stepover (NewToleranceExtraHandler)
@@ -57,7 +57,7 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_BETWEEN_CURVES", nullptr},  // 49 curve and entry-point groups (NewBetweenCurvesHandler)
         {"G_SLOPE_LIMIT", nullptr},  // 50 slope, milling-cycle and machining-method groups (NewSlopeLimitHandler)
         {"G_OPZ_SLOPE", nullptr},  // 51 slope, milling-cycle and machining-method groups (NewOpzSlopeHandler)
-        {"G_COMPOSITE_TOOLPATH", nullptr},  // 52 toolpath identity and type groups (NewCompositeToolpathHandler)
+        {"G_COMPOSITE_TOOLPATH", NewCompositeToolpathHandler},  // 52 toolpath identity and type groups
         {"G_REM_OPTIONS", nullptr},  // 53 roughing and remachining groups (NewRemOptionsHandler)
         {"G_RPO_COMPOSITE_DETAILS", nullptr},  // 54 roughing and remachining groups (NewRpoCompositeDetailsHandler)
         {"G_RPZ_OPTIMISE", nullptr},  // 55 roughing and remachining groups (NewRpzOptimiseHandler)
@@ -68,8 +68,8 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_C3D_MACHINING_METHOD", nullptr},  // 60 slope, milling-cycle and machining-method groups (NewC3dMachiningMethodHandler)
         {"G_C3D_HI_LO", nullptr},  // 61 3D contour, high-speed and flats groups (NewC3dHiLoHandler)
         {"G_C3D_HI_LO_OPTIONS", nullptr},  // 62 3D contour, high-speed and flats groups (NewC3dHiLoOptionsHandler)
-        {"G_INVERT_TOOLPATH", nullptr},  // 63 toolpath identity and type groups (NewInvertToolpathHandler)
-        {"G_STOCK_MODEL", nullptr},  // 64 toolpath identity and type groups (NewStockModelHandler)
+        {"G_INVERT_TOOLPATH", NewInvertToolpathHandler},  // 63 toolpath identity and type groups
+        {"G_STOCK_MODEL", NewStockModelHandler},  // 64 toolpath identity and type groups
         {"G_PECK_LENGTHS", nullptr},  // 65 hole-making groups (NewPeckLengthsHandler)
         {"G_BORING", nullptr},  // 66 hole-making groups (NewBoringHandler)
         {"G_CURVE_TO_MACHINE", nullptr},  // 67 curve and entry-point groups (NewCurveToMachineHandler)
