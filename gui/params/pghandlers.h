@@ -41,6 +41,7 @@ std::unique_ptr<PG_HANDLER> NewStockModelHandler();
 //   G_CURVE_MACH_OPTIONS.
 
 // The minimum Z group: G_MINIMUM_Z.
+std::unique_ptr<PG_HANDLER> NewMinimumZHandler();
 
 // The hole-making groups: G_PECK_LENGTHS, G_BORING, G_TAPPING_DIRECTION, G_TAPPING_METHOD,
 //   G_BORE_START_FINISH, G_DRILL_START_Z, G_BORE_CYCLE, G_BORE_CYCLE_DETAILS,

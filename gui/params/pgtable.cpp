@@ -10,7 +10,7 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_TOOLPATH_MORE", NewToolpathMoreHandler},  // 2 toolpath identity and type groups
         {"G_MACHINING_ZONE", nullptr},  // 3 machining zone, view and boundary curve groups (NewMachiningZoneHandler)
         {"G_BOUNDARY_CURVE", nullptr},  // 4 machining zone, view and boundary curve groups (NewBoundaryCurveHandler)
-        {"G_MINIMUM_Z", nullptr},  // 5 minimum Z group (NewMinimumZHandler)
+        {"G_MINIMUM_Z", NewMinimumZHandler},  // 5 minimum Z group
         {"G_VIEW_DETAILS", nullptr},  // 6 machining zone, view and boundary curve groups (NewViewDetailsHandler)
         {"G_MACHINE_WINDOW", NewNullHandler},  // 7: served by G_MACHINING_ZONE
         {"G_MACHINE_VIEW", NewNullHandler},  // 8: served by G_MACHINING_ZONE
