@@ -305,8 +305,10 @@ private:
         else SetStatus(optimise, ZSTATUS_DISABLED, kAllStates);
         return nullptr;
     }
-    // 502 plain, 503 with the composite toolpath, 504 composite and optimised.
+    // 502 plain, 503 with the composite toolpath, 504 composite and optimised. The group stands
+    // with every toolpath: the type of any other is not its to change.
     void Store(PG&, TOOLPATH_RECORD& record) override {
+        if (record.type < 502 || record.type > 504) return;
         if (!selected(fields.At(0))) record.type = 502;
         else record.type = selected(fields.At(1)) ? 504 : 503;
     }
@@ -432,7 +434,10 @@ private:
         check(fields.At(1), !stock);
         return nullptr;
     }
+    // The stock of a toolpath that has one: a block (or a change mask's unset value) is not
+    // this group's to change, though the group stands with every toolpath.
     void Store(PG&, TOOLPATH_RECORD& record) override {
+        if (record.stock_model.type != 2 && record.stock_model.type != 3) return;
         record.stock_model.type = selected(fields.At(0)) ? 3 : 2;
     }
 };
