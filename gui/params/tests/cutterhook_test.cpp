@@ -1,7 +1,7 @@
-// The cutter hook: its button in G_CUTTER (a window of the test's own that holds the group's
-// fields), the command started with the toolpath's values as its arguments through the process
-// window, and the reply written into the window's working record. The outside program is the
-// stand-in hookstub, which writes the arguments it was given beside its reply.
+// The cutter hook: its button in G_CUTTER of the operation window GENERAL, the command started
+// with the toolpath's values as its arguments through the process window, and the reply written
+// into the window's working record. The outside program is the stand-in hookstub, which writes
+// the arguments it was given beside its reply.
 #include "gui/params/cutterhook.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +43,12 @@ std::vector<std::string> lines_of(const std::string& path) {
 
 // The hook as the environment sets it up, its button's window and a work zone.
 struct Hooks : paramtest::ParamTest {
-    Hooks() { UseWindows(kCutterWindow); }
     // The hook set up from these settings (null: unset), with its window.
     void Setup(const char* command, const char* flags = nullptr, const char* label = nullptr) {
         command_.emplace("TVK_CUTTER_HOOK_COMMAND", command);
         flags_.emplace("HOOK_FLAGS", flags);
         label_.emplace("TVK_CUTTER_HOOK_LABEL", label);
-        window = std::make_unique<TpParametersWindow>("TEST_TOOL");
+        window = std::make_unique<TpParametersWindow>("GENERAL");
     }
     UI_WINDOW_OBJECT* HookButton() { return window->Get(290); }
     std::string Reply() const { return zone.Dir() + "cutter.out"; }
@@ -107,15 +106,15 @@ TEST_F(Hooks, TheEnvironmentSaysWhetherThereIsAButtonAndWhatItSays) {
         const char* text;
         int mode;
     } cases[] = {
-        {nullptr, nullptr, false, "Cutter library", CutterHook::kNoHook},
+        {nullptr, nullptr, false, "Cutter hook", CutterHook::kNoHook},
         {"INTERNAL", "Tool base", true, "Tool base", CutterHook::kInternal},
-        {"INTERNAL", nullptr, true, "Cutter library", CutterHook::kInternal},
-        {"hookstub &TP_CDESC", nullptr, true, "Cutter library", CutterHook::kExternal},
+        {"INTERNAL", nullptr, true, "Cutter hook", CutterHook::kInternal},
+        {"hookstub &TP_CDESC", nullptr, true, "Cutter hook", CutterHook::kExternal},
     };
     for (const auto& c : cases) {
         reset_cutter_hook();
         Setup(c.command, nullptr, c.label);
-        UI_WINDOW_OBJECT* button = dynamic_cast<PG&>(*window->Get(50)).Get(290, 0);
+        UI_WINDOW_OBJECT* button = dynamic_cast<PG&>(*window->Get(std::string("G_CUTTER"))).Get(290, 0);
         EXPECT_EQ(button != nullptr, c.shown) << (c.command ? c.command : "no hook");
         EXPECT_EQ(cutter_hook().Mode(), c.mode);
         if (button) {

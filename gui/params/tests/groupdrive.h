@@ -17,25 +17,6 @@
 
 namespace groupdrive {
 
-// The cutter group G_CUTTER with the fields of its table, in a window of its own (its home is the
-// operation window).
-inline const char* const kCutterWindow = R"(
-window TEST_TOOL size=80,12 {
-  object 1
-  object 17 text="!Tool"
-  object 3512 id=50 name=G_CUTTER at=1,0 size=76,6 text="Cutter" {
-    object 3510 id=10 name=CUTTER_B_BALL at=1,0 width=14 bt=0x100 text="Ball"
-    object 3510 id=11 name=CUTTER_B_BULLNOSE at=16,0 width=14 bt=0x100 text="Bull"
-    object 3510 id=290 name=CUTTER_B_HOOK at=32,0 width=20 bt=0x1 text="Hook"
-    object 11 id=31 name=CUTTER_P_BODY_RADIUS at=1,1 text="Radius"
-    object 3506 id=271 name=CUTTER_BODY_RADIUS at=20,1 width=10
-    object 11 id=32 name=CUTTER_P_CORNER_RADIUS at=1,2 text="Corner"
-    object 3502 id=272 name=CUTTER_CORNER_RADIUS at=20,2 width=10
-    object 3501 id=174 name=CUTTER_PB_EXTRA at=40,2 width=30 text="More"
-  }
-}
-)";
-
 inline void SetMode(zkit::UI_WINDOW_OBJECT& window, int mode) { window.Information(PGA_SET_EDIT_MODE, &mode); }
 
 // A new edit of the record in that mode: reset, then load.

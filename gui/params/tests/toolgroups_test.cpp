@@ -1,5 +1,5 @@
-// The tool groups: G_CUTTER in a window of the test's own that holds its fields (its home is the
-// operation window), the others in their shipped popup windows.
+// The tool groups in their shipped windows: G_CUTTER in the operation window GENERAL, the others
+// in their popup windows.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,9 +18,7 @@ using namespace zkit;
 using namespace groupdrive;
 
 
-struct Tools : paramtest::ParamTest {
-    Tools() { UseWindows(kCutterWindow); }
-};
+struct Tools : paramtest::ParamTest {};
 
 TOOLPATH_RECORD cutter(int type, float body, float corner) {
     TOOLPATH_RECORD record;
@@ -32,8 +30,8 @@ TOOLPATH_RECORD cutter(int type, float body, float corner) {
 
 // The tool window and its fields.
 struct ToolWindow {
-    TpParametersWindow window{"TEST_TOOL"};
-    PG& group() { return dynamic_cast<PG&>(*window.Get(50)); }
+    TpParametersWindow window{"GENERAL"};
+    PG& group() { return dynamic_cast<PG&>(*window.Get(std::string("G_CUTTER"))); }
     UI_WINDOW_OBJECT* ball() { return group().Get(10); }
     UI_WINDOW_OBJECT* bullnose() { return group().Get(11); }
     // Hidden fields are not found by number: the group's table keeps them.
@@ -67,7 +65,7 @@ TEST_F(Tools, TheCutterShapesLoadAndStore) {
         EXPECT_EQ(Shown(tool.corner), c.cornerShown) << corner;
         EXPECT_TRUE(Shown(tool.body));
         EXPECT_EQ(!Disabled(tool.bullnose()), c.bullnoseEnabled) << corner;
-        EXPECT_EQ(tool.bodyPrompt->text, "Radius");
+        EXPECT_EQ(tool.bodyPrompt->text, "Body radius");
         const std::string summary = tool.group().Summary();
         EXPECT_EQ(summary, c.ball ? tool.body->text : tool.body->text + " / " + tool.corner->text) << corner;
         const TOOLPATH_RECORD stored = Stored(tool.window, TOOLPATH_RECORD());

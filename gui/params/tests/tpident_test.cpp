@@ -1,5 +1,5 @@
-// The toolpath identity and type groups: the type popup PWIN_TOOLPATH_TYPE as shipped, the other
-// groups in a window of the test's own that holds their fields.
+// The toolpath identity and type groups in their shipped windows: the operation window GENERAL,
+// its page SPECIFIQUE and the type popup PWIN_TOOLPATH_TYPE.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,48 +19,8 @@ namespace {
 using namespace zkit;
 using namespace groupdrive;
 
-const char* const kWindows = R"(
-window TEST_IDENTITY size=96,24 {
-  object 1
-  object 17 text="!Identity"
-  object 3512 id=50 name=G_TOOLPATH_DETAILS at=1,0 size=90,3 text="Toolpath" {
-    object 3514 id=82 name=TOOLPATH_COMMENT at=1,0 width=40 maxlen=79
-    object 3501 id=283 name=TOOLPATH_PB_TYPE at=45,0 width=40 text="Type"
-  }
-  object 3512 id=51 name=G_TOOLPATH_MORE at=1,3 size=90,4 text="More" {
-    object 3514 id=119 name=TPMORE_USED_IN_STOCK_MODEL at=1,0 width=10 maxlen=40 wo=0x10
-    object 3514 id=120 name=TPMORE_USED_IN_REST_MATERIAL at=1,1 width=10 maxlen=40 wo=0x10
-  }
-  object 3512 id=52 name=G_MACHINING_PARAMETERS at=1,7 size=90,3 text="Machining" {
-    object 3501 id=267 name=MPAR_PB_DIRECTION at=1,0 width=25 text="Direction"
-    object 3501 id=286 name=MPAR_PB_METHOD at=30,0 width=25 text="Method"
-    object 3501 id=259 name=MPAR_PB_CYCLE at=60,0 width=25 text="Cycle"
-  }
-  object 3512 id=53 name=G_ADVANCED at=1,10 size=40,3 text="Advanced" {
-    object 3501 id=250 name=ADV_PB_FEEDRATES at=1,0 width=30 text="Feedrates"
-  }
-  object 3512 id=55 name=G_INVERT_TOOLPATH at=1,16 size=44,3 text="Invert" {
-    object 3510 id=312 name=INVRT_B_INVERT_PATH at=1,0 width=30 bt=0x400 text="Invert"
-  }
-  object 3512 id=56 name=G_STOCK_MODEL at=46,16 size=44,3 text="Stock" {
-    object 3510 id=385 name=STKMDL_B_USE_STOCK_MODEL at=1,0 width=20 bt=0x100 text="Stock model"
-    object 3510 id=386 name=STKMDL_B_CASTING at=22,0 width=20 bt=0x100 text="Casting"
-  }
-}
-# The composite group stores the type of planar remachining: a window of its own.
-window TEST_COMPOSITE size=96,8 {
-  object 1
-  object 17 text="!Composite"
-  object 3512 id=54 name=G_COMPOSITE_TOOLPATH at=1,0 size=90,3 text="Composite" {
-    object 3510 id=382 name=COMPTP_GENERATE at=1,0 width=35 bt=0x400 text="Generate"
-    object 3510 id=383 name=COMPTP_OPTIMISE at=40,0 width=35 bt=0x400 text="Optimise"
-  }
-}
-)";
 
-struct Identity : paramtest::ParamTest {
-    Identity() { UseWindows(kWindows); }
-};
+struct Identity : paramtest::ParamTest {};
 
 // The type popup and its group.
 struct TypeWindow {
@@ -84,6 +44,18 @@ TOOLPATH_RECORD toolpath(int type, int stockType = 0, int stepvar = 0) {
     record.stock_model.type = stockType;
     record.stepvar = stepvar;
     return record;
+}
+
+TEST_F(Identity, EveryFieldOfTheseGroupsIsInItsShippedWindowWithItsClass) {
+    for (const char* name : {"GENERAL", "SPECIFIQUE", "PWIN_TOOLPATH_TYPE", "PWIN_CUTTER_EXTRA", "PWIN_FEEDRATES",
+                             "PWIN_REFERENCE_CUTTER", "PWIN_DIRECTION", "PWIN_MACHINING_METHOD", "PWIN_MILLING_CYCLE"}) {
+        PgDebugCapture debug;
+        TpParametersWindow window(name);
+        ASSERT_EQ(window.woStatus & WOS_READ_ERROR, 0u) << name;
+        // Only the groups of later families answer through the default handler.
+        for (const auto& line : debug.Lines())
+            if (line.find("No handler for") == std::string::npos) ADD_FAILURE() << name << ": " << line;
+    }
 }
 
 TEST_F(Identity, TheTypeWindowIsBoundWholeAndTitledByTheTypeTexts) {
@@ -226,7 +198,7 @@ struct OnScreen {
 
     zkit::harness::KitTestEnv<>& env;
     TOOLPATH_RECORD record;
-    TpParametersWindow window{"TEST_IDENTITY"};
+    TpParametersWindow window{"GENERAL"};
 };
 
 TEST_F(Identity, ACommentChangeIsLevelTwoAndATypeChosenInThePopupLevelFour) {
@@ -256,7 +228,7 @@ TEST_F(Identity, ACommentChangeIsLevelTwoAndATypeChosenInThePopupLevelFour) {
 }
 
 TEST_F(Identity, AMaskAppliedToAToolpathKeepsWhatOthersSet) {
-    TpParametersWindow window("TEST_IDENTITY");
+    TpParametersWindow window("GENERAL");
     TOOLPATH_RECORD own = toolpath(201);
     own.more_option1 = 1;
     own.more_option2 = 1;
@@ -278,7 +250,7 @@ TEST_F(Identity, AMaskAppliedToAToolpathKeepsWhatOthersSet) {
 }
 
 TEST_F(Identity, AChangeMaskOrASubToolpathCannotChangeTheType) {
-    TpParametersWindow window("TEST_IDENTITY");
+    TpParametersWindow window("GENERAL");
     TPD_MASK mask;
     Edit(window, mask, MULTIPLE_EDIT);
     auto& typeButton = dynamic_cast<POPUP_BUTTON&>(*window.Get(283));
@@ -310,7 +282,7 @@ TEST_F(Identity, TheOptionWindowsThatApplyToAType) {
         {toolpath(710), false, false, false},
         {toolpath(773), true, false, true},
     };
-    TpParametersWindow window("TEST_IDENTITY");
+    TpParametersWindow window("GENERAL");
     for (const auto& c : cases) {
         TOOLPATH_RECORD record = c.record;
         Edit(window, record);
@@ -338,7 +310,7 @@ TEST_F(Identity, TheCompositeVariantsOfPlanarRemachining) {
         int type;
         bool generate, optimise, optimiseEnabled;
     } loads[] = {{502, false, false, false}, {503, true, false, true}, {504, true, true, true}};
-    TpParametersWindow window("TEST_COMPOSITE");
+    TpParametersWindow window("GENERAL");
     UI_WINDOW_OBJECT* generate = window.Get(382);
     UI_WINDOW_OBJECT* optimise = window.Get(383);
     for (const auto& l : loads) {
@@ -353,43 +325,59 @@ TEST_F(Identity, TheCompositeVariantsOfPlanarRemachining) {
     SetStatus(generate, 0, ZSTATUS_SELECTED);
     SetStatus(optimise, ZSTATUS_SELECTED, ZSTATUS_SELECTED);
     EXPECT_EQ(Stored(window, toolpath(504)).type, 502);
+    // The group stands with every toolpath and changes the type of planar remachining only.
+    TOOLPATH_RECORD finishing = toolpath(301);
+    Edit(window, finishing);
+    SetStatus(generate, ZSTATUS_SELECTED, ZSTATUS_SELECTED);
+    EXPECT_EQ(Stored(window, finishing).type, 301);
 }
 
 TEST_F(Identity, InvertStockAndUseShowAndStoreTheirValues) {
-    TpParametersWindow window("TEST_IDENTITY");
+    TpParametersWindow window("GENERAL");
+    TpParametersWindow page("SPECIFIQUE");
     const struct {
         int invert, stockType, used;
+        int shownStockType;  // 3 stock model, 2 casting
+        int storedFrom;      // the stock type of the record stored into
         int storedStockType;
         const char* usedText;
-    } cases[] = {{1, 3, 1, 3, "Yes"}, {0, 2, 0, 2, "No"}, {0, 1, 0, 2, "No"}};
+    } cases[] = {
+        {1, 3, 1, 3, 2, 3, "Yes"},
+        {0, 2, 0, 2, 3, 2, "No"},
+        // A block is not the stock group's to change.
+        {0, 1, 0, 2, 1, 1, "No"},
+    };
     for (const auto& c : cases) {
         TOOLPATH_RECORD record = toolpath(204, c.stockType);
         record.invert_option = c.invert;
         record.more_option1 = c.used;
         Edit(window, record);
-        EXPECT_EQ(Selected(window.Get(312)), c.invert != 0);
-        EXPECT_EQ(Selected(window.Get(385)), c.stockType == 3);
-        EXPECT_EQ(Selected(window.Get(386)), c.stockType != 3);
+        Edit(page, record);
+        EXPECT_EQ(Selected(page.Get(312)), c.invert != 0);
+        EXPECT_EQ(Selected(window.Get(385)), c.shownStockType == 3);
+        EXPECT_EQ(Selected(window.Get(386)), c.shownStockType == 2);
         EXPECT_EQ(window.Get(119)->text, c.usedText);
-        const TOOLPATH_RECORD stored = Stored(window, TOOLPATH_RECORD());
-        EXPECT_EQ(stored.invert_option, c.invert);
-        EXPECT_EQ(stored.stock_model.type, c.storedStockType);
+        const TOOLPATH_RECORD stored = Stored(window, toolpath(204, c.storedFrom));
+        EXPECT_EQ(Stored(page, TOOLPATH_RECORD()).invert_option, c.invert);
+        EXPECT_EQ(stored.stock_model.type, c.storedStockType) << c.stockType;
         EXPECT_EQ(stored.more_option1, c.used);
     }
     // The use is shown only: a change of it is no change.
-    PG& more = dynamic_cast<PG&>(*window.Get(51));
+    PG& more = dynamic_cast<PG&>(*window.Get(std::string("G_TOOLPATH_MORE")));
     more.Information(PGA_RESET, nullptr);
     Change(more, window.Get(119));
     EXPECT_EQ(more.GetLevel(), CHANGE_LEVEL_NONE);
 }
 
 TEST_F(Identity, AToolpathWithoutTypeIsRefused) {
-    TpParametersWindow window("TEST_IDENTITY");
+    TpParametersWindow window("GENERAL");
     TOOLPATH_RECORD record = toolpath(0);
+    record.cutter.body = UNIT_VALUE(5.0f);
     Edit(window, record);
     EXPECT_EQ(Validate(window), std::vector<std::string>{"The toolpath's type is not chosen."});
     ASSERT_NE(input_error_list().First(), nullptr);
     EXPECT_EQ(input_error_list().First()->fields.front(), window.Get(283));
+    EXPECT_EQ(input_error_list().First()->severity, SEVERITY_ERROR);
 }
 
 }  // namespace
