@@ -72,13 +72,6 @@ public:
     // variable, 3 a type above 4, 4 a value that cannot be taken, 10 times the setter's result.
     int ApplyReply(TOOLPATH_RECORD& record, const char* reply);
 
-    // The argument vector of a command (program first, then "-o" and the reply path, then the
-    // other words), each word expanded against the record; false when refused (told).
-    bool BuildArguments(const char* directory, TOOLPATH_RECORD& record, const char* command,
-                        const std::string& replyPath, std::vector<std::string>& arguments);
-    // The command line that starts an argument vector as described above.
-    static std::string CommandLine(const std::vector<std::string>& arguments);
-
     // Only with the debug trace on: into the process window's trace and to standard output as
     // "CutterHook: %s".
     template <typename... Args>
@@ -93,12 +86,18 @@ public:
 
 private:
     void TraceLine(const std::string& line);
+    // The argument vector of a command (program first, then "-o" and the reply path, then the
+    // other words), each word expanded against the record; false when refused (told).
+    bool BuildArguments(const char* directory, TOOLPATH_RECORD& record, const char* command,
+                        const std::string& replyPath, std::vector<std::string>& arguments);
+    // The command line that starts an argument vector as described above.
+    static std::string CommandLine(const std::vector<std::string>& arguments);
     // One word expanded, or false (told).
     bool ExpandWord(const char* directory, TOOLPATH_RECORD& record, const std::string& word, std::string& out);
 
     int mode_ = kNotSetUp;
     int debug_ = 0;
-    std::string command_;  // at most 255 characters
+    std::string command_;  // as the environment gives it; over 255 characters is refused when run
     std::string label_;    // at most 79 characters
     std::unique_ptr<ProcessWindow> window_;
 };
