@@ -5,8 +5,6 @@
 #include "gui/params/cutterhook.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -24,8 +22,6 @@ using namespace zkit;
 using namespace groupdrive;
 namespace fs = std::filesystem;
 
-
-constexpr int kPeriod = CutterHook::kTimerPeriodMs;
 
 std::string stub() { return testkit::built_program("gui/params/hookstub"); }
 
@@ -58,24 +54,13 @@ struct Hooks : paramtest::ParamTest {
     }
     // The reply the stand-in gives.
     void WillReply(const std::string& text) { stubReply_.emplace("HOOKSTUB_REPLY", zone.root.write("reply", text).c_str()); }
-    // The hook's process polled until its program has ended.
-    void LetItRun() {
-        env.input.Advance(kPeriod).Do([] {
-            const int pid = cutter_hook().Window()->ProcessId();
-            siginfo_t info{};
-            if (pid > 0) {
-                ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
-            }
-        });
-        env.input.Advance(kPeriod);
-    }
     // The record edited, the hook pressed on the screen; what was said meanwhile.
     std::string Press(TOOLPATH_RECORD& record) {
         Edit(*window, record);
         env.windows.Add(window.get());
         testing::internal::CaptureStdout();
         env.input.Click(*HookButton());
-        LetItRun();
+        LetHookRun(env.input);
         env.Play();
         env.windows.Subtract(window.get());
         return testing::internal::GetCapturedStdout();
@@ -244,7 +229,7 @@ TEST_F(Hooks, OfALongReplyTheFirst1023CharactersAreReadWithAWarning) {
     WillReply("TP_CPPNUM=9&" + std::string(2000, 'x'));
     TOOLPATH_RECORD record = tool("Ball", 3);
     std::string reply;
-    LetItRun();
+    LetHookRun(env.input);
     testing::internal::CaptureStdout();
     const int result = cutter_hook().RunCommand(zone.Dir().c_str(), record, stub().c_str(), reply,
                                                 CutterHook::kReplySize);

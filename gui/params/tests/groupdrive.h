@@ -2,10 +2,14 @@
 // and a load, a store into a record, a validation, and reading the fields back.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <string>
 #include <vector>
 
+#include "gui/kit/harness/harness.h"
 #include "gui/kit/object.h"
+#include "gui/params/cutterhook.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/pg.h"
 #include "gui/params/tpwindow.h"
@@ -60,6 +64,19 @@ inline bool Shown(const zkit::UI_WINDOW_OBJECT* field) { return field && field->
 // reloads them all.
 inline void Change(PG& group, zkit::UI_WINDOW_OBJECT* field) {
     group.Event(zkit::UI_EVENT(PG_FIELD_CHANGED, field));
+}
+
+// The script lets the cutter hook's process window poll its program until the program has ended
+// (the wait leaves it to the window to reap).
+inline void LetHookRun(zkit::harness::ScriptedInput& input) {
+    input.Advance(CutterHook::kTimerPeriodMs).Do([] {
+        const int pid = cutter_hook().Window()->ProcessId();
+        siginfo_t info{};
+        if (pid > 0) {
+            ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+        }
+    });
+    input.Advance(CutterHook::kTimerPeriodMs);
 }
 
 // A new work zone made by the model in a directory of its own, the project of the edits while

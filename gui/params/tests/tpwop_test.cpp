@@ -4,9 +4,7 @@
 #include "gui/params/wop.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +19,6 @@ namespace {
 
 using namespace zkit;
 using namespace groupdrive;
-namespace fs = std::filesystem;
 
 std::vector<std::string> names_of(const std::vector<PG*>& groups) {
     std::vector<std::string> names;
@@ -135,15 +132,7 @@ TEST_F(InTheOperationWindow, TheHookGetsTheToolpathsValuesAndItsReplyIsKept) {
     WOP& wop = Window();
     wop.Edit(&record, &zone.project, 1);
     env.input.Click(*Field(290));
-    // The hook's process window polls its program until it has ended.
-    env.input.Advance(CutterHook::kTimerPeriodMs).Do([] {
-        const int pid = cutter_hook().Window()->ProcessId();
-        siginfo_t info{};
-        if (pid > 0) {
-            ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
-        }
-    });
-    env.input.Advance(CutterHook::kTimerPeriodMs);
+    LetHookRun(env.input);
     ClickOk();
     testing::internal::CaptureStdout();
     EXPECT_EQ(wop.DoModal(), 1);
