@@ -279,6 +279,8 @@ int CutterHook::ApplyReply(TOOLPATH_RECORD& record, const char* reply) {
         if (const int set = get_tp_variable(record, name.c_str(), &v)) {
             result = set * 10;
             Trace("Error #%d in '%s'", result, item);
+            // A text too long for its field is refused whole, never cut: the user is told.
+            if (set == -42) tell("HOOK_VALUE_TOO_LONG", name);
             continue;
         }
         // The description now fits the tool: the shape warning goes.

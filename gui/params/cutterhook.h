@@ -69,7 +69,8 @@ public:
     int RunCommand(const char* directory, TOOLPATH_RECORD& record, const char* command, std::string& reply,
                    std::size_t size);
     // The status of the last item that failed, 0 when every item was applied: 1 no "=", 2 no such
-    // variable, 3 a type above 4, 4 a value that cannot be taken, 10 times the setter's result.
+    // variable, 3 a type above 4, 4 a value that cannot be taken, 10 times the setter's result (-420 a
+    // text too long for its field, refused whole and told).
     int ApplyReply(TOOLPATH_RECORD& record, const char* reply);
 
     // Only with the debug trace on: into the process window's trace and to standard output as

@@ -222,6 +222,15 @@ TEST_F(Hooks, EachReplyItemIsTakenOrToldOnItsOwn) {
         EXPECT_EQ(record.cdesc, c.description) << c.reply;
         EXPECT_EQ(record.cppnum, c.number) << c.reply;
     }
+    // A text too long for its field is not cut: the record keeps its own, and the user is told.
+    TOOLPATH_RECORD record = tool("Ball", 3);
+    testing::internal::CaptureStdout();
+    const int status = cutter_hook().ApplyReply(record, ("TP_CDESC=" + std::string(kTpCdescMax + 1, 'd') + "&TP_CPPNUM=4").c_str());
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, -420);
+    EXPECT_NE(said.find("gives TP_CDESC a value too long for it"), std::string::npos) << said;
+    EXPECT_EQ(record.cdesc, "Ball");
+    EXPECT_EQ(record.cppnum, 4);
 }
 
 TEST_F(Hooks, OfALongReplyTheFirst1023CharactersAreReadWithAWarning) {
