@@ -80,6 +80,10 @@ TOOLPATH_RECORD tool(const char* description, int number) {
     record.cutter.corner = UNIT_VALUE(1.0f);
     record.cdesc = description;
     record.cppnum = number;
+    // A fixed Z step and no tolerance above the stock allowance, which the other groups accept.
+    record.zstep.type = 2;
+    record.zstep.step = UNIT_VALUE(1.0f);
+    record.stock = record.tol;
     return record;
 }
 

@@ -25,6 +25,10 @@ TOOLPATH_RECORD cutter(int type, float body, float corner) {
     record.type = type;
     record.cutter.body = UNIT_VALUE(body);
     record.cutter.corner = UNIT_VALUE(corner);
+    // A fixed Z step and no tolerance above the stock allowance, which the other groups accept.
+    record.zstep.type = 2;
+    record.zstep.step = UNIT_VALUE(1.0f);
+    record.stock = record.tol;
     return record;
 }
 
@@ -161,8 +165,11 @@ TEST_F(Tools, ACornerAboveTheBodyGoesToTheErrorWindowAndReenterGoesBackToIt) {
     EXPECT_FLOAT_EQ(tool.window.WorkingRecord().cutter.corner.Float(), 1.0f);
 
     SetValue(tool.body, 0.01);
+    // The tolerance group checks the tiny cutter as well.
     EXPECT_EQ(Validate(tool.window), std::vector<std::string>({"Body radius is less than  0.020000",
-                                                               "The corner radius is greater than the body radius."}));
+                                                               "The corner radius is greater than the body radius.",
+                                                               "The stepover is greater than the cutter diameter.",
+                                                               "The body radius plus the stock must be at least 0.200"}));
     env.windows.Subtract(&tool.window);
 }
 

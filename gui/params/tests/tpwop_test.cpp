@@ -33,6 +33,10 @@ TOOLPATH_RECORD toolpath(int type, float body, float corner, const char* descrip
     record.cutter.corner = UNIT_VALUE(corner);
     record.cdesc = description;
     record.cppnum = 3;
+    // A fixed Z step and no tolerance above the stock allowance, which the other groups accept.
+    record.zstep.type = 2;
+    record.zstep.step = UNIT_VALUE(1.0f);
+    record.stock = record.tol;
     return record;
 }
 
