@@ -72,12 +72,17 @@ void ppcomp_critical_error(const char* path) {
     if (question(tvk::sformat("Critical error in file %s", path ? path : "").c_str()) == 1) std::exit(1);
 }
 
-bool batch_word(const std::string& text, std::string& word) {
+bool quotable_word(const std::string& text) {
     for (const char c : text)
-        if (c == '"' || static_cast<unsigned char>(c) < ' ' || c == 0x7f) {
-            tvk::report_error(tvk::sformat("\"%s\" cannot be put into a batch line.", text.c_str()).c_str());
-            return false;
-        }
+        if (c == '"' || static_cast<unsigned char>(c) < ' ' || c == 0x7f) return false;
+    return true;
+}
+
+bool batch_word(const std::string& text, std::string& word) {
+    if (!quotable_word(text)) {
+        tvk::report_error(tvk::sformat("\"%s\" cannot be put into a batch line.", text.c_str()).c_str());
+        return false;
+    }
     word = "\"" + text + "\"";
     return true;
 }

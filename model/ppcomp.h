@@ -146,6 +146,8 @@ private:
 // The word in double quotes for a batch line; false (reported) when it holds a double quote or a
 // control character, which no batch word can carry.
 bool batch_word(const std::string& text, std::string& word);
+// True when the text can be put in double quotes as one word of a command line.
+bool quotable_word(const std::string& text);
 
 // The question of a critical error in a composite record file: 1 ABORT (the program ends with
 // exit code 1), 0 IGNORE. The GUI installs its message box; the default reports and ignores.

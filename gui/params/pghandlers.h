@@ -9,9 +9,22 @@
 
 // The tool groups: G_CUTTER, G_CUTTERX_POSTPROCESSOR, G_CUTTERX_GENERAL, G_FEEDRATES,
 //   G_REFERENCE_CUTTER.
+std::unique_ptr<PG_HANDLER> NewCutterHandler();
+std::unique_ptr<PG_HANDLER> NewCutterxPostprocessorHandler();
+std::unique_ptr<PG_HANDLER> NewCutterxGeneralHandler();
+std::unique_ptr<PG_HANDLER> NewFeedratesHandler();
+std::unique_ptr<PG_HANDLER> NewReferenceCutterHandler();
 
 // The toolpath identity and type groups: G_TOOLPATH_DETAILS, G_TOOLPATH_TYPE, G_TOOLPATH_MORE,
 //   G_MACHINING_PARAMETERS, G_ADVANCED, G_COMPOSITE_TOOLPATH, G_INVERT_TOOLPATH, G_STOCK_MODEL.
+std::unique_ptr<PG_HANDLER> NewToolpathDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewToolpathTypeHandler();
+std::unique_ptr<PG_HANDLER> NewToolpathMoreHandler();
+std::unique_ptr<PG_HANDLER> NewMachiningParametersHandler();
+std::unique_ptr<PG_HANDLER> NewAdvancedHandler();
+std::unique_ptr<PG_HANDLER> NewCompositeToolpathHandler();
+std::unique_ptr<PG_HANDLER> NewInvertToolpathHandler();
+std::unique_ptr<PG_HANDLER> NewStockModelHandler();
 
 // The tolerance groups and automatic stepover: G_TOLERANCES, G_TOLERANCE_EXTRA, G_INCREMENTS.
 std::unique_ptr<PG_HANDLER> NewTolerancesHandler();
@@ -37,6 +50,7 @@ std::unique_ptr<PG_HANDLER> NewViewDetailsHandler();
 //   G_CURVE_MACH_OPTIONS.
 
 // The minimum Z group: G_MINIMUM_Z.
+std::unique_ptr<PG_HANDLER> NewMinimumZHandler();
 
 // The hole-making groups: G_PECK_LENGTHS, G_BORING, G_TAPPING_DIRECTION, G_TAPPING_METHOD,
 //   G_BORE_START_FINISH, G_DRILL_START_Z, G_BORE_CYCLE, G_BORE_CYCLE_DETAILS,

@@ -5,25 +5,25 @@
 // names the family and the factory that goes in its place.
 const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
     static const PG_HANDLER_ROW rows[] = {
-        {"G_TOOLPATH_DETAILS", nullptr},  // 0 toolpath identity and type groups (NewToolpathDetailsHandler)
-        {"G_TOOLPATH_TYPE", nullptr},  // 1 toolpath identity and type groups (NewToolpathTypeHandler)
-        {"G_TOOLPATH_MORE", nullptr},  // 2 toolpath identity and type groups (NewToolpathMoreHandler)
+        {"G_TOOLPATH_DETAILS", NewToolpathDetailsHandler},  // 0 toolpath identity and type groups
+        {"G_TOOLPATH_TYPE", NewToolpathTypeHandler},  // 1 toolpath identity and type groups
+        {"G_TOOLPATH_MORE", NewToolpathMoreHandler},  // 2 toolpath identity and type groups
         {"G_MACHINING_ZONE", NewMachiningZoneHandler},  // 3 machining zone, view and boundary curve groups
         {"G_BOUNDARY_CURVE", NewBoundaryCurveHandler},  // 4 machining zone, view and boundary curve groups
-        {"G_MINIMUM_Z", nullptr},  // 5 minimum Z group (NewMinimumZHandler)
+        {"G_MINIMUM_Z", NewMinimumZHandler},  // 5 minimum Z group
         {"G_VIEW_DETAILS", NewViewDetailsHandler},  // 6 machining zone, view and boundary curve groups
         {"G_MACHINE_WINDOW", NewNullHandler},  // 7: served by G_MACHINING_ZONE
         {"G_MACHINE_VIEW", NewNullHandler},  // 8: served by G_MACHINING_ZONE
-        {"G_CUTTER", nullptr},  // 9 tool groups (NewCutterHandler)
-        {"G_CUTTERX_POSTPROCESSOR", nullptr},  // 10 tool groups (NewCutterxPostprocessorHandler)
-        {"G_CUTTERX_GENERAL", nullptr},  // 11 tool groups (NewCutterxGeneralHandler)
-        {"G_MACHINING_PARAMETERS", nullptr},  // 12 toolpath identity and type groups (NewMachiningParametersHandler)
+        {"G_CUTTER", NewCutterHandler},  // 9 tool groups
+        {"G_CUTTERX_POSTPROCESSOR", NewCutterxPostprocessorHandler},  // 10 tool groups
+        {"G_CUTTERX_GENERAL", NewCutterxGeneralHandler},  // 11 tool groups
+        {"G_MACHINING_PARAMETERS", NewMachiningParametersHandler},  // 12 toolpath identity and type groups
         {"G_MACHINING_METHOD", nullptr},  // 13 slope, milling-cycle and machining-method groups (NewMachiningMethodHandler)
         {"G_MILLING_CYCLE", nullptr},  // 14 slope, milling-cycle and machining-method groups (NewMillingCycleHandler)
         {"G_PERP_OR_PAR_DETAILS", nullptr},  // 15 direction, order and start-point groups (NewPerpOrParDetailsHandler)
         {"G_MACHINING_DIRECTION", nullptr},  // 16 direction, order and start-point groups (NewMachiningDirectionHandler)
-        {"G_ADVANCED", nullptr},  // 17 toolpath identity and type groups (NewAdvancedHandler)
-        {"G_FEEDRATES", nullptr},  // 18 tool groups (NewFeedratesHandler)
+        {"G_ADVANCED", NewAdvancedHandler},  // 17 toolpath identity and type groups
+        {"G_FEEDRATES", NewFeedratesHandler},  // 18 tool groups
         {"G_TOLERANCES", NewTolerancesHandler},  // 19 tolerance groups and automatic stepover
         {"G_TOLERANCE_EXTRA", NewToleranceExtraHandler},  // 20 tolerance groups and automatic stepover
         {"G_INCREMENTS", NewIncrementsHandler},  // 21 tolerance groups and automatic stepover
@@ -35,7 +35,7 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_RAMP_CONSTRAINTS", nullptr},  // 27 link groups (NewRampConstraintsHandler)
         {"G_APPROACH", nullptr},  // 28 link groups (NewApproachHandler)
         {"G_RETRACT", nullptr},  // 29 link groups (NewRetractHandler)
-        {"G_REFERENCE_CUTTER", nullptr},  // 30 tool groups (NewReferenceCutterHandler)
+        {"G_REFERENCE_CUTTER", NewReferenceCutterHandler},  // 30 tool groups
         {"G_REMACHINE", nullptr},  // 31 roughing and remachining groups (NewRemachineHandler)
         {"G_MACHINING_ORDER", nullptr},  // 32 direction, order and start-point groups (NewMachiningOrderHandler)
         {"G_MACHINING_ORDER_DETAILS", nullptr},  // 33 direction, order and start-point groups (NewMachiningOrderDetailsHandler)
@@ -57,7 +57,7 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_BETWEEN_CURVES", nullptr},  // 49 curve and entry-point groups (NewBetweenCurvesHandler)
         {"G_SLOPE_LIMIT", nullptr},  // 50 slope, milling-cycle and machining-method groups (NewSlopeLimitHandler)
         {"G_OPZ_SLOPE", nullptr},  // 51 slope, milling-cycle and machining-method groups (NewOpzSlopeHandler)
-        {"G_COMPOSITE_TOOLPATH", nullptr},  // 52 toolpath identity and type groups (NewCompositeToolpathHandler)
+        {"G_COMPOSITE_TOOLPATH", NewCompositeToolpathHandler},  // 52 toolpath identity and type groups
         {"G_REM_OPTIONS", nullptr},  // 53 roughing and remachining groups (NewRemOptionsHandler)
         {"G_RPO_COMPOSITE_DETAILS", nullptr},  // 54 roughing and remachining groups (NewRpoCompositeDetailsHandler)
         {"G_RPZ_OPTIMISE", nullptr},  // 55 roughing and remachining groups (NewRpzOptimiseHandler)
@@ -68,8 +68,8 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_C3D_MACHINING_METHOD", nullptr},  // 60 slope, milling-cycle and machining-method groups (NewC3dMachiningMethodHandler)
         {"G_C3D_HI_LO", nullptr},  // 61 3D contour, high-speed and flats groups (NewC3dHiLoHandler)
         {"G_C3D_HI_LO_OPTIONS", nullptr},  // 62 3D contour, high-speed and flats groups (NewC3dHiLoOptionsHandler)
-        {"G_INVERT_TOOLPATH", nullptr},  // 63 toolpath identity and type groups (NewInvertToolpathHandler)
-        {"G_STOCK_MODEL", nullptr},  // 64 toolpath identity and type groups (NewStockModelHandler)
+        {"G_INVERT_TOOLPATH", NewInvertToolpathHandler},  // 63 toolpath identity and type groups
+        {"G_STOCK_MODEL", NewStockModelHandler},  // 64 toolpath identity and type groups
         {"G_PECK_LENGTHS", nullptr},  // 65 hole-making groups (NewPeckLengthsHandler)
         {"G_BORING", nullptr},  // 66 hole-making groups (NewBoringHandler)
         {"G_CURVE_TO_MACHINE", nullptr},  // 67 curve and entry-point groups (NewCurveToMachineHandler)

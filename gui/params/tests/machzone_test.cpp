@@ -132,6 +132,13 @@ TOOLPATH_RECORD window_record(const std::array<float, 16>& frame) {
     return r;
 }
 
+// The record with a minimum Z on the surface at that height: the machining plane's.
+TOOLPATH_RECORD on_the_plane(TOOLPATH_RECORD r, float z) {
+    r.frame_set.z_stop = 2;
+    r.frame_set.z1 = z;
+    return r;
+}
+
 TEST_F(MachiningZone, TheWindowAndViewFieldsMoveIntoTheZoneAndThePopupsAreBound) {
     PgDebugCapture debug;
     Edit edit(window_record(translation_matrix(0, 0, 0)));
@@ -226,9 +233,7 @@ TEST_F(MachiningZone, ViewModeWithoutAViewAsksForOneOnceAndValidationRefusesIt) 
 
 TEST_F(MachiningZone, AViewChosenInThePopupBecomesTheZoneKeepingItsPlane) {
     View("top", view_value(translation_matrix(3, 4, 5), {0, 10, 0, 20, -2, 8}));
-    Edit edit(window_record(translation_matrix(0, 0, 0)));
-    // The plane is the machining-plane popup's to store; here it is set in the record in edit.
-    edit.Working().frame_set.z1 = -7;
+    Edit edit(on_the_plane(window_record(translation_matrix(0, 0, 0)), -7));
     env.windows.Add(&edit.window);
     auto* views = dynamic_cast<DTUI_VIEW*>(edit.Button(kViewButton).Window()->Get(104));
     ASSERT_NE(views, nullptr);
@@ -256,8 +261,7 @@ TEST_F(MachiningZone, TheBoundaryPopupsOkWithTheCurvesViewSwitchesTheZoneToThatV
     record.type = 301;
     record.frame_set.boundary.Set(Curve("edge.crv"));
     record.frame_set.boundary_stop = 2;
-    Edit edit(record);
-    edit.Working().frame_set.z1 = -7;  // as the machining plane's group holds it
+    Edit edit(on_the_plane(record, -7));
     env.windows.Add(&edit.window);
     TpParametersWindow* boundary = edit.Button(kCurveButton).Window();
     ASSERT_NE(boundary, nullptr);
@@ -290,10 +294,10 @@ TEST_F(MachiningZone, TheOperationWindowRefusesAnAngledViewForAStockModelZLevelR
     for (const auto& c : cases) {
         TOOLPATH_RECORD record = window_record(translation_matrix(0, 0, 0));
         record.type = 204;
+        record.stock_model.type = c.stock;
         record.frame_set.view_mode = 2;
         record.frame_set.SetViewName("tilted");
         Edit edit(record);
-        edit.Working().stock_model.type = c.stock;  // as the stock model's group stores it
         EXPECT_EQ(edit.Validate(), c.said) << c.stock;
     }
 }
@@ -369,28 +373,24 @@ TEST_F(MachiningZone, WholePartWarnsWithoutAComputedPartOrItsEnvelope) {
 }
 
 TEST_F(MachiningZone, ThePlanePopupOpensWithTheMinimumZGroup) {
-    Edit edit(window_record(translation_matrix(0, 0, 0)));
+    Edit edit(on_the_plane(window_record(translation_matrix(0, 0, 0)), -7));
     env.windows.Add(&edit.window);
     TpParametersWindow* plane = edit.Button(kPlaneButton).Window();
     ASSERT_NE(plane, nullptr);
+    auto* group = dynamic_cast<PG*>(plane->Get(std::string("G_MINIMUM_Z")));
+    ASSERT_NE(group, nullptr);
+    UI_WINDOW_OBJECT* height = group->Get(32, 0);
+    ASSERT_NE(height, nullptr);
     bool shown = false;
-    env.input.Click(edit.Button(kPlaneButton)).Do([&] { shown = plane->OnScreen(); });
+    double shownHeight = 0;
+    env.input.Click(edit.Button(kPlaneButton)).Do([&] {
+        shown = plane->OnScreen();
+        shownHeight = value_of(height);
+    });
     env.input.Click(*plane->Get(2));
     env.Play();
     EXPECT_TRUE(shown);
-    auto* group = dynamic_cast<PG*>(plane->Get(std::string("G_MINIMUM_Z")));
-    ASSERT_NE(group, nullptr);
-    const struct {
-        int number;
-        int typeId;
-    } fields[] = {{32, PGT_DIST2}, {8, PGT_PROMPT},  {28, PGT_BUTTON}, {33, PGT_ICON},
-                  {34, PGT_PROMPT}, {26, PGT_BUTTON}, {24, PGT_BUTTON}, {4, PGT_BUTTON}};
-    for (const auto& f : fields) {
-        UI_WINDOW_OBJECT* field = group->Get(f.number, 0);
-        ASSERT_NE(field, nullptr) << f.number;
-        EXPECT_EQ(field->searchID, f.typeId) << f.number;
-        EXPECT_EQ(field->parent, group) << f.number;
-    }
+    EXPECT_DOUBLE_EQ(shownHeight, -7.0) << "the popup's group holds the record's minimum Z";
     env.windows.Subtract(&edit.window);
 }
 
