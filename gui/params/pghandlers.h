@@ -19,6 +19,12 @@
 
 // The link groups: G_DISTANCES, G_LEADINS_LEADOUTS, G_RAMP_CONSTRAINTS, G_APPROACH, G_RETRACT,
 //   G_CUT_LINK.
+std::unique_ptr<PG_HANDLER> NewDistancesHandler();
+std::unique_ptr<PG_HANDLER> NewLeadinsLeadoutsHandler();
+std::unique_ptr<PG_HANDLER> NewRampConstraintsHandler();
+std::unique_ptr<PG_HANDLER> NewApproachHandler();
+std::unique_ptr<PG_HANDLER> NewRetractHandler();
+std::unique_ptr<PG_HANDLER> NewCutLinkHandler();
 
 // The machining zone, view and boundary curve groups: G_MACHINING_ZONE, G_BOUNDARY_CURVE,
 //   G_VIEW_DETAILS.

@@ -30,11 +30,11 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_Z_STEP", nullptr},  // 22 Z-step groups (NewZStepHandler)
         {"G_Z_STEP_DETAILS", nullptr},  // 23 Z-step groups (NewZStepDetailsHandler)
         {"G_CURVE_Z_MOVEMENT", nullptr},  // 24 Z-step groups (NewCurveZMovementHandler)
-        {"G_DISTANCES", nullptr},  // 25 link groups (NewDistancesHandler)
-        {"G_LEADINS_LEADOUTS", nullptr},  // 26 link groups (NewLeadinsLeadoutsHandler)
-        {"G_RAMP_CONSTRAINTS", nullptr},  // 27 link groups (NewRampConstraintsHandler)
-        {"G_APPROACH", nullptr},  // 28 link groups (NewApproachHandler)
-        {"G_RETRACT", nullptr},  // 29 link groups (NewRetractHandler)
+        {"G_DISTANCES", NewDistancesHandler},  // 25 link groups
+        {"G_LEADINS_LEADOUTS", NewLeadinsLeadoutsHandler},  // 26 link groups
+        {"G_RAMP_CONSTRAINTS", NewRampConstraintsHandler},  // 27 link groups
+        {"G_APPROACH", NewApproachHandler},  // 28 link groups
+        {"G_RETRACT", NewRetractHandler},  // 29 link groups
         {"G_REFERENCE_CUTTER", nullptr},  // 30 tool groups (NewReferenceCutterHandler)
         {"G_REMACHINE", nullptr},  // 31 roughing and remachining groups (NewRemachineHandler)
         {"G_MACHINING_ORDER", nullptr},  // 32 direction, order and start-point groups (NewMachiningOrderHandler)
@@ -51,7 +51,7 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_HILO_SLOPE", nullptr},  // 43 slope, milling-cycle and machining-method groups (NewHiloSlopeHandler)
         {"G_EDGE_DISTANCE", nullptr},  // 44 roughing and remachining groups (NewEdgeDistanceHandler)
         {"G_MACHINE_WIDTH", nullptr},  // 45 roughing and remachining groups (NewMachineWidthHandler)
-        {"G_CUT_LINK", nullptr},  // 46 link groups (NewCutLinkHandler)
+        {"G_CUT_LINK", NewCutLinkHandler},  // 46 link groups
         {"G_DRIVE_CURVE", nullptr},  // 47 curve and entry-point groups (NewDriveCurveHandler)
         {"G_DRIVE_CURVE_2", nullptr},  // 48 curve and entry-point groups (NewDriveCurve2Handler)
         {"G_BETWEEN_CURVES", nullptr},  // 49 curve and entry-point groups (NewBetweenCurvesHandler)
