@@ -32,6 +32,14 @@ std::unique_ptr<PG_HANDLER> NewCutLinkHandler();
 // The curve and entry-point groups: G_DRIVE_CURVE, G_DRIVE_CURVE_2, G_BETWEEN_CURVES,
 //   G_ENTRY_POINTS, G_ENTRY_POINTS_EDIT, G_CURVE_TO_MACHINE, G_CURVE_OR_ENTRY_PTS,
 //   G_CURVE_MACH_OPTIONS.
+std::unique_ptr<PG_HANDLER> NewDriveCurveHandler();
+std::unique_ptr<PG_HANDLER> NewDriveCurve2Handler();
+std::unique_ptr<PG_HANDLER> NewBetweenCurvesHandler();
+std::unique_ptr<PG_HANDLER> NewEntryPointsHandler();
+std::unique_ptr<PG_HANDLER> NewEntryPointsEditHandler();
+std::unique_ptr<PG_HANDLER> NewCurveToMachineHandler();
+std::unique_ptr<PG_HANDLER> NewCurveOrEntryPtsHandler();
+std::unique_ptr<PG_HANDLER> NewCurveMachOptionsHandler();
 
 // The minimum Z group: G_MINIMUM_Z.
 

@@ -1,0 +1,425 @@
+// The curve and entry-point groups on a page of their own, in a work zone whose data directory
+// holds the curves.
+#include "gui/params/curves.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gui/kit/fields.h"
+#include "gui/params/dataedit.h"
+#include "gui/params/inputerr.h"
+#include "gui/params/tpwindow.h"
+#include "gui/params/zonefile.h"
+#include "model/cfgdbase.h"
+#include "model/partgeom.h"
+#include "model/project.h"
+#include "paramtest.h"
+
+namespace {
+
+using namespace zkit;
+
+// The type page's curve and entry-point groups.
+const char* const kWindows = R"(
+window TEST_CURVES size=76,40 {
+  object 1
+  object 17 text="Curves"
+  object 3512 id=60 name=G_DRIVE_CURVE at=1,1 size=72,3 text="Drive curve" {
+    object 3511 id=370 name=DRIVE_C_CURVE_NAME at=1,0 size=30,6
+    object 3510 id=280 name=DRIVE_B_REMOVE at=33,0 width=12 text="Remove"
+    object 3510 id=418 name=DRIVE_B_REREAD at=47,0 width=12 text="Reread"
+  }
+  object 3512 id=61 name=G_DRIVE_CURVE_2 at=1,4 size=72,3 text="Second drive curve" {
+    object 3511 id=395 name=DRIVE2_C_CURVE_NAME at=1,0 size=30,6
+    object 3510 id=394 name=DRIVE2_B_REMOVE at=33,0 width=12 text="Remove"
+    object 3510 id=417 name=DRIVE2_B_REREAD at=47,0 width=12 text="Reread"
+  }
+  object 3512 id=62 name=G_CURVE_TO_MACHINE at=1,7 size=72,3 text="Curve to machine" {
+    object 3511 id=372 name=CRV_C_CURVE_NAME at=1,0 size=30,6
+    object 3510 id=354 name=CRV_B_REMOVE at=33,0 width=12 text="Remove"
+    object 3510 id=419 name=CRV_B_REREAD at=47,0 width=12 text="Reread"
+  }
+  object 3512 id=63 name=G_BETWEEN_CURVES at=1,10 size=40,3 text="Between curves" {
+    object 3501 id=399 name=PERPAR_PB_DETAILS at=1,0 width=30 text="Direction"
+  }
+  object 3512 id=64 name=G_ENTRY_POINTS at=1,13 size=40,3 text="Entry points" {
+    object 3535 id=170 name=ENTRYPTS_B_EDIT at=1,0 width=30 text="Entry points"
+  }
+  object 3512 id=65 name=G_ENTRY_POINTS_EDIT at=1,16 size=72,8 text="Points" {
+    object 3510 id=115 name=ENTPT_B_LOAD at=1,0 width=10 text="Load"
+    object 3510 id=116 name=ENTPT_B_SAVE at=12,0 width=10 text="Save"
+    object 3510 id=117 name=ENTPT_B_CLEAR at=23,0 width=10 text="Clear"
+    object 3529 id=118 name=ENTPT_TEXT at=1,1 size=60,5 maxlen=20
+  }
+  object 3512 id=66 name=G_CURVE_OR_ENTRY_PTS at=1,24 size=72,3 text="Driven by" {
+    object 3510 id=423 name=CRVPTS_B_NOTHING at=1,0 width=14 bt=0x100 text="Nothing"
+    object 3510 id=421 name=CRVPTS_B_CURVE at=16,0 width=14 bt=0x100 text="A curve"
+    object 3510 id=422 name=CRVPTS_B_ENTRY_PTS at=31,0 width=14 bt=0x100 text="Points"
+  }
+  object 3512 id=67 name=G_CURVE_MACH_OPTIONS at=1,27 size=72,3 text="Options" {
+    object 3510 id=494 name=CRVOPT_B_PROJECT_CURVE at=1,0 width=30 bt=0x400 text="Project"
+  }
+  object 3538 id=1 name=CURVES_B_OK at=1,31 width=12
+  object 3539 id=2 name=CURVES_B_CANCEL at=20,31 width=12
+}
+)";
+
+bool greyed(const UI_WINDOW_OBJECT* field) { return field->woFlags & WOF_NON_SELECTABLE; }
+bool selected(const UI_WINDOW_OBJECT* field) { return field->woStatus & WOS_SELECTED; }
+
+std::vector<std::string> error_texts() {
+    std::vector<std::string> texts;
+    for (INPUT_ERROR* e = input_error_list().First(); e; e = e->Next()) texts.push_back(e->text);
+    return texts;
+}
+
+LINE_VALUE_LIST points_of(const char* text) {
+    LINE_VALUE_LIST list;
+    EXPECT_EQ(list.Read(text), 0) << text;
+    return list;
+}
+
+struct Curves : paramtest::ParamTest {
+    Curves() {
+        UseWindows(kWindows);
+        zcfg_dbase().Load("menu97.cfg");
+        window = std::make_unique<TpParametersWindow>("TEST_CURVES");
+    }
+    ~Curves() override {
+        window.reset();
+        SetCurrentProject(nullptr);
+        reset_zcfg_dbase_for_tests();
+    }
+
+    // A work zone (or a series) made current, its data directory holding the curves.
+    ZPROJECT& Zone(int mode = ZPROJECT_WORKZONE) {
+        const std::string dir = root.file((mode == ZPROJECT_SERIES ? "series" : "wz") + std::to_string(++zones_)) + "/";
+        EXPECT_EQ(project.Create(dir.c_str(), mode), 0);
+        for (const char* name : {"a.ccv", "b.crv", "notes.txt"}) testkit::write_file(dir + name, "x");
+        SetCurrentProject(&project);
+        return project;
+    }
+    std::string Dir() const { return project.Details().Directory(); }
+
+    PG& Group(int number) { return dynamic_cast<PG&>(*window->Get(number)); }
+    ZoneFileComboBox& Box(int group, int number) { return dynamic_cast<ZoneFileComboBox&>(*Group(group).Get(number)); }
+    DTUI_POINTS& Points() { return dynamic_cast<DTUI_POINTS&>(*Group(64).Get(170)); }
+    // The window reset and loaded as an edit begins.
+    void Edit(TOOLPATH_RECORD& record) {
+        window->Information(PGA_RESET, nullptr);
+        window->Information(PGA_LOAD, &record);
+    }
+    // The errors of the validation whose texts hold the part.
+    std::vector<std::string> Validate(TOOLPATH_RECORD& record, const std::string& part) {
+        ClearErrors();
+        window->Information(PGA_STORE, &record);
+        window->Information(PGA_VALIDATE, &record);
+        std::vector<std::string> errors = error_texts();
+        std::erase_if(errors, [&](const std::string& e) { return e.find(part) == std::string::npos; });
+        return errors;
+    }
+    // The entry showing the text, or the one of a file of that name.
+    UI_WINDOW_OBJECT* Entry(ZoneFileComboBox& box, const std::string& shown) {
+        for (auto* e = box.List().First(); e; e = static_cast<UI_WINDOW_OBJECT*>(e->Next())) {
+            const std::string& file = dynamic_cast<ZoneFileItem&>(*e).FileName();
+            if (e->text == shown || (file.size() > shown.size() && file.ends_with("/" + shown))) return e;
+        }
+        return nullptr;
+    }
+
+    testkit::ScopedEnv tvkzone{"TVKZONE", nullptr};
+    testkit::TempDir root;
+    ZPROJECT project;
+    std::unique_ptr<TpParametersWindow> window;
+
+private:
+    int zones_ = 0;
+};
+
+TEST_F(Curves, TheDriveCurvesAreChosenFromTheDataDirectoryAndRequiredButFor305) {
+    Zone();
+    const struct {
+        int type;
+        bool removeGreyed;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {304, false, {"No drive curve is chosen.", "No second drive curve is chosen."}},
+        {305, false, {}},
+        {307, true, {"No drive curve is chosen.", "No second drive curve is chosen."}},
+        {308, true, {"No drive curve is chosen.", "No second drive curve is chosen."}},
+    };
+    for (const auto& c : cases) {
+        TOOLPATH_RECORD record;
+        record.type = c.type;
+        Edit(record);
+        EXPECT_EQ(greyed(Group(60).Get(280)), c.removeGreyed) << c.type;
+        EXPECT_EQ(greyed(Group(61).Get(394)), c.removeGreyed) << c.type;
+        EXPECT_FALSE(greyed(Group(62).Get(354))) << "the curve to machine's stays";
+        EXPECT_EQ(Validate(record, "drive curve"), c.errors) << c.type;
+    }
+    // A greyed box asks for nothing.
+    TOOLPATH_RECORD record;
+    record.type = 304;
+    Edit(record);
+    Box(60, 370).woFlags |= WOF_NON_SELECTABLE;
+    EXPECT_EQ(Validate(record, "drive curve"), std::vector<std::string>{"No second drive curve is chosen."});
+
+    ZoneFileComboBox& box = Box(60, 370);
+    EXPECT_EQ(box.Directory(), Dir());
+    record.drive_curve.Set(Dir() + "b.crv");
+    record.drive_curve2.Set(Dir() + "a.ccv");
+    Edit(record);
+    EXPECT_EQ(box.text, "b.crv");
+    EXPECT_EQ(Box(61, 395).text, "a.ccv");
+    TOOLPATH_RECORD stored;
+    window->Information(PGA_STORE, &stored);
+    EXPECT_EQ(stored.drive_curve.Text(), Dir() + "b.crv");
+    EXPECT_EQ(stored.drive_curve2.Text(), Dir() + "a.ccv");
+}
+
+TEST_F(Curves, RemoveChoosesNoneAndRereadFindsNewCurvesKeepingTheChoice) {
+    Zone();
+    TOOLPATH_RECORD record;
+    record.type = 304;
+    record.drive_curve.Set(Dir() + "b.crv");
+    Edit(record);
+    window->Information(PGA_STORE, &window->WorkingRecord());
+    ZoneFileComboBox& box = Box(60, 370);
+    testkit::write_file(Dir() + "c.ccv", "x");
+    env.windows.Add(window.get());
+    env.input.Click(*Group(60).Get(418));
+    env.Play();
+    EXPECT_NE(Entry(box, "c.ccv"), nullptr) << "read again";
+    EXPECT_EQ(window->WorkingRecord().drive_curve.Text(), Dir() + "b.crv") << "still chosen";
+
+    env.input.Click(*Group(60).Get(280));
+    env.Play();
+    env.windows.Subtract(window.get());
+    EXPECT_EQ(window->WorkingRecord().drive_curve.Text(), "");
+    EXPECT_EQ(box.text, "(none)");
+}
+
+TEST_F(Curves, ANameTheRecordCannotHoldIsRefusedAndTheOldOneKept) {
+    Zone();
+    // A directory still listed (patterns hold 383 characters) with a curve whose name makes a
+    // path longer than the 611 characters held.
+    std::string deep = root.str();
+    while (deep.size() < 366) deep += "/" + std::string(10, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string longName = std::string(620 - deep.size() - 1 - 4, 'c') + ".crv";
+    testkit::write_file(deep + "/" + longName, "x");
+    testkit::write_file(Dir() + "a*b.crv", "x");
+    testkit::write_file(Dir() + "what?.ccv", "x");
+    const struct {
+        const char* directory;  // null: the zone's
+        std::string shown;
+        const char* error;
+    } cases[] = {
+        {nullptr, "a*b.crv", "A curve's file name may hold neither * nor ?."},
+        {nullptr, "what?.ccv", "A curve's file name may hold neither * nor ?."},
+        {deep.c_str(), longName, "The curve's file name is longer than a toolpath holds."},
+    };
+    for (const auto& c : cases) {
+        TOOLPATH_RECORD record;
+        record.type = 304;
+        record.drive_curve.Set(Dir() + "a.ccv");
+        Edit(record);
+        ZoneFileComboBox& box = Box(60, 370);
+        if (c.directory) {
+            ASSERT_EQ(box.SetDirectory(c.directory), 0);
+        }
+        UI_WINDOW_OBJECT* entry = Entry(box, c.shown);
+        ASSERT_NE(entry, nullptr) << c.shown;
+        // The choice is stored at once, and refused.
+        ClearErrors();
+        box.Choose(entry);
+        EXPECT_EQ(window->WorkingRecord().drive_curve.Text(), Dir() + "a.ccv") << c.shown;
+        EXPECT_EQ(error_texts(), std::vector<std::string>{c.error}) << c.shown;
+        ASSERT_NE(input_error_list().First(), nullptr);
+        EXPECT_EQ(input_error_list().First()->fields[0], &box);
+    }
+}
+
+TEST_F(Curves, TheCurveToMachineIsRequiredOfAWorkZoneWhosePartHasNoCnValue) {
+    const struct {
+        int mode;
+        int cn;
+        bool required;
+    } cases[] = {{ZPROJECT_WORKZONE, 0, true}, {ZPROJECT_WORKZONE, 1, false}, {ZPROJECT_SERIES, 0, false}};
+    for (const auto& c : cases) {
+        project.Close(nullptr);
+        Zone(c.mode);
+        ASSERT_NE(project.PartGeometry(), nullptr);
+        project.PartGeometry()->zone_integer = c.cn;
+        TOOLPATH_RECORD record;
+        record.type = 710;
+        Edit(record);
+        EXPECT_EQ(Validate(record, "curve to machine").size(), c.required ? 1u : 0u) << c.mode << "/" << c.cn;
+    }
+
+    // A mask without a curve leaves the toolpath's.
+    TOOLPATH_RECORD record;
+    record.type = 710;
+    record.drive_curve.Set(Dir() + "a.ccv");
+    Edit(record);
+    TPD_MASK mask;
+    SetEditMode(EDIT_MODE_APPLY_MASK);
+    window->Information(PGA_LOAD, &mask);
+    window->Information(PGA_STORE, &record);
+    SetEditMode(EDIT_MODE_NORMAL);
+    EXPECT_EQ(record.drive_curve.Text(), Dir() + "a.ccv");
+}
+
+// --- entry points ---------------------------------------------------------------------------------
+
+TEST_F(Curves, AnEntryPointEditThatChangesNothingKeepsTheLevel) {
+    Zone();
+    TOOLPATH_RECORD record;
+    record.type = 204;
+    record.curve_or_points_option = FPCDRV_POINTS;
+    record.entry_points = points_of("1 2 3\n4 5 6\n");
+    Edit(record);
+    EXPECT_EQ(Points().text, "Entry points - 2");
+    EXPECT_EQ(Group(65).Get(118)->text, record.entry_points.Write()) << "the whole text, past the field's length";
+    DTUI_POINTS& points = Points();
+    env.windows.Add(window.get());
+    // Confirmed as it was: no change.
+    env.input.Click(points).Click(*points.Window().Get(1));
+    env.Play();
+    EXPECT_EQ(Group(64).GetLevel(), CHANGE_LEVEL_NONE);
+    // One point more.
+    env.input.Click(points).Do([&] { points.SetEditorText("1 2 3\n4 5 6\n7 8 9\n"); }).Click(*points.Window().Get(1));
+    env.Play();
+    env.windows.Subtract(window.get());
+    EXPECT_EQ(Group(64).GetLevel(), CHANGE_LEVEL_COMPUTE);
+    EXPECT_EQ(window->WorkingRecord().entry_points.Count(), 3);
+    EXPECT_EQ(Points().text, "Entry points - 3");
+    EXPECT_EQ(Group(65).Get(118)->text, window->WorkingRecord().entry_points.Write());
+}
+
+TEST_F(Curves, EntryPointsOfAMaskStayUnsetUntilEdited) {
+    Zone();
+    TPD_MASK mask;
+    SetEditMode(MULTIPLE_EDIT);
+    Edit(mask);
+    EXPECT_EQ(Points().text, "**");
+    Group(64).Action(PGA_STORE, &mask);
+    EXPECT_EQ(EntryPointCount(mask), -1) << "not edited";
+
+    // Applied to a toolpath, the unset points leave the toolpath's.
+    TOOLPATH_RECORD toolpath;
+    toolpath.type = 204;
+    toolpath.curve_or_points_option = FPCDRV_POINTS;
+    toolpath.entry_points = points_of("1 1 1\n");
+    SetEditMode(EDIT_MODE_NORMAL);
+    Edit(toolpath);
+    SetEditMode(EDIT_MODE_APPLY_MASK);
+    window->Information(PGA_LOAD, &mask);
+    EXPECT_EQ(Points().text, "Entry points - 1");
+    window->Information(PGA_STORE, &toolpath);
+    EXPECT_EQ(toolpath.entry_points.Write(), points_of("1 1 1\n").Write());
+
+    // Edited in the mask, they are set.
+    SetEditMode(MULTIPLE_EDIT);
+    Edit(mask);
+    LINE_VALUE_LIST two = points_of("1 2 3\n4 5 6\n");
+    Points().SetPoints(&two);
+    Group(64).Event(UI_EVENT(PG_FIELD_CHANGED, &Points()));
+    // The edit's last store goes into the mask it was given.
+    Group(64).Action(PGA_STORE, &mask);
+    SetEditMode(EDIT_MODE_NORMAL);
+    EXPECT_EQ(EntryPointCount(mask), 2);
+}
+
+TEST_F(Curves, TheEntryPointRules) {
+    const struct {
+        int mode;
+        int type;
+        const char* points;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {ZPROJECT_WORKZONE, 306, "", {"No entry point is given."}},
+        {ZPROJECT_WORKZONE, 770, "", {"No entry point is given."}},
+        {ZPROJECT_WORKZONE, 204, "", {}},
+        {ZPROJECT_WORKZONE, 306, "1 1 1\n", {}},
+        {ZPROJECT_WORKZONE, 306, "1 1 1\n2 2 2\n", {"Only one entry point is needed."}},
+        // A series asks for no points.
+        {ZPROJECT_SERIES, 306, "", {}},
+        {ZPROJECT_SERIES, 306, "1 1 1\n2 2 2\n", {"Only one entry point is needed."}},
+    };
+    for (const auto& c : cases) {
+        project.Close(nullptr);
+        Zone(c.mode);
+        TOOLPATH_RECORD record;
+        record.type = c.type;
+        record.curve_or_points_option = FPCDRV_POINTS;
+        record.entry_points = points_of(c.points);
+        Edit(record);
+        EXPECT_EQ(Validate(record, "entry point"), c.errors) << c.mode << "/" << c.type << "/" << c.points;
+    }
+}
+
+// --- the choice between a curve and points, and the curve option ----------------------------------
+
+TEST_F(Curves, TheDriveChoiceDropsWhatItDoesNotDriveBy) {
+    Zone();
+    const struct {
+        int choice;
+        bool keepsCurve, keepsPoints;
+    } cases[] = {{FPCDRV_NONE, false, false}, {FPCDRV_CURVE, true, false}, {FPCDRV_POINTS, false, true}};
+    for (const auto& c : cases) {
+        TOOLPATH_RECORD record;
+        record.type = 305;
+        record.stepvar = 2;
+        record.curve_or_points_option = c.choice;
+        record.drive_curve.Set(Dir() + "a.ccv");
+        record.entry_points = points_of("1 2 3\n");
+        Edit(record);
+        EXPECT_TRUE(selected(Group(66).Get(c.choice == FPCDRV_NONE ? 423 : c.choice == FPCDRV_CURVE ? 421 : 422)));
+        window->Information(PGA_STORE, &record);
+        EXPECT_EQ(record.curve_or_points_option, c.choice);
+        EXPECT_EQ(record.drive_curve.Text().empty(), !c.keepsCurve) << c.choice;
+        EXPECT_EQ(record.entry_points.Count(), c.keepsPoints ? 1 : 0) << c.choice;
+    }
+}
+
+TEST_F(Curves, TheCurveIsProjectedOnlyOnAPartWithoutCnValue) {
+    const struct {
+        int cn;
+        int option;
+        bool greyed, ticked;
+        int stored;
+    } cases[] = {{0, 1, false, true, 1}, {0, 0, false, false, 0}, {1, 1, true, false, 0}};
+    for (const auto& c : cases) {
+        project.Close(nullptr);
+        Zone();
+        project.PartGeometry()->zone_integer = c.cn;
+        TOOLPATH_RECORD record;
+        record.type = 710;
+        record.curve_mach_option = c.option;
+        Edit(record);
+        UI_WINDOW_OBJECT* project = Group(67).Get(494);
+        EXPECT_EQ(greyed(project), c.greyed) << c.cn << "/" << c.option;
+        EXPECT_EQ(selected(project), c.ticked) << c.cn << "/" << c.option;
+        window->Information(PGA_STORE, &record);
+        EXPECT_EQ(record.curve_mach_option, c.stored) << c.cn << "/" << c.option;
+    }
+}
+
+TEST_F(Curves, TheGroupsAreGreyedOnASubToolpathAndTheDirectionPopupIsBound) {
+    Zone();
+    TOOLPATH_RECORD record;
+    record.type = 307;
+    record.SetSubToolpath(1);
+    Edit(record);
+    for (int number : {60, 61, 62, 63, 64, 65, 66, 67}) EXPECT_TRUE(greyed(&Group(number))) << number;
+    auto& button = dynamic_cast<POPUP_BUTTON&>(*Group(63).Get(399));
+    ASSERT_NE(button.Window(), nullptr);
+    EXPECT_EQ(button.Window()->stringID, "PWIN_PERP_OR_PAR");
+    EXPECT_EQ(button.Owner(), &Group(63));
+}
+
+}  // namespace
