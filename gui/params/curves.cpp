@@ -287,10 +287,13 @@ protected:
     }
 
     void Store(PG&, TOOLPATH_RECORD& record) override {
-        record.curve_or_points_option = HighestSelected(radios_, FPCDRV_POINTS);
-        // What the choice does not drive by is dropped.
-        if (record.curve_or_points_option != FPCDRV_POINTS) record.entry_points.Clear();
-        if (record.curve_or_points_option != FPCDRV_CURVE) record.drive_curve.Set("");
+        const int choice = HighestSelected(radios_, FPCDRV_POINTS);
+        record.curve_or_points_option = choice;
+        // What the choice does not drive by is dropped; no choice (unset in a mask) drops
+        // nothing, or the mask would clear every toolpath's curve and points.
+        if (choice == 0) return;
+        if (choice != FPCDRV_POINTS) record.entry_points.Clear();
+        if (choice != FPCDRV_CURVE) record.drive_curve.Set("");
     }
 
 private:

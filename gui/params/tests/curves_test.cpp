@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/kit/fields.h"
@@ -243,6 +244,20 @@ TEST_F(Curves, ANameTheRecordCannotHoldIsRefusedAndTheOldOneKept) {
     }
 }
 
+TEST_F(Curves, AMaskKeepsItsUnsetCurve) {
+    Zone();
+    TPD_MASK mask;
+    SetEditMode(MULTIPLE_EDIT);
+    Edit(mask);
+    EXPECT_EQ(Box(60, 370).text, "**");
+    ClearErrors();
+    window->Information(PGA_STORE, &mask);
+    SetEditMode(EDIT_MODE_NORMAL);
+    EXPECT_EQ(mask.drive_curve.Text(), "**");
+    EXPECT_EQ(mask.drive_curve2.Text(), "**");
+    EXPECT_EQ(error_texts(), std::vector<std::string>{});
+}
+
 TEST_F(Curves, TheCurveToMachineIsRequiredOfAWorkZoneWhosePartHasNoCnValue) {
     const struct {
         int mode;
@@ -369,7 +384,13 @@ TEST_F(Curves, TheDriveChoiceDropsWhatItDoesNotDriveBy) {
     const struct {
         int choice;
         bool keepsCurve, keepsPoints;
-    } cases[] = {{FPCDRV_NONE, false, false}, {FPCDRV_CURVE, true, false}, {FPCDRV_POINTS, false, true}};
+    } cases[] = {
+        {FPCDRV_NONE, false, false},
+        {FPCDRV_CURVE, true, false},
+        {FPCDRV_POINTS, false, true},
+        // No choice (a mask's) drops nothing.
+        {0, true, true},
+    };
     for (const auto& c : cases) {
         TOOLPATH_RECORD record;
         record.type = 305;
@@ -378,7 +399,8 @@ TEST_F(Curves, TheDriveChoiceDropsWhatItDoesNotDriveBy) {
         record.drive_curve.Set(Dir() + "a.ccv");
         record.entry_points = points_of("1 2 3\n");
         Edit(record);
-        EXPECT_TRUE(selected(Group(66).Get(c.choice == FPCDRV_NONE ? 423 : c.choice == FPCDRV_CURVE ? 421 : 422)));
+        for (const auto& [choice, number] : {std::pair{FPCDRV_NONE, 423}, {FPCDRV_CURVE, 421}, {FPCDRV_POINTS, 422}})
+            EXPECT_EQ(selected(Group(66).Get(number)), choice == c.choice) << c.choice;
         window->Information(PGA_STORE, &record);
         EXPECT_EQ(record.curve_or_points_option, c.choice);
         EXPECT_EQ(record.drive_curve.Text().empty(), !c.keepsCurve) << c.choice;

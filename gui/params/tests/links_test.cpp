@@ -74,6 +74,15 @@ struct Links : paramtest::ParamTest {
     Links() { UseWindows(kWindows); }
 };
 
+TEST_F(Links, ThePopupsBindEveryFieldAndText) {
+    for (const char* name : {"PWIN_LEADINS", "PWIN_RAMP_CONSTRAINTS", "PWIN_APPROACH", "PWIN_RETRACT", "PWIN_PERP_OR_PAR"}) {
+        PgDebugCapture debug;
+        TpParametersWindow window(name);
+        EXPECT_EQ(window.woStatus & WOS_READ_ERROR, 0u) << name;
+        EXPECT_EQ(debug.Lines(), std::vector<std::string>{}) << name;
+    }
+}
+
 TEST_F(Links, TheDistancesHideTheirFieldsBehindTheirPopupButtons) {
     TpParametersWindow window("TEST_LINKS");
     PG& distances = group_of(window, 60);
