@@ -212,8 +212,9 @@ protected:
         const int c = ChooseRadio(Radios(), disabled, LIT_RADIAL, record.leadin.type, LIT_VERTICAL);
         UI_WINDOW_OBJECT* slope = Field(kLiSlopeValue);
         if (c == LIT_SLOPE) {
+            // No slope (0, or the 90 of a vertical lead-in) offers 2 degrees; an unset one stays unset.
             const double ramp = record.leadin.angle.Value();
-            ShowFieldValue(slope, ramp == 0 || ramp >= 90 ? 2.0 : ramp);
+            ShowFieldValue(slope, ramp == 0 || (ramp >= 90 && !IsUnsetReal(ramp)) ? 2.0 : ramp);
             ShowFieldValue(Field(kLiSlope2), ramp);
             shown = slope ? slope->text : "";
         } else if (c == LIT_RADIAL) {
