@@ -42,7 +42,6 @@ constexpr int kGoneMargin = 110;
 constexpr int kStandByEnd = 4;
 constexpr int kEndWaitMin = 10;
 constexpr int kEndWaitMax = 115;
-constexpr int kTraceJournal = 8192;
 
 int now() { return static_cast<int>(tvk::clock_now()); }
 
@@ -58,16 +57,16 @@ bool same_task(const task_node* n, const char* command, const char* zone, const 
 
 void make_ready_or_delayed(task_node& n) {
     n.restart = 0;
-    n.status = n.start ? TVK_TASK_DELAYED : TVK_TASK_READY;
+    task_set_status(n, n.start ? TVK_TASK_DELAYED : TVK_TASK_READY);
 }
 
 void stop_for_a_while(task_node& n) {
-    n.status = TVK_TASK_STOPPED;
+    task_set_status(n, TVK_TASK_STOPPED);
     n.restart = now() + kStopSeconds;
 }
 
 void make_running(task_node& n) {
-    n.status = TVK_TASK_RUNNING;
+    task_set_status(n, TVK_TASK_RUNNING);
     n.submitted = now();
 }
 
@@ -191,7 +190,7 @@ void stop_places(int d, const batch_header* places) {
             batchint::trace(240, "STOPPING running task '%s' in zone %s [%s] (demon %s)\n", r.command.c_str(),
                             s.zone.c_str(), s.zone_id.c_str(), host);
             stop_for_a_while(r);
-            r.daemon = slot.host;
+            task_set_daemon(r, slot.host);
             task_list_push_front(std::move(s.running));
         }
         s.sent = 0;
@@ -679,9 +678,7 @@ int Server_Demon_Message(int socket, batch_header* reply, const char* sender) {
     if (host.empty() || !sender_is_host(socket, host.c_str(), d)) return refuse_sender(socket, host.c_str(), *reply);
     reply_header(*reply, TVK_REPLY_ERROR, 0);
     if (msg.type == 202 || msg.type == 207 || (needs_ref(msg.type) && (msg.count < 1 || msg.refs.empty()))) {
-        batchint::trace(3072, "(Server_Make_Message) unknown type %d sent by %s\n", msg.type, host.c_str());
-        state().peer = batchsrv::kPeerUnregistered;
-        reply_header(*reply, TVK_REPLY_ERROR, -31);
+        reply_header(*reply, TVK_REPLY_ERROR, Server_Unknown_Message(msg, *reply));
         reply->time = state().change_time;
         return TVK_SERVER_SEND;
     }
@@ -773,12 +770,12 @@ int Restart_Task(const char* host) {
         if (d < 0) {
             batchint::trace(240, "\nFailed to attribute task %s (%s, %s) : error %d (was running on %s)\n\n",
                             n->command.c_str(), n->zone.c_str(), n->zone_id.c_str(), d, me.c_str());
-            n->daemon.clear();
+            task_set_daemon(*n, "");
         } else if (demon(d)->host != me) {
             batchint::trace(240, "\nChange Attribution : task %s (%s, %s) was running on %s, now on %s\n\n",
                             n->command.c_str(), n->zone.c_str(), n->zone_id.c_str(), me.c_str(),
                             demon(d)->host.c_str());
-            n->daemon = demon(d)->host;
+            task_set_daemon(*n, demon(d)->host);
         } else {
             batchint::trace(240, "Restart task %s (%s, %s) for demon %s\n", n->command.c_str(), n->zone.c_str(),
                             n->zone_id.c_str(), me.c_str());

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/batchatt.h"
@@ -20,6 +21,7 @@
 #include "batch/batchsock.h"
 #include "batch/batchsrvint.h"
 #include "batch/batchwire.h"
+#include "batch/queueidx.h"
 #include "batch/waitlist.h"
 #include "foundation/clock.h"
 #include "foundation/environ.h"
@@ -71,6 +73,22 @@ const std::string& id_or_any(const std::string& id) {
     return id.empty() ? any : id;
 }
 
+// Zones met so far: by directory, their identities.
+class ZonesMet {
+public:
+    bool met(const std::string& zone, const std::string& identity) const {
+        auto it = ids_.find(tvk::directory_key(zone));
+        if (it == ids_.end()) return false;
+        return std::any_of(it->second.begin(), it->second.end(), [&](const std::string& id) {
+            return workzone_number_match(identity.c_str(), id.c_str()) == 1;
+        });
+    }
+    void add(const std::string& zone, const std::string& identity) { ids_[tvk::directory_key(zone)].push_back(identity); }
+
+private:
+    std::unordered_map<std::string, std::vector<std::string>> ids_;
+};
+
 // The records of a message that are really there.
 template <typename T>
 std::size_t records(const batch_header& h, const std::vector<T>& array) {
@@ -98,7 +116,7 @@ bool is_known_task(const char* command, const char* zone, const char* identity) 
     return false;
 }
 
-void make_ready_or_delayed(task_node& n) { n.status = n.start ? TVK_TASK_DELAYED : TVK_TASK_READY; }
+void make_ready_or_delayed(task_node& n) { task_set_status(n, n.start ? TVK_TASK_DELAYED : TVK_TASK_READY); }
 
 // ---- allow-list
 
@@ -243,8 +261,13 @@ int Server_Execute(batch_header& msg, batch_header& reply) {
             out.a = r.start ? TVK_TASK_DELAYED : TVK_TASK_READY;
         }
         // Every failure is reported: a client told all went well would not submit again, and
-        // submitting again is safe, a task already queued being dropped as a duplicate.
-        if (queue_task(r, msg.host, slot ? host.c_str() : nullptr) != 0) failed = true;
+        // submitting again is safe, a task already queued being dropped as a duplicate. A queue that
+        // holds as many tasks as the save file keeps takes no more.
+        if (task_count() >= TVK_MOST_QUEUED || queue_task(r, msg.host, slot ? host.c_str() : nullptr) != 0) {
+            failed = true;
+            set_text(out.host, std::string());
+            out.a = 0;
+        }
     }
     bool paused = false, stopped = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -253,25 +276,26 @@ int Server_Execute(batch_header& msg, batch_header& reply) {
         task_node* t = task_list_find(r.command, r.zone, r.zone_id, nullptr);
         if (!t) continue;
         if (r.flags & TVK_FLAG_PAUSED) {
-            t->status = TVK_TASK_PAUSED;
-            t->flags &= ~TVK_FLAG_PAUSED;
+            task_set_status(*t, TVK_TASK_PAUSED);
+            task_set_flags(*t, t->flags & ~TVK_FLAG_PAUSED);
             paused = true;
         } else {
-            t->status = TVK_TASK_STOPPED;
+            task_set_status(*t, TVK_TASK_STOPPED);
             t->restart = now() + kStopSeconds;
-            t->flags &= ~TVK_FLAG_STOPPED;
+            task_set_flags(*t, t->flags & ~TVK_FLAG_STOPPED);
             stopped = true;
         }
     }
     if (paused) zone_pause_spread(nullptr, nullptr, nullptr);
     if (stopped) zone_stop_spread(nullptr, nullptr);
-    Server_Save_Tasks();
     return failed ? -41 : 0;
 }
 
 task_node* find_ref_task(const batch_task_ref& r) { return task_list_find(r.task, r.zone, r.zone_id, nullptr); }
 
-int Server_Suspend(const batch_task_ref& r, batch_header& reply) {
+}  // namespace
+
+int Suspend_Task(const batch_task_ref& r) {
     task_node* t = find_ref_task(r);
     const int holder = pending_holder(r.task, r.zone, r.zone_id);
     if (!t && holder < 0) {
@@ -290,13 +314,12 @@ int Server_Suspend(const batch_task_ref& r, batch_header& reply) {
         return -24;
     }
     batchint::trace(kTraceCommands, "(S) Suspending task '%s' in zone '%s' [%s]\n", r.task, r.zone, r.zone_id);
-    t->status = TVK_TASK_PAUSED;
-    reply_header(reply, TVK_REPLY_OK, 0);
+    task_set_status(*t, TVK_TASK_PAUSED);
     zone_pause_spread(r.zone, r.zone_id, t);
     return 0;
 }
 
-int Server_Resume(const batch_task_ref& r, batch_header& reply) {
+int Resume_Task(const batch_task_ref& r) {
     task_node* t = find_ref_task(r);
     if (!t) {
         batchint::trace(kTraceCommands, "(S) Resume : task '%s' in zone '%s' [%s] not found !\n", r.task, r.zone,
@@ -311,7 +334,7 @@ int Server_Resume(const batch_task_ref& r, batch_header& reply) {
     make_ready_or_delayed(*t);
     if (t->restart) {
         if (!t->daemon.empty() && !Is_Demon(t->daemon.c_str())) {
-            t->status = TVK_TASK_STOPPED;
+            task_set_status(*t, TVK_TASK_STOPPED);
             t->restart = now() + kStopSeconds;
         } else {
             t->restart = 0;
@@ -319,9 +342,22 @@ int Server_Resume(const batch_task_ref& r, batch_header& reply) {
     }
     batchint::trace(kTraceCommands, "(S) Resuming task '%s' in zone '%s' [%s] : new status = %s\n", r.task, r.zone,
                     r.zone_id, batch_status_name(t->status));
-    reply_header(reply, TVK_REPLY_OK, 0);
     zone_resume_spread(r.zone, r.zone_id, t);
     return 0;
+}
+
+namespace {
+
+int Server_Suspend(const batch_task_ref& r, batch_header& reply) {
+    const int rc = Suspend_Task(r);
+    if (rc == 0) reply_header(reply, TVK_REPLY_OK, 0);
+    return rc;
+}
+
+int Server_Resume(const batch_task_ref& r, batch_header& reply) {
+    const int rc = Resume_Task(r);
+    if (rc == 0) reply_header(reply, TVK_REPLY_OK, 0);
+    return rc;
 }
 
 void Debug_Zone(const batch_host_zone& r) {
@@ -428,9 +464,11 @@ int Server_Debug(const batch_host_zone& r, batch_header& reply) {
     return 0;
 }
 
-int Server_ListByHost(const batch_host_zone& r, batch_header& reply) {
+}  // namespace
+
+int ListTaskByHost(const char* host_name, batch_header& reply) {
     reply_header(reply, TVK_REPLY_LISTBYHOST, 0);
-    const std::string host = r.host;
+    const std::string host = host_name ? host_name : "";
     const int d = Find_Demon(host.c_str());
     try {
         std::vector<const task_node*> listed;
@@ -456,14 +494,18 @@ int Server_ListByHost(const batch_host_zone& r, batch_header& reply) {
     return 0;
 }
 
-int Server_KillZone(const batch_host_zone& r, batch_header& reply) {
-    const std::string zone = r.zone;
-    const std::string id = r.zone_id;
-    batchsrv::journal("Server deleting workzone %s (kill_active = %d)\n\n", zone.c_str(), r.a);
+int Server_ListByZone(const batch_host_zone& r, batch_header& reply) {
+    return Make_TaskList(r.zone, r.zone_id, 1, reply, TVK_REPLY_LISTBYZONE);
+}
+
+int Server_Delete_Zone(const char* zone_name, const char* identity, int kill, batch_header& reply) {
+    const std::string zone = zone_name ? zone_name : "";
+    const std::string id = identity ? identity : TVK_ANY_ZONE_ID;
+    batchsrv::journal("Server deleting workzone %s (kill_active = %d)\n\n", zone.c_str(), kill);
     if (int rc = Make_TaskList(zone.c_str(), id.c_str(), 1, reply, TVK_REPLY_KILLZONE)) return rc;
     task_list_delete_zone(zone.c_str(), id.c_str());
     const int z = Find_Zone(zone.c_str(), id.c_str());
-    if (r.a && z >= 0) {
+    if (kill && z >= 0) {
         ZoneSlot& s = server.zones[static_cast<std::size_t>(z)];
         if (s.sent) {
             DemonSlot* d = demon(s.daemon);
@@ -479,7 +521,7 @@ int Server_KillZone(const batch_host_zone& r, batch_header& reply) {
     return 0;
 }
 
-int Server_ListHosts(batch_header& reply) {
+int Make_DemonList(batch_header& reply) {
     reply_header(reply, TVK_REPLY_LISTHOSTS, 0);
     try {
         for (const DemonSlot& d : server.demons) {
@@ -498,7 +540,7 @@ int Server_ListHosts(batch_header& reply) {
     return 0;
 }
 
-int Server_ListZones(batch_header& reply) {
+int Make_ZoneList(batch_header& reply) {
     reply_header(reply, TVK_REPLY_LISTZONES, 0);
     try {
         auto add = [&](const std::string& host, const std::string& zone, const std::string& id) {
@@ -509,17 +551,17 @@ int Server_ListZones(batch_header& reply) {
             r.a = Zone_State(zone.c_str(), id.c_str());
             reply.host_zones.push_back(r);
         };
+        ZonesMet listed;
         for (const ZoneSlot& s : server.zones) {
             if (!s.in_use()) continue;
             const DemonSlot* d = demon(s.daemon);
             add(d ? d->host : std::string(), s.zone, s.zone_id);
+            listed.add(s.zone, id_or_any(s.zone_id));
         }
         for (const task_node* n = task_list_next(nullptr); n; n = task_list_next(n)) {
-            if (Find_Zone(n->zone.c_str(), n->zone_id.c_str()) >= 0) continue;
-            bool seen = std::any_of(reply.host_zones.begin(), reply.host_zones.end(), [&](const batch_host_zone& r) {
-                return task_zone_is(n->zone, n->zone_id, r.zone, r.zone_id);
-            });
-            if (!seen) add(std::string(), n->zone, n->zone_id);
+            if (Find_Zone(n->zone.c_str(), n->zone_id.c_str()) >= 0 || listed.met(n->zone, n->zone_id)) continue;
+            add(std::string(), n->zone, n->zone_id);
+            listed.add(n->zone, id_or_any(n->zone_id));
         }
     } catch (const std::bad_alloc&) {
         return -41;
@@ -527,6 +569,41 @@ int Server_ListZones(batch_header& reply) {
     reply.count = static_cast<int>(reply.host_zones.size());
     return 0;
 }
+
+int Server_KillServer(batch_header& reply) {
+    batchint::trace(kTraceCommands, "(S) recv TVK_CMD_KILLSERVER : the server is ending\n");
+    server.ending = true;
+    reply_header(reply, TVK_REPLY_OK, 0);
+    return 0;
+}
+
+int Server_KillAll(batch_header& reply) {
+    for (DemonSlot& d : server.demons)
+        if (d.registered() && d.kill != -1) d.kill = 1;
+    batchint::trace(kTraceCommands, "(S) recv TVK_CMD_KILLALL : the server is ending\n");
+    server.ending = true;
+    reply_header(reply, TVK_REPLY_OK, 0);
+    return 0;
+}
+
+int Server_Version_Error(batch_header& /*reply*/) {
+    server.peer = batchsrv::kPeerUnregistered;
+    return -13;
+}
+
+int Server_Unknown_Message(const batch_header& msg, batch_header& /*reply*/) {
+    batchint::trace(3072, "(Server_Make_Message) unknown type %d sent by %s\n", msg.type, msg.host);
+    server.peer = batchsrv::kPeerUnregistered;
+    return -31;
+}
+
+namespace {
+
+int Server_KillZone(const batch_host_zone& r, batch_header& reply) {
+    return Server_Delete_Zone(r.zone, r.zone_id, r.a, reply);
+}
+
+int Server_ListByHost(const batch_host_zone& r, batch_header& reply) { return ListTaskByHost(r.host, reply); }
 
 int Server_KillDemon(const batch_host_zone& r, batch_header& reply) {
     const int d = Find_Demon(r.host);
@@ -564,10 +641,10 @@ bool sets_change_time(int type) {
     }
 }
 
-// Commands after which the task save file is written again (EXECUTE saves itself).
+// Commands after which the task save file is written again.
 bool changes_tasks(int type) {
     switch (type) {
-        case TVK_CMD_SUSPEND: case TVK_CMD_RESUME: case TVK_CMD_KILLZONE: case TVK_CMD_ZONEONTOP:
+        case TVK_CMD_EXECUTE: case TVK_CMD_SUSPEND: case TVK_CMD_RESUME: case TVK_CMD_KILLZONE: case TVK_CMD_ZONEONTOP:
             return true;
         default:
             return false;
@@ -590,30 +667,16 @@ int dispatch(batch_header& msg, batch_header& reply) {
         case TVK_CMD_RESUME: return Server_Resume(msg.refs[0], reply);
         case TVK_CMD_DEBUG: return Server_Debug(msg.host_zones[0], reply);
         case TVK_CMD_LISTBYHOST: return Server_ListByHost(msg.host_zones[0], reply);
-        case TVK_CMD_LISTBYZONE:
-            return Make_TaskList(msg.host_zones[0].zone, msg.host_zones[0].zone_id, 1, reply, TVK_REPLY_LISTBYZONE);
+        case TVK_CMD_LISTBYZONE: return Server_ListByZone(msg.host_zones[0], reply);
         case TVK_CMD_KILLZONE: return Server_KillZone(msg.host_zones[0], reply);
         case TVK_CMD_KILLDEMON: return Server_KillDemon(msg.host_zones[0], reply);
-        case TVK_CMD_KILLALL:
-            for (DemonSlot& d : server.demons)
-                if (d.registered() && d.kill != -1) d.kill = 1;
-            [[fallthrough]];
-        case TVK_CMD_KILLSERVER:
-            batchint::trace(kTraceCommands, "(S) recv %s : the server is ending\n",
-                            msg.type == TVK_CMD_KILLALL ? "TVK_CMD_KILLALL" : "TVK_CMD_KILLSERVER");
-            server.ending = true;
-            reply_header(reply, TVK_REPLY_OK, 0);
-            return 0;
-        case TVK_CMD_LISTHOSTS: return Server_ListHosts(reply);
-        case TVK_CMD_LISTZONES: return Server_ListZones(reply);
+        case TVK_CMD_KILLALL: return Server_KillAll(reply);
+        case TVK_CMD_KILLSERVER: return Server_KillServer(reply);
+        case TVK_CMD_LISTHOSTS: return Make_DemonList(reply);
+        case TVK_CMD_LISTZONES: return Make_ZoneList(reply);
         case TVK_CMD_ZONEONTOP: return Server_ZoneOnTop(msg.host_zones[0], reply);
-        case TVK_VERSION_ERROR:
-            server.peer = batchsrv::kPeerUnregistered;
-            return -13;
-        default:
-            batchint::trace(3072, "(Server_Make_Message) unknown type %d sent by %s\n", msg.type, msg.host);
-            server.peer = batchsrv::kPeerUnregistered;
-            return -31;
+        case TVK_VERSION_ERROR: return Server_Version_Error(reply);
+        default: return Server_Unknown_Message(msg, reply);
     }
 }
 
@@ -669,18 +732,6 @@ int write_message(int socket, const batch_header& message, int& total) {
     if (batchwire::encode_payload(message, bytes) != 0) bytes.resize(batchwire::kHeaderSize);
     total = static_cast<int>(bytes.size());
     return send_bytes(socket, bytes);
-}
-
-void free_zone_slot(int z) {
-    ZoneSlot& s = server.zones[static_cast<std::size_t>(z)];
-    s.zone.clear();
-    s.zone_id.clear();
-    s.command.reset();
-    s.daemon = -1;
-    s.sent = 0;
-    s.kill = 0;
-    s.running.reset();
-    for (auto& row : server.check) row[static_cast<std::size_t>(z)] = kCheckUnknown;
 }
 
 void close_socket(int& socket) {
@@ -743,6 +794,9 @@ void batch_server_state_reset() {
         d = DemonSlot{};
     }
     for (int z = 0; z < batchsrv::kZones; ++z) batchsrv::free_zone_slot(z);
+    server.zones_by_key.clear();
+    server.zones_used = 0;
+    batchsrv::attribution_reset();
     server.change_time = 0;
     server.ending = false;
     server.end_wait_start = -1;
@@ -765,6 +819,10 @@ int Server_Init() {
     batch_server_state_reset();
     read_allow_list();
     int loaded = Server_Load_Tasks();
+    if (loaded < 0) {
+        sock_close(s);
+        return loaded;
+    }
     if (loaded > 0)
         batchint::print("\n\nServer loaded %d tas%s from %s !\n\n", loaded, loaded == 1 ? "k" : "ks", taskfile_name());
     return s;
@@ -806,8 +864,10 @@ int Server_Client_Command(int /*socket*/, batch_header* reply) {
         rc = dispatch(msg, *reply);
     }
     if (rc != 0) reply_error(*reply, rc);
-    // A crash must not bring back a zone the user killed, nor run a task the user paused.
-    if (rc == 0 && changes_tasks(msg.type)) Server_Save_Tasks();
+    // A crash must not bring back a zone the user killed, nor run a task the user paused, nor lose a
+    // task acknowledged. An execute that queued only some of its tasks is saved too.
+    if ((rc == 0 || msg.type == TVK_CMD_EXECUTE) && changes_tasks(msg.type) && Server_Save_Tasks() < 0 && rc == 0)
+        reply_error(*reply, -26);
     reply->time = server.change_time;
     if (rc == 0 && (msg.type == TVK_CMD_KILLSERVER || msg.type == TVK_CMD_KILLALL)) return TVK_SERVER_END;
     return TVK_SERVER_SEND;
@@ -866,29 +926,52 @@ int Server_Serve_Ready(int listening, int most) {
         batch_header reply;
         char host[sizeof batch_header::host];  // the sender, for the traces of the send
         int peer;
+        bool saved;  // the reply tells of a change the save holds
     };
     std::vector<Answer> answers;
     int result = 0;
     Server_Hold_Saves();
+    batchsrv::take_save_asked();
     for (int i = 0; i < most && result == 0; ++i) {
         if (i > 0 && batchint::wait_until(listening, POLLIN, batchint::now_ms()) <= 0) break;
         const int s = Server_Accept(listening);
         if (s < 0) continue;
-        Answer a{s, {}, {}, 0};
+        Answer a{s, {}, {}, 0, false};
         const int rc = Server_Make_Message(s, &a.reply);
+        a.saved = batchsrv::take_save_asked();
         if (rc == TVK_SERVER_STANDBY) continue;  // the daemon table holds the connection
         std::memcpy(a.host, batch_header_get()->host, sizeof a.host);
         a.peer = server.peer;
         answers.push_back(std::move(a));
         if (rc == TVK_SERVER_END) result = TVK_SERVER_END;
     }
-    Server_Release_Saves();
+    // One write and sync of the save file for all of them, before any reply tells of what it holds.
+    const bool unsaved = Server_Release_Saves() < 0;
     for (Answer& a : answers) {
         std::memcpy(batch_header_get()->host, a.host, sizeof a.host);
         server.peer = a.peer;
+        if (unsaved && a.saved && a.peer == batchsrv::kPeerClient && a.reply.type != TVK_REPLY_ERROR) {
+            const int time = a.reply.time;
+            reply_error(a.reply, -26);
+            a.reply.time = time;
+        }
         Server_Send_Message(a.socket, &a.reply);
     }
     return result;
+}
+
+void Server_Serve(int listening, const volatile std::sig_atomic_t* stop) {
+    // Between messages the daemons in stand-by are served at least this often.
+    constexpr int kServiceMs = 1000;
+    // Connections handled together, with one save of the tasks before their replies.
+    constexpr int kTogether = 64;
+    bool ending = false;
+    while (!stop || !*stop) {
+        const int ready = batchint::wait_until(listening, POLLIN, batchint::now_ms() + kServiceMs);
+        if (ready > 0 && Server_Serve_Ready(listening, kTogether) == TVK_SERVER_END) ending = true;
+        Server_Stand_By_Service();
+        if (ending && Server_End_Timeout()) break;
+    }
 }
 
 int Server_End(int listening) {
@@ -938,11 +1021,12 @@ namespace {
 template <typename Fn>
 void for_each_zone_of(int status_a, int status_b, Fn fn) {
     std::vector<std::pair<std::string, std::string>> zones;
-    for (const task_node* n = task_list_next(nullptr); n; n = task_list_next(n)) {
+    ZonesMet met;
+    for (const task_node* n : queueidx::not_ready()) {
         if (n->status != status_a && n->status != status_b) continue;
-        bool seen = std::any_of(zones.begin(), zones.end(),
-                                [&](const auto& z) { return task_zone_is(n->zone, n->zone_id, z.first.c_str(), z.second.c_str()); });
-        if (!seen) zones.emplace_back(n->zone, n->zone_id);
+        if (met.met(n->zone, n->zone_id)) continue;
+        zones.emplace_back(n->zone, n->zone_id);
+        met.add(n->zone, n->zone_id);
     }
     for (const auto& z : zones) fn(z.first.c_str(), z.second.c_str());
 }
@@ -961,7 +1045,7 @@ void zone_pause_spread(const char* zone, const char* identity, const task_node* 
     for (task_node* n = task_list_next_for_zone(z.c_str(), id.c_str(), nullptr); n;
          n = task_list_next_for_zone(z.c_str(), id.c_str(), n)) {
         if (!from) from = task ? n == task : n->status == TVK_TASK_PAUSED;
-        if (from) n->status = TVK_TASK_PAUSED;
+        if (from) task_set_status(*n, TVK_TASK_PAUSED);
     }
     zone_release_held(z.c_str(), id.c_str());
 }
@@ -997,7 +1081,7 @@ void zone_stop_spread(const char* zone, const char* identity) {
     if (!any) return;
     for (task_node* n = task_list_next_for_zone(z.c_str(), id.c_str(), nullptr); n;
          n = task_list_next_for_zone(z.c_str(), id.c_str(), n))
-        if (n->status != TVK_TASK_PAUSED) n->status = TVK_TASK_STOPPED;
+        if (n->status != TVK_TASK_PAUSED) task_set_status(*n, TVK_TASK_STOPPED);
     zone_release_held(z.c_str(), id.c_str());
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/waitlist.h"
@@ -44,6 +45,7 @@ struct DemonSlot {
 
 struct ZoneSlot {
     std::string zone;                    // work-zone directory; a slot with zone and identity is in use
+    std::string key;                     // its directory key (tvk::directory_key)
     std::optional<std::string> command;  // command line given for the zone
     std::string zone_id;                 // work-zone identity
     int daemon = -1;                     // daemon slot the zone is attributed to
@@ -57,6 +59,8 @@ struct State {
     std::array<DemonSlot, kDemons> demons;
     std::array<ZoneSlot, kZones> zones;
     std::array<std::array<std::uint8_t, kZones>, kDemons> check{};  // per daemon and zone slot
+    std::unordered_map<std::string, std::vector<int>> zones_by_key;  // slots in use, ascending
+    int zones_used = 0;
     int change_time = 0;  // the server's last state change, stamped into every reply to a client
     bool ending = false;  // set by kill-server and kill-all
     int end_wait_start = -1;  // when the server began to wait for its daemons before ending; -1 not yet
@@ -68,6 +72,27 @@ State& state();
 
 // Frees a zone slot: texts, running task, flags, and its column of the check matrix.
 void free_zone_slot(int z);
+
+// Forgets what the attribution pass saw of the tables (batch_server_state_reset).
+void attribution_reset();
+
+// The attribution pass and the task choice in use; nullptr: the server's own, which follow the queue's
+// indexes. Tests and the benchmark set the plain walk of the queue, to compare with.
+struct ChoiceRule {
+    int (*unhandled_zones)();
+    task_node* (*task_for_host)(const char* host);
+};
+void set_choice_rule(const ChoiceRule* rule);
+
+// One look of the attribution pass at a queued task without daemon host: its zone attributed as
+// AttributeZone does, and the task given the daemon's host. The daemon slot or AttributeZone's code;
+// `stop` is set when the pass must end (no memory for the host).
+int attribute_unhandled(task_node& task, bool& stop);
+
+// One look of the task choice for a daemon (slot `me`) at a task: take it, go on with the next task, or
+// end the search without a task.
+enum class Look { take, next, end };
+Look look_for_host(const char* host, int me, task_node& task, bool on_top);
 
 // Closes a socket kept for stand-by (-1: none).
 void close_socket(int& socket);
@@ -99,8 +124,15 @@ int write_message(int socket, const batch_header& message, int& total);
 // A journal line in batch.dbg when it is open.
 void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Forgets held and asked saves (batch_server_state_reset).
+// Forgets held and asked saves and what the save file holds (batch_server_state_reset).
 void task_saves_reset();
+// True when a save was asked for since the hold began or since the last call (Server_Serve_Ready).
+bool take_save_asked();
+
+// Called before each step of writing the save file with its name; a result other than 0 makes the step
+// fail. The tests stop the server between steps or make one fail with it; nullptr: none.
+using TaskFileStep = int (*)(const char* step);
+void set_taskfile_step_hook(TaskFileStep hook);
 
 }  // namespace batchsrv
 

@@ -3,12 +3,64 @@
 //
 // Queue order: the Ready tasks first, by descending priority, equal priorities in arrival order; then
 // the other tasks, new ones placed by descending priority after those of equal priority.
+//
+// The queue keeps indexes beside its order, so that the tasks of a zone, of a daemon host, without a
+// daemon or moved to the head are found without walking the queue: zones by their directory key
+// (tvk::directory_key, worked out when a task is queued). A queued task's status, daemon host, start
+// time and flags are therefore changed through the task_set_ functions, which also tell the save file
+// what changed.
 #pragma once
 
+#include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
 #include "batch/batchmsg.h"
+
+struct task_node;
+using task_ptr = std::unique_ptr<task_node>;
+
+namespace queueidx {
+struct Access;
+}
+
+// A number of a task that the queue follows: read as its value, changed through a task_set_ function.
+class TaskValue {
+public:
+    TaskValue() = default;
+    explicit TaskValue(int value) : value_(value) {}
+    operator int() const { return value_; }
+
+private:
+    friend struct queueidx::Access;
+    int value_ = 0;
+};
+
+// The daemon host of a task: read as its text; empty: none.
+class TaskHost {
+public:
+    operator const std::string&() const { return text_; }
+    const std::string& str() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    const char* c_str() const { return text_.c_str(); }
+    friend bool operator==(const TaskHost& a, const std::string& b) { return a.text_ == b; }
+    friend bool operator==(const TaskHost& a, const char* b) { return b && a.text_ == b; }
+
+private:
+    friend struct queueidx::Access;
+    std::string text_;
+};
+
+// The queue's own bookkeeping of a node.
+struct task_links {
+    bool linked = false;
+    std::list<task_ptr>::iterator at;
+    std::uint64_t order = 0;  // grows along the queue
+    std::string key;          // directory key of the zone
+    int marks = 0;            // marks of the attribution pass (queueidx)
+    std::uint64_t serial = 0; // tells a node from any other made in this run; 0 for one not made here
+};
 
 // A task of the queue; owned by the queue while linked, else by the daemon slot (pending) or the zone
 // slot (running) that holds it.
@@ -18,17 +70,24 @@ struct task_node {
     std::string zone_id;   // work-zone identity
     std::string output;    // log file or display of the task; empty: none
     std::string sender;    // host of the client that submitted it
-    std::string daemon;    // host of the daemon the task is attributed to; empty: none
+    TaskHost daemon;       // host of the daemon the task is attributed to; empty: none
     int priority = 0;      // from the request
-    int status = TVK_TASK_READY;  // TVK_TASK_* code
-    int flags = 0;         // request flags; TVK_FLAG_ONTOP added when its zone was moved to the head
+    TaskValue status{TVK_TASK_READY};  // TVK_TASK_* code
+    TaskValue flags;       // request flags; TVK_FLAG_ONTOP added when its zone was moved to the head
     int value = 0;         // from the request
     int display = 0;       // from the request
     int submitted = 0;     // submission time; the run start once the daemon acknowledged
-    int start = 0;         // 0 none, up to 86400 a time of day, else an absolute time
+    TaskValue start;       // 0 none, up to 86400 a time of day, else an absolute time
     int restart = 0;       // Stopped: not before this time (seconds since 1970); else 0
+    task_links links;
 };
-using task_ptr = std::unique_ptr<task_node>;
+
+// Changes a task's status, daemon host (nullptr or empty: none), start time or flags, queued or not.
+void task_set_status(task_node& node, int status);
+void task_set_daemon(task_node& node, const std::string& host);
+void task_set_daemon(task_node& node, const char* host);
+void task_set_start(task_node& node, int start);
+void task_set_flags(task_node& node, int flags);
 
 // True when the node belongs to the zone: the same directory once both are normalised ("/a//zone" and
 // "/a/zone/" name "/a/zone") and matching identities.
@@ -58,7 +117,8 @@ int task_list_push_front(task_ptr node);
 // Unlinks the node and hands it to the caller; empty when it was not in the queue.
 task_ptr task_list_unlink(const task_node* node);
 
-// Walks: the next node after the given one, or from the head for nullptr; nullptr at the end.
+// Walks: the next node after the given one, or from the head for nullptr; nullptr at the end or when
+// the given node is not queued.
 task_node* task_list_next(const task_node* after);
 task_node* task_list_next_unattributed(const task_node* after);
 task_node* task_list_next_for_host(const char* host, const task_node* after);

@@ -1,6 +1,8 @@
 #include "batch/wcomms.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -9,11 +11,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,9 @@ constexpr std::size_t kTitleMax = 256;
 constexpr int kChunk = 4096;
 // A child that writes without pause must not hold the daemon in one drain.
 constexpr int kDrainRounds = 16;
+// A task's group gets this long to end on SIGTERM before SIGKILL, and as long again after it.
+constexpr int kGroupGraceMs = 5000;
+constexpr int kGroupPollMs = 20;
 
 struct Slot {
     int state = 0;          // 1 while the slot runs a child
@@ -85,16 +96,223 @@ std::vector<std::string> child_environment(const std::vector<std::string>& set) 
     return env;
 }
 
-// How a child starts: its directory and environment (none: the daemon's), and its standard streams.
+// How a child starts: its directory and environment (none: the daemon's), its standard streams, and
+// whether it is a task, which runs under a leader of its own.
 struct Launch {
     std::string cwd;
     std::vector<std::string> env;
     bool own_env = false;
     int fds[3] = {-1, -1, -1};  // -1: /dev/null for input, the daemon's own for output and error
+    bool lead = false;
 };
 
-// Starts argv[0] (a resolved path) in a process group of its own, ended with SIGTERM when the daemon
-// dies. The pid, or -1 with errno set.
+// The process group of each task, by the pid of its leader, as the group file records it.
+struct TaskGroup {
+    int group = -1;
+    unsigned long long start = 0;  // the group leader's start time, in clock ticks since boot
+};
+std::map<int, TaskGroup> task_groups;
+std::string group_file;  // where they are recorded; empty: nowhere
+
+// The child's side once forked, all of it async-signal-safe: its streams, its directory, the program.
+// A failure to start is written to `report` as errno.
+[[noreturn]] void exec_child(char** args, char** envp, const Launch& launch, int null_fd, int report) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1}) signal(s, SIG_DFL);
+    int fds[3];
+    for (int i = 0; i < 3; ++i) fds[i] = launch.fds[i] >= 0 ? launch.fds[i] : (i == 0 ? null_fd : i);
+    // Move the sources above 2 first, so that one dup2 cannot overwrite another's source.
+    for (int i = 0; i < 3; ++i)
+        if (fds[i] >= 0 && fds[i] <= 2 && fds[i] != i) fds[i] = fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
+    for (int i = 0; i < 3; ++i)
+        if (fds[i] >= 0 && fds[i] != i) dup2(fds[i], i);
+    int err = 0;
+    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) err = errno;
+    if (!err) {
+        if (launch.own_env) execve(args[0], args, envp);
+        else execv(args[0], args);
+        err = errno;
+    }
+    ssize_t w = write(report, &err, sizeof err);
+    (void)w;
+    _exit(127);
+}
+
+volatile std::sig_atomic_t leader_told = 0;
+void on_leader_told(int) { leader_told = 1; }
+void on_child(int) {}
+
+bool group_exists(pid_t group) { return kill(-group, 0) == 0 || errno == EPERM; }
+
+void reap_any() {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+// Waits up to the time for the group to be gone, reaping what it leaves to its leader.
+bool wait_group_gone(pid_t group, int ms) {
+    const std::int64_t end = tvk::clock_now_ms() + ms;
+    for (;;) {
+        reap_any();
+        if (!group_exists(group)) return true;
+        if (tvk::clock_now_ms() >= end) return false;
+        tvk::clock_sleep_ms(kGroupPollMs);
+    }
+}
+
+// The leader of a task: it starts the task in a process group of its own and stays until the whole
+// group has ended. When the daemon dies (or asks with SIGTERM) it ends the group, SIGTERM then SIGKILL
+// after a grace period; when the task itself ends it ends what the task left in its group. Its exit
+// status is the task's. It holds none of the daemon's descriptors, so that a connection of the daemon
+// does not outlive it here. Its report to the daemon: the task's pid and the errno of a failed start.
+[[noreturn]] void lead_task(char** args, char** envp, const Launch& launch, int null_fd, pid_t daemon, int report) {
+    struct sigaction told {};
+    told.sa_handler = on_leader_told;
+    sigaction(SIGUSR1, &told, nullptr);
+    sigaction(SIGTERM, &told, nullptr);
+    struct sigaction child {};
+    child.sa_handler = on_child;
+    sigaction(SIGCHLD, &child, nullptr);
+    for (int s : {SIGINT, SIGHUP, SIGPIPE}) signal(s, SIG_IGN);
+    sigset_t watched, waiting;
+    sigemptyset(&watched);
+    for (int s : {SIGUSR1, SIGTERM, SIGCHLD}) sigaddset(&watched, s);
+    sigprocmask(SIG_BLOCK, &watched, &waiting);
+    for (int s : {SIGUSR1, SIGTERM, SIGCHLD}) sigdelset(&waiting, s);
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGUSR1);
+    // What the task leaves behind comes to the leader, which reaps it.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (getppid() != daemon) _exit(127);
+    int started[2];
+    int message[2] = {-1, 0};
+    if (pipe2(started, O_CLOEXEC) != 0) {
+        message[1] = errno;
+        ssize_t w = write(report, message, sizeof message);
+        (void)w;
+        _exit(127);
+    }
+    const pid_t task = fork();
+    if (task == 0) {
+        ::close(started[0]);
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        exec_child(args, envp, launch, null_fd, started[1]);
+    }
+    ::close(started[1]);
+    message[0] = task;
+    if (task < 0) {
+        message[1] = errno;
+    } else {
+        setpgid(task, task);  // both sides, so the group exists before anyone signals it
+        ssize_t n;
+        while ((n = ::read(started[0], &message[1], sizeof message[1])) < 0 && errno == EINTR) {
+        }
+        if (n <= 0) message[1] = 0;
+    }
+    ::close(started[0]);
+    ssize_t w = write(report, message, sizeof message);
+    (void)w;
+    ::close(report);
+    if (null_fd >= 0) {
+        for (int fd = 0; fd < 3; ++fd) dup2(null_fd, fd);
+    }
+    close_range(3, ~0U, 0);
+    if (task < 0 || message[1] != 0) {
+        if (task > 0) waitpid(task, nullptr, 0);
+        _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        pid_t r;
+        while ((r = waitpid(-1, &status, WNOHANG)) > 0)
+            if (r == task) ended = true;
+        if (ended || leader_told) break;
+        sigsuspend(&waiting);
+    }
+    if (!ended) status = SIGTERM;
+    if (group_exists(task)) {
+        kill(-task, SIGTERM);
+        if (!wait_group_gone(task, kGroupGraceMs)) {
+            kill(-task, SIGKILL);
+            wait_group_gone(task, kGroupGraceMs);
+        }
+    }
+    reap_any();
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (status & 0x7f));
+}
+
+std::string boot_id() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+// The fields of /proc/<pid>/stat after the command's closing parenthesis; empty when there is none.
+std::vector<std::string> stat_fields(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    const auto close = text.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;
+    std::istringstream rest(text.substr(close + 1));
+    for (std::string f; rest >> f;) fields.push_back(f);
+    return fields;
+}
+
+// In clock ticks since boot; 0 when the process is not there.
+unsigned long long process_start(int pid) {
+    const std::vector<std::string> f = stat_fields(pid);
+    return f.size() > 19 ? std::strtoull(f[19].c_str(), nullptr, 10) : 0;
+}
+
+// A process of the group that has not ended (zombies have).
+bool group_has_live_member(int group) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return group_exists(group);
+    bool live = false;
+    while (dirent* e = readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+        const std::vector<std::string> f = stat_fields(std::atoi(e->d_name));
+        if (f.size() > 2 && std::atoi(f[2].c_str()) == group && f[0] != "Z" && f[0] != "X") {
+            live = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return live;
+}
+
+// Rewrites the group file whole, beside it then renamed: a daemon killed at any time leaves a list.
+void write_group_file() {
+    if (group_file.empty()) return;
+    const std::string temporary = group_file + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        const std::string boot = boot_id();
+        for (const auto& [leader, g] : task_groups)
+            if (g.group > 0) out << boot << ' ' << g.group << ' ' << g.start << '\n';
+        if (!out) return;
+    }
+    std::rename(temporary.c_str(), group_file.c_str());
+}
+
+void forget_group(int leader) {
+    if (task_groups.erase(leader)) write_group_file();
+}
+
+int group_of(int pid) {
+    auto it = task_groups.find(pid);
+    return it == task_groups.end() ? pid : it->second.group;
+}
+
+// Starts argv[0] (a resolved path) in a process group of its own, ended when the daemon dies; a task
+// under its leader, whose pid is the result. The pid, or -1 with errno set.
 pid_t spawn(const std::vector<std::string>& argv, const Launch& launch) {
     if (argv.empty()) return -1;
     std::vector<char*> args;
@@ -111,34 +329,15 @@ pid_t spawn(const std::vector<std::string>& argv, const Launch& launch) {
         if (null_fd >= 0) ::close(null_fd);
         return -1;
     }
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-        // Only async-signal-safe calls from here.
         ::close(report[0]);
+        if (launch.lead) lead_task(args.data(), envp.data(), launch, null_fd, parent, report[1]);
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) signal(s, SIG_DFL);
-        int fds[3];
-        for (int i = 0; i < 3; ++i) fds[i] = launch.fds[i] >= 0 ? launch.fds[i] : (i == 0 ? null_fd : i);
-        // Move the sources above 2 first, so that one dup2 cannot overwrite another's source.
-        for (int i = 0; i < 3; ++i)
-            if (fds[i] >= 0 && fds[i] <= 2 && fds[i] != i) fds[i] = fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
-        for (int i = 0; i < 3; ++i)
-            if (fds[i] >= 0 && fds[i] != i) dup2(fds[i], i);
-        int err = 0;
-        if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) err = errno;
-        if (!err) {
-            if (launch.own_env) execve(args[0], args.data(), envp.data());
-            else execv(args[0], args.data());
-            err = errno;
-        }
-        ssize_t w = write(report[1], &err, sizeof err);
-        (void)w;
-        _exit(127);
+        exec_child(args.data(), envp.data(), launch, null_fd, report[1]);
     }
     ::close(report[1]);
     if (null_fd >= 0) ::close(null_fd);
@@ -148,23 +347,38 @@ pid_t spawn(const std::vector<std::string>& argv, const Launch& launch) {
     }
     setpgid(pid, pid);  // both sides, so the group exists before anyone signals it
     ended.erase(pid);   // a new child may carry the id of one reaped long ago
-    int err = 0;
-    ssize_t n;
-    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    int message[2] = {0, 0};  // a task's pid from its leader, then errno; a plain child's errno only
+    char* at = reinterpret_cast<char*>(message) + (launch.lead ? 0 : sizeof message[0]);
+    const std::size_t want = launch.lead ? sizeof message : sizeof message[1];
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(report[0], at + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
     }
     ::close(report[0]);
-    if (n > 0) {
+    const bool failed = launch.lead ? (got != want || message[0] <= 0 || message[1] != 0) : got > 0;
+    if (failed) {
         int status = 0;
         waitpid(pid, &status, 0);
-        errno = err;
+        ended.insert(pid);
+        errno = message[1] ? message[1] : ECHILD;
         return -1;
+    }
+    if (launch.lead) {
+        task_groups[pid] = TaskGroup{message[0], process_start(message[0])};
+        write_group_file();
     }
     return pid;
 }
 
+// Ends a child and its group at once (a task: its leader and the task's group) and reaps it.
 void end_group(int pid) {
     if (pid <= 0) return;
-    kill(-pid, SIGKILL);
+    const int group = group_of(pid);
+    kill(-group, SIGKILL);
+    if (group != pid) kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
     if (!ended.count(pid)) {
         int status = 0;
@@ -173,6 +387,7 @@ void end_group(int pid) {
         ended.insert(pid);
     }
     unreaped.erase(pid);
+    forget_group(pid);
 }
 
 void reap_unreaped() {
@@ -219,6 +434,7 @@ int start_console(const char* command, int slot, const char* title, const char* 
         return 0;
     }
     Launch launch = current_launch;
+    launch.lead = true;
     int log = -1;
     if (log_path) {
         log = ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -266,6 +482,7 @@ int start_pipe_child(const char* command, int slot) {
     std::fflush(stdout);
     std::fflush(stderr);
     Launch launch = current_launch;
+    launch.lead = true;
     launch.fds[0] = in[0];
     launch.fds[1] = launch.fds[2] = out[1];
     const pid_t pid = spawn(argv, launch);
@@ -467,7 +684,7 @@ int WaitTermOut(int slot, int seconds) {
 int kill_console_child(int slot) {
     if (!valid(slot)) return -1;
     const int pid = slots[static_cast<std::size_t>(slot)].pid;
-    if (pid > 0 && process_handle_state(pid) == 1) kill(-pid, SIGTERM);
+    if (pid > 0 && process_handle_state(pid) == 1) kill(-group_of(pid), SIGTERM);
     return EndClient(slot);
 }
 
@@ -602,6 +819,7 @@ int process_handle_state(int pid) {
     if (r == 0) return 1;
     if (r == pid) {
         ended.insert(pid);
+        forget_group(pid);
         return 0;
     }
     return -1;
@@ -654,6 +872,53 @@ void verbose_error_text(const char* text) {
     if (verbose) std::fprintf(stderr, "%s -> %s\n", text, std::strerror(errno));
 }
 
+int child_group(int slot) {
+    if (!valid(slot)) return -1;
+    const int pid = slots[static_cast<std::size_t>(slot)].pid;
+    return pid > 0 ? group_of(pid) : -1;
+}
+
+int wcomms_group_file(const char* path) {
+    group_file = path ? path : "";
+    write_group_file();
+    if (group_file.empty()) return 0;
+    struct stat st {};
+    return ::stat(group_file.c_str(), &st) == 0 ? 0 : -21;
+}
+
+int end_left_groups(const char* path) {
+    if (!path || !*path) return 0;
+    std::ifstream in(path);
+    const std::string boot = boot_id();
+    int done = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string recorded_boot;
+        long long group = 0;
+        unsigned long long start = 0;
+        if (!(fields >> recorded_boot >> group >> start) || group <= 1 || group > INT_MAX) continue;
+        // Groups of an earlier boot are gone; a pid in use again by another process means that the
+        // group had ended before (a pid is not given out while a group bears it).
+        if (recorded_boot != boot) continue;
+        const int g = static_cast<int>(group);
+        const unsigned long long now_start = process_start(g);
+        if (now_start != 0 && now_start != start) continue;
+        if (!group_has_live_member(g)) continue;
+        kill(-g, SIGTERM);
+        const std::int64_t grace_end = tvk::clock_now_ms() + kGroupGraceMs;
+        while (group_has_live_member(g) && tvk::clock_now_ms() < grace_end) tvk::clock_sleep_ms(kGroupPollMs);
+        if (group_has_live_member(g)) {
+            kill(-g, SIGKILL);
+            const std::int64_t kill_end = tvk::clock_now_ms() + kGroupGraceMs;
+            while (group_has_live_member(g) && tvk::clock_now_ms() < kill_end) tvk::clock_sleep_ms(kGroupPollMs);
+        }
+        ++done;
+    }
+    in.close();
+    if (std::ofstream(path, std::ios::trunc)) return done;
+    return done;
+}
+
 void wcomms_reset() {
     for (Slot& s : slots) {
         close_fd(s.output);
@@ -667,6 +932,9 @@ void wcomms_reset() {
     for (int pid : std::set<int>(unreaped)) end_group(pid);
     unreaped.clear();
     ended.clear();
+    task_groups.clear();
+    write_group_file();
+    group_file.clear();
     last_service = -1;
     verbose = false;
     current_launch = Launch{};

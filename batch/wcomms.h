@@ -6,7 +6,11 @@
 //
 // Every child starts from an argument vector (task_command_argv), in its zone with TVKZONE and TMPAUTO
 // set in its own environment, in a process group of its own, and ends when the daemon dies, so that no
-// run goes on in a zone the server may give to another daemon.
+// run goes on in a zone the server may give to another daemon. A task's whole group ends with it: the
+// task runs under a small leader, the daemon's direct child, that ends the group (SIGTERM, then SIGKILL
+// after a grace period) when the daemon dies, and what the task left in it when the task ends; the
+// leader ends once its group has. The daemon records the groups in a file of its own, so that a run
+// of it that starts can end the groups of an earlier one that nothing ended.
 #pragma once
 
 constexpr int TVK_CHILD_SLOTS = 20;
@@ -56,7 +60,10 @@ int child_active(int slot);
 int child_has_pipes(int slot);
 int child_state(int slot);
 void child_set_state(int slot, int value);
+// The pid of the slot's child: a task's leader, which ends once the task's group has.
 int child_pid(int slot);
+// The process group of the slot's task; -1 without child.
+int child_group(int slot);
 int dying_count();
 
 void wcomms_verbose(int flag);
@@ -66,3 +73,10 @@ void verbose_error_text(const char* text);
 
 // Ends every child, echo program and dying child, and forgets them (daemon exit, tests).
 void wcomms_reset();
+
+// Records the process groups of the tasks from now on in the file ("<boot id> <group> <start>" a
+// line), rewritten at every start and end; nullptr: nowhere. 0, or -21 when it cannot be written.
+int wcomms_group_file(const char* path);
+// Ends every group the file names that is still there and is the one recorded (SIGTERM, then SIGKILL
+// after the grace period) and empties the file: the groups a killed run of the daemon left. How many.
+int end_left_groups(const char* path);

@@ -242,6 +242,14 @@ bool same_directory(std::string_view a, std::string_view b) {
     }
 }
 
+std::string directory_key(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    NormalisedChars chars(path, true);
+    for (int c = chars.next(); c >= 0; c = chars.next()) out += static_cast<char>(c);
+    return out;
+}
+
 std::vector<std::string> path_list_entries(const std::string& list) {
     // ':' separates too: it is the list separator of this platform's own PATH, and no directory
     // name of a list can hold it.

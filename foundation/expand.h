@@ -45,6 +45,9 @@ std::string normalise_path(const std::string& path);
 // Whether two paths name one directory once normalised, one trailing separator dropped ("/a//zone"
 // and "/a/zone/" name "/a/zone"); compared a character at a time, without building either.
 bool same_directory(std::string_view a, std::string_view b);
+// The spelling two paths share exactly when same_directory holds for them: the normalised path with
+// one trailing separator dropped. A key to find a directory by, worked out once.
+std::string directory_key(std::string_view path);
 
 // The entries of a path list: directories separated by blanks, commas or semicolons.
 std::vector<std::string> path_list_entries(const std::string& list);

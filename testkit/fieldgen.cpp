@@ -1,5 +1,7 @@
 #include "testkit/fieldgen.h"
 
+#include "calc/lib/threads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,19 +46,26 @@ std::shared_ptr<const Raster> make_raster(const FieldScene& s) {
     r->ox = s.x0 + (0.5f - static_cast<float>(r->pad)) * s.cell;
     r->oy = s.y0 + (0.5f - static_cast<float>(r->pad)) * s.cell;
     r->height.assign(static_cast<std::size_t>(r->nx) * static_cast<std::size_t>(r->ny), 0.0f);
-    r->lowest = std::numeric_limits<float>::infinity();
     const float outside = s.open ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    for (int j = 0; j < r->ny; ++j) {
-        for (int i = 0; i < r->nx; ++i) {
-            const bool inside = i >= r->pad && i < r->pad + r->bx && j >= r->pad && j < r->pad + r->by;
-            float h = outside;
-            if (inside) {
-                h = s.height(r->x(i), r->y(j));
-                r->lowest = std::min(r->lowest, h);
+    // Rows in bands, one band a thread; the lowest height is the lowest of the bands'.
+    const std::size_t bands = static_cast<std::size_t>(std::max(1, std::min(s.threads, r->ny)));
+    std::vector<float> lowest(bands, std::numeric_limits<float>::infinity());
+    calc::parallel_for(bands, [&](std::size_t b) {
+        const int j0 = static_cast<int>(b * static_cast<std::size_t>(r->ny) / bands);
+        const int j1 = static_cast<int>((b + 1) * static_cast<std::size_t>(r->ny) / bands);
+        for (int j = j0; j < j1; ++j) {
+            for (int i = 0; i < r->nx; ++i) {
+                const bool inside = i >= r->pad && i < r->pad + r->bx && j >= r->pad && j < r->pad + r->by;
+                float h = outside;
+                if (inside) {
+                    h = s.height(r->x(i), r->y(j));
+                    lowest[b] = std::min(lowest[b], h);
+                }
+                r->height[static_cast<std::size_t>(j) * static_cast<std::size_t>(r->nx) + static_cast<std::size_t>(i)] = h;
             }
-            r->height[static_cast<std::size_t>(j) * static_cast<std::size_t>(r->nx) + static_cast<std::size_t>(i)] = h;
         }
-    }
+    }, s.threads);
+    r->lowest = *std::min_element(lowest.begin(), lowest.end());
     return r;
 }
 
@@ -228,7 +237,7 @@ FieldMap::FieldMap(const FieldScene& scene, float z) : FieldMap(scene, make_rast
 
 FieldMap::FieldMap(const FieldScene& s, std::shared_ptr<const Raster> raster, float z)
     : raster_(std::move(raster)), x0_(s.x0), x1_(s.x1), y0_(s.y0), y1_(s.y1), open_(s.open),
-      lead_out_(std::max(0.0f, s.lead_out)), tolerance_(s.tolerance) {
+      lead_out_(std::max(0.0f, s.lead_out)), tolerance_(s.tolerance), threads_(std::max(1, s.threads)) {
     const Raster& r = *raster_;
     const std::size_t nx = static_cast<std::size_t>(r.nx), ny = static_cast<std::size_t>(r.ny);
     // Part where it stands higher than the tool tip less the allowance.
@@ -236,25 +245,23 @@ FieldMap::FieldMap(const FieldScene& s, std::shared_ptr<const Raster> raster, fl
     std::vector<double> grid(nx * ny);
     for (std::size_t k = 0; k < grid.size(); ++k)
         grid[k] = r.height[k] > limit ? 0.0 : kInf;
-    const std::size_t longest = std::max(nx, ny);
-    std::vector<double> f(longest), d(longest), zz(longest + 1);
-    std::vector<int> v(longest);
-    f.resize(ny), d.resize(ny);
-    for (std::size_t i = 0; i < nx; ++i) {
-        for (std::size_t j = 0; j < ny; ++j)
-            f[j] = grid[j * nx + i];
-        distance_1d(f, d, v, zz);
-        for (std::size_t j = 0; j < ny; ++j)
-            grid[j * nx + i] = d[j];
-    }
-    f.resize(nx), d.resize(nx);
-    for (std::size_t j = 0; j < ny; ++j) {
-        for (std::size_t i = 0; i < nx; ++i)
-            f[i] = grid[j * nx + i];
-        distance_1d(f, d, v, zz);
-        for (std::size_t i = 0; i < nx; ++i)
-            grid[j * nx + i] = d[i];
-    }
+    // The columns, then the rows, each line on its own: in bands of lines, one band a thread.
+    auto lines = [&](std::size_t count, std::size_t length, std::size_t along, std::size_t across) {
+        const std::size_t bands = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, threads_)));
+        calc::parallel_for(bands, [&](std::size_t b) {
+            std::vector<double> f(length), d(length), zz(length + 1);
+            std::vector<int> v(length);
+            for (std::size_t line = b * count / bands; line < (b + 1) * count / bands; ++line) {
+                for (std::size_t k = 0; k < length; ++k)
+                    f[k] = grid[k * along + line * across];
+                distance_1d(f, d, v, zz);
+                for (std::size_t k = 0; k < length; ++k)
+                    grid[k * along + line * across] = d[k];
+            }
+        }, threads_);
+    };
+    lines(nx, ny, nx, 1);
+    lines(ny, nx, 1, nx);
     // From sample centres to the part's edge, half a cell nearer.
     const float reach = s.tool.reach();
     dist_.resize(grid.size());
@@ -305,57 +312,67 @@ std::vector<std::vector<GenLoop>> FieldMap::iso_line_sets(const std::vector<floa
     };
     // One pass over the squares for all the levels (ascending). A sample's band is the number of levels
     // at or below its value; a square crosses the levels from its lowest band to below its highest.
-    std::vector<std::vector<Seg>> segs(cs.size());
     const float* d = dist_.data();
     std::vector<int> band(dist_.size());
-    for (std::size_t k = 0; k < dist_.size(); ++k) {
-        int b = 0;
-        while (b < static_cast<int>(cs.size()) && cs[static_cast<std::size_t>(b)] <= d[k])
-            ++b;
-        band[k] = b;
-    }
+    const std::size_t chunks = static_cast<std::size_t>(std::max(1, threads_));
+    calc::parallel_for(chunks, [&](std::size_t c) {
+        for (std::size_t k = c * band.size() / chunks; k < (c + 1) * band.size() / chunks; ++k)
+            band[k] = static_cast<int>(std::upper_bound(cs.begin(), cs.end(), d[k]) - cs.begin());
+    }, threads_);
     const int* bd = band.data();
-    for (int j = 0; j + 1 < ny; ++j) {
-        const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx);
-        for (int i = 0; i + 1 < nx; ++i) {
-            const std::size_t a = row + static_cast<std::size_t>(i);
-            const std::size_t up = a + static_cast<std::size_t>(nx);
-            const int b[4] = {bd[a], bd[a + 1], bd[up + 1], bd[up]};
-            const int lo = std::min(std::min(b[0], b[1]), std::min(b[2], b[3]));
-            const int hi = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
-            if (lo == hi)
-                continue;
-            const float v[4] = {d[a], d[a + 1], d[up + 1], d[up]};
-            const long base = 2L * (static_cast<long>(j) * nx + i);
-            // The square's edges counter-clockwise: bottom, right, top, left.
-            const long edges[4] = {base, 2L * (static_cast<long>(j) * nx + i + 1) + 1,
-                                   2L * (static_cast<long>(j + 1) * nx + i), base + 1};
-            for (int level = lo; level < hi; ++level) {
-                const float c = cs[static_cast<std::size_t>(level)];
-                const bool in[4] = {v[0] >= c, v[1] >= c, v[2] >= c, v[3] >= c};
-                long edge[4];
-                bool exit[4];  // from inside to outside, going round
-                std::size_t n = 0;
-                for (int k = 0; k < 4; ++k) {
-                    if (in[k] != in[(k + 1) % 4]) {
-                        edge[n] = edges[k];
-                        exit[n++] = in[k];
+    // Rows in bands, one band a thread, each with segments of its own, joined in row order.
+    const std::size_t rows = static_cast<std::size_t>(std::max(0, ny - 1));
+    const std::size_t row_bands = std::max<std::size_t>(1, std::min(rows, chunks));
+    std::vector<std::vector<std::vector<Seg>>> band_segs(row_bands, std::vector<std::vector<Seg>>(cs.size()));
+    calc::parallel_for(row_bands, [&](std::size_t rb) {
+        std::vector<std::vector<Seg>>& segs = band_segs[rb];
+        for (int j = static_cast<int>(rb * rows / row_bands); j < static_cast<int>((rb + 1) * rows / row_bands); ++j) {
+            const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx);
+            for (int i = 0; i + 1 < nx; ++i) {
+                const std::size_t a = row + static_cast<std::size_t>(i);
+                const std::size_t up = a + static_cast<std::size_t>(nx);
+                const int b[4] = {bd[a], bd[a + 1], bd[up + 1], bd[up]};
+                const int lo = std::min(std::min(b[0], b[1]), std::min(b[2], b[3]));
+                const int hi = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
+                if (lo == hi)
+                    continue;
+                const float v[4] = {d[a], d[a + 1], d[up + 1], d[up]};
+                const long base = 2L * (static_cast<long>(j) * nx + i);
+                // The square's edges counter-clockwise: bottom, right, top, left.
+                const long edges[4] = {base, 2L * (static_cast<long>(j) * nx + i + 1) + 1,
+                                       2L * (static_cast<long>(j + 1) * nx + i), base + 1};
+                for (int level = lo; level < hi; ++level) {
+                    const float c = cs[static_cast<std::size_t>(level)];
+                    const bool in[4] = {v[0] >= c, v[1] >= c, v[2] >= c, v[3] >= c};
+                    long edge[4];
+                    bool exit[4];  // from inside to outside, going round
+                    std::size_t n = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        if (in[k] != in[(k + 1) % 4]) {
+                            edge[n] = edges[k];
+                            exit[n++] = in[k];
+                        }
                     }
-                }
-                // The region on the left: from where it is left to where it is entered. A saddle joins
-                // the inside corners when its middle is inside.
-                const bool middle_in = (v[0] + v[1] + v[2] + v[3]) / 4.0f >= c;
-                for (std::size_t k = 0; k < n; ++k) {
-                    if (exit[k])
-                        segs[static_cast<std::size_t>(level)].push_back(
-                            {edge[k], n == 2 || middle_in ? edge[(k + 1) % n] : edge[(k + n - 1) % n]});
+                    // The region on the left: from where it is left to where it is entered. A saddle joins
+                    // the inside corners when its middle is inside.
+                    const bool middle_in = (v[0] + v[1] + v[2] + v[3]) / 4.0f >= c;
+                    for (std::size_t k = 0; k < n; ++k) {
+                        if (exit[k])
+                            segs[static_cast<std::size_t>(level)].push_back(
+                                {edge[k], n == 2 || middle_in ? edge[(k + 1) % n] : edge[(k + n - 1) % n]});
+                    }
                 }
             }
         }
-    }
+    }, threads_);
+    std::vector<std::vector<Seg>> segs(cs.size());
+    for (std::vector<std::vector<Seg>>& b : band_segs)
+        for (std::size_t l = 0; l < cs.size(); ++l)
+            segs[l].insert(segs[l].end(), b[l].begin(), b[l].end());
 
     std::vector<std::vector<GenLoop>> out(cs.size());
-    for (std::size_t l = 0; l < cs.size(); ++l) {
+    // Each level's lines on their own.
+    calc::parallel_for(cs.size(), [&](std::size_t l) {
         const std::vector<Seg>& ss = segs[l];
         const float c = cs[l];
         std::unordered_map<long, std::size_t> starting;
@@ -399,7 +416,7 @@ std::vector<std::vector<GenLoop>> FieldMap::iso_line_sets(const std::vector<floa
                 if (part.size() >= 2)
                     out[l].push_back(std::move(part));
         }
-    }
+    }, threads_);
     return out;
 }
 
@@ -414,9 +431,15 @@ constexpr std::size_t kPiecePoints = 50000;
 constexpr std::size_t kPieceContours = 1000;
 constexpr std::size_t kPieces = 99;
 
-void check(bool ok, const std::string& what, int level) {
+// A level that holds more than the tables take: what it holds, without the level's number, which is
+// known only once the levels above it are kept.
+struct TooMuch {
+    std::string what;
+};
+
+void check(bool ok, const char* what) {
     if (!ok)
-        throw std::length_error("fieldgen: level " + std::to_string(level) + ": " + what);
+        throw TooMuch{what};
 }
 
 RoughScene chain_scene(const FieldScene& s) {
@@ -438,6 +461,126 @@ RoughScene chain_scene(const FieldScene& s) {
 
 }  // namespace
 
+namespace {
+
+// The deepest point of the map's region on a grid of 65 by 65 points of the box.
+GenPoint deepest_point(const FieldScene& s, const FieldMap& map) {
+    GenPoint at;
+    float best = -1e30f;
+    for (int i = 0; i <= 64; ++i) {
+        for (int j = 0; j <= 64; ++j) {
+            const float x = s.x0 + (s.x1 - s.x0) * static_cast<float>(i) / 64.0f;
+            const float y = s.y0 + (s.y1 - s.y0) * static_cast<float>(j) / 64.0f;
+            const float c = map.clearance(x, y);
+            if (c > best)
+                best = c, at = {x, y};
+        }
+    }
+    return at;
+}
+
+// The section and pieces of the level with its tip at z, numbered 0; no pieces when it holds nothing.
+GenLevel field_level(const FieldScene& s, const std::shared_ptr<const Raster>& raster, float z) {
+    const FieldMap map(s, raster, z);
+    GenLevel level;
+    level.z = z + s.tool.corner;
+    // The section: the region's edge, whole.
+    level.section = map.iso_lines(0.0f, false);
+    if (level.section.empty())
+        return level;
+    std::size_t section_points = 0;
+    for (const GenLoop& l : level.section)
+        section_points += l.size() + 1;
+    check(section_points <= kSectionPoints, "section of more than 5000 points");
+
+    // Pieces: one per outer loop of the region's edge, with the islands inside it; in an open scene
+    // also the open region round the part, first.
+    const std::vector<GenLoop> edge = map.iso_lines(0.0f);
+    std::vector<GenLoop> outers;
+    for (const GenLoop& l : edge)
+        if (closed(l) && signed_area(l) > 0.0)
+            outers.push_back(l);
+    std::vector<GenPiece> pieces(outers.size() + (s.open ? 1 : 0));
+    const std::size_t open_piece = outers.size();
+    // The piece of a line: the innermost outer loop round its first point (an outer loop of ring 0
+    // is its own), else the open region.
+    auto owner = [&](const GenLoop& l) -> std::optional<std::size_t> {
+        std::optional<std::size_t> best;
+        double best_area = 1e300;
+        for (std::size_t o = 0; o < outers.size(); ++o) {
+            const bool own = l.front().x == outers[o].front().x && l.front().y == outers[o].front().y;
+            const double a = signed_area(outers[o]);
+            if (a < best_area && (own || inside(l.front(), outers[o]))) {
+                best = o;
+                best_area = a;
+            }
+        }
+        if (!best && s.open)
+            return open_piece;
+        return best;
+    };
+    // Rings at whole steps as far as the field reaches.
+    std::vector<float> offsets;
+    for (int k = 0; k <= 1000 && static_cast<float>(k) * s.step <= map.highest(); ++k)
+        offsets.push_back(static_cast<float>(k) * s.step);
+    const std::vector<std::vector<GenLoop>> rings = map.iso_line_sets(offsets, true);
+    for (int k = 0; k < static_cast<int>(rings.size()); ++k) {
+        const float offset = offsets[static_cast<std::size_t>(k)];
+        const std::vector<GenLoop>& lines = rings[static_cast<std::size_t>(k)];
+        if (lines.empty())
+            break;
+        // Outer loops of ring 0 come first in their pieces.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const GenLoop& l : lines) {
+                const bool outer = closed(l) && signed_area(l) > 0.0;
+                if ((pass == 0) != (k == 0 && outer))
+                    continue;
+                const std::optional<std::size_t> o = owner(l);
+                if (!o)
+                    continue;
+                GenContour gc;
+                gc.points = l;
+                gc.ring = k;
+                gc.offset = offset;
+                gc.island = closed(l) && signed_area(l) < 0.0;
+                pieces[*o].contours.push_back(std::move(gc));
+            }
+        }
+    }
+    if (s.open && !pieces.empty()) {
+        // The open region first.
+        std::rotate(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(open_piece), pieces.end());
+    }
+    std::vector<GenPiece> kept;
+    for (GenPiece& p : pieces) {
+        if (p.contours.empty())
+            continue;
+        p.number = static_cast<int>(kept.size()) + 1;
+        std::size_t points = 0;
+        for (const GenContour& gc : p.contours) {
+            check(gc.points.size() <= kContourPoints, "contour of more than 5000 points");
+            points += gc.points.size();
+        }
+        check(points <= kPiecePoints, "piece of more than 50000 points");
+        check(p.contours.size() <= kPieceContours, "piece of more than 1000 contours");
+        kept.push_back(std::move(p));
+    }
+    check(kept.size() <= kPieces, "more than 99 pieces");
+    level.pieces = std::move(kept);
+    // Its deepest point, for the plunge point of a chain that begins with it: on the map of its own
+    // height as the chain finds it from the level's (the tip back from the reference point).
+    const float tip = level.z - s.tool.corner;
+    level.deepest = tip == z ? deepest_point(s, map) : deepest_point(s, FieldMap(s, raster, tip));
+    return level;
+}
+
+// The raster's samples one level holds at once while it is made: its distance field with the lines'
+// bands and the double field it is made from.
+constexpr double kLevelBytesPerSample = 20.0;
+constexpr double kLevelBytes = 2.0e9;  // levels made at once take at most about this much
+
+}  // namespace
+
 std::vector<GenLevel> generate_field_levels(const FieldScene& s) {
     const auto raster = make_raster(s);
     const double bottom = raster->lowest + s.tool.allowance;
@@ -451,99 +594,35 @@ std::vector<GenLevel> generate_field_levels(const FieldScene& s) {
     std::vector<double> tips;
     if (first < s.top) tips.push_back(first);
     for (int i = 1; i <= n; ++i) tips.push_back(first - i * dz);
-    for (std::size_t i = 0; i < tips.size() && static_cast<int>(levels.size()) < s.max_levels; ++i) {
-        // z is the tool tip's height; the level is that of the tool's reference point (tip plus corner).
-        const float z = static_cast<float>(tips[i]);
-        const FieldMap map(s, raster, z);
+    // The levels are made at once, as many as the threads and the memory allow, each level's lines
+    // with the threads left over; then they are kept in order from the top, numbered as they are kept.
+    const int threads = std::max(1, s.threads);
+    const double samples = static_cast<double>(raster->height.size());
+    const int by_memory = static_cast<int>(std::max(1.0, kLevelBytes / (kLevelBytesPerSample * samples)));
+    const int at_once = std::max(1, std::min({threads, by_memory, static_cast<int>(tips.size())}));
+    FieldScene inner = s;
+    inner.threads = std::max(1, threads / at_once);
+    struct Made {
         GenLevel level;
-        level.number = static_cast<int>(levels.size()) + 1;
-        level.z = z + s.tool.corner;
-        // The section: the region's edge, whole.
-        level.section = map.iso_lines(0.0f, false);
-        if (level.section.empty())
+        std::string too_much;  // what the level holds beyond the tables, when it does
+    };
+    std::vector<Made> made(tips.size());
+    calc::parallel_for(tips.size(), [&](std::size_t i) {
+        try {
+            // z is the tool tip's height; the level is that of the tool's reference point (tip plus corner).
+            made[i].level = field_level(inner, raster, static_cast<float>(tips[i]));
+        } catch (const TooMuch& e) {
+            made[i].too_much = e.what;
+        }
+    }, at_once);
+    for (std::size_t i = 0; i < made.size() && static_cast<int>(levels.size()) < s.max_levels; ++i) {
+        const int number = static_cast<int>(levels.size()) + 1;
+        if (!made[i].too_much.empty())
+            throw std::length_error("fieldgen: level " + std::to_string(number) + ": " + made[i].too_much);
+        if (made[i].level.pieces.empty())
             continue;
-        std::size_t section_points = 0;
-        for (const GenLoop& l : level.section)
-            section_points += l.size() + 1;
-        check(section_points <= kSectionPoints, "section of more than 5000 points", level.number);
-
-        // Pieces: one per outer loop of the region's edge, with the islands inside it; in an open scene
-        // also the open region round the part, first.
-        const std::vector<GenLoop> edge = map.iso_lines(0.0f);
-        std::vector<GenLoop> outers;
-        for (const GenLoop& l : edge)
-            if (closed(l) && signed_area(l) > 0.0)
-                outers.push_back(l);
-        std::vector<GenPiece> pieces(outers.size() + (s.open ? 1 : 0));
-        const std::size_t open_piece = outers.size();
-        // The piece of a line: the innermost outer loop round its first point (an outer loop of ring 0
-        // is its own), else the open region.
-        auto owner = [&](const GenLoop& l) -> std::optional<std::size_t> {
-            std::optional<std::size_t> best;
-            double best_area = 1e300;
-            for (std::size_t o = 0; o < outers.size(); ++o) {
-                const bool own = l.front().x == outers[o].front().x && l.front().y == outers[o].front().y;
-                const double a = signed_area(outers[o]);
-                if (a < best_area && (own || inside(l.front(), outers[o]))) {
-                    best = o;
-                    best_area = a;
-                }
-            }
-            if (!best && s.open)
-                return open_piece;
-            return best;
-        };
-        // Rings at whole steps as far as the field reaches.
-        std::vector<float> offsets;
-        for (int k = 0; k <= 1000 && static_cast<float>(k) * s.step <= map.highest(); ++k)
-            offsets.push_back(static_cast<float>(k) * s.step);
-        const std::vector<std::vector<GenLoop>> rings = map.iso_line_sets(offsets, true);
-        for (int k = 0; k < static_cast<int>(rings.size()); ++k) {
-            const float offset = offsets[static_cast<std::size_t>(k)];
-            const std::vector<GenLoop>& lines = rings[static_cast<std::size_t>(k)];
-            if (lines.empty())
-                break;
-            // Outer loops of ring 0 come first in their pieces.
-            for (int pass = 0; pass < 2; ++pass) {
-                for (const GenLoop& l : lines) {
-                    const bool outer = closed(l) && signed_area(l) > 0.0;
-                    if ((pass == 0) != (k == 0 && outer))
-                        continue;
-                    const std::optional<std::size_t> o = owner(l);
-                    if (!o)
-                        continue;
-                    GenContour gc;
-                    gc.points = l;
-                    gc.ring = k;
-                    gc.offset = offset;
-                    gc.island = closed(l) && signed_area(l) < 0.0;
-                    pieces[*o].contours.push_back(std::move(gc));
-                }
-            }
-        }
-        if (s.open && !pieces.empty()) {
-            // The open region first.
-            std::rotate(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(open_piece), pieces.end());
-        }
-        std::vector<GenPiece> kept;
-        for (GenPiece& p : pieces) {
-            if (p.contours.empty())
-                continue;
-            p.number = static_cast<int>(kept.size()) + 1;
-            std::size_t points = 0;
-            for (const GenContour& gc : p.contours) {
-                check(gc.points.size() <= kContourPoints, "contour of more than 5000 points", level.number);
-                points += gc.points.size();
-            }
-            check(points <= kPiecePoints, "piece of more than 50000 points", level.number);
-            check(p.contours.size() <= kPieceContours, "piece of more than 1000 contours", level.number);
-            kept.push_back(std::move(p));
-        }
-        check(kept.size() <= kPieces, "more than 99 pieces", level.number);
-        if (kept.empty())
-            continue;
-        level.pieces = std::move(kept);
-        levels.push_back(std::move(level));
+        made[i].level.number = number;
+        levels.push_back(std::move(made[i].level));
     }
     return levels;
 }
@@ -562,19 +641,9 @@ RoughFixture field_chain(const FieldScene& s, std::vector<GenLevel> levels) {
     chain.scene = chain_scene(s);
     chain.levels = std::move(levels);
     // The zone's plunge point: the deepest point of the first level's region inside the box.
-    if (!chain.levels.empty()) {
-        const FieldMap map(s, chain.levels.front().z - s.tool.corner);
-        float best = -1e30f;
-        for (int i = 0; i <= 64; ++i) {
-            for (int j = 0; j <= 64; ++j) {
-                const float x = s.x0 + (s.x1 - s.x0) * static_cast<float>(i) / 64.0f;
-                const float y = s.y0 + (s.y1 - s.y0) * static_cast<float>(j) / 64.0f;
-                const float c = map.clearance(x, y);
-                if (c > best)
-                    best = c, chain.plunge = {x, y};
-            }
-        }
-    }
+    if (!chain.levels.empty())
+        chain.plunge = chain.levels.front().deepest ? *chain.levels.front().deepest
+                                                    : deepest_point(s, FieldMap(s, chain.levels.front().z - s.tool.corner));
     return chain;
 }
 

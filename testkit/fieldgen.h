@@ -36,6 +36,7 @@ struct FieldScene {
     float ramp_angle = 5.0f; // parameter value 42
     int tool_number = 7;     // parameter value 2
     std::map<int, float> values;  // further parameter values; value 27 is 3 (pocket mode) unless open
+    int threads = 1;         // threads the generator may use; the levels are the same whatever the count
 };
 
 // The distance field of one level: where the tool centre may be with its tip at height z (a level's
@@ -65,6 +66,7 @@ private:
     bool open_;                // cut the iso-lines at the box's edge
     float lead_out_;           // that far beyond it
     float tolerance_;          // simplification of the iso-lines
+    int threads_;              // threads it may use
     std::vector<float> dist_;  // distance from the part at each sample, less the reach
 };
 

@@ -17,8 +17,10 @@ std::array<float, 6> facet_box(const std::vector<PartFacet>& facets);
 
 class PartHeights {
 public:
-    // Samples at x0 + (i + 0.5) cell, y0 + (j + 0.5) cell, as many as cover the box to x1 and y1.
-    PartHeights(const std::vector<PartFacet>& facets, float x0, float x1, float y0, float y1, float cell);
+    // Samples at x0 + (i + 0.5) cell, y0 + (j + 0.5) cell, as many as cover the box to x1 and y1; made
+    // on up to `threads` threads, the same heights whatever the count.
+    PartHeights(const std::vector<PartFacet>& facets, float x0, float x1, float y0, float y1, float cell,
+                int threads = 1);
     // The height at the sample nearest to (x, y), clamped to the grid.
     float at(float x, float y) const;
     int nx() const { return nx_; }

@@ -21,6 +21,9 @@ std::vector<int> run_children(int count, const std::function<int(int index)>& bo
 // refused access can be tested when the tests run as root.
 int run_unprivileged(const std::function<int()>& body);
 
+// A loopback TCP port that nothing listens on now.
+int free_port();
+
 // Real time, but a sleep only yields the processor: processes that poll take turns at once.
 class YieldingClock final : public tvk::Clock {
 public:

@@ -88,6 +88,29 @@ private:
     std::vector<double> h_;
 };
 
+// The stock over the box grown by the margin, up to top; in_box: nothing (none) outside the box.
+StockGrid stock_grid(double x0, double x1, double y0, double y1, double margin, double cell, double top, bool in_box,
+                     double none) {
+    StockGrid stock(x0 - margin, x1 + margin, y0 - margin, y1 + margin, cell, top);
+    if (in_box)
+        for (int j = 0; j < stock.ny(); ++j)
+            for (int i = 0; i < stock.nx(); ++i)
+                if (stock.cx(i) < x0 || stock.cx(i) > x1 || stock.cy(j) < y0 || stock.cy(j) > y1) stock.at(i, j) = none;
+    return stock;
+}
+
+// Calls move(i, a, b) for every move a -> b of the records, b being record i. A separator ends no
+// move: the tool goes on from the position before it to the one after it.
+template <class F>
+void each_move(const std::vector<ResRecord>& r, F&& move) {
+    const ResRecord* last = nullptr;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (!is_point(r[i])) continue;
+        const ResRecord* before = std::exchange(last, &r[i]);
+        if (before) move(i, *before, r[i]);
+    }
+}
+
 float effective_ramp_angle(float a) {
     if (a < 0.05f) return 90.0f;
     if (a > 45.0f && a < 90.0f) return 45.0f;
@@ -142,6 +165,27 @@ ResFile read_res_file(const std::string& path) {
     }
     if (header) f.faults.push_back("empty result file " + path);
     return f;
+}
+
+std::vector<std::string> rapids_through_stock(const std::vector<ResRecord>& r, const StockReplay& st) {
+    std::vector<std::string> out;
+    Faults faults{out};
+    const Cutter cutter{st.corner, st.radius};
+    StockGrid stock = stock_grid(st.x0, st.x1, st.y0, st.y1, st.margin + cutter.radius, st.cell, st.top, st.in_box, -1.0e30);
+    const double rc = st.corner;
+    each_move(r, [&](std::size_t i, const ResRecord& a, const ResRecord& b) {
+        if (b.code == kRapid) {
+            double depth = -1e9;
+            stock.sweep(a.x, a.y, a.z - rc, b.x, b.y, b.z - rc, cutter,
+                        [&](double& h, double tip, double d) { depth = std::max(depth, h - (tip + cutter.bottom(d))); });
+            if (depth > st.spare)
+                faults.add(fmt("record %.0f: a rapid meets the stock, %.3f deep", i + 1, depth) +
+                           fmt(", from (%.3f, %.3f)", a.x, a.y) + fmt(" to (%.3f, %.3f, %.3f)", b.x, b.y, b.z));
+        }
+        stock.sweep(a.x, a.y, a.z - rc, b.x, b.y, b.z - rc, cutter,
+                    [&](double& h, double tip, double d) { h = std::min(h, tip + cutter.bottom(d)); });
+    });
+    return out;
 }
 
 RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
@@ -257,14 +301,7 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
     }
 
     // Gouges and the stock, move by move.
-    const double sim_margin = margin + cutter.radius;
-    StockGrid stock(bx0 - sim_margin, bx1 + sim_margin, by0 - sim_margin, by1 + sim_margin, run.cell, s.top);
-    if (run.stock_in_box) {
-        const double none = zlo - 1000.0;
-        for (int j = 0; j < stock.ny(); ++j)
-            for (int i = 0; i < stock.nx(); ++i)
-                if (stock.cx(i) < bx0 || stock.cx(i) > bx1 || stock.cy(j) < by0 || stock.cy(j) > by1) stock.at(i, j) = none;
-    }
+    StockGrid stock = stock_grid(bx0, bx1, by0, by1, margin + cutter.radius, run.cell, s.top, run.stock_in_box, zlo - 1000.0);
     const double ramp = effective_ramp_angle(s.ramp_angle);
     const double rc = s.tool.corner;
     auto allowed_depth = [&](float z) {
@@ -272,14 +309,7 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
             if (std::fabs(level_z[i] - z) <= 0.001f) return static_cast<double>(i ? level_z[i - 1] : s.top + rc) - z;
         return 0.0;
     };
-    // A separator ends no move: the tool goes on from the position before it to the one after it.
-    const ResRecord* last = nullptr;
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        if (!is_point(r[i])) continue;
-        const ResRecord* before = std::exchange(last, &r[i]);
-        if (!before) continue;
-        const ResRecord& a = *before;
-        const ResRecord& b = r[i];
+    each_move(r, [&](std::size_t i, const ResRecord& a, const ResRecord& b) {
         const double len = std::hypot(b.x - a.x, b.y - a.y);
         if (b.code != kRapid) sum.cut_length += std::hypot(len, static_cast<double>(b.z - a.z));
         // No gouge of the part by the tool with its allowance.
@@ -314,9 +344,7 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
             if (d + run.chord <= cutter.radius) level_depth = std::max(level_depth, h - (tip + cutter.bottom(d + run.chord)));
         });
         const double step = tol + 0.01;
-        if (b.code == kRapid && depth > step) {
-            faults.add(fmt("record %.0f: rapid into material by %.3f", i + 1, depth) + fmt(" at (%.3f, %.3f)", b.x, b.y));
-        } else if (b.code == kCut && std::fabs(b.z - a.z) < 0.001f) {
+        if (b.code == kCut && std::fabs(b.z - a.z) < 0.001f) {
             const double allowed = allowed_depth(b.z);
             if (level_depth > allowed + step)
                 faults.add(fmt("record %.0f: cut %.3f deep where a level step is %.3f", i + 1, level_depth, allowed) +
@@ -330,7 +358,13 @@ RoughCheck check_rough_result(const RoughFixture& fx, const RoughRun& run) {
         }
         stock.sweep(a.x, a.y, a.z - rc, b.x, b.y, b.z - rc, cutter,
                     [&](double& h, double tip, double d) { h = std::min(h, tip + cutter.bottom(d)); });
-    }
+    });
+
+    // No rapid meets the stock the moves before it left.
+    StockReplay replay{static_cast<float>(bx0), static_cast<float>(bx1), static_cast<float>(by0), static_cast<float>(by1),
+                       s.top, run.stock_in_box, s.tool.corner, s.tool.outer_radius(), static_cast<float>(margin), run.cell,
+                       static_cast<float>(tol)};
+    for (const std::string& f : rapids_through_stock(r, replay)) faults.add(f);
 
     // The stock left: cleared to the lowest level whose region, widened by the tool, covers the cell.
     // Near the region a cell is covered when some allowed centre lies within the tool's radius.

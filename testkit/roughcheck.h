@@ -59,7 +59,22 @@ struct RoughCheck {
     double cleared = 0.0;             // share of the cells cleared to their ideal height
 };
 
-// Format, move grammar, bounds, levels, gouges and the stock simulation of the result.
+// A toolpath replayed through its stock, move by move: the box up to its top, with material all round
+// it up to the top too unless in_box (a part standing free in its stock).
+struct StockReplay {
+    float x0 = 0.0f, x1 = 0.0f, y0 = 0.0f, y1 = 0.0f, top = 0.0f;  // the stock's box and top
+    bool in_box = false;
+    float corner = 0.0f, radius = 0.0f;  // the tool; its tip is the position less the corner
+    float margin = 0.0f;                 // how far the grid reaches beyond the box
+    float cell = 0.25f;                  // of the grid the stock is kept on: finer than the allowance
+    float spare = 0.002f;                // how far a rapid's tool may come into the stock before it meets
+                                         // it: the rounding of the heights
+};
+// The rapids whose tool meets the stock that the moves before them left, a line each (at most 20).
+std::vector<std::string> rapids_through_stock(const std::vector<ResRecord>& records, const StockReplay& stock);
+
+// Format, move grammar, bounds, levels, gouges and the stock simulation of the result; the rapids are
+// replayed through the stock on a grid of run.cell.
 RoughCheck check_rough_result(const RoughFixture& fixture, const RoughRun& run);
 // Side files of a run: piece files consumed, sections kept, no marker, no zone work file, the
 // journal's level heights; the error report as it was before the run.

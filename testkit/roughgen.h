@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ struct GenLevel {
     float z = 0.0f;                 // level height: the tool's reference point, tip + corner radius
     std::vector<GenLoop> section;   // loops of the region where the tool centre may be
     std::vector<GenPiece> pieces;
+    std::optional<GenPoint> deepest;  // a height-field level's: the deepest point of its region on a grid
 };
 
 struct RoughFixture {

@@ -9,9 +9,12 @@
 //     -v  trace the children's starts and ends
 //
 // A task whose flags ask for a log runs as a console child appending to that log in its zone;
-// otherwise as a pipe child whose output the echo program shows.
+// otherwise as a pipe child whose output the echo program shows. Each task runs in a process group of
+// its own that ends with the daemon; the groups are recorded in "$TVKCONF/<host>.<server>.<port>.groups",
+// and a daemon that starts ends those an earlier run of it left before it asks for work.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -102,8 +105,9 @@ void start_task(const batch_task_request& r) {
         return;
     }
     p.slot = slot;
-    if (verbose) std::printf("(D) task '%s' in zone %s started in slot %d (pid %d)\n", r.command, r.zone, slot,
-                             child_pid(slot));
+    if (verbose)
+        std::printf("(D) task '%s' in zone %s started in slot %d (pid %d, group %d)\n", r.command, r.zone, slot,
+                    child_pid(slot), child_group(slot));
 }
 
 // Follows the server's answers to an ask: zones to check, then a task, an OK or a kill.
@@ -207,6 +211,24 @@ int main(int argc, char** argv) {
     wcomms_init(nullptr);
     wcomms_verbose(verbose);
     places.assign(static_cast<std::size_t>(zones), Place{});
+
+    // The process groups of its tasks, kept where the server keeps its tasks. What an earlier run of
+    // this daemon left running there ends before this one asks for work: it would otherwise run beside
+    // the task the server gives again, in the same zone.
+    const char* conf = std::getenv("TVKCONF");
+    if (!conf || !*conf) {
+        std::fprintf(stderr, "qdaemon: TVKCONF is not set : there is nowhere to keep its tasks' process groups\n");
+        return 1;
+    }
+    std::string self = std::string(sock_host_name(nullptr, 0)) + "." + batch_server_host();
+    std::replace(self.begin(), self.end(), '/', '_');
+    const std::string groups = std::string(conf) + "/" + self + "." + std::to_string(batch_server_port()) + ".groups";
+    if (const int left = end_left_groups(groups.c_str()))
+        std::printf("(D) ended %d process group%s left by an earlier run\n", left, left == 1 ? "" : "s");
+    if (wcomms_group_file(groups.c_str()) != 0) {
+        std::fprintf(stderr, "qdaemon: cannot write %s\n", groups.c_str());
+        return 1;
+    }
 
     // A daemon that restarts before the server noticed it had gone ends its old places first, so that
     // their zones are free again, then announces itself.

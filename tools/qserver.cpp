@@ -1,11 +1,11 @@
 // qserver: the queue server program. It serves the batch queue at the address of TVK_BATCH_SERVER,
 // one message per connection, serves its daemons in stand-by between messages, and ends on a
 // kill-server or kill-all request (after its daemons had their time to answer) or on SIGTERM/SIGINT,
-// saving its tasks.
+// saving its tasks. Tasks are acknowledged only once the save file holds them: the connections that
+// came together are answered after one save.
 //
 // "qserver -a" is how the work-zone manager starts it when no server answers: when another server
 // already holds the port by then, it ends at once with status 0 instead of an error.
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -14,17 +14,11 @@
 #include <cstring>
 #include <string>
 
-#include "batch/batchint.h"
 #include "batch/batchmsg.h"
 #include "batch/batchsock.h"
 #include "batch/batchsrv.h"
 
 namespace {
-
-// Between messages the daemons in stand-by are served at least this often.
-constexpr int kServiceMs = 1000;
-// Connections handled together, with one save of the tasks before their replies.
-constexpr int kBatch = 64;
 
 volatile std::sig_atomic_t stop_asked = 0;
 
@@ -44,28 +38,27 @@ int main(int argc, char** argv) {
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // While the save file loads, SIGTERM and SIGINT end the server at once: it has changed nothing yet.
+    const int listening = Server_Init();
     struct sigaction stop {};
     stop.sa_handler = on_stop;
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGINT, &stop, nullptr);
-
-    const int listening = Server_Init();
     if (listening < 0) {
         const int error = sock_last_error();
         if (automatic && error == EADDRINUSE) return 0;
+        if (listening == -27) {
+            std::fprintf(stderr, "qserver: its save file can neither be read nor set aside\n");
+            return 1;
+        }
         std::fprintf(stderr, "qserver: cannot serve %s:%d (%d, %s)\n", batch_server_host(), batch_server_port(),
                      listening, std::strerror(error));
         return 1;
     }
     std::printf("(S) Queue server listening on port %d\n", batch_server_port());
 
-    bool ending = false;
-    while (!stop_asked) {
-        const int ready = batchint::wait_until(listening, POLLIN, batchint::now_ms() + kServiceMs);
-        if (ready > 0 && Server_Serve_Ready(listening, kBatch) == TVK_SERVER_END) ending = true;
-        Server_Stand_By_Service();
-        if (ending && Server_End_Timeout()) break;
-    }
+    Server_Serve(listening, &stop_asked);
     Server_End(listening);
     return 0;
 }

@@ -9,9 +9,11 @@
 //                before the procedure stops (a later onerror replaces it); its own status is not
 //                the procedure's. A procedure that records its computation's state names there
 //                the line that records the failure.
+//   if [not] exist NAME COMMAND...  the command, only when the file NAME exists (or does not)
 //   NAME ARGS    the program NAME of the EXE path list (else along PATH), waited for
 //   rem, echo, @, :label, blank lines as in a batch file
 // The exit status is that of the failed line, else of the last one.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +88,27 @@ int copy_file(const std::string& from, const std::string& to) {
     return 0;
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int run_expanded(const std::vector<std::string>& words);
+
+// "if [not] exist NAME COMMAND...": the command when the condition holds, else nothing (status 0).
+int run_if(const std::vector<std::string>& words) {
+    std::size_t at = 1;
+    const bool negated = at < words.size() && lower(words[at]) == "not";
+    if (negated) ++at;
+    if (at + 2 >= words.size() || lower(words[at]) != "exist") {
+        std::fprintf(stderr, "shellrun01: if takes [not] exist NAME and a command\n");
+        return 1;
+    }
+    std::error_code ec;
+    if (fs::exists(words[at + 1], ec) == negated) return 0;
+    return run_expanded(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(at + 2), words.end()));
+}
+
 int run_command(std::vector<std::string> words) {
     if (bad_line) return 1;
     if (words[0] == "onerror") {
@@ -104,6 +127,12 @@ int run_command(std::vector<std::string> words) {
             return 1;
         }
     }
+    return run_expanded(words);
+}
+
+int run_expanded(const std::vector<std::string>& given) {
+    std::vector<std::string> words = given;
+    if (lower(words[0]) == "if") return run_if(words);
     if (words[0] == "copy") {
         if (words.size() != 3) {
             std::fprintf(stderr, "shellrun01: copy takes a file and where it goes\n");

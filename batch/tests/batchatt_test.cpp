@@ -72,7 +72,7 @@ TEST_F(Attribution, AZoneWhoseFirstTaskIsOnHoldWaits) {
         task_list_free();
         queue("t1", "/w/z", "vm1");
         queue("t2", "/w/z", "vm1");
-        task_list_next(nullptr)->status = status;
+        task_set_status(*task_list_next(nullptr), status);
         EXPECT_EQ(attribute("/w/z"), -24);
         EXPECT_EQ(Find_Zone("/w/z", "ID000001"), -1);
         EXPECT_EQ(waitlist_contains("/w/z", "ID000001"), 1);
@@ -132,7 +132,7 @@ TEST_F(Attribution, ReleaseZone) {
         zone(z).kill = 1;
         if (c.first_status) {
             queue("next", "/w/z", "vm1");
-            task_list_next(nullptr)->status = c.first_status;
+            task_set_status(*task_list_next(nullptr), c.first_status);
         }
         if (c.on_top_elsewhere) {
             queue("top", "/w/other");
@@ -168,7 +168,7 @@ TEST_F(Attribution, GetTaskForHost) {
     // A Stopped task of a zone that keeps its slot is re-activated.
     queue("s", "/w/z2", "vm1");
     task_node* s = task_list_find("s", "/w/z2", "ID000001", nullptr);
-    s->status = TVK_TASK_STOPPED;
+    task_set_status(*s, TVK_TASK_STOPPED);
     s->restart = static_cast<int>(tvk::clock_now()) + 60;
     ASSERT_EQ(Attribute_For_Host("vm1", "/w/z2", "ID000001"), a);
     zone(Find_Zone("/w/z2", "ID000001")).running = task_node_from_request(request("old", "/w/z2"), "c", "vm1");
@@ -180,8 +180,8 @@ TEST_F(Attribution, GetTaskForHost) {
     queue("d", "/w/z3", "vm1", later);
     queue("st", "/w/z4", "vm1", later + 1);
     task_node* st = task_list_find("st", "/w/z4", "ID000001", nullptr);
-    st->status = TVK_TASK_STOPPED;
-    st->start = 0;
+    task_set_status(*st, TVK_TASK_STOPPED);
+    task_set_start(*st, 0);
     for (const char* z : {"/w/z3", "/w/z4"}) {
         ASSERT_EQ(Attribute_For_Host("vm1", z, "ID000001"), a);
         zone(Find_Zone(z, "ID000001")).running = task_node_from_request(request("old", z), "c", "vm1");
@@ -189,7 +189,7 @@ TEST_F(Attribution, GetTaskForHost) {
     EXPECT_EQ(GetTaskForHost("vm1"), nullptr);
     // Without a running task the zone of the Delayed task is released, and the search goes on.
     ReleaseZone("/w/z3", "ID000001");
-    task_list_find("d", "/w/z3", "ID000001", nullptr)->daemon = "vm1";
+    task_set_daemon(*task_list_find("d", "/w/z3", "ID000001", nullptr), "vm1");
     EXPECT_EQ(GetTaskForHost("vm1")->command, "st");
     task_list_free();
     // Tasks of a zone moved to the head come first, for any daemon the zone is given to.

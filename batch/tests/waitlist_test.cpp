@@ -79,7 +79,7 @@ TEST_F(Queue, WakeMovesDueTasksIntoTheReadyRun) {
         task_list_free();
         queue(c.tasks);
         for (task_node* n = task_list_next(nullptr); n; n = task_list_next(n))
-            if (n->command == "d") n->start = now() + 10;
+            if (n->command == "d") task_set_start(*n, now() + 10);
         clock_.advance_ms(11000);
         EXPECT_EQ(task_list_wake(), 1);
         EXPECT_EQ(queue_order(), c.order);
@@ -210,7 +210,7 @@ TEST_F(Queue, ZoneOnTopAndOtherChanges) {
     }
     EXPECT_EQ(task_list_next_on_top(task_list_find("z2", "/w/z", "ID000001", nullptr)), nullptr);
     // A Stopped task keeps its daemon host.
-    task_list_find("b", "/w/b", "ID000001", nullptr)->status = TVK_TASK_STOPPED;
+    task_set_status(*task_list_find("b", "/w/b", "ID000001", nullptr), TVK_TASK_STOPPED);
     EXPECT_EQ(task_list_release_host("vm1"), 1);
     EXPECT_EQ(task_list_next_for_host("vm1", nullptr)->command, "b");
     EXPECT_EQ(task_list_delete_zone("/w/z", "ID000001"), 2);
@@ -226,13 +226,13 @@ TEST_F(Queue, ZoneOnTopAndOtherChanges) {
 
 TEST_F(Queue, TakeForHostStopsAtADelayedTask) {
     ASSERT_EQ(queue_task(request("p", "/w/p"), "c", "vm1"), 0);
-    task_list_next(nullptr)->status = TVK_TASK_PAUSED;
+    task_set_status(*task_list_next(nullptr), TVK_TASK_PAUSED);
     ASSERT_EQ(queue_task(request("other", "/w/o"), "c", "vm2"), 0);
     ASSERT_EQ(queue_task(request("d", "/w/d", 0, now() + 3600), "c", "vm1"), 0);
     ASSERT_EQ(queue_task(request("late", "/w/l", 0, now() + 7200), "c", "vm1"), 0);
     EXPECT_EQ(task_list_take_for_host("vm1"), nullptr);
     EXPECT_EQ(task_list_take_for_host("vm2")->command, "other");
-    task_list_find("d", "/w/d", "ID000001", nullptr)->status = TVK_TASK_STOPPED;
+    task_set_status(*task_list_find("d", "/w/d", "ID000001", nullptr), TVK_TASK_STOPPED);
     EXPECT_EQ(task_list_take_for_host("vm1")->command, "d");
 }
 

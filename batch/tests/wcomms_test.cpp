@@ -221,4 +221,55 @@ TEST_F(Children, ChildrenEndWithAKilledDaemon) {
     EXPECT_TRUE(gone(pid));
 }
 
+// A task that leaves a process in its group has ended once that one has too.
+TEST_F(Children, WhatATaskLeavesInItsGroupEndsWithIt) {
+    script("leaver", "#!/bin/sh\n/bin/sleep 600 &\necho $! > left.pid\n");
+    const std::string groups = tree.dir().file("groups");
+    ASSERT_EQ(wcomms_group_file(groups.c_str()), 0);
+    const int slot = RunClient("leaver", zone.c_str(), "", 0, 0, 1);
+    ASSERT_GE(slot, 0);
+    const int group = child_group(slot);
+    EXPECT_NE(group, child_pid(slot));
+    EXPECT_NE(testkit::read_file(groups).find(" " + std::to_string(group) + " "), std::string::npos);
+    child_wait(slot);
+    EXPECT_TRUE(gone(std::stoi(testkit::read_file(zone + "/left.pid"))));
+    EXPECT_NE(kill(-group, 0), 0);
+    EndClient(slot);
+    EXPECT_EQ(testkit::read_file(groups), "");
+}
+
+// A daemon killed while its task's grandchild runs: the task's leader ends the whole group. When the
+// leader is killed with it, the next run of the daemon ends the group its file names.
+TEST_F(Children, GrandchildrenEndWithAKilledDaemon) {
+    script("grand", "#!/bin/sh\n/bin/sleep 600 &\necho $! > grand.tmp\nmv grand.tmp grand.pid\nwait\n");
+    const std::string groups = tree.dir().file("groups");
+    for (bool leader_too : {false, true}) {
+        SCOPED_TRACE(leader_too ? "the daemon and the task's leader killed" : "the daemon killed");
+        std::filesystem::remove(zone + "/grand.pid");
+        const int code = testkit::run_in_child([&] {
+            wcomms_group_file(groups.c_str());
+            const int slot = RunClient("grand", zone.c_str(), "", 0, 0, 1);
+            if (slot < 0) return 1;
+            for (long spins = 0; !std::filesystem::exists(zone + "/grand.pid") && spins < 200000000; ++spins)
+                sched_yield();
+            if (leader_too) kill(child_pid(slot), SIGKILL);
+            kill(getpid(), SIGKILL);
+            return 0;
+        });
+        EXPECT_EQ(code, -1);
+        const int grandchild = std::stoi(testkit::read_file(zone + "/grand.pid"));
+        ASSERT_GT(grandchild, 0);
+        if (leader_too) {
+            EXPECT_FALSE(gone(grandchild));  // nothing ends it but the next run
+            EXPECT_EQ(end_left_groups(groups.c_str()), 1);
+        } else {
+            wait_gone(grandchild);
+            EXPECT_EQ(end_left_groups(groups.c_str()), 0);  // already ended: nothing to end
+        }
+        wait_gone(grandchild);
+        EXPECT_TRUE(gone(grandchild));
+        EXPECT_EQ(testkit::read_file(groups), "");
+    }
+}
+
 }  // namespace

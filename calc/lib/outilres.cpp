@@ -17,6 +17,8 @@
 // the fields stay apart (the line then runs past column 36); values between -1 and 1 get their 0.
 #include "calc/lib/outilres.h"
 
+#include "foundation/modstate.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -75,6 +77,26 @@ void crfres(int stream, std::string_view name, int header_int, float header_real
     }
 }
 
+namespace {
+
+struct Watch {
+    int stream = -1;
+    std::function<void(float, float, float, int)> seen;
+};
+Watch& watch() {
+    static Watch w;
+    return w;
+}
+
+}  // namespace
+
+void watch_positions(int stream, std::function<void(float, float, float, int)> seen) {
+    watch() = seen ? Watch{stream, std::move(seen)} : Watch{};
+}
+
+const bool watch_registered =
+    tvk::register_module_state("calc/lib/outilres", [] { watch() = Watch{}; }, tvk::ResetOrder::program);
+
 void ecores(int stream, float x, float y, float z, int code) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
         stop("ecores", "Position not finite, not written to file on unit %", stream);
@@ -86,6 +108,7 @@ void ecores(int stream, float x, float y, float z, int code) {
     put_field(line, real_text(z, decimals), 10);
     put_field(line, std::to_string(code), 6);
     if (tvk::unit_write_line(stream, line) != 0) stop("ecores", "Error writing to file on unit %", stream);
+    if (watch().seen && watch().stream == stream) watch().seen(x, y, z, code);
 }
 
 void create_result_file(int stream, int tool, int header_int, float header_real) {

@@ -2,6 +2,7 @@
 // caller chooses the stream number and closes the stream (tvk::unit_close) when done.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace calc {
@@ -19,6 +20,9 @@ enum MoveCode : int {
 void crfres(int stream, std::string_view name, int header_int, float header_real);
 // Writes one position line; a failed write stops the program.
 void ecores(int stream, float x, float y, float z, int code);
+// Every position ecores writes to the stream from now on is shown to `seen` after it is written; an
+// empty function stops it.
+void watch_positions(int stream, std::function<void(float x, float y, float z, int code)> seen);
 // crfres on the result file of the tool number (outil<n>.res in the work zone).
 void create_result_file(int stream, int tool, int header_int, float header_real);
 

@@ -47,6 +47,8 @@ constexpr int kMaxProfiles = 10;
 constexpr float kOutsideCutter = -99999.0f;
 constexpr float kOutsideHolder = 99999.0f;
 constexpr float kSqrt2 = 1.4142135f;
+// Cells a side of the blocks whose highest cells let the queries pass over low ground at once.
+constexpr int kBlock = 8;
 
 // The grid file's header, as in the table above.
 constexpr tvk::Field kXmin{0, 4}, kXmax{4, 4}, kYmin{8, 4}, kYmax{12, 4}, kX0{16, 4}, kY0{20, 4}, kCell{24, 4},
@@ -102,6 +104,8 @@ struct Profile {
     float base = 0.0f, clearance = 0.0f; // holders: base height and clearance
     float radius = 0.0f;                 // stored radius: footprint (cutters), last offset radius (holders)
     std::vector<float> table;            // entries by round(r^2 * 1000)
+    float top = kOutsideCutter;          // cutters: the highest entry
+    std::vector<float> beyond;           // cutters: beyond[i], the highest entry from i on
 };
 
 }  // namespace
@@ -112,6 +116,9 @@ struct ZBuffer::State {
     float cell = kZbufNone;                                    // cell size; -99999 before any grid
     int nx = 0, ny = 0;                                        // cells along x and y
     std::vector<float> cells;                                  // heights, ix fastest; empty: no grid
+    std::vector<float> tops;                                   // per block of kBlock cells square: at
+                                                               // least its highest cell (cuts only lower)
+    int bx = 0, by = 0;                                        // blocks along x and y
     std::array<Profile, kMaxProfiles> cutters;                 // registered cutters
     int cutter_count = 0;                                      // cutters handed out so far
     std::array<Profile, kMaxProfiles> holders;                 // registered holders
@@ -128,6 +135,17 @@ bool have_grid(const Grid& s) { return !s.cells.empty() && s.cell > 0.0f; }
 int ix_of(const Grid& s, float x) { return rnd((x - s.x0) / s.cell); }
 int iy_of(const Grid& s, float y) { return rnd((y - s.y0) / s.cell); }
 
+// The running coordinate of cell `first` of a window that starts at cell `start`: the steps are added
+// one by one, as if no cell had been skipped. Far outside the grid the skipped steps would cost more
+// than the cells: it starts from the first cell inside.
+float running_start(float origin, float cell, int start, int first) {
+    constexpr int kMostSkipped = 1 << 20;
+    if (first - start > kMostSkipped) return origin + static_cast<float>(first) * cell;
+    float c = origin + static_cast<float>(start) * cell;
+    for (int i = start; i < first; ++i) c += cell;
+    return c;
+}
+
 // Calls f(height, cx, cy) for the cells i0..i1 x j0..j1 that lie in the grid, stepping the running
 // coordinates from the window's first cell as if no cell had been skipped. A const grid hands out
 // the heights read-only.
@@ -136,19 +154,8 @@ void for_cells(G& s, int i0, int i1, int j0, int j1, F&& f) {
     const int ci0 = std::max(i0, 0), ci1 = std::min(i1, s.nx - 1);
     const int cj0 = std::max(j0, 0), cj1 = std::min(j1, s.ny - 1);
     if (ci0 > ci1 || cj0 > cj1) return;
-    float cx0 = s.x0 + static_cast<float>(i0) * s.cell;
-    float cy = s.y0 + static_cast<float>(j0) * s.cell;
-    // Far outside the grid the skipped steps would cost more than the cells: start from the first
-    // cell inside.
-    constexpr int kMostSkipped = 1 << 20;
-    if (ci0 - i0 > kMostSkipped)
-        cx0 = s.x0 + static_cast<float>(ci0) * s.cell;
-    else
-        for (int i = i0; i < ci0; ++i) cx0 += s.cell;
-    if (cj0 - j0 > kMostSkipped)
-        cy = s.y0 + static_cast<float>(cj0) * s.cell;
-    else
-        for (int j = j0; j < cj0; ++j) cy += s.cell;
+    const float cx0 = running_start(s.x0, s.cell, i0, ci0);
+    float cy = running_start(s.y0, s.cell, j0, cj0);
     for (int j = cj0; j <= cj1; ++j) {
         auto* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
         float cx = cx0;
@@ -160,11 +167,53 @@ void for_cells(G& s, int i0, int i1, int j0, int j1, F&& f) {
     }
 }
 
+// ---- block tops ---------------------------------------------------------------------------------
+
+float& top_of(Grid& s, int ix, int iy) {
+    return s.tops[static_cast<std::size_t>(ix / kBlock) + static_cast<std::size_t>(iy / kBlock) * static_cast<std::size_t>(s.bx)];
+}
+
+// The tops of the blocks over cells i0..i1 x j0..j1 (inside the grid) made again from their cells.
+void refresh_tops(Grid& s, int i0, int i1, int j0, int j1) {
+    for (int b = j0 / kBlock; b <= j1 / kBlock; ++b)
+        for (int a = i0 / kBlock; a <= i1 / kBlock; ++a) {
+            float top = -std::numeric_limits<float>::infinity();
+            for (int j = b * kBlock; j < std::min((b + 1) * kBlock, s.ny); ++j) {
+                const float* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
+                for (int i = a * kBlock; i < std::min((a + 1) * kBlock, s.nx); ++i)
+                    if (row[i] > top) top = row[i];
+            }
+            s.tops[static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * static_cast<std::size_t>(s.bx)] = top;
+        }
+}
+
+void refresh_all_tops(Grid& s) {
+    s.bx = (s.nx + kBlock - 1) / kBlock;
+    s.by = (s.ny + kBlock - 1) / kBlock;
+    s.tops.assign(static_cast<std::size_t>(s.bx) * static_cast<std::size_t>(s.by), 0.0f);
+    if (s.nx > 0 && s.ny > 0) refresh_tops(s, 0, s.nx - 1, 0, s.ny - 1);
+}
+
+// The highest top of the blocks that cells i0..i1 x j0..j1 meet; -infinity when none lies in the grid.
+float highest_top(const Grid& s, int i0, int i1, int j0, int j1) {
+    i0 = std::max(i0, 0), i1 = std::min(i1, s.nx - 1), j0 = std::max(j0, 0), j1 = std::min(j1, s.ny - 1);
+    float top = -std::numeric_limits<float>::infinity();
+    if (i0 > i1 || j0 > j1) return top;
+    for (int b = j0 / kBlock; b <= j1 / kBlock; ++b)
+        for (int a = i0 / kBlock; a <= i1 / kBlock; ++a) {
+            const float t = s.tops[static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * static_cast<std::size_t>(s.bx)];
+            if (t > top) top = t;
+        }
+    return top;
+}
+
 void raise_point(Grid& s, float x, float y, float z) {
     const int ix = ix_of(s, x), iy = iy_of(s, y);
     if (ix < 0 || ix >= s.nx || iy < 0 || iy >= s.ny) return;
     float& h = s.cells[static_cast<std::size_t>(ix) + static_cast<std::size_t>(iy) * static_cast<std::size_t>(s.nx)];
     if (h < z) h = z;
+    float& top = top_of(s, ix, iy);
+    if (h > top) top = h;
 }
 
 const Profile* profile(const std::array<Profile, kMaxProfiles>& list, int k) {
@@ -202,6 +251,11 @@ void build_cutter(Profile& p, float cell) {
     case Shape::holder:
         break;
     }
+    for (float v : p.table)
+        if (v > p.top) p.top = v;
+    p.beyond.assign(p.table.size(), kOutsideCutter);
+    float highest = kOutsideCutter;
+    for (std::size_t i = p.table.size(); i-- > 0;) p.beyond[i] = highest = std::max(highest, p.table[i]);
 }
 
 struct RZ {
@@ -432,6 +486,7 @@ int ZBuffer::create_grid(float cell, float xmin, float xmax, float ymin, float y
     s.cell = cell;
     s.nx = nx;
     s.ny = ny;
+    refresh_all_tops(s);
     if (cell_changed) rebuild_profiles(s);
     return 0;
 }
@@ -441,6 +496,7 @@ void ZBuffer::fill_rect(float height) {
     if (!have_grid(s)) return;
     for_cells(s, ix_of(s, s.xmin), ix_of(s, s.xmax), iy_of(s, s.ymin), iy_of(s, s.ymax),
               [height](float& h, float, float) { h = height; });
+    refresh_all_tops(s);
 }
 
 void ZBuffer::raise_segment(float x1, float y1, float z1, float x2, float y2, float z2) {
@@ -460,7 +516,10 @@ void ZBuffer::raise_segment(float x1, float y1, float z1, float x2, float y2, fl
     raise_point(s, x2, y2, z2);
 }
 
-void ZBuffer::free_grid() { state_->cells = {}; }
+void ZBuffer::free_grid() {
+    state_->cells = {};
+    state_->tops = {};
+}
 
 int ZBuffer::add_cutter(float corner_radius, float radius) {
     Grid& s = *state_;
@@ -502,13 +561,17 @@ void ZBuffer::cut_point(float x, float y, float z, int k) {
     const float r = p->radius;
     const float* t = p->table.data();
     const int len = static_cast<int>(p->table.size());
-    for_cells(s, ix_of(s, x - r), ix_of(s, x + r), iy_of(s, y - r), iy_of(s, y + r), [=](float& h, float cx, float cy) {
+    const int i0 = ix_of(s, x - r), i1 = ix_of(s, x + r), j0 = iy_of(s, y - r), j1 = iy_of(s, y + r);
+    for_cells(s, i0, i1, j0, j1, [=](float& h, float cx, float cy) {
         const float ddx = cx - x, ddy = cy - y;
         const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
         if (i >= len) return;
         const float v = z - t[i];
         if (v < h) h = v;
     });
+    // The cut blocks' tops come down with their cells, so that the queries pass over them.
+    if (std::max(i0, 0) <= std::min(i1, s.nx - 1) && std::max(j0, 0) <= std::min(j1, s.ny - 1))
+        refresh_tops(s, std::max(i0, 0), std::min(i1, s.nx - 1), std::max(j0, 0), std::min(j1, s.ny - 1));
 }
 
 void ZBuffer::cut_segment(float x1, float y1, float z1, float x2, float y2, float z2, int k) {
@@ -537,18 +600,15 @@ float ZBuffer::max_in_disc(float x, float y, float r) const {
     return best;
 }
 
-float ZBuffer::max_along_segment(float x1, float y1, float x2, float y2, float r) const {
-    const Grid& s = *state_;
-    if (!have_grid(s)) return kZbufNone;
+namespace {
+
+// The highest of the samples half a cell apart over the disc of radius r + cell swept from (x1, y1) to
+// (x2, y2), a line across the sweep at a time. With `prune` the lines are taken in stretches of a few
+// samples, and a stretch whose cells all lie in blocks no higher than the best so far is passed over:
+// it cannot raise it. The highest of the samples does not depend on the order they are taken in, so
+// both give the same bits.
+float swept_disc_max(const Grid& s, float x1, float y1, float x2, float y2, float len, float r, bool prune) {
     const float dx = x2 - x1, dy = y2 - y1;
-    const float len2 = dx * dx + dy * dy;
-    if (len2 <= s.cell) {
-        // A short segment answers with one disc at its midpoint, widened where the disc would not
-        // reach the segment's ends (cells below 0.25).
-        const float half = fsqrt(len2) / 2.0f;
-        return max_in_disc((x1 + x2) / 2.0f, (y1 + y2) / 2.0f, r + std::max(0.0f, half - s.cell));
-    }
-    const float len = fsqrt(len2);
     const float ux = dx / len, uy = dy / len;
     const float nx = -uy, ny = ux;
     const float rho = r + s.cell;
@@ -569,41 +629,165 @@ float ZBuffer::max_along_segment(float x1, float y1, float x2, float y2, float r
         v = w;
         return true;
     };
-    for (float f = 0.0f; f <= rho;) {
-        const float h = fsqrt(rho * rho - f * f);
-        for (float t = -h; t <= h;) {
-            sample(x1 - f * ux + t * nx, y1 - f * uy + t * ny);
-            sample(x2 + f * ux + t * nx, y2 + f * uy + t * ny);
-            if (!next(t)) break;
+    // No sample rises above the highest block the sweep meets: once the best is that high, the rest
+    // cannot change it.
+    const float ceiling = prune ? highest_top(s, ix_of(s, std::min(x1, x2) - rho) - 1, ix_of(s, std::max(x1, x2) + rho) + 1,
+                                              iy_of(s, std::min(y1, y2) - rho) - 1, iy_of(s, std::max(y1, y2) + rho) + 1)
+                                : std::numeric_limits<float>::infinity();
+    // The samples (bx + t nx, by + t ny) for t from lo by the step while t <= hi.
+    constexpr int kStretch = 16;
+    auto line = [&](float bx, float by, float lo, float hi) {
+        float t = lo;
+        bool more = t <= hi;
+        while (more && !(best >= ceiling)) {
+            float ts[kStretch];
+            int n = 0;
+            while (n < kStretch && more) {
+                ts[n++] = t;
+                more = next(t) && t <= hi;
+            }
+            if (prune) {
+                // The samples run from one end's cell to the other's; a cell either side is spare.
+                const float xa = bx + ts[0] * nx, xb = bx + ts[n - 1] * nx;
+                const float ya = by + ts[0] * ny, yb = by + ts[n - 1] * ny;
+                const float top = highest_top(s, ix_of(s, std::min(xa, xb)) - 1, ix_of(s, std::max(xa, xb)) + 1,
+                                              iy_of(s, std::min(ya, yb)) - 1, iy_of(s, std::max(ya, yb)) + 1);
+                if (!(top > best)) continue;
+            }
+            for (int k = 0; k < n; ++k) sample(bx + ts[k] * nx, by + ts[k] * ny);
         }
-        if (!next(f)) break;
+    };
+    // The half discs at both ends, then the band between them.
+    for (const int end : {1, 2}) {
+        for (float f = 0.0f; f <= rho;) {
+            const float h = fsqrt(rho * rho - f * f);
+            if (end == 1)
+                line(x1 - f * ux, y1 - f * uy, -h, h);
+            else
+                line(x2 + f * ux, y2 + f * uy, -h, h);
+            if (!next(f)) break;
+        }
     }
     for (float gg = 0.0f; gg <= len;) {
-        for (float t = -rho; t <= rho;) {
-            sample(x1 + gg * ux + t * nx, y1 + gg * uy + t * ny);
-            if (!next(t)) break;
-        }
+        line(x1 + gg * ux, y1 + gg * uy, -rho, rho);
         if (!next(gg)) break;
     }
     return best;
 }
 
+}  // namespace
+
+float ZBuffer::max_along_segment(float x1, float y1, float x2, float y2, float r) const {
+    const Grid& s = *state_;
+    if (!have_grid(s)) return kZbufNone;
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float len2 = dx * dx + dy * dy;
+    if (len2 <= s.cell) {
+        // A short segment answers with one disc at its midpoint, widened where the disc would not
+        // reach the segment's ends (cells below 0.25).
+        const float half = fsqrt(len2) / 2.0f;
+        return max_in_disc((x1 + x2) / 2.0f, (y1 + y2) / 2.0f, r + std::max(0.0f, half - s.cell));
+    }
+    return swept_disc_max(s, x1, y1, x2, y2, fsqrt(len2), r, true);
+}
+
+// Every sample read, the reference of the one above.
+float ZBuffer::max_along_segment_reference(float x1, float y1, float x2, float y2, float r) const {
+    const Grid& s = *state_;
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float len2 = dx * dx + dy * dy;
+    if (!have_grid(s) || len2 <= s.cell) return max_along_segment(x1, y1, x2, y2, r);
+    return swept_disc_max(s, x1, y1, x2, y2, fsqrt(len2), r, false);
+}
+
+namespace {
+
+// The running coordinates that for_cells gives the cells first..last of a window that starts at cell
+// start, bit for bit; out holds last - first + 1 values.
+void running_coordinates(float origin, float cell, int start, int first, int last, float* out) {
+    float c = running_start(origin, cell, start, first);
+    for (int i = first; i <= last; ++i) {
+        *out++ = c;
+        c += cell;
+    }
+}
+
+// Room for the running coordinates of a window: on the stack for the footprints of the tools.
+class Coordinates {
+public:
+    explicit Coordinates(int n) : heap_(n > kOnStack ? static_cast<std::size_t>(n) : 0) {}
+    float* data() { return heap_.empty() ? stack_ : heap_.data(); }
+
+private:
+    static constexpr int kOnStack = 512;
+    float stack_[kOnStack];
+    std::vector<float> heap_;
+};
+
+// The highest of profile entry plus cell height over the cutter's footprint, a block of cells at a
+// time, the block under the axis first. With `prune` a block whose top with the profile's highest entry
+// does not rise above the best so far is passed over: a sum with lower terms is never higher. The
+// highest of a set of sums does not depend on the order they are taken in, so both give the same bits.
+float drop_over_blocks(const Grid& s, const Profile& p, float x, float y, bool prune) {
+    float best = kZbufNone;
+    const float r = p.radius;
+    const float* t = p.table.data();
+    const int len = static_cast<int>(p.table.size());
+    const int i0 = ix_of(s, x - r), i1 = ix_of(s, x + r), j0 = iy_of(s, y - r), j1 = iy_of(s, y + r);
+    const int ci0 = std::max(i0, 0), ci1 = std::min(i1, s.nx - 1);
+    const int cj0 = std::max(j0, 0), cj1 = std::min(j1, s.ny - 1);
+    if (ci0 > ci1 || cj0 > cj1) return best;
+    Coordinates xc(ci1 - ci0 + 1), yc(cj1 - cj0 + 1);
+    float* const xs = xc.data();
+    float* const ys = yc.data();
+    running_coordinates(s.x0, s.cell, i0, ci0, ci1, xs);
+    running_coordinates(s.y0, s.cell, j0, cj0, cj1, ys);
+    auto block = [&](int a, int b) {
+        const int bi0 = std::max(ci0, a * kBlock), bi1 = std::min(ci1, a * kBlock + kBlock - 1);
+        const int bj0 = std::max(cj0, b * kBlock), bj1 = std::min(cj1, b * kBlock + kBlock - 1);
+        if (prune) {
+            // The block's cells lie no nearer the axis than its nearest row and column: no entry of
+            // theirs is above the highest entry from that distance on.
+            const float dx = std::max({0.0f, xs[bi0 - ci0] - x, x - xs[bi1 - ci0]});
+            const float dy = std::max({0.0f, ys[bj0 - cj0] - y, y - ys[bj1 - cj0]});
+            const int e = table_index((dx * dx + dy * dy) * 1000.0f);
+            if (e >= len) return;
+            const float top = s.tops[static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * static_cast<std::size_t>(s.bx)];
+            if (!(top + p.beyond[static_cast<std::size_t>(e)] > best)) return;
+        }
+        for (int j = bj0; j <= bj1; ++j) {
+            const float* row = s.cells.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(s.nx);
+            const float ddy = ys[j - cj0] - y;
+            for (int i = bi0; i <= bi1; ++i) {
+                const float ddx = xs[i - ci0] - x;
+                const int e = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
+                if (e >= len) continue;
+                const float v = t[e] + row[i];
+                if (v > best) best = v;
+            }
+        }
+    };
+    const int ca = std::clamp(ix_of(s, x), ci0, ci1) / kBlock, cb = std::clamp(iy_of(s, y), cj0, cj1) / kBlock;
+    block(ca, cb);
+    for (int b = cj0 / kBlock; b <= cj1 / kBlock; ++b)
+        for (int a = ci0 / kBlock; a <= ci1 / kBlock; ++a)
+            if (a != ca || b != cb) block(a, b);
+    return best;
+}
+
+}  // namespace
+
 float ZBuffer::drop_cutter(float x, float y, int k) const {
     const Grid& s = *state_;
-    float best = kZbufNone;
     const Profile* p = profile(s.cutters, k);
-    if (!p || !have_grid(s)) return best;
-    const float r = p->radius;
-    const float* t = p->table.data();
-    const int len = static_cast<int>(p->table.size());
-    for_cells(s, ix_of(s, x - r), ix_of(s, x + r), iy_of(s, y - r), iy_of(s, y + r), [&](float h, float cx, float cy) {
-        const float ddx = cx - x, ddy = cy - y;
-        const int i = table_index((ddx * ddx + ddy * ddy) * 1000.0f);
-        if (i >= len) return;
-        const float v = t[i] + h;
-        if (v > best) best = v;
-    });
-    return best;
+    return p && have_grid(s) ? drop_over_blocks(s, *p, x, y, true) : kZbufNone;
+}
+
+// Every cell of the footprint read, the reference of the one above.
+float ZBuffer::drop_cutter_reference(float x, float y, int k) const {
+    const Grid& s = *state_;
+    const Profile* p = profile(s.cutters, k);
+    return p && have_grid(s) ? drop_over_blocks(s, *p, x, y, false) : kZbufNone;
 }
 
 namespace {
@@ -718,6 +902,7 @@ int ZBuffer::load_grid(const std::string& file) {
     s.nx = nx;
     s.ny = ny;
     s.cells = std::move(cells);
+    refresh_all_tops(s);
     if (cell_changed) rebuild_profiles(s);
     return 0;
 }

@@ -51,6 +51,9 @@ public:
     float max_in_disc(float x, float y, float r) const;
     float max_along_segment(float x1, float y1, float x2, float y2, float r) const;
     float drop_cutter(float x, float y, int k) const;
+    // The plain loops over every cell and sample, the references of the two queries above.
+    float max_along_segment_reference(float x1, float y1, float x2, float y2, float r) const;
+    float drop_cutter_reference(float x, float y, int k) const;
     float drop_holder(float x, float y, int k) const;
     float holder_collision(float x, float y, float z, int k) const;
 

@@ -54,47 +54,40 @@ BaseFaceIndex::BaseFaceIndex(const PartBase& base) {
     const float scale = base.zone_scale();
     std::vector<calc::Box> boxes;
     calc::Box extent;
-    for (int k = 2; k <= count_; ++k) {
-        const BaseEntry b = base.entry(k);
-        if (b.start < 1) continue;
-        // As the gathering reads them: within the values of base.res, whatever the end code says.
-        const int end = std::min(b.end, base.value_count() + 1);
-        for (int pos = b.start; pos < end;) {
-            const int before = pos;
-            const BaseFace f = base.face(pos);
-            if (pos <= before) break;
-            IndexedFace face;
-            face.entry = k;
-            face.position = before;
-            for (const Point& p : f.points) {
-                if (p.x > 90000.0f) continue;
-                const Point q = frame_point(p);
-                face.box.add(q);
-            }
-            const float in[3] = {f.normal.x, f.normal.y, f.normal.z};
-            float out[3];
-            int result = 0;
-            tvk::frame_vector_direct_f(1, in, out, result);
-            face.normal = std::hypot(out[0] / scale, out[1] / scale);
-            if (!std::isfinite(face.normal)) face.normal = 1.0e30f;
-            if (!face.box.empty()) {
-                extent.add(face.box);
-                magnitude_ = std::max({magnitude_, std::fabs(face.box.xmin), std::fabs(face.box.xmax),
-                                       std::fabs(face.box.ymin), std::fabs(face.box.ymax)});
-            }
-            thickest_ = std::max(thickest_, std::fabs(b.thickness));
-            longest_normal_ = std::max(longest_normal_, face.normal);
-            faces_.push_back(face);
-            thickness_.push_back(b.thickness);
-            boxes.push_back(face.box);
+    // As the gathering reads them: within the values of base.res, whatever the end code says.
+    base.each_face([&](int k, const BaseEntry& b, int before, const BaseFace& f) {
+        IndexedFace face;
+        face.entry = k;
+        face.position = before;
+        for (const Point& p : f.points) {
+            if (p.x > 90000.0f) continue;
+            const Point q = frame_point(p);
+            face.box.add(q);
         }
-    }
+        const float in[3] = {f.normal.x, f.normal.y, f.normal.z};
+        float out[3];
+        int result = 0;
+        tvk::frame_vector_direct_f(1, in, out, result);
+        face.normal = std::hypot(out[0] / scale, out[1] / scale);
+        if (!std::isfinite(face.normal)) face.normal = 1.0e30f;
+        if (!face.box.empty()) {
+            extent.add(face.box);
+            magnitude_ = std::max({magnitude_, std::fabs(face.box.xmin), std::fabs(face.box.xmax),
+                                   std::fabs(face.box.ymin), std::fabs(face.box.ymax)});
+        }
+        thickest_ = std::max(thickest_, std::fabs(b.thickness));
+        longest_normal_ = std::max(longest_normal_, face.normal);
+        faces_.push_back(face);
+        thickness_.push_back(b.thickness);
+        boxes.push_back(face.box);
+        return true;
+    });
     grid_ = zrough::BoxGrid(boxes, extent, 1.0f);
 }
 
 void BaseFaceIndex::candidates(float xc, float ylo, float yhi, float rt, float q2,
                                const std::optional<std::array<float, 9>>& m, std::vector<int>& grid,
-                               std::vector<int>& out) const {
+                               std::vector<std::uint64_t>& marks, std::vector<int>& out) const {
     out.clear();
     if (faces_.empty()) return;
     const float lo = xc - rt - q2, hi = xc + rt + q2;
@@ -104,14 +97,14 @@ void BaseFaceIndex::candidates(float xc, float ylo, float yhi, float rt, float q
     const calc::Box region{lo - thickest_ - mg, hi + thickest_ + mg, ylo - thickest_ - reach_y - mg,
                                  yhi + thickest_ + reach_y + mg};
     if (!m) {
-        grid_.query_shared(region, grid);
+        grid_.query_shared(region, grid, marks);
     } else {
         // Back to the calculation frame by the transpose of the rows.
         const std::array<float, 9>& r = *m;
         calc::Box f;
         for (float x : {region.xmin, region.xmax})
             for (float y : {region.ymin, region.ymax}) f.add(calc::Point{r[0] * x + r[3] * y, r[1] * x + r[4] * y});
-        grid_.query_shared(f.grown(mg), grid);
+        grid_.query_shared(f.grown(mg), grid, marks);
     }
     for (int i : grid) {
         const IndexedFace& face = faces_[static_cast<std::size_t>(i)];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -33,9 +34,9 @@ public:
     // Faces that may add spheres or chords that matter to a gathering at x = xc (tool coordinates)
     // between ylo and yhi, with tube radius rt and extra radius q2, the tool coordinates being the
     // calculation frame turned by the rows m (none: not turned). Ascending, in the plain loop's order.
-    // grid: room for the grid's candidates.
+    // grid and marks: room for the grid's candidates.
     void candidates(float xc, float ylo, float yhi, float rt, float q2, const std::optional<std::array<float, 9>>& m,
-                    std::vector<int>& grid, std::vector<int>& out) const;
+                    std::vector<int>& grid, std::vector<std::uint64_t>& marks, std::vector<int>& out) const;
     const IndexedFace& face(int i) const { return faces_[static_cast<std::size_t>(i)]; }
 
 private:

@@ -223,8 +223,28 @@ float PartBase::value(int position) const {
     return v;
 }
 
+void PartBase::each_face(const std::function<bool(int, const BaseEntry&, int, const BaseFace&)>& face) const {
+    for (int k = 2; k <= count(); ++k) {
+        const BaseEntry b = entry(k);
+        if (b.start < 1) continue;
+        const int end = std::min(b.end, value_count() + 1);
+        for (int pos = b.start; pos < end;) {
+            const int before = pos;
+            const BaseFace f = this->face(pos);
+            if (pos <= before) break;
+            if (!face(k, b, before, f)) return;
+        }
+    }
+}
+
 BaseFace PartBase::face(int& position) const {
     BaseFace f;
+    face_into(position, f);
+    return f;
+}
+
+void PartBase::face_into(int& position, BaseFace& f) const {
+    f.points.clear();
     const float count = value(position);
     int n = count < 2e9f && count > -2e9f ? static_cast<int>(count) : 0;
     f.normal = {value(position + 1), value(position + 2), value(position + 3)};
@@ -236,7 +256,6 @@ BaseFace PartBase::face(int& position) const {
     int p = position + 4;
     for (int i = 0; i < n; ++i, p += 3) f.points.push_back({value(p), value(p + 1), value(p + 2)});
     position = p;
-    return f;
 }
 
 PartBase& default_part_base() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -69,6 +70,11 @@ public:
     float value(int position) const;
     // The face that starts at the position; the position moves past it.
     BaseFace face(int& position) const;
+    // The same into a face of the caller's, whose room is kept.
+    void face_into(int& position, BaseFace& f) const;
+    // Every face of every active entry in order, with its entry's number and its first value, read
+    // within the values of base.res whatever a damaged end code says; `face` returns false to stop.
+    void each_face(const std::function<bool(int entry, const BaseEntry&, int position, const BaseFace&)>& face) const;
 
 private:
     struct CachedEntry {

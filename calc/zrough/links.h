@@ -3,9 +3,42 @@
 // link after a change of level is preceded by the level separator.
 #pragma once
 
+#include <memory>
+
+#include "calc/lib/box.h"
 #include "calc/lib/points.h"
 
 namespace calc {
+
+class ZBuffer;
+
+// The stock that the moves of a run have left, for its links: a z-buffer from the stock's top, cut by
+// every move the tool makes with the tool less a cell (so that it never holds less than is there).
+class LinkStock {
+public:
+    // The stock over the box up to top; the tool's corner and radius. Cells of about an eighth of the
+    // radius.
+    LinkStock(const Box& box, float top, float corner, float radius);
+    ~LinkStock();
+    LinkStock(const LinkStock&) = delete;
+    LinkStock& operator=(const LinkStock&) = delete;
+    // The next position of the tool's reference point (tip + corner) as written; a separator ends
+    // nothing: the tool goes on from the position before it.
+    void move(float x, float y, float z, int code);
+    // Whether the tool, its reference point at h, meets the stock anywhere on its way from (x1, y1) to
+    // (x2, y2), with a cell to spare all round.
+    bool meets(float x1, float y1, float x2, float y2, float h) const;
+
+private:
+    std::unique_ptr<ZBuffer> zbuf_;
+    int cut_ = -1, check_ = -1;  // the tool a little smaller, and a little larger
+    float corner_ = 0.0f;        // of the tool
+    float cut_corner_ = 0.0f;    // of the smaller tool
+    float cell_ = 1.0f;
+    bool has_last_ = false;
+    Point last_;                 // the last position
+    float travelled_ = 0.0f;     // along the way since the last point cut
+};
 
 // What the run keeps for its links.
 struct LinkState {
@@ -13,6 +46,7 @@ struct LinkState {
     int level_separator = 1;    // 0 after a change of level; set by the first link that writes the separator
     float safe_base = 0.0f;     // the larger of value 18 and twice value 3
     bool stock_mode = false;    // the run's stock mode
+    LinkStock* stock = nullptr; // the stock the run's moves left; none: links see the part base alone
 };
 
 // What every link of a run, and of its zone assembly, is written with.
@@ -33,7 +67,8 @@ struct LinkMove : LinkSettings {
     float zs = 0.0f;              // start height
 };
 
-// Writes the link to the result stream. 1 when it was not needed and nothing was written, else 0.
+// Writes the link to the result stream. 1 when it was not needed and nothing was written, else 0. A
+// crossing that would take the tool through the stock the run left goes at the safe height instead.
 int write_link(int stream, LinkState& state, const LinkMove& move);
 // The same over the stock model, the crossing raised to at least the floor height.
 int write_link_zone(int stream, LinkState& state, const LinkMove& move, float floor);

@@ -8,6 +8,7 @@
 
 #include "calc/lib/box.h"
 #include "calc/zrough/baseindex.h"
+#include "calc/zrough/facedrop.h"
 #include "calc/zrough/libbase.h"
 #include "calc/zrough/loops.h"
 #include "calc/zrough/mathf.h"
@@ -134,12 +135,22 @@ bool PartHeights::sample_face_edges(const std::vector<Point>& pts, float e, floa
         if (a.x > 90000.0f || b.x > 90000.0f || !meets_x(w, a.x, b.x)) continue;
         met = true;
         const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-        const int n = static_cast<int>(std::min(fsqrt(dx * dx + dy * dy + dz * dz) / step, 1e8f)) + 1;
+        const float length = fsqrt(dx * dx + dy * dy + dz * dz);
+        const int n = static_cast<int>(std::min(length / step, 1e8f)) + 1;
         double t0 = 1.0, t1 = 0.0;
         const bool crosses = clip_to(w, a, b, t0, t1);
         const int before = crosses ? static_cast<int>(std::floor(t0 * n)) : -1;
         const int after = crosses ? static_cast<int>(std::ceil(t1 * n)) : -1;
-        for (int j = 0; j <= n; ++j) {
+        // Only the samples near the window can be taken: those of the edge's stretch through the window
+        // grown by more than the rounding of a sample's position (and of j / n along a long edge).
+        const float magnitude = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(w.xmin),
+                                          std::fabs(w.xmax), std::fabs(w.ymin), std::fabs(w.ymax)});
+        const float spare = 1.0e-5f * (1.0f + magnitude) + 1.0e-6f * length;
+        double g0 = 1.0, g1 = 0.0;
+        if (!clip_to(w.grown(spare), a, b, g0, g1)) continue;
+        const int from = std::max(0, static_cast<int>(std::floor(g0 * n)) - 2);
+        const int to = std::min(n, static_cast<int>(std::ceil(g1 * n)) + 2);
+        for (int j = from; j <= to; ++j) {
             const float f = static_cast<float>(j) / static_cast<float>(n);
             const Point p{a.x + f * dx, a.y + f * dy, a.z + f * dz};
             if (!w.contains(p) && j != before && j != after) continue;
@@ -219,7 +230,7 @@ bool PartHeights::gather_indexed_faces(float xc, float ylo, float yhi, float rt)
     const float lo = xc - rt - q2_, hi = xc + rt + q2_;
     prepare();
     const BaseFaceIndex& index = *index_;
-    index.candidates(xc, ylo, yhi, rt, q2_, m_, grid_, found_);
+    index.candidates(xc, ylo, yhi, rt, q2_, m_, grid_, marks_, found_);
     int entry = 0;
     bool inside = false;
     float e = 0.0f;
@@ -235,15 +246,17 @@ bool PartHeights::gather_indexed_faces(float xc, float ylo, float yhi, float rt)
         }
         if (!inside) continue;
         int pos = face.position;
-        if (!gather_face(base_->face(pos), e, rt, xc, w)) return false;
+        base_->face_into(pos, read_);
+        if (!gather_face(read_, e, rt, xc, w)) return false;
     }
     return true;
 }
 
-// The height on the section at y, over the chords and the first `spheres` spheres.
-float PartHeights::tool_height_at(float y, std::size_t spheres) const {
+// The height on the section at y, over the first `chords` chords and the first `spheres` spheres.
+float PartHeights::tool_height_at(float y, std::size_t chords, std::size_t spheres) const {
     float z = kNothing;
-    for (const Chord& c : chords_) {
+    for (std::size_t i = 0; i < chords; ++i) {
+        const Chord& c = chords_[i];
         if (!(y >= std::min(c.y1, c.y2) && y <= std::max(c.y1, c.y2))) continue;
         const float v = c.y2 - c.y1 >= 0.001f ? c.z1 + (y - c.y1) * (c.z2 - c.z1) / (c.y2 - c.y1) : std::max(c.z1, c.z2);
         z = std::max(z, v);
@@ -271,6 +284,14 @@ float PartHeights::tool_height_at(float y, std::size_t spheres) const {
 
 // Spheres wholly below the window are dropped for the rest of the piece; those meeting it go to the
 // front. Returns how many are in front.
+// Chords wholly below the window are dropped for the rest of the piece; those meeting it go to the
+// front. Returns how many are in front.
+std::size_t PartHeights::select_chords(float ylo, float yhi) {
+    std::erase_if(chords_, [&](const Chord& c) { return std::max(c.y1, c.y2) < ylo; });
+    const auto mid = std::partition(chords_.begin(), chords_.end(), [&](const Chord& c) { return std::min(c.y1, c.y2) <= yhi; });
+    return static_cast<std::size_t>(mid - chords_.begin());
+}
+
 std::size_t PartHeights::select_spheres(float ylo, float yhi) {
     const float q2 = q2_;
     auto reach = [q2](const Sphere& sp) { return q2 != 0.0f ? sp.radius + q2 : sp.radius; };
@@ -302,16 +323,35 @@ void PartHeights::set_tool(float r, float q2) {
 }
 
 void PartHeights::prepare() {
-    if (!index_ || !index_->still_valid(*base_)) index_ = std::make_shared<const BaseFaceIndex>(*base_);
+    if (index_ && index_->still_valid(*base_)) return;
+    index_ = std::make_shared<const BaseFaceIndex>(*base_);
+    drop_faces_ = std::make_shared<const DropFaces>(*base_);
+    drop_grids_.clear();
 }
 
 std::optional<float> PartHeights::height_at_point(float x, float y, float offset) {
+    const float rt = r_ + offset;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rt)) return std::nullopt;
+    prepare();
+    if (rt + drop_faces_->thinnest() < 0.0f) return height_at_point_sampled(x, y, offset);
+    const float reach = q2_ + rt + drop_faces_->thickest();
+    // The grids of the few reaches a run asks (its tube with the offsets of its queries) are kept.
+    auto grid = std::find_if(drop_grids_.begin(), drop_grids_.end(), [&](const auto& g) { return g->reach() == reach; });
+    if (grid == drop_grids_.end()) {
+        if (drop_grids_.size() == 8) drop_grids_.erase(drop_grids_.begin());
+        drop_grids_.push_back(std::make_shared<const DropGrid>(drop_faces_, reach));
+        grid = drop_grids_.end() - 1;
+    }
+    return (*grid)->height(x, y, rt, q2_, drop_seen_, drop_stamp_);
+}
+
+std::optional<float> PartHeights::height_at_point_sampled(float x, float y, float offset) {
     const float rt = r_ + offset;
     // A position or tube that is no number has no answer: unknown, not "nothing under the tool".
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rt)) return std::nullopt;
     m_.reset();
     if (!gather_base_geometry(x, y - rt - q2_, y + rt + q2_, rt)) return std::nullopt;
-    return tool_height_at(y, spheres_.size());
+    return tool_height_at(y, chords_.size(), spheres_.size());
 }
 
 std::optional<Contour> PartHeights::height_profile_along_segment(const Point& p1, const Point& p2, float offset,
@@ -344,7 +384,7 @@ std::optional<Contour> PartHeights::height_profile_along_segment(const Point& p1
         if (!ok) return std::nullopt;
         const int samples = static_cast<int>(std::min((b - a) / step, 1e7f)) + 2;
         float wlo = 1.0f, whi = 0.0f;  // no selection yet
-        std::size_t front = 0;
+        std::size_t front = 0, front_chords = 0;
         // The last sample of a piece is the first of the next.
         const int taken = k + 1 == pieces ? samples : samples - 1;
         for (int j = 0; j < taken; ++j) {
@@ -353,8 +393,9 @@ std::optional<Contour> PartHeights::height_profile_along_segment(const Point& p1
                 wlo = y;
                 whi = y + 10.0f * step;
                 front = select_spheres(wlo, whi);
+                front_chords = select_chords(wlo, whi);
             }
-            out.push_back(turn_back(m, {xc, y, tool_height_at(y, front)}));
+            out.push_back(turn_back(m, {xc, y, tool_height_at(y, front_chords, front)}));
         }
     }
     return out;

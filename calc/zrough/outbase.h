@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 namespace calc {
 
 class BaseFaceIndex;
+class DropFaces;
+class DropGrid;
 
 // The highest height along a segment, heights below -90000 counting as the default height.
 struct SegmentHeight {
@@ -44,7 +47,13 @@ public:
     // Builds the index of the part base now, if it is not built yet or no longer valid.
     void prepare();
 
+    // The exact height of the tool over the faces (facedrop.h), never below it; none for a position or
+    // tube that is no number.
     std::optional<float> height_at_point(float x, float y, float offset);
+    // The same from the faces offset by the tube and the spheres sampled along their edges, as the
+    // segment queries find it: up to the sampling tolerance above the exact height. The reference of
+    // the point query; it answers for it where the tube with an entry's thickness is below 0.
+    std::optional<float> height_at_point_sampled(float x, float y, float offset);
     std::optional<Contour> height_profile_along_segment(const Point& p1, const Point& p2, float offset, float& step);
     SegmentHeight max_height_along_segment(const Point& p1, const Point& p2, float default_height, float offset,
                                            float& step);
@@ -65,18 +74,25 @@ private:
     bool gather_face(const BaseFace& f, float e, float rt, float xc, const calc::Box& w);
     bool gather_base_geometry(float xc, float ylo, float yhi, float rt);
     bool gather_indexed_faces(float xc, float ylo, float yhi, float rt);
-    float tool_height_at(float y, std::size_t spheres) const;
+    float tool_height_at(float y, std::size_t chords, std::size_t spheres) const;
     std::size_t select_spheres(float ylo, float yhi);
+    std::size_t select_chords(float ylo, float yhi);
 
     const PartBase* base_;                        // read only
     std::shared_ptr<const BaseFaceIndex> index_;  // of the part base, shared by copies
+    std::shared_ptr<const DropFaces> drop_faces_;  // its faces for the point query, shared by copies
+    std::vector<std::shared_ptr<const DropGrid>> drop_grids_;  // for the reaches asked lately, newest last
+    std::vector<unsigned> drop_seen_;             // a stamp per face for the point query
+    unsigned drop_stamp_ = 0;                     // the last query's stamp
     float r_ = 0.0f;                              // tube radius R
     float q2_ = 0.0f;                             // extra radius
     std::optional<Rows> m_;                       // the view matrix, or none
     std::vector<Chord> chords_;                   // of the last gathering
     std::vector<Sphere> spheres_;                 // of the last gathering
     std::vector<Point> face_;                     // the points of one face
+    BaseFace read_;                               // one face as read
     std::vector<int> grid_, found_;               // the faces an indexed gathering looks at
+    std::vector<std::uint64_t> marks_;            // room for the index's query
 };
 
 // The queries of the run, over the run's part base (default_part_base()).

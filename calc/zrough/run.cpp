@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ private:
     void write_journal();
     void drop_stale_zone_files();
     void machine_piece(const OrderRecord& r, float z, std::span<const Point> section, PieceData& piece);
+    void watch_stock();
 
     RunSettings s_;
     float unit_factor_ = 1.0f;
@@ -80,6 +82,8 @@ private:
     ZoneFiles zones_;
     std::vector<ZoneBox> zone_boxes_ = std::vector<ZoneBox>(1000);
     calc::LinkState links_;        // shared with the links of every pass
+    std::unique_ptr<calc::LinkStock> stock_;  // what the moves of the run left, for the links
+    float corner_ = 0.0f, radius_ = 0.0f;     // the tool's (values 3 and 4)
 };
 
 void Run::start() {
@@ -91,6 +95,8 @@ void Run::start() {
                             "rdata(1)=0");
     if (par.values[0] == 0.0f) detail::input_fault("outil.par", "line 1", "value 1 is 0: no usable parameter file", "rdata(1)=0");
     detail::check_parameters(par.values);
+    corner_ = par.values[2];
+    radius_ = std::max(par.values[2], par.values[3]);
     tvk::unit_factor_per_scale(unit_factor_);
     if (unit_factor_ == 0.0f) unit_factor_ = 1.0f;
     console_blanks(3);
@@ -135,6 +141,7 @@ void Run::start() {
     if (!s_.stock_mode) {
         state_.output = tvk::free_unit();
         calc::crfres(state_.output, tool_file_path(s_.tool_number, ".res"), 0, s_.tool_size);
+        watch_stock();
     }
     links_.separator_counter = s_.separators_by_zone ? 0 : 1;
     // The first link of the run writes no level separator: the level has not changed yet.
@@ -149,6 +156,26 @@ void Run::start() {
             pieces_before_ = static_cast<int>(std::count_if(records->begin(), records->end(), [](const OrderRecord& r) { return r.level <= 999; }));
         resequence_levels_by_boxes(kOrderFile, s_.chain_step, levels_.z);
     }
+}
+
+// The stock the moves leave, from above the first level over the part base's box, kept for the links
+// of the run (outside stock mode, whose links cross at the safe height). A link crosses above its
+// start height, an approach height over the level above; what that level left standing under its
+// tool's corner rises no higher than that level: only a corner deeper than the approach height leaves
+// stock for a crossing to meet, and only then is the stock kept.
+void Run::watch_stock() {
+    if (!(corner_ > s_.approach_height)) return;
+    calc::Box box;
+    for (int k = 2; k <= calc::part_base_count(); ++k) {
+        const calc::BaseEntry b = calc::part_base_entry(k);
+        if (b.start < 1) continue;
+        box.add(calc::Box{b.xmin, b.xmax, b.ymin, b.ymax});
+    }
+    // Variant 205's passes are not machined: the plunge roughing resamples them.
+    if (box.empty() || !levels_.known[0] || s_.variant_205) return;
+    stock_ = std::make_unique<calc::LinkStock>(box, level(1) + s_.approach_height, corner_, radius_);
+    links_.stock = stock_.get();
+    calc::watch_positions(state_.output, [this](float x, float y, float z, int code) { stock_->move(x, y, z, code); });
 }
 
 void Run::open_zone(int zone, float level_z) {
@@ -179,6 +206,7 @@ void Run::open_zone(int zone, float level_z) {
 void Run::retract_and_close() {
     calc::ecores(state_.output, state_.last_x, state_.last_y, s_.safe_z, kRapid);
     calc::ecores(state_.output, calc::kNoValue, calc::kNoValue, calc::kNoValue, calc::kSeparator);
+    calc::watch_positions(state_.output, {});
     tvk::unit_close(state_.output);
     if (state_.output == zones_.unit) zones_.unit = 0;
     state_.output = 0;

@@ -1,6 +1,7 @@
 #include "calc/zrough/spatial_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zrough {
@@ -49,6 +50,7 @@ BoxGrid::BoxGrid(std::span<const calc::Box> boxes, const calc::Box& extent, floa
         if (!boxes[id].empty())
             each_cell(boxes[id], [&](std::size_t cell) { items_[static_cast<std::size_t>(count[cell]++)] = static_cast<int>(id); });
     seen_.assign(boxes.size(), 0);
+    count_ = boxes.size();
 }
 
 int BoxGrid::col(float x) const {
@@ -94,16 +96,27 @@ void BoxGrid::query(const calc::Box& r, std::vector<int>& out) const {
     std::sort(out.begin(), out.end());
 }
 
-void BoxGrid::query_shared(const calc::Box& r, std::vector<int>& out) const {
+// The items of the cells are marked, then read off the marks in ascending order: each once, with no
+// sort of the cells' lists.
+void BoxGrid::query_shared(const calc::Box& r, std::vector<int>& out, std::vector<std::uint64_t>& marks) const {
     out.clear();
     if (start_.empty() || r.empty()) return;
+    if (marks.size() < (count_ + 63) / 64) marks.assign((count_ + 63) / 64, 0u);
+    std::size_t lo = marks.size(), hi = 0;
     for (int j = row(r.ymin); j <= row(r.ymax); ++j)
         for (int i = col(r.xmin); i <= col(r.xmax); ++i) {
             const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + i;
-            out.insert(out.end(), items_.begin() + start_[cell], items_.begin() + start_[cell + 1]);
+            for (int k = start_[cell]; k < start_[cell + 1]; ++k) {
+                const auto id = static_cast<std::size_t>(items_[static_cast<std::size_t>(k)]);
+                marks[id / 64] |= std::uint64_t{1} << (id % 64);
+                lo = std::min(lo, id / 64), hi = std::max(hi, id / 64);
+            }
         }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (std::size_t w = lo; w <= hi && w < marks.size(); ++w) {
+        for (std::uint64_t bits = marks[w]; bits; bits &= bits - 1)
+            out.push_back(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+        marks[w] = 0;
+    }
 }
 
 }  // namespace zrough

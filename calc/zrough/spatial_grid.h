@@ -4,6 +4,7 @@
 // meets them in the order of the plain loop and keeps its first-found and last-of-equal choices.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -21,8 +22,9 @@ public:
     std::span<const int> at(float x, float y) const;
     // The items whose box may meet r, ascending, each once.
     void query(const calc::Box& r, std::vector<int>& out) const;
-    // The same without the query stamps, for a grid that several threads query at once.
-    void query_shared(const calc::Box& r, std::vector<int>& out) const;
+    // The same without the grid's query stamps, for a grid that several threads query at once: marks
+    // is the caller's room, a bit an item, clear before and after.
+    void query_shared(const calc::Box& r, std::vector<int>& out, std::vector<std::uint64_t>& marks) const;
     bool empty() const { return items_.empty(); }
 
 private:
@@ -34,6 +36,7 @@ private:
     int nx_ = 0, ny_ = 0;               // cells along x and y
     std::vector<int> start_;            // cell c lists items_[start_[c] .. start_[c + 1])
     std::vector<int> items_;            // item numbers, cell by cell
+    std::size_t count_ = 0;             // items
     mutable std::vector<unsigned> seen_;  // query stamp per item
     mutable unsigned stamp_ = 0;          // the current query's stamp
 };

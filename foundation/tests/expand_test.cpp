@@ -130,6 +130,17 @@ TEST_F(Expand, SeparatorNormalisation) {
     for (const auto& c : cases) EXPECT_EQ(tvk::normalise_path(c.in), c.out) << c.in;
 }
 
+// Two paths have one key exactly when they name one directory.
+TEST_F(Expand, DirectoryKeyFollowsSameDirectory) {
+    const char* paths[] = {"/a/zone", "/a//zone/", "\\a\\zone\\", "/a/./zone", "/a/zone/.", "/", "//", "",
+                           "a", "a/", "./a", "/a/zone//x", "/a/zonex", "/a/zone/./"};
+    for (const char* a : paths)
+        for (const char* b : paths)
+            EXPECT_EQ(tvk::directory_key(a) == tvk::directory_key(b), tvk::same_directory(a, b)) << a << " | " << b;
+    EXPECT_EQ(tvk::directory_key("/a//zone/"), "/a/zone");
+    EXPECT_EQ(tvk::directory_key("//"), "/");
+}
+
 TEST_F(Expand, TerminatedAndByReferenceForms) {
     char text[32] = "$TVKZONE//f";
     EXPECT_EQ(expchaine_str(text, sizeof text), 0);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
+#include "testkit/partfield.h"
 #include "testkit/recstream.h"
 #include "testkit/testkit.h"
 
@@ -169,6 +172,73 @@ TEST(FieldGenerator, RefusesWhatTheRunCannotHold) {
     s.cell = 0.0f;
     EXPECT_THROW(testkit::generate_field_levels(s), std::invalid_argument);
     EXPECT_THROW(testkit::generate_field_levels(FieldScene{}), std::invalid_argument);  // no height field
+}
+
+// The levels as bytes: numbers, heights, sections and every contour with its ring and kind.
+std::string level_bytes(const std::vector<testkit::GenLevel>& levels) {
+    std::string out;
+    auto put = [&out](const auto& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto loop = [&](const testkit::GenLoop& l) {
+        put(l.size());
+        for (const auto& p : l) put(p.x), put(p.y);
+    };
+    for (const auto& level : levels) {
+        put(level.number), put(level.z);
+        for (const auto& l : level.section) loop(l);
+        for (const auto& piece : level.pieces) {
+            put(piece.number), put(piece.zone);
+            for (const auto& c : piece.contours) put(c.ring), put(c.offset), put(c.island), loop(c.points);
+        }
+    }
+    return out;
+}
+
+// The levels, their refusal and the height field of triangles are the same bytes on one thread and
+// on several.
+TEST(FieldGenerator, TheSameOnOneThreadAndOnSeveral) {
+    RoughScene a;
+    a.part = RoughPart::boss;
+    a.level_step = 3.0f;
+    FieldScene pocket = field_of(a);
+    FieldScene open = pocket;
+    open.open = true;
+    open.lead_out = 5.0f;
+    for (FieldScene s : {pocket, open}) {
+        s.threads = 1;
+        const std::string one = level_bytes(testkit::generate_field_levels(s));
+        s.threads = 5;
+        EXPECT_EQ(level_bytes(testkit::generate_field_levels(s)), one);
+        EXPECT_GT(one.size(), 1000u);
+    }
+    FieldScene crowded;
+    crowded.x0 = 0, crowded.x1 = 100, crowded.y0 = 0, crowded.y1 = 110, crowded.top = 20;
+    crowded.cell = 0.5f;
+    crowded.tool.radius = 1.0f;
+    crowded.level_step = 4.0f;
+    crowded.height = [](float x, float y) { return std::fmod(x, 10.0f) < 2 || std::fmod(y, 10.0f) < 2 ? 20.0f : 0.0f; };
+    std::string refusals[2];
+    for (int k = 0; k < 2; ++k) {
+        crowded.threads = k == 0 ? 1 : 6;
+        try {
+            testkit::generate_field_levels(crowded);
+        } catch (const std::length_error& e) {
+            refusals[k] = e.what();
+        }
+    }
+    EXPECT_EQ(refusals[1], refusals[0]);
+    EXPECT_NE(refusals[0].find("level 1: more than 99 pieces"), std::string::npos) << refusals[0];
+
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0.0f, 30.0f), z(0.0f, 9.0f);
+    std::vector<testkit::PartFacet> facets;
+    for (int i = 0; i < 200; ++i) facets.push_back({u(rng), u(rng), z(rng), u(rng), u(rng), z(rng), u(rng), u(rng), z(rng)});
+    const testkit::PartHeights one(facets, 0.0f, 30.0f, 0.0f, 30.0f, 0.1f, 1), several(facets, 0.0f, 30.0f, 0.0f, 30.0f, 0.1f, 7);
+    for (int j = 0; j < one.ny(); ++j)
+        for (int i = 0; i < one.nx(); ++i) {
+            const float x = 0.05f + 0.1f * static_cast<float>(i), y = 0.05f + 0.1f * static_cast<float>(j);
+            const float a1 = one.at(x, y), a7 = several.at(x, y);
+            ASSERT_EQ(std::memcmp(&a1, &a7, sizeof a1), 0) << i << " " << j;
+        }
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ TEST_F(CheckerFixture, FaultsOfEachKindAreFound) {
     } cases[] = {
         {"a cut straight after a rapid", [](auto& r) { r.erase(r.begin() + 1); }},
         {"gouge", [&](auto& r) { r[3].x = fx.scene.x0 + 1, r[3].y = fx.scene.y0 + 1; }},
-        {"rapid into material", [&](auto& r) { r.insert(r.begin() + 1, {r[0].x, r[0].y, fx.levels.back().z, kRapid}); }},
-        {"rapid into material", [&](auto& r) {
+        {"a rapid meets the stock", [&](auto& r) { r.insert(r.begin() + 1, {r[0].x, r[0].y, fx.levels.back().z, kRapid}); }},
+        {"a rapid meets the stock", [&](auto& r) {
              // Across a separator: from the end of the first ring straight to the next at the level.
              std::size_t n = 2;
              while (r[n].code != kRapid) ++n;
@@ -124,6 +124,39 @@ TEST_F(CheckerFixture, APassNearerTheWallByLessThanTheChordIsNoDeepCut) {
     while (path[n].z != fx.levels[1].z) ++n;
     path.erase(path.begin(), path.begin() + static_cast<long>(n) - 1);
     EXPECT_TRUE(has(check(path, 0.4f), "deep where a level step"));
+}
+
+}  // namespace
+
+namespace {
+
+// The stock replayed through rapids: a block 0..40 by 0..30 up to 20 (a ball of 3).
+TEST(StockReplay, ARapidThatMeetsTheStockLeftIsFound) {
+    testkit::StockReplay stock;
+    stock.x0 = 0, stock.x1 = 40, stock.y0 = 0, stock.y1 = 30, stock.top = 20;
+    stock.corner = 3, stock.radius = 3, stock.cell = 0.1f;
+    // A slot cut along y = 10 to the tip height 15 (position 18), then a rapid back along it.
+    const std::vector<ResRecord> slot{{5, 10, 30, kRapid}, {5, 10, 18, kApproach}, {35, 10, 18, kCut}};
+    struct Case {
+        const char* what;
+        std::vector<ResRecord> after;
+        bool in_box;
+        bool meets;
+    } cases[] = {
+        {"back along the slot at its depth", {{5, 10, 18, kRapid}}, false, false},
+        {"up out of it and over the top", {{35, 10, 24, kRapid}, {5, 25, 24, kRapid}}, false, false},
+        {"across the block below its top", {{35, 10, 22, kRapid}, {35, 25, 22, kRapid}}, false, true},
+        {"outside a free block at the slot's depth", {{35, 10, 25, kRapid}, {45, 10, 25, kRapid}, {45, -5, 18, kRapid}}, true, false},
+        {"round a block with material all round", {{35, 10, 25, kRapid}, {45, 10, 25, kRapid}, {45, -5, 18, kRapid}}, false, true},
+        {"a cut through it is no rapid", {{35, 25, 18, kCut}}, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<ResRecord> path = slot;
+        path.insert(path.end(), c.after.begin(), c.after.end());
+        stock.in_box = c.in_box;
+        const auto faults = testkit::rapids_through_stock(path, stock);
+        EXPECT_EQ(!faults.empty(), c.meets) << c.what << (faults.empty() ? "" : ": " + faults.front());
+    }
 }
 
 }  // namespace

@@ -37,6 +37,12 @@ TEST(ProcedureInterpreter, RunsLinesWithArgumentsUntilOneFails) {
         {"the on-failure line waits for a failure", "@echo off\nonerror copy in.txt out.txt\n/bin/true\n", {}, 0, ""},
         {"a failure before it does not run it", "@echo off\n/bin/false\nonerror copy in.txt out.txt\n", {}, 1, ""},
         {"a line that cannot be made is a failure", "@echo off\nonerror copy in.txt out.txt\ncopy %3 x\n", {}, 1, "laid\n"},
+        {"if exist: the command when the file is there", "@echo off\nif exist %1 copy %1 out.txt\n", {"in.txt"}, 0, "laid\n"},
+        {"if exist: nothing when it is not", "@echo off\nif exist none.txt copy in.txt out.txt\n", {}, 0, ""},
+        {"if not exist: the command when it is not", "@echo off\nIF NOT EXIST none.txt copy in.txt out.txt\n", {}, 0, "laid\n"},
+        {"if not exist: nothing when it is", "@echo off\nif not exist in.txt copy in.txt out.txt\n", {}, 0, ""},
+        {"an if without its command stops", "@echo off\nif exist in.txt\ncopy in.txt out.txt\n", {}, 1, ""},
+        {"an if of another kind stops", "@echo off\nif errorlevel 1 copy in.txt out.txt\ncopy in.txt out.txt\n", {}, 1, ""},
     };
     for (const Case& c : cases) {
         fs::remove(dir.file("out.txt"));

@@ -2,6 +2,8 @@
 // zones, what the daemon may not run is refused and ends the task, and a daemon killed mid-task takes
 // its child with it and, started again, runs the task again.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -97,22 +99,64 @@ TEST_F(DaemonLoopback, RefusedCommandsEndTheTaskAndRunNothing) {
     EXPECT_EQ(testkit::read_file(z + "/marks"), "d\n");
 }
 
-TEST_F(DaemonLoopback, KilledDaemonTakesItsChildAndRunsTheTaskAgainWhenRestarted) {
+// A daemon killed with kill -9 while its task's grandchild runs (alone, or with the task's leader):
+// started again, it runs the task a second time only once the first run's whole tree has gone, and
+// never beside it. The task notes each run, and a run that finds the grandchild of an earlier one
+// still running (an ended one nobody reaped yet does not count).
+TEST_F(DaemonLoopback, AKilledDaemonsTaskTreeEndsBeforeTheTaskRunsAgain) {
+    script("grand",
+           "#!/bin/sh\n"
+           "if [ -f grand.pid ]; then\n"
+           "  state=$(sed 's/.*) \\(.\\).*/\\1/' /proc/$(cat grand.pid)/stat 2>/dev/null)\n"
+           "  if [ -n \"$state\" ] && [ \"$state\" != Z ]; then echo overlap >> runs; fi\n"
+           "fi\n"
+           "echo run >> runs\n"
+           "/bin/sleep 600 &\n"
+           "echo $! > grand.tmp\n"
+           "mv grand.tmp grand.pid\n"
+           "wait\n");
     auto s = server();
-    const std::string z = zone("z");
-    auto d = daemon();
-    execute("sleeper 600", z, TVK_FLAG_LOGFILE, "run.log");
-    ASSERT_TRUE(d->wait_for("(pid ")) << d->output();
-    const std::string& out = d->output();
-    const pid_t child = std::atoi(out.c_str() + out.find("(pid ") + 5);
-    ASSERT_GT(child, 0);
-    d->kill9();
-    bool gone = false;
-    for (long spins = 0; !(gone = qprocs::process_gone(child)) && spins < 20000000; ++spins) sched_yield();
-    EXPECT_TRUE(gone);
-    // Started again at once: its end and start free the zone, and the task runs again.
-    auto again = daemon();
-    ASSERT_TRUE(again->wait_for("'sleeper 600' in zone " + z + " started")) << again->output();
+    struct Case {
+        const char* name;
+        const char* host;
+        bool leader_too;
+    } cases[] = {
+        {"the daemon killed", "localhost", false},
+        {"the daemon and the task's leader killed", "127.0.0.1", true},
+    };
+    std::vector<std::unique_ptr<Program>> running;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string z = zone(std::string("zone-") + c.host);
+        auto d = std::make_unique<Program>("qdaemon", std::vector<std::string>{"-v", "-n", c.host, "-z", "2"}, true);
+        ASSERT_TRUE(d->wait_for("serving")) << d->output();
+        execute("grand", z, TVK_FLAG_LOGFILE, "run.log");
+        ASSERT_TRUE(d->wait_for("(pid ")) << d->output();
+        const pid_t leader = std::atoi(d->output().c_str() + d->output().find("(pid ") + 5);
+        ASSERT_GT(leader, 0);
+        // The first run's grandchild is there: its pid file appears (bounded short waits).
+        const std::string pid_file = z + "/grand.pid";
+        for (int i = 0; i < 3000 && !std::filesystem::exists(pid_file); ++i) ::poll(nullptr, 0, 10);
+        ASSERT_TRUE(std::filesystem::exists(pid_file));
+        const pid_t grandchild = std::stoi(testkit::read_file(pid_file));
+        ASSERT_GT(grandchild, 0);
+        if (c.leader_too) ::kill(leader, SIGKILL);
+        d->kill9();
+        auto again = std::make_unique<Program>("qdaemon", std::vector<std::string>{"-v", "-n", c.host, "-z", "2"}, true);
+        ASSERT_TRUE(again->wait_for("'grand' in zone " + z + " started")) << again->output();
+        const std::string runs = z + "/runs";
+        for (int i = 0; i < 3000 && testkit::read_file(runs) != "run\nrun\n"; ++i) ::poll(nullptr, 0, 10);
+        EXPECT_EQ(testkit::read_file(runs), "run\nrun\n");  // no overlap: the first tree had gone
+        EXPECT_TRUE(qprocs::process_gone(grandchild));
+        const std::string& out = again->output();
+        if (c.leader_too) {
+            // Nothing else could end it: the daemon did, before it asked for work.
+            const auto ended = out.find("ended 1 process group left by an earlier run");
+            ASSERT_NE(ended, std::string::npos) << out;
+            EXPECT_LT(ended, out.find("serving"));
+        }
+        running.push_back(std::move(again));
+    }
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ int free_port();
 // A program of the build's tools/ folder; its standard output is read until a line holds a text.
 class Program {
 public:
-    Program(const std::string& name, std::vector<std::string> args);
+    // In a process group of its own when asked, so that the test can end the group without itself.
+    Program(const std::string& name, std::vector<std::string> args, bool own_group = false);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -13,12 +13,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "batch/batchmsg.h"
+#include "batch/batchsrv.h"
 #include "batch/batchwire.h"
 #include "qprocs.h"
 #include "testkit/install.h"
@@ -137,6 +139,60 @@ TEST_F(QServerLoopback, KilledAndStartedAgainLosesNoTaskAndRunsNoneTwice) {
     EXPECT_EQ(server->wait_end(), 0);
     server = restart();
     EXPECT_NE(server->output().find("loaded 1 task "), std::string::npos) << server->output();
+}
+
+// A save file damaged while the server was down: a hole of zero bytes is passed over with a line, a
+// file of more records than the server keeps is set aside unread; the server listens at once either
+// way, and SIGTERM ends it, also while it reads a file as large as it keeps.
+TEST_F(QServerLoopback, DamagedSaveFilesAndSigterm) {
+    const std::string file = (conf_.path() / ("127.0.0.1." + std::to_string(port_))).string();
+    auto record = [](const char* command) {
+        std::string r(1292, '\0');
+        std::memcpy(&r[0], command, std::strlen(command));
+        std::memcpy(&r[128], "/w/z1", 5);
+        std::memcpy(&r[1152], "ID000001", 8);
+        r[1268] = 2;
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::uintmax_t size;  // a sparse file of zero bytes; 0: two tasks around a hole
+        const char* said;
+        const char* after;  // the tasks listed once it listens
+    } cases[] = {
+        {"a hole between two tasks", 0, "record 2 has no command : ignored", "t1 t3"},
+        {"2 GB of zero bytes", std::uintmax_t{1} << 31, "not loaded, set aside as", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.size) {
+            { std::ofstream(file, std::ios::binary); }
+            std::filesystem::resize_file(file, c.size);
+        } else {
+            std::ofstream(file, std::ios::binary) << record("t1") << std::string(1292, '\0') << record("t3");
+        }
+        auto server = restart();
+        EXPECT_NE(server->output().find(c.said), std::string::npos) << server->output();
+        batch_header h = message(TVK_CMD_LISTBYZONE, 1, "client1");
+        batch_host_zone z;
+        std::strcpy(z.zone, "/w/z1");
+        std::strcpy(z.zone_id, "ID000001");
+        h.host_zones = {z};
+        std::string listed;
+        for (const batch_task_status& t : send(h).statuses) listed += (listed.empty() ? "" : " ") + std::string(t.task);
+        EXPECT_EQ(listed, c.after);
+        server->terminate();
+    }
+    EXPECT_TRUE(std::filesystem::exists(file + ".refused"));
+    // As many records as the server keeps, all holes: ended by SIGTERM whether it is still reading.
+    std::filesystem::remove(file);
+    { std::ofstream(file, std::ios::binary); }
+    std::filesystem::resize_file(file, std::uintmax_t{1292} * TVK_MOST_SAVED);
+    QServer reading;
+    ::kill(reading.pid(), SIGTERM);
+    const int status = reading.wait_end();
+    EXPECT_TRUE(status == -1 || status == 0) << status;  // ended by the signal, or right after reading
 }
 
 TEST_F(QServerLoopback, AutomaticStartWhenAServerAlreadyAnswers) {

@@ -544,3 +544,31 @@ TEST_F(Zbuf, InstancesKeepTheirOwnGridAndProfiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The queries that pass over low blocks give the bits of the plain loops, on stock raised at random
+// and cut by plunges of every cutter shape, for points and segments anywhere, partly off the grid.
+TEST(ZbufBlocks, QueriesGiveThePlainLoopsBits) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-8.0f, 48.0f), z(0.0f, 20.0f), len(0.0f, 25.0f), turn(0.0f, 6.2831853f);
+    for (const float cell : {0.5f, 0.3f}) {
+        SCOPED_TRACE(cell);
+        calc::ZBuffer b;
+        ASSERT_EQ(b.create_grid(cell, 0.0f, 40.0f, 0.0f, 30.0f, 3.0f, -5.0f), 0);
+        b.fill_rect(15.0f);
+        for (int i = 0; i < 40; ++i) b.raise_segment(u(rng), u(rng), z(rng) + 10.0f, u(rng), u(rng), z(rng) + 10.0f);
+        const int flat = b.add_cutter(0.0f, 4.0f), ball = b.add_cutter(3.0f, 0.0f), torus = b.add_cutter(1.0f, 5.0f);
+        for (int i = 0; i < 300; ++i) {
+            const int k = i % 3 == 0 ? flat : i % 3 == 1 ? ball : torus;
+            const float x = u(rng), y = u(rng);
+            ASSERT_EQ(b.drop_cutter(x, y, k), b.drop_cutter_reference(x, y, k)) << i;
+            const float a = turn(rng), l = i % 10 == 0 ? 0.1f : len(rng);
+            const float x2 = x + l * std::cos(a), y2 = y + l * std::sin(a), r = 0.5f + 0.02f * static_cast<float>(i % 200);
+            ASSERT_EQ(b.max_along_segment(x, y, x2, y2, r), b.max_along_segment_reference(x, y, x2, y2, r)) << i;
+            b.cut_point(x, y, b.drop_cutter(x, y, k) - 3.0f, k);
+        }
+    }
+}
+
+}  // namespace

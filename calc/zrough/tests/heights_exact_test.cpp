@@ -1,7 +1,9 @@
 // The tool-height queries are never below the exact height of the tool over the part base: at points
 // and along segments, for the flat, ball and bull-nose cutters, over the example parts and random
 // meshes. The exact height is the drop of the cutter onto the triangles plus the corner radius (the
-// queries answer for the centre of the corner, the tip is that much lower).
+// queries answer for the centre of the corner, the tip is that much lower). The point query is that
+// exact height, found nothing where the drop finds nothing, and never above the sampled query it
+// replaced.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,19 +42,31 @@ protected:
                                 int segments, unsigned seed) {
         std::ostringstream out;
         std::mt19937 rng(seed);
-        auto check = [&](const Shape& s, const char* query, float x, float y, float h) {
+        auto check = [&](const Shape& s, const char* query, float x, float y, float h, bool exactly) {
             const testkit::Drop d = testkit::drop_cutter(s.cutter, triangles, x, y);
             ++checked;
-            if (d.contact == testkit::Contact::none) return;
+            if (d.contact == testkit::Contact::none) {
+                if (exactly && h > -90000.0f) out << s.name << " " << query << " at " << x << " " << y << ": " << h << " over nothing\n";
+                return;
+            }
             const double exact = d.z + s.cutter.corner;
             if (h < exact - kBelow)
                 out << s.name << " " << query << " at " << x << " " << y << ": " << h << " below " << exact << "\n";
+            if (exactly && h > exact + kBelow)
+                out << s.name << " " << query << " at " << x << " " << y << ": " << h << " above " << exact << "\n";
         };
         for (const Shape& s : kShapes) {
             calc::part_heights_init(s.r, s.q2, 1);
             for (const Point& p : points) {
                 const auto h = calc::height_at_point(p.x, p.y, 0.0f);
-                if (h) check(s, "point", p.x, p.y, *h);
+                if (!h) {
+                    out << s.name << " point at " << p.x << " " << p.y << ": no answer\n";
+                    continue;
+                }
+                check(s, "point", p.x, p.y, *h, true);
+                const auto sampled = calc::default_part_heights().height_at_point_sampled(p.x, p.y, 0.0f);
+                if (sampled && *h > *sampled + kBelow)
+                    out << s.name << " point at " << p.x << " " << p.y << ": " << *h << " above the sampled " << *sampled << "\n";
             }
             for (int n = 0; n < segments && points.size() > 1; ++n) {
                 const Point& a = points[rng() % points.size()];
@@ -60,7 +74,7 @@ protected:
                 float step = 0.5f;
                 const auto profile = calc::height_profile_along_segment(a, b, 0.0f, step);
                 if (!profile) continue;
-                for (const Point& p : *profile) check(s, "segment", p.x, p.y, p.z);
+                for (const Point& p : *profile) check(s, "segment", p.x, p.y, p.z, false);
             }
         }
         return out.str();

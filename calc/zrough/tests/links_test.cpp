@@ -156,3 +156,29 @@ TEST_F(Links, AnUnknownHeightCrossesAtTheSafeHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stock the moves leave: a ball's pass along y = 10 at the level 0 (its centre there) leaves the
+// stock standing on either side of its slot, in the box; a crossing whose tool meets what stands rises
+// to the safe height, one that clears it stays.
+TEST_F(Links, ACrossingThroughTheStockLeftRisesToTheSafeHeight) {
+    ASSERT_EQ(calc::read_part_base(0, 0, 1.0f), 1);
+    calc::LinkStock stock({0, 40, 0, 30}, 10.0f, 3.0f, 3.0f);
+    for (const float x : {5.0f, 35.0f}) stock.move(x, 10, 0, x == 5.0f ? A : -1003);
+    EXPECT_TRUE(stock.meets(20, 10, 20, 25, 4.0f));    // out of the slot, below the top
+    EXPECT_FALSE(stock.meets(20, 10, 20, 25, 14.0f));  // over the top
+    EXPECT_FALSE(stock.meets(50, 10, 50, 25, 4.0f));   // beyond the box
+    LinkState with;
+    with.separator_counter = 2;
+    with.stock = &stock;
+    LinkMove mv = move();
+    mv.last_x = 20, mv.last_y = 10, mv.x = 20, mv.y = 25, mv.z = 0, mv.zs = 1, mv.approach_height = 1;
+    int answer = 0;
+    LinkState without = with;
+    without.stock = nullptr;
+    EXPECT_EQ(run(without, mv, answer)[0].z, 2.0f);  // the level and twice the approach over nothing
+    EXPECT_EQ(run(with, mv, answer)[0].z, 50.0f);
+}
+
+}  // namespace

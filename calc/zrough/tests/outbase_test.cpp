@@ -23,23 +23,49 @@ TEST_F(ToolHeights, OverAHorizontalFace) {
     testkit::FacetBase base;
     base.add().faces.push_back(testkit::horizontal_rectangle(0, 100, 0, 100, 10));
     ASSERT_EQ(load(base), 0);
+    calc::PartHeights& heights = calc::default_part_heights();
     calc::part_heights_init(2.0f, 0.0f, 1);
-    EXPECT_FLOAT_EQ(*calc::height_at_point(50, 50, 0.0f), 12.0f);
-    EXPECT_FLOAT_EQ(*calc::height_at_point(50, 50, 0.5f), 12.5f);  // the offset widens the tube
-    // Near an edge the spheres along it stand up to 0.06 above the offset face; past the edge the
-    // ball rolls over it, between the exact edge and that allowance.
-    EXPECT_FLOAT_EQ(*calc::height_at_point(99.9f, 50, 0.0f), 10.0f + std::sqrt(2.06f * 2.06f - 0.01f));
-    const float h = *calc::height_at_point(101, 50, 0.0f);
+    for (auto query : {&calc::PartHeights::height_at_point, &calc::PartHeights::height_at_point_sampled}) {
+        EXPECT_FLOAT_EQ(*(heights.*query)(50, 50, 0.0f), 12.0f);
+        EXPECT_FLOAT_EQ(*(heights.*query)(50, 50, 0.5f), 12.5f);  // the offset widens the tube
+        EXPECT_LT(*(heights.*query)(102.5f, 50, 0.0f), -90000.0f);
+    }
+    // The exact point query: the ball on the face up to its edge, then rolling over the edge.
+    EXPECT_FLOAT_EQ(*calc::height_at_point(99.9f, 50, 0.0f), 12.0f);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(101, 50, 0.0f), 10.0f + std::sqrt(3.0f));
+    // Sampled, the spheres along the edge stand up to 0.06 above the offset face near it; past the
+    // edge the ball rolls over it, between the exact edge and that allowance.
+    EXPECT_FLOAT_EQ(*heights.height_at_point_sampled(99.9f, 50, 0.0f), 10.0f + std::sqrt(2.06f * 2.06f - 0.01f));
+    const float h = *heights.height_at_point_sampled(101, 50, 0.0f);
     EXPECT_GE(h, 10.0f + std::sqrt(3.0f) - 1e-4f);
     EXPECT_LE(h, 10.0f + std::sqrt(2.06f * 2.06f - 1.0f) + 1e-3f);
-    EXPECT_LT(*calc::height_at_point(102.5f, 50, 0.0f), -90000.0f);
     // With an extra radius the flat part of the tool stays on the face over the edge.
     calc::part_heights_init(2.0f, 3.0f, 1);
     EXPECT_FLOAT_EQ(*calc::height_at_point(50, 50, 0.0f), 12.0f);
-    EXPECT_FLOAT_EQ(*calc::height_at_point(102, 50, 0.0f), 12.06f);
-    const float torus = *calc::height_at_point(104, 50, 0.0f);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(102, 50, 0.0f), 12.0f);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(104, 50, 0.0f), 10.0f + std::sqrt(3.0f));
+    EXPECT_FLOAT_EQ(*heights.height_at_point_sampled(102, 50, 0.0f), 12.06f);
+    const float torus = *heights.height_at_point_sampled(104, 50, 0.0f);
     EXPECT_GE(torus, 10.0f + std::sqrt(3.0f) - 1e-3f);
     EXPECT_LE(torus, 10.0f + std::sqrt(2.06f * 2.06f - 1.0f) + 1e-3f);
+}
+
+// A face with a hole (its loops apart by a separator): the ball rests on the face round the hole, on
+// the hole's rim near it, and finds nothing over the hole's middle; a thickness below the tube answers
+// as the sampled query does.
+TEST_F(ToolHeights, AFaceWithAHoleAndATubeBelowZero) {
+    testkit::FacetBase base;
+    testkit::FacetFace f = testkit::horizontal_rectangle(0, 100, 0, 100, 10);
+    f.points.push_back({99999, 99999, 99999});
+    for (const testkit::PartPoint& p : testkit::horizontal_rectangle(30, 70, 30, 70, 10).points) f.points.push_back(p);
+    base.add().faces.push_back(f);
+    ASSERT_EQ(load(base), 0);
+    calc::part_heights_init(2.0f, 0.0f, 1);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(20, 50, 0.0f), 12.0f);
+    EXPECT_FLOAT_EQ(*calc::height_at_point(31, 50, 0.0f), 10.0f + std::sqrt(3.0f));
+    EXPECT_LT(*calc::height_at_point(50, 50, 0.0f), -90000.0f);
+    calc::part_heights_init(0.1f, 0.0f, 1);
+    EXPECT_EQ(calc::height_at_point(20, 50, -0.5f), calc::default_part_heights().height_at_point_sampled(20, 50, -0.5f));
 }
 
 // An index whose codes run far past base.res, or that holds no numbers, costs no more than the
@@ -223,7 +249,9 @@ TEST_F(ToolHeights, AnOverflowIsUnknownNotEmpty) {
     base.add().faces.push_back(testkit::horizontal_rectangle(-30000, 30000, 0, 1, 10));
     ASSERT_EQ(load(base), 0);
     calc::part_heights_init(0.0f, 40000.0f, 1);
-    EXPECT_FALSE(calc::height_at_point(0, 0, 0.0f).has_value());
+    // Sampled, too many spheres; the exact point query has none to count.
+    EXPECT_FALSE(calc::default_part_heights().height_at_point_sampled(0, 0, 0.0f).has_value());
+    EXPECT_EQ(calc::height_at_point(0, 0, 0.0f), 10.0f);
     float step = 1.0f;
     const auto m = calc::max_height_along_segment({0, 0, 0}, {5, 0, 0}, 77.0f, 0.0f, step);
     EXPECT_FALSE(m.known);
