@@ -1,5 +1,5 @@
-// The curve and entry-point groups on a page of their own, in a work zone whose data directory
-// holds the curves.
+// The curve and entry-point groups on the type page SPECIFIQUE, in a work zone whose data
+// directory holds the curves.
 #include "gui/params/curves.h"
 
 #include <gtest/gtest.h>
@@ -23,51 +23,6 @@ namespace {
 
 using namespace zkit;
 
-// The type page's curve and entry-point groups.
-const char* const kWindows = R"(
-window TEST_CURVES size=76,40 {
-  object 1
-  object 17 text="Curves"
-  object 3512 id=60 name=G_DRIVE_CURVE at=1,1 size=72,3 text="Drive curve" {
-    object 3511 id=370 name=DRIVE_C_CURVE_NAME at=1,0 size=30,6
-    object 3510 id=280 name=DRIVE_B_REMOVE at=33,0 width=12 text="Remove"
-    object 3510 id=418 name=DRIVE_B_REREAD at=47,0 width=12 text="Reread"
-  }
-  object 3512 id=61 name=G_DRIVE_CURVE_2 at=1,4 size=72,3 text="Second drive curve" {
-    object 3511 id=395 name=DRIVE2_C_CURVE_NAME at=1,0 size=30,6
-    object 3510 id=394 name=DRIVE2_B_REMOVE at=33,0 width=12 text="Remove"
-    object 3510 id=417 name=DRIVE2_B_REREAD at=47,0 width=12 text="Reread"
-  }
-  object 3512 id=62 name=G_CURVE_TO_MACHINE at=1,7 size=72,3 text="Curve to machine" {
-    object 3511 id=372 name=CRV_C_CURVE_NAME at=1,0 size=30,6
-    object 3510 id=354 name=CRV_B_REMOVE at=33,0 width=12 text="Remove"
-    object 3510 id=419 name=CRV_B_REREAD at=47,0 width=12 text="Reread"
-  }
-  object 3512 id=63 name=G_BETWEEN_CURVES at=1,10 size=40,3 text="Between curves" {
-    object 3501 id=399 name=PERPAR_PB_DETAILS at=1,0 width=30 text="Direction"
-  }
-  object 3512 id=64 name=G_ENTRY_POINTS at=1,13 size=40,3 text="Entry points" {
-    object 3535 id=170 name=ENTRYPTS_B_EDIT at=1,0 width=30 text="Entry points"
-  }
-  object 3512 id=65 name=G_ENTRY_POINTS_EDIT at=1,16 size=72,8 text="Points" {
-    object 3510 id=115 name=ENTPT_B_LOAD at=1,0 width=10 text="Load"
-    object 3510 id=116 name=ENTPT_B_SAVE at=12,0 width=10 text="Save"
-    object 3510 id=117 name=ENTPT_B_CLEAR at=23,0 width=10 text="Clear"
-    object 3529 id=118 name=ENTPT_TEXT at=1,1 size=60,5 maxlen=20
-  }
-  object 3512 id=66 name=G_CURVE_OR_ENTRY_PTS at=1,24 size=72,3 text="Driven by" {
-    object 3510 id=423 name=CRVPTS_B_NOTHING at=1,0 width=14 bt=0x100 text="Nothing"
-    object 3510 id=421 name=CRVPTS_B_CURVE at=16,0 width=14 bt=0x100 text="A curve"
-    object 3510 id=422 name=CRVPTS_B_ENTRY_PTS at=31,0 width=14 bt=0x100 text="Points"
-  }
-  object 3512 id=67 name=G_CURVE_MACH_OPTIONS at=1,27 size=72,3 text="Options" {
-    object 3510 id=494 name=CRVOPT_B_PROJECT_CURVE at=1,0 width=30 bt=0x400 text="Project"
-  }
-  object 3538 id=1 name=CURVES_B_OK at=1,31 width=12
-  object 3539 id=2 name=CURVES_B_CANCEL at=20,31 width=12
-}
-)";
-
 bool greyed(const UI_WINDOW_OBJECT* field) { return field->woFlags & WOF_NON_SELECTABLE; }
 bool selected(const UI_WINDOW_OBJECT* field) { return field->woStatus & WOS_SELECTED; }
 
@@ -83,11 +38,16 @@ LINE_VALUE_LIST points_of(const char* text) {
     return list;
 }
 
+// These groups on the page.
+constexpr const char* kGroups[] = {
+    "G_DRIVE_CURVE",  "G_DRIVE_CURVE_2",     "G_CURVE_TO_MACHINE",   "G_BETWEEN_CURVES",
+    "G_ENTRY_POINTS", "G_ENTRY_POINTS_EDIT", "G_CURVE_OR_ENTRY_PTS", "G_CURVE_MACH_OPTIONS",
+};
+
 struct Curves : paramtest::ParamTest {
     Curves() {
-        UseWindows(kWindows);
         zcfg_dbase().Load("menu97.cfg");
-        window = std::make_unique<TpParametersWindow>("TEST_CURVES");
+        window = std::make_unique<TpParametersWindow>("SPECIFIQUE");
     }
     ~Curves() override {
         window.reset();
@@ -105,19 +65,25 @@ struct Curves : paramtest::ParamTest {
     }
     std::string Dir() const { return project.Details().Directory(); }
 
-    PG& Group(int number) { return dynamic_cast<PG&>(*window->Get(number)); }
-    ZoneFileComboBox& Box(int group, int number) { return dynamic_cast<ZoneFileComboBox&>(*Group(group).Get(number)); }
-    DTUI_POINTS& Points() { return dynamic_cast<DTUI_POINTS&>(*Group(64).Get(170)); }
+    PG& Group(const char* name) { return dynamic_cast<PG&>(*window->Get(std::string(name))); }
+    ZoneFileComboBox& Box(const char* group, int number) {
+        return dynamic_cast<ZoneFileComboBox&>(*Group(group).Get(number));
+    }
+    DTUI_POINTS& Points() { return dynamic_cast<DTUI_POINTS&>(*Group("G_ENTRY_POINTS").Get(170)); }
     // The window reset and loaded as an edit begins.
     void Edit(TOOLPATH_RECORD& record) {
         window->Information(PGA_RESET, nullptr);
         window->Information(PGA_LOAD, &record);
     }
+    // The page's other groups are not these tests' business: only these groups store and check.
+    void Store(TOOLPATH_RECORD& record) {
+        for (const char* name : kGroups) Group(name).Action(PGA_STORE, &record);
+    }
     // The errors of the validation whose texts hold the part.
     std::vector<std::string> Validate(TOOLPATH_RECORD& record, const std::string& part) {
         ClearErrors();
-        window->Information(PGA_STORE, &record);
-        window->Information(PGA_VALIDATE, &record);
+        Store(record);
+        for (const char* name : kGroups) Group(name).Action(PGA_VALIDATE, &record);
         std::vector<std::string> errors = error_texts();
         std::erase_if(errors, [&](const std::string& e) { return e.find(part) == std::string::npos; });
         return errors;
@@ -156,27 +122,27 @@ TEST_F(Curves, TheDriveCurvesAreChosenFromTheDataDirectoryAndRequiredButFor305) 
         TOOLPATH_RECORD record;
         record.type = c.type;
         Edit(record);
-        EXPECT_EQ(greyed(Group(60).Get(280)), c.removeGreyed) << c.type;
-        EXPECT_EQ(greyed(Group(61).Get(394)), c.removeGreyed) << c.type;
-        EXPECT_FALSE(greyed(Group(62).Get(354))) << "the curve to machine's stays";
+        EXPECT_EQ(greyed(Group("G_DRIVE_CURVE").Get(280)), c.removeGreyed) << c.type;
+        EXPECT_EQ(greyed(Group("G_DRIVE_CURVE_2").Get(394)), c.removeGreyed) << c.type;
+        EXPECT_FALSE(greyed(Group("G_CURVE_TO_MACHINE").Get(354))) << "the curve to machine's stays";
         EXPECT_EQ(Validate(record, "drive curve"), c.errors) << c.type;
     }
     // A greyed box asks for nothing.
     TOOLPATH_RECORD record;
     record.type = 304;
     Edit(record);
-    Box(60, 370).woFlags |= WOF_NON_SELECTABLE;
+    Box("G_DRIVE_CURVE", 370).woFlags |= WOF_NON_SELECTABLE;
     EXPECT_EQ(Validate(record, "drive curve"), std::vector<std::string>{"No second drive curve is chosen."});
 
-    ZoneFileComboBox& box = Box(60, 370);
+    ZoneFileComboBox& box = Box("G_DRIVE_CURVE", 370);
     EXPECT_EQ(box.Directory(), Dir());
     record.drive_curve.Set(Dir() + "b.crv");
     record.drive_curve2.Set(Dir() + "a.ccv");
     Edit(record);
     EXPECT_EQ(box.text, "b.crv");
-    EXPECT_EQ(Box(61, 395).text, "a.ccv");
+    EXPECT_EQ(Box("G_DRIVE_CURVE_2", 395).text, "a.ccv");
     TOOLPATH_RECORD stored;
-    window->Information(PGA_STORE, &stored);
+    Store(stored);
     EXPECT_EQ(stored.drive_curve.Text(), Dir() + "b.crv");
     EXPECT_EQ(stored.drive_curve2.Text(), Dir() + "a.ccv");
 }
@@ -187,16 +153,16 @@ TEST_F(Curves, RemoveChoosesNoneAndRereadFindsNewCurvesKeepingTheChoice) {
     record.type = 304;
     record.drive_curve.Set(Dir() + "b.crv");
     Edit(record);
-    window->Information(PGA_STORE, &window->WorkingRecord());
-    ZoneFileComboBox& box = Box(60, 370);
+    Store(window->WorkingRecord());
+    ZoneFileComboBox& box = Box("G_DRIVE_CURVE", 370);
     testkit::write_file(Dir() + "c.ccv", "x");
     env.windows.Add(window.get());
-    env.input.Click(*Group(60).Get(418));
+    env.input.Click(*Group("G_DRIVE_CURVE").Get(418));
     env.Play();
     EXPECT_NE(Entry(box, "c.ccv"), nullptr) << "read again";
     EXPECT_EQ(window->WorkingRecord().drive_curve.Text(), Dir() + "b.crv") << "still chosen";
 
-    env.input.Click(*Group(60).Get(280));
+    env.input.Click(*Group("G_DRIVE_CURVE").Get(280));
     env.Play();
     env.windows.Subtract(window.get());
     EXPECT_EQ(window->WorkingRecord().drive_curve.Text(), "");
@@ -228,7 +194,7 @@ TEST_F(Curves, ANameTheRecordCannotHoldIsRefusedAndTheOldOneKept) {
         record.type = 304;
         record.drive_curve.Set(Dir() + "a.ccv");
         Edit(record);
-        ZoneFileComboBox& box = Box(60, 370);
+        ZoneFileComboBox& box = Box("G_DRIVE_CURVE", 370);
         if (c.directory) {
             ASSERT_EQ(box.SetDirectory(c.directory), 0);
         }
@@ -249,9 +215,9 @@ TEST_F(Curves, AMaskKeepsItsUnsetCurve) {
     TPD_MASK mask;
     SetEditMode(MULTIPLE_EDIT);
     Edit(mask);
-    EXPECT_EQ(Box(60, 370).text, "**");
+    EXPECT_EQ(Box("G_DRIVE_CURVE", 370).text, "**");
     ClearErrors();
-    window->Information(PGA_STORE, &mask);
+    Store(mask);
     SetEditMode(EDIT_MODE_NORMAL);
     EXPECT_EQ(mask.drive_curve.Text(), "**");
     EXPECT_EQ(mask.drive_curve2.Text(), "**");
@@ -283,7 +249,7 @@ TEST_F(Curves, TheCurveToMachineIsRequiredOfAWorkZoneWhosePartHasNoCnValue) {
     TPD_MASK mask;
     SetEditMode(EDIT_MODE_APPLY_MASK);
     window->Information(PGA_LOAD, &mask);
-    window->Information(PGA_STORE, &record);
+    Store(record);
     SetEditMode(EDIT_MODE_NORMAL);
     EXPECT_EQ(record.drive_curve.Text(), Dir() + "a.ccv");
 }
@@ -296,23 +262,26 @@ TEST_F(Curves, AnEntryPointEditThatChangesNothingKeepsTheLevel) {
     record.type = 204;
     record.curve_or_points_option = FPCDRV_POINTS;
     record.entry_points = points_of("1 2 3\n4 5 6\n");
+    // The text shows every point, however short the field was made.
+    UI_WINDOW_OBJECT* text = Group("G_ENTRY_POINTS_EDIT").Get(118);
+    dynamic_cast<UIW_TEXT&>(*text).maxLength = 20;
     Edit(record);
     EXPECT_EQ(Points().text, "Entry points - 2");
-    EXPECT_EQ(Group(65).Get(118)->text, record.entry_points.Write()) << "the whole text, past the field's length";
+    EXPECT_EQ(text->text, record.entry_points.Write());
     DTUI_POINTS& points = Points();
     env.windows.Add(window.get());
     // Confirmed as it was: no change.
     env.input.Click(points).Click(*points.Window().Get(1));
     env.Play();
-    EXPECT_EQ(Group(64).GetLevel(), CHANGE_LEVEL_NONE);
+    EXPECT_EQ(Group("G_ENTRY_POINTS").GetLevel(), CHANGE_LEVEL_NONE);
     // One point more.
     env.input.Click(points).Do([&] { points.SetEditorText("1 2 3\n4 5 6\n7 8 9\n"); }).Click(*points.Window().Get(1));
     env.Play();
     env.windows.Subtract(window.get());
-    EXPECT_EQ(Group(64).GetLevel(), CHANGE_LEVEL_COMPUTE);
+    EXPECT_EQ(Group("G_ENTRY_POINTS").GetLevel(), CHANGE_LEVEL_COMPUTE);
     EXPECT_EQ(window->WorkingRecord().entry_points.Count(), 3);
     EXPECT_EQ(Points().text, "Entry points - 3");
-    EXPECT_EQ(Group(65).Get(118)->text, window->WorkingRecord().entry_points.Write());
+    EXPECT_EQ(text->text, window->WorkingRecord().entry_points.Write());
 }
 
 TEST_F(Curves, EntryPointsOfAMaskStayUnsetUntilEdited) {
@@ -321,7 +290,7 @@ TEST_F(Curves, EntryPointsOfAMaskStayUnsetUntilEdited) {
     SetEditMode(MULTIPLE_EDIT);
     Edit(mask);
     EXPECT_EQ(Points().text, "**");
-    Group(64).Action(PGA_STORE, &mask);
+    Group("G_ENTRY_POINTS").Action(PGA_STORE, &mask);
     EXPECT_EQ(EntryPointCount(mask), -1) << "not edited";
 
     // Applied to a toolpath, the unset points leave the toolpath's.
@@ -334,7 +303,7 @@ TEST_F(Curves, EntryPointsOfAMaskStayUnsetUntilEdited) {
     SetEditMode(EDIT_MODE_APPLY_MASK);
     window->Information(PGA_LOAD, &mask);
     EXPECT_EQ(Points().text, "Entry points - 1");
-    window->Information(PGA_STORE, &toolpath);
+    Store(toolpath);
     EXPECT_EQ(toolpath.entry_points.Write(), points_of("1 1 1\n").Write());
 
     // Edited in the mask, they are set.
@@ -342,9 +311,9 @@ TEST_F(Curves, EntryPointsOfAMaskStayUnsetUntilEdited) {
     Edit(mask);
     LINE_VALUE_LIST two = points_of("1 2 3\n4 5 6\n");
     Points().SetPoints(&two);
-    Group(64).Event(UI_EVENT(PG_FIELD_CHANGED, &Points()));
+    Group("G_ENTRY_POINTS").Event(UI_EVENT(PG_FIELD_CHANGED, &Points()));
     // The edit's last store goes into the mask it was given.
-    Group(64).Action(PGA_STORE, &mask);
+    Group("G_ENTRY_POINTS").Action(PGA_STORE, &mask);
     SetEditMode(EDIT_MODE_NORMAL);
     EXPECT_EQ(EntryPointCount(mask), 2);
 }
@@ -400,8 +369,8 @@ TEST_F(Curves, TheDriveChoiceDropsWhatItDoesNotDriveBy) {
         record.entry_points = points_of("1 2 3\n");
         Edit(record);
         for (const auto& [choice, number] : {std::pair{FPCDRV_NONE, 423}, {FPCDRV_CURVE, 421}, {FPCDRV_POINTS, 422}})
-            EXPECT_EQ(selected(Group(66).Get(number)), choice == c.choice) << c.choice;
-        window->Information(PGA_STORE, &record);
+            EXPECT_EQ(selected(Group("G_CURVE_OR_ENTRY_PTS").Get(number)), choice == c.choice) << c.choice;
+        Store(record);
         EXPECT_EQ(record.curve_or_points_option, c.choice);
         EXPECT_EQ(record.drive_curve.Text().empty(), !c.keepsCurve) << c.choice;
         EXPECT_EQ(record.entry_points.Count(), c.keepsPoints ? 1 : 0) << c.choice;
@@ -423,10 +392,10 @@ TEST_F(Curves, TheCurveIsProjectedOnlyOnAPartWithoutCnValue) {
         record.type = 710;
         record.curve_mach_option = c.option;
         Edit(record);
-        UI_WINDOW_OBJECT* project = Group(67).Get(494);
+        UI_WINDOW_OBJECT* project = Group("G_CURVE_MACH_OPTIONS").Get(494);
         EXPECT_EQ(greyed(project), c.greyed) << c.cn << "/" << c.option;
         EXPECT_EQ(selected(project), c.ticked) << c.cn << "/" << c.option;
-        window->Information(PGA_STORE, &record);
+        Store(record);
         EXPECT_EQ(record.curve_mach_option, c.stored) << c.cn << "/" << c.option;
     }
 }
@@ -437,11 +406,11 @@ TEST_F(Curves, TheGroupsAreGreyedOnASubToolpathAndTheDirectionPopupIsBound) {
     record.type = 307;
     record.SetSubToolpath(1);
     Edit(record);
-    for (int number : {60, 61, 62, 63, 64, 65, 66, 67}) EXPECT_TRUE(greyed(&Group(number))) << number;
-    auto& button = dynamic_cast<POPUP_BUTTON&>(*Group(63).Get(399));
+    for (const char* name : kGroups) EXPECT_TRUE(greyed(&Group(name))) << name;
+    auto& button = dynamic_cast<POPUP_BUTTON&>(*Group("G_BETWEEN_CURVES").Get(399));
     ASSERT_NE(button.Window(), nullptr);
     EXPECT_EQ(button.Window()->stringID, "PWIN_PERP_OR_PAR");
-    EXPECT_EQ(button.Owner(), &Group(63));
+    EXPECT_EQ(button.Owner(), &Group("G_BETWEEN_CURVES"));
 }
 
 }  // namespace

@@ -18,28 +18,6 @@ namespace {
 
 using namespace zkit;
 
-// The operation window's distances and link as the type page holds them.
-const char* const kWindows = R"(
-window TEST_LINKS size=70,14 {
-  object 1
-  object 17 text="Links"
-  object 3512 id=60 name=G_DISTANCES at=1,1 size=66,5 text="Distances" {
-    object 11 id=1 name=DISTANCE_P_APPROACH at=1,1 text="Approach"
-    object 3503 id=281 name=DISTANCE_APPROACH at=20,1 width=14
-    object 11 id=2 name=DISTANCE_P_RETRACT at=1,2 text="Retract"
-    object 3503 id=282 name=DISTANCE_RETRACT at=20,2 width=14 wo=0x1
-    object 3501 id=262 name=DISTANCE_PB_LEADINS at=1,3 width=30 text="Lead-ins"
-    object 3501 id=293 name=DISTANCE_PB_APPROACH at=40,1 width=20 wo=0x1 text="Approach"
-    object 3501 id=294 name=DISTANCE_PB_RETRACT at=40,2 width=20 wo=0x1 text="Retract"
-  }
-  object 3512 id=61 name=G_CUT_LINK at=1,7 size=40,3 text="Link" {
-    object 3503 id=298 name=CLINK_DISTANCE at=20,1 width=10
-  }
-  object 3538 id=1 name=LINKS_B_OK at=1,11 width=12
-  object 3539 id=2 name=LINKS_B_CANCEL at=20,11 width=12
-}
-)";
-
 double value_of(UI_WINDOW_OBJECT* field) {
     double v = 0;
     field->Information(I_GET_VALUE, &v);
@@ -51,6 +29,9 @@ bool greyed(UI_WINDOW_OBJECT* field) { return field->woFlags & WOF_NON_SELECTABL
 bool on_show(PG& group, UI_WINDOW_OBJECT* field) { return field->parent == &group; }
 
 PG& group_of(TpParametersWindow& window, int number) { return dynamic_cast<PG&>(*window.Get(number)); }
+PG& group_named(TpParametersWindow& window, const char* name) {
+    return dynamic_cast<PG&>(*window.Get(std::string(name)));
+}
 
 TpParametersWindow& popup_of(UI_WINDOW_OBJECT* button) { return *dynamic_cast<POPUP_BUTTON&>(*button).Window(); }
 
@@ -61,21 +42,20 @@ std::vector<std::string> error_texts() {
     return texts;
 }
 
-// The record stored from the window, then validated: the validation's errors only.
-std::vector<std::string> validate(TpParametersWindow& window, TOOLPATH_RECORD& record) {
-    window.Information(PGA_LOAD, &record);
-    window.Information(PGA_STORE, &record);
+// The record stored from the group, then validated: the validation's errors only.
+std::vector<std::string> validate(PG& group, TOOLPATH_RECORD& record) {
+    group.Action(PGA_LOAD, &record);
+    group.Action(PGA_STORE, &record);
     ClearErrors();
-    window.Information(PGA_VALIDATE, &record);
+    group.Action(PGA_VALIDATE, &record);
     return error_texts();
 }
 
-struct Links : paramtest::ParamTest {
-    Links() { UseWindows(kWindows); }
-};
+using Links = paramtest::ParamTest;
 
 TEST_F(Links, ThePopupsBindEveryFieldAndText) {
-    for (const char* name : {"PWIN_LEADINS", "PWIN_RAMP_CONSTRAINTS", "PWIN_APPROACH", "PWIN_RETRACT", "PWIN_PERP_OR_PAR"}) {
+    for (const char* name :
+         {"PWIN_LEADINS", "PWIN_RAMP_CONSTRAINTS", "PWIN_APPROACH", "PWIN_RETRACT", "PWIN_PERP_OR_PAR"}) {
         PgDebugCapture debug;
         TpParametersWindow window(name);
         EXPECT_EQ(window.woStatus & WOS_READ_ERROR, 0u) << name;
@@ -84,8 +64,8 @@ TEST_F(Links, ThePopupsBindEveryFieldAndText) {
 }
 
 TEST_F(Links, TheDistancesHideTheirFieldsBehindTheirPopupButtons) {
-    TpParametersWindow window("TEST_LINKS");
-    PG& distances = group_of(window, 60);
+    TpParametersWindow window("GENERAL");
+    PG& distances = group_named(window, "G_DISTANCES");
     UI_WINDOW_OBJECT* approach = paramtest::handler_of<PG_TABLE_HANDLER>(&distances).fields.At(0);
     ASSERT_NE(approach, nullptr) << "bound before hidden";
     EXPECT_EQ(approach->numberID, 281);
@@ -96,9 +76,9 @@ TEST_F(Links, TheDistancesHideTheirFieldsBehindTheirPopupButtons) {
         const char* window;
         const char* title;
     } buttons[] = {
-        {293, {20, 1, 33, 1}, "PWIN_APPROACH", "Approach"},
-        {294, {20, 2, 33, 2}, "PWIN_RETRACT", "Retract"},
-        {262, {1, 3, 30, 3}, "PWIN_LEADINS", "Lead-ins and lead-outs"},
+        {293, {20, 1, 31, 1}, "PWIN_APPROACH", "Approach"},
+        {294, {20, 2, 31, 2}, "PWIN_RETRACT", "Retract"},
+        {262, {2, 3, 53, 3}, "PWIN_LEADINS", "Lead-ins and lead-outs"},
     };
     for (const auto& b : buttons) {
         auto& button = dynamic_cast<POPUP_BUTTON&>(*distances.Get(b.button));
@@ -150,7 +130,8 @@ TEST_F(Links, TheDistanceRulesByType) {
          {"3 Retract distance is less than  Approach distance",
           "3 The approach distance is less than the stock thickness."}},
     };
-    TpParametersWindow window("TEST_LINKS");
+    TpParametersWindow window("GENERAL");
+    PG& distances = group_named(window, "G_DISTANCES");
     for (const auto& c : cases) {
         TOOLPATH_RECORD record;
         record.type = c.type;
@@ -160,7 +141,7 @@ TEST_F(Links, TheDistanceRulesByType) {
         record.approach = UNIT_VALUE(c.approach);
         record.retract = UNIT_VALUE(c.retract);
         record.stock_model.thickness = UNIT_VALUE(c.stock);
-        EXPECT_EQ(validate(window, record), c.errors) << c.type << " approach " << c.approach;
+        EXPECT_EQ(validate(distances, record), c.errors) << c.type << " approach " << c.approach;
     }
 }
 
@@ -288,9 +269,9 @@ TEST_F(Leadins, TheWindowShowsARadialLeadInWithItsSecondSlopeAndStepover) {
     for (const std::string& line : RenderScreen(env.windows, 80, 24)) screen += line + "\n";
     env.windows.Subtract(&window);
     std::size_t at = 0;
-    for (const char* shown : {"Lead-ins and lead-outs", "( ) Vertical     ( ) On a slope   (*) Radial",
-                              "Radius                 4.000", "Ramp angle             6.000       of the radial lead-in",
-                              "[)] [X] Radial stepover", "OK"}) {
+    for (const char* shown :
+         {"Lead-ins and lead-outs", "( ) Vertical     ( ) On a slope   (*) Radial", "Radius                 4.000",
+          "Ramp angle             6.000       of the radial lead-in", "[)] [X] Radial stepover", "OK"}) {
         const std::size_t found = screen.find(shown, at);
         EXPECT_NE(found, std::string::npos) << shown << "\n" << screen;
         if (found != std::string::npos) at = found;
@@ -446,23 +427,23 @@ TEST_F(Links, TheLinkIsGreyedForContourRoughingOnABlockWhateverTheSubToolpath) {
         int type, stock, sub;
         bool greyed;
     } cases[] = {{204, 1, 0, true}, {204, 3, 0, false}, {204, 3, 1, false}, {301, 1, 1, false}, {204, 2, 1, true}};
-    TpParametersWindow window("TEST_LINKS");
-    PG& link = group_of(window, 61);
+    TpParametersWindow window("SPECIFIQUE");
+    PG& link = group_named(window, "G_CUT_LINK");
     for (const auto& c : cases) {
         TOOLPATH_RECORD record;
         record.type = c.type;
         record.stock_model.type = c.stock;
         record.SetSubToolpath(c.sub);
         record.link = UNIT_VALUE(7.0f);
-        window.Information(PGA_LOAD, &record);
+        link.Action(PGA_LOAD, &record);
         EXPECT_EQ(greyed(&link), c.greyed) << c.type << "/" << c.stock << "/" << c.sub;
         EXPECT_DOUBLE_EQ(value_of(link.Get(298)), 7.0);
     }
 }
 
 TEST_F(Links, ThePopupsOpenFromTheirButtonsAndGiveTheirValuesBack) {
-    TpParametersWindow window("TEST_LINKS");
-    PG& distances = group_of(window, 60);
+    TpParametersWindow window("GENERAL");
+    PG& distances = group_named(window, "G_DISTANCES");
     TOOLPATH_RECORD record;
     record.type = 204;
     record.mpat = 4;
