@@ -4,7 +4,6 @@
 #include "gui/params/curves.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 
 #include "gui/params/dataedit.h"
@@ -26,7 +25,6 @@ namespace {
 constexpr std::size_t kPointsTextMax = 79;
 // The unset value of an option in a change mask.
 constexpr int kMaskUnsetOption = 99;
-
 
 bool applying_mask() { return EDIT_MODE() == EDIT_MODE_APPLY_MASK; }
 

@@ -37,8 +37,7 @@ void StoreFieldValue(PG& group, UI_WINDOW_OBJECT* field, UNIT_VALUE& value, TPF 
     group.LimitCheck(field, limits);
 }
 
-bool ButtonSelected(const UI_WINDOW_OBJECT* button) {
-    return button && (button->woStatus & WOS_SELECTED); }
+bool ButtonSelected(const UI_WINDOW_OBJECT* button) { return button && (button->woStatus & WOS_SELECTED); }
 
 int HighestSelected(UI_WINDOW_OBJECT* const* buttons, int last) {
     for (int i = last; i >= 1; --i)
@@ -68,8 +67,6 @@ int ChooseRadio(UI_WINDOW_OBJECT* const* buttons, const bool* disabled, int last
 }
 
 namespace {
-
-
 
 // The types that approach in 3D and retract vertically whatever the record says.
 bool forced_link_type(int type) {
