@@ -168,6 +168,9 @@ bool wait_group_gone(pid_t group, int ms) {
 // status is the task's. It holds none of the daemon's descriptors, so that a connection of the daemon
 // does not outlive it here. Its report to the daemon: the task's pid and the errno of a failed start.
 [[noreturn]] void lead_task(char** args, char** envp, const Launch& launch, int null_fd, pid_t daemon, int report) {
+    // A process of its own: its waits for the group are real time whatever clock the daemon was
+    // given (a replaced clock's time stands still here, and the grace would pass at once).
+    tvk::set_clock(nullptr);
     struct sigaction told {};
     told.sa_handler = on_leader_told;
     sigaction(SIGUSR1, &told, nullptr);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "gui/kit/loader.h"
+#include "gui/main/wzitemlist.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/dtwindow.h"
 #include "gui/toolkit/objtable.h"
@@ -18,6 +19,7 @@ constexpr int kUnitsPromptColumn = 27;
 constexpr int kUnitsColumn = 35, kUnitsWidth = 8, kUnitsLength = 20;
 constexpr int kScalePromptColumn = 45;
 constexpr int kScaleColumn = 53, kScaleWidth = 8;
+constexpr int kMessageColumn = 63;
 
 // The view-only state of ZSetState.
 constexpr int kViewOnly = 3;
@@ -36,6 +38,7 @@ DTUI_TVKSTATBAR::DTUI_TVKSTATBAR(int height, unsigned flags) : UIW_STATUS_BAR(he
     scalePrompt = Add(std::make_unique<UIW_PROMPT>(kScalePromptColumn, 0, Text("PMT_SCALE")));
     scaleField = Add(std::make_unique<DTUI_NUMBER>(kScaleColumn, 0, kScaleWidth));
     ZSetState(scaleField, kViewOnly);
+    message = Add(std::make_unique<UIW_PROMPT>(kMessageColumn, 0, ""));
     // No run at first: the stop button waits off the bar.
     Place(stopButton, false);
     SetUnits(0);
@@ -69,6 +72,11 @@ void DTUI_TVKSTATBAR::SetScale(float scale) {
     Place(scalePrompt, shown);
     Place(scaleField, shown);
     if (shown) scaleField->SetValue(static_cast<double>(scale));
+}
+
+void DTUI_TVKSTATBAR::SetMessage(const char* text) {
+    message->Information(I_SET_TEXT, const_cast<char*>(text ? text : ""));
+    if (OnScreen()) Event(UI_EVENT(S_REDISPLAY));
 }
 
 DTUI_BIGNUM::DTUI_BIGNUM(int left, int top, int width, float value, const char*, int decimals, unsigned flags,
@@ -110,4 +118,5 @@ std::unique_ptr<UI_WINDOW_OBJECT> NewDtuiBigNum(const char* name, const UI_STORA
 void register_main_window_classes() {
     ZRegisterObjectClass(3516, NewDtuiBigNum);
     ZRegisterObjectClass(3517, NewTvkStatBar);
+    register_item_list_class();
 }

@@ -1,4 +1,5 @@
-// The main window's status bar (run status, length unit, work-zone scale and the stop button) and
+// The main window's status bar (run status, length unit, work-zone scale, the stop button and a
+// line of news) and
 // the big-number field with a single-precision value, both made from stored windows through the
 // object table (3517 and 3516).
 #pragma once
@@ -27,6 +28,8 @@ public:
     void SetUnits(int unit);
     // A scale of 1 is not shown.
     void SetScale(float scale);
+    // A line of news after the scale (what a command answered); empty clears it.
+    void SetMessage(const char* text);
 
     int Unit() const { return unit_; }
     float Scale() const { return scale_; }
@@ -44,6 +47,7 @@ public:
     zkit::UIW_STRING* unitsText;
     zkit::UIW_PROMPT* scalePrompt;
     DTUI_NUMBER* scaleField;
+    zkit::UIW_PROMPT* message;
 
 private:
     // Puts an object on the bar or takes it off (kept), and draws the bar again when it changed.
@@ -64,5 +68,5 @@ public:
     virtual double GetValue();
 };
 
-// Gives the object table's rows 3516 and 3517 these classes.
+// Gives the object table's rows 3516 and 3517 these classes, and 3524 the item list view.
 void register_main_window_classes();

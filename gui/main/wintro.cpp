@@ -265,9 +265,11 @@ int UI_APPLICATION::Main() {
     for (;;) {
         UI_EVENT event;
         eventManager->Get(event, Q_WAIT);
-        if (event.type == E_KEY && event.rawCode == K_ESCAPE) {
-            // No window sees it: it cancels a pending move or copy of items.
-            if (MAIN_WINDOW* main = main_window()) main->Event(UI_EVENT(CMD_CANCEL_PASTE));
+        MAIN_WINDOW* main = main_window();
+        if (event.type == E_KEY && event.rawCode == K_ESCAPE && !(main && main->MenuOpen())) {
+            // No window sees it: it cancels a pending move or copy of items. An open menu of the
+            // main window takes it instead, and closes.
+            if (main) main->Event(UI_EVENT(CMD_CANCEL_PASTE));
             continue;
         }
         const int code = windowManager->Event(event);

@@ -7,7 +7,8 @@
 // queue of 100 events) and window manager in place of the kit's; the start-up window, whose
 // steps then load the string files, the menu configuration, the window resources and the
 // toolpath database, and make the main window. From then on the loop hands every event to the
-// window manager, except the Escape key, which is the main window's command 11084; it ends on
+// window manager, except the Escape key, which is the main window's command 11084 (unless a menu of
+// the main window is open, which it closes); it ends on
 // 1000 (the main window agreed to quit, or the exit event itself) or -3 (no window left).
 #pragma once
 

@@ -564,6 +564,23 @@ bool ProjectGeometryCnZero() {
     return !project || !project->PartGeometry() || project->PartGeometry()->zone_integer == 0;
 }
 
+int CopyProjectWindow(POINT2& box) {
+    ZPROJECT* project = CURRENT_PROJECT();
+    const ZPARTGM* part = project ? project->PartGeometry() : nullptr;
+    if (!part) return 1;
+    const POINT2& envelope = part->box;
+    if (envelope.xmin == 0 && envelope.xmax == 0 && envelope.ymin == 0 && envelope.ymax == 0 && envelope.z1 == 0 &&
+        envelope.z2 == 0)
+        return 1;
+    box.xmin = envelope.xmin;
+    box.xmax = envelope.xmax;
+    box.ymin = envelope.ymin;
+    box.ymax = envelope.ymax;
+    box.z1 = envelope.z1;
+    box.z2 = envelope.z2;
+    return 0;
+}
+
 double UnitFactor() {
     ZPROJECT* project = CURRENT_PROJECT();
     const double scale = project ? project->Config().PartScale() : 1.0;

@@ -13,7 +13,8 @@
 //   2. A factory per group (std::unique_ptr<PG_HANDLER> NewXxxHandler()), declared in
 //      gui/params/pghandlers.h under the family's heading and named in its row of the handler
 //      table (gui/params/pgtable.cpp), in place of the null that makes the row answer with the
-//      default handler.
+//      default handler; the row leaves the binding audit's list of rows served by the default
+//      handler (kDefaultHandlerRows, gui/params/tests/bindaudit_test.cpp).
 //   3. install/texts/<family>.zrc ("zrc 1") with the family's windows (popups "PWIN_..."), joined
 //      to install/texts/zonedesk.dat by an include line; every bitmap gets a glyph.
 //   4. The labels, messages and popup titles (key = the field's string id, the message key, the
@@ -338,6 +339,9 @@ const float* ProjectMachineMatrix();
 bool ProjectOwnsGeometry();
 bool ProjectGeometryCnZero();
 double UnitFactor();
+// The envelope of CURRENT_PROJECT's part geometry (its three ranges) into the box: 0; 1, the box
+// untouched, without project, part geometry or envelope (all ranges 0).
+int CopyProjectWindow(POINT2& box);
 // "<" 1, "<=" 2, "==" 3, ">=" 4, ">" 5, anything else 7.
 int ComparisonCode(const char* text);
 // The field at index gets the state, the others 0, every status bit applied.

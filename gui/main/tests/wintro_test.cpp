@@ -42,7 +42,8 @@ TEST_F(Zonedesk, StartsThroughItsStepsToTheEmptyMainWindowAndEndsWithItsQuitButt
         EXPECT_TRUE(Shows("Run status:"));
         EXPECT_EQ(window_manager()->ScreenWindow(), main_window());
     });
-    env.input.Key(K_ENTER);
+    // The Quit button, at the main window's lower right.
+    env.input.ClickAt(108, 36);
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(checked);
     EXPECT_EQ(main_window(), nullptr) << "deleted at the end";
@@ -60,6 +61,25 @@ TEST_F(Zonedesk, EscapeReachesNoWindowAndTheExitEventEndsTheLoop) {
             EXPECT_EQ(window_manager()->exitFunction(*window_manager(), UI_EVENT(S_CLOSE)), L_EXIT);
             window_manager()->Subtract(&recorder);
         })
+        .Send(L_EXIT);
+    EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(Zonedesk, EscapeClosesAnOpenMenuOfTheMainWindowAndOnlyThen) {
+    SetConfig("ASSIST", "off");
+    // A pending drop makes the cancel say that it came.
+    const auto cancelled = [] { return main_window()->statusBar->message->text == "CancelPaste: not available"; };
+    env.input.Do([] { main_window()->pasteKind = 1; })
+        .Key(K_F10)
+        .Key(K_ENTER)
+        .Do([&] { EXPECT_TRUE(main_window()->MenuOpen()) << ScreenText(); })
+        .Key(K_ESCAPE)
+        .Do([&] {
+            EXPECT_FALSE(main_window()->MenuOpen()) << "the menu took the Escape";
+            EXPECT_FALSE(cancelled());
+        })
+        .Key(K_ESCAPE)
+        .Do([&] { EXPECT_TRUE(cancelled()) << "with no menu open it is the cancel again"; })
         .Send(L_EXIT);
     EXPECT_EQ(Run(), 0);
 }

@@ -1,0 +1,207 @@
+// The binding audit of the parameter windows: the operation window of every toolpath type is
+// built and edited on a default record of the type, every group (GENERAL's, the page's, and
+// those of the popup windows, opened by their buttons or on their own) goes through PGA_INIT and
+// PGA_LOAD, and the debug output must tell of no field missing or mistyped, no group missing from
+// the windows and no label without its text.
+//
+// kDefaultHandlerRows lists the rows of the handler table still served by the default handler.
+// A family that gives its rows handlers takes them off this list: the audit fails while a row
+// with a handler is listed, and while a row without one is not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/kit/storage.h"
+#include "gui/params/wop.h"
+#include "paramtest.h"
+#include "typecases.h"
+
+namespace {
+
+using namespace zkit;
+
+// One row a line, so that each family takes its own lines off.
+// clang-format off
+const char* const kDefaultHandlerRows[] = {
+    "G_TOOLPATH_DETAILS",
+    "G_TOOLPATH_TYPE",
+    "G_TOOLPATH_MORE",
+    "G_MACHINING_ZONE",
+    "G_BOUNDARY_CURVE",
+    "G_MINIMUM_Z",
+    "G_VIEW_DETAILS",
+    "G_CUTTER",
+    "G_CUTTERX_POSTPROCESSOR",
+    "G_CUTTERX_GENERAL",
+    "G_MACHINING_PARAMETERS",
+    "G_MACHINING_METHOD",
+    "G_MILLING_CYCLE",
+    "G_PERP_OR_PAR_DETAILS",
+    "G_MACHINING_DIRECTION",
+    "G_ADVANCED",
+    "G_FEEDRATES",
+    "G_TOLERANCES",
+    "G_TOLERANCE_EXTRA",
+    "G_INCREMENTS",
+    "G_Z_STEP",
+    "G_Z_STEP_DETAILS",
+    "G_CURVE_Z_MOVEMENT",
+    "G_DISTANCES",
+    "G_LEADINS_LEADOUTS",
+    "G_RAMP_CONSTRAINTS",
+    "G_APPROACH",
+    "G_RETRACT",
+    "G_REFERENCE_CUTTER",
+    "G_REMACHINE",
+    "G_MACHINING_ORDER",
+    "G_MACHINING_ORDER_DETAILS",
+    "G_LHF_MILLING_CYCLE",
+    "G_LHF_STOCK",
+    "G_LHF_STOCK_DETAILS",
+    "G_START_POINT",
+    "G_POCKET_WIDTH_DEPTH",
+    "G_POCKET_WIDTH",
+    "G_EBC_STOCK",
+    "G_EBC_MIN_POCKET",
+    "G_ROUGH_REMACHINE",
+    "G_HILO_SLOPE",
+    "G_EDGE_DISTANCE",
+    "G_MACHINE_WIDTH",
+    "G_CUT_LINK",
+    "G_DRIVE_CURVE",
+    "G_DRIVE_CURVE_2",
+    "G_BETWEEN_CURVES",
+    "G_SLOPE_LIMIT",
+    "G_OPZ_SLOPE",
+    "G_COMPOSITE_TOOLPATH",
+    "G_REM_OPTIONS",
+    "G_RPO_COMPOSITE_DETAILS",
+    "G_RPZ_OPTIMISE",
+    "G_RPZ_OPTIMISE_DETAILS",
+    "G_ENTRY_POINTS",
+    "G_ENTRY_POINTS_EDIT",
+    "G_C3D_METHODS",
+    "G_C3D_MACHINING_METHOD",
+    "G_C3D_HI_LO",
+    "G_C3D_HI_LO_OPTIONS",
+    "G_INVERT_TOOLPATH",
+    "G_STOCK_MODEL",
+    "G_PECK_LENGTHS",
+    "G_BORING",
+    "G_CURVE_TO_MACHINE",
+    "G_SPIRAL_RADIAL",
+    "G_SPIRAL_RADIAL_DETAILS",
+    "G_CENTRE_PASS",
+    "G_CURVE_OR_ENTRY_PTS",
+    "G_TAPPING_DIRECTION",
+    "G_TAPPING_METHOD",
+    "G_BORE_START_FINISH",
+    "G_DRILL_START_Z",
+    "G_BORE_CYCLE",
+    "G_BORE_CYCLE_DETAILS",
+    "G_BORE_ROUGH_ENTRY_PTS",
+    "G_BORE_ROUGH_PHASE",
+    "G_HSM_ISLAND_METHOD",
+    "G_HSM_ROUGH_990",
+    "G_EBC_JET",
+    "G_FLATS_OPTIONS",
+    "G_FLATS_AREAS",
+    "G_FLATS_ALLOWANCES",
+    "G_CURVE_MACH_OPTIONS",
+};
+// clang-format on
+
+// What the debug output must never hold.
+const char* const kFaults[] = {"Error getting", "Error setting pointer", "Null entry", "Cannot find DPG",
+                               "Missing text"};
+
+bool listed(const std::string& name) {
+    return std::find(std::begin(kDefaultHandlerRows), std::end(kDefaultHandlerRows), name) !=
+           std::end(kDefaultHandlerRows);
+}
+
+// The group a "No handler for %s [%s]" line names.
+std::string unhandled_group(const std::string& line) {
+    static const std::string lead = "No handler for ";
+    if (line.rfind(lead, 0) != 0) return "";
+    const std::size_t end = line.find(' ', lead.size());
+    return line.substr(lead.size(), end == std::string::npos ? std::string::npos : end - lead.size());
+}
+
+// Every group of a window and of the popup windows its popup buttons hold.
+void loaded_groups(UIW_WINDOW& window, std::set<std::string>& names) {
+    window.Find([&](const UI_WINDOW_OBJECT& o) {
+        if (o.searchID == PGT_PG) names.insert(o.stringID);
+        if (const auto* button = dynamic_cast<const POPUP_BUTTON*>(&o))
+            if (button->Window()) loaded_groups(*button->Window(), names);
+        return false;
+    });
+}
+
+using BindingAudit = paramtest::ParamTest;
+
+TEST_F(BindingAudit, TheListOfRowsServedByTheDefaultHandlerIsTrue) {
+    for (const PG_HANDLER_ROW* row = PG_HANDLER_TABLE(); row->groupName; ++row) {
+        if (row->factory) {
+            EXPECT_FALSE(listed(row->groupName)) << row->groupName << " has its handler: take it off the list";
+        } else {
+            EXPECT_TRUE(listed(row->groupName)) << row->groupName << " has no handler: it belongs on the list";
+        }
+    }
+    for (const char* name : kDefaultHandlerRows) {
+        bool inTable = false;
+        for (const PG_HANDLER_ROW* row = PG_HANDLER_TABLE(); row->groupName; ++row) inTable = inTable || name == std::string(row->groupName);
+        EXPECT_TRUE(inTable) << name << " is no row of the handler table";
+    }
+}
+
+TEST_F(BindingAudit, EveryTypesWindowBindsEveryGroupWithoutFault) {
+    PgDebugCapture debug;
+    WOP wop;
+    std::set<std::string> groups;
+    for (const auto& c : typecases::cases()) {
+        const TOOLPATH_RECORD record = typecases::record_of(c);
+        if (c.type == kWildcardCode) wop.EditMultiple(record, nullptr, "");
+        else wop.Edit(&record, nullptr, 1);
+        // The page's groups not on show for this type take the record as well.
+        TOOLPATH_RECORD loaded = record;
+        std::vector<UI_WINDOW_OBJECT*> page;
+        for (auto* o = wop.Page().First(); o; o = static_cast<UI_WINDOW_OBJECT*>(o->Next()))
+            if (o->searchID == PGT_PG) page.push_back(o);
+        for (UI_WINDOW_OBJECT* group : page) group->Information(PGA_LOAD, &loaded);
+        loaded_groups(wop, groups);
+        loaded_groups(wop.Page(), groups);
+    }
+    // The popup windows on their own, so that a family's window is audited before a button opens it.
+    const UI_STORAGE storage(install.file("texts/zonedesk.dat"));
+    ASSERT_EQ(storage.storageError, 0) << storage.ErrorText();
+    for (const std::string& name : storage.WindowNames()) {
+        if (name.rfind("PWIN_", 0) != 0) continue;
+        TpParametersWindow popup(name.c_str());
+        for (const auto& c : typecases::cases()) {
+            TOOLPATH_RECORD record = typecases::record_of(c);
+            popup.Information(PGA_LOAD, &record);
+        }
+        loaded_groups(popup, groups);
+    }
+    for (const char* fault : kFaults) {
+        for (const std::string& line : debug.Lines())
+            EXPECT_EQ(line.find(fault), std::string::npos) << line;
+    }
+    // The output names the rows served by the default handler, and only listed ones.
+    std::set<std::string> unhandled;
+    for (const std::string& line : debug.Lines())
+        if (const std::string group = unhandled_group(line); !group.empty()) unhandled.insert(group);
+    for (const std::string& group : unhandled) EXPECT_TRUE(listed(group)) << group << " is served by the default handler";
+    for (const std::string& group : groups) {
+        if (listed(group)) {
+            EXPECT_TRUE(unhandled.count(group)) << group;
+        }
+    }
+    EXPECT_GT(groups.size(), 50u) << "the audit reaches the groups of GENERAL and of the page";
+}
+
+}  // namespace
