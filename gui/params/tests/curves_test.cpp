@@ -13,11 +13,13 @@
 #include "gui/params/dataedit.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/tpwindow.h"
+#include "gui/params/wop.h"
 #include "gui/params/zonefile.h"
 #include "model/cfgdbase.h"
 #include "model/partgeom.h"
 #include "model/project.h"
 #include "paramtest.h"
+#include "typecases.h"
 
 namespace {
 
@@ -411,6 +413,94 @@ TEST_F(Curves, TheGroupsAreGreyedOnASubToolpathAndTheDirectionPopupIsBound) {
     ASSERT_NE(button.Window(), nullptr);
     EXPECT_EQ(button.Window()->stringID, "PWIN_PERP_OR_PAR");
     EXPECT_EQ(button.Owner(), &Group("G_BETWEEN_CURVES"));
+}
+
+// --- in the operation window ----------------------------------------------------------------------
+
+struct CurvesInWop : Curves {
+    WOP wop;
+
+    // A group on show in the operation window.
+    PG& Shown(const char* name) {
+        auto* found = dynamic_cast<PG*>(wop.Get(std::string(name)));
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+    static TOOLPATH_RECORD Case(const char* name) {
+        for (const auto& c : typecases::cases())
+            if (c.name == std::string(name)) return typecases::record_of(c);
+        ADD_FAILURE() << name;
+        return {};
+    }
+};
+
+TEST_F(CurvesInWop, TheOperationWindowAsksForTheDriveCurvesByType) {
+    Zone();
+    const struct {
+        const char* type;
+        bool removeGreyed;
+        int worst;  // of the validation without a curve
+    } cases[] = {
+        {"304", false, SEVERITY_ERROR},
+        {"305 2D", false, 1},
+        {"307", true, SEVERITY_ERROR},
+        {"308 on the curve", true, SEVERITY_ERROR},
+    };
+    for (const auto& c : cases) {
+        TOOLPATH_RECORD record = Case(c.type);
+        record.drive_curve.Set("");
+        record.drive_curve2.Set("");
+        record.entry_points = points_of("1 1 1\n");
+        wop.Edit(&record, &project, 1);
+        EXPECT_EQ(greyed(Shown("G_DRIVE_CURVE").Get(280)), c.removeGreyed) << c.type;
+        EXPECT_EQ(wop.Validate(0), c.worst) << c.type;
+        // With its curves chosen, the toolpath is complete.
+        record.drive_curve.Set(Dir() + "a.ccv");
+        record.drive_curve2.Set(Dir() + "b.crv");
+        wop.Edit(&record, &project, 1);
+        EXPECT_EQ(wop.Validate(0), 1) << c.type;
+        TOOLPATH_RECORD stored;
+        wop.StoreInto(stored);
+        EXPECT_EQ(stored.drive_curve.Text(), Dir() + "a.ccv") << c.type;
+    }
+}
+
+TEST_F(CurvesInWop, ChoosingNothingDropsTheCurveAndThePointsAndTheirGroups) {
+    Zone();
+    TOOLPATH_RECORD record = Case("305 3D curve");
+    record.drive_curve.Set(Dir() + "a.ccv");
+    record.entry_points = points_of("1 2 3\n");
+    wop.Edit(&record, &project, 1);
+    ASSERT_EQ(Shown("G_DRIVE_CURVE").parent, &wop);
+    env.windows.Add(&wop);
+    env.input.Click(*Shown("G_CURVE_OR_ENTRY_PTS").Get(423));
+    env.Play();
+    env.windows.Subtract(&wop);
+    EXPECT_EQ(wop.WorkingRecord().curve_or_points_option, FPCDRV_NONE);
+    EXPECT_EQ(wop.WorkingRecord().drive_curve.Text(), "");
+    EXPECT_EQ(wop.WorkingRecord().entry_points.Count(), 0);
+    EXPECT_EQ(wop.Get(std::string("G_DRIVE_CURVE")), nullptr) << "the curve's group leaves with it";
+    EXPECT_EQ(wop.Validate(0), 1);
+}
+
+TEST_F(CurvesInWop, AnEntryPointEditThatChangesNothingLeavesTheToolpathAsItWas) {
+    Zone();
+    TOOLPATH_RECORD record = Case("204 block");
+    record.entry_points = points_of("1 2 3\n4 5 6\n");
+    wop.Edit(&record, &project, 1);
+    auto& points = dynamic_cast<DTUI_POINTS&>(*Shown("G_ENTRY_POINTS").Get(170));
+    EXPECT_EQ(points.text, "Entry points - 2");
+    env.windows.Add(&wop);
+    env.input.Click(points).Click(*points.Window().Get(1));
+    env.Play();
+    EXPECT_EQ(QueryChangeLevel(&wop), CHANGE_LEVEL_NONE);
+    env.input.Click(points).Do([&] { points.SetEditorText("1 2 3\n"); }).Click(*points.Window().Get(1));
+    env.Play();
+    env.windows.Subtract(&wop);
+    EXPECT_EQ(QueryChangeLevel(&wop), CHANGE_LEVEL_COMPUTE);
+    TOOLPATH_RECORD stored;
+    wop.StoreInto(stored);
+    EXPECT_EQ(stored.entry_points.Write(), points_of("1 2 3\n").Write());
 }
 
 }  // namespace

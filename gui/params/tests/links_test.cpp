@@ -11,6 +11,7 @@
 #include "gui/kit/paint.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/tpwindow.h"
+#include "gui/params/wop.h"
 #include "gui/toolkit/dtfields.h"
 #include "paramtest.h"
 
@@ -477,6 +478,96 @@ TEST_F(Links, ThePopupsOpenFromTheirButtonsAndGiveTheirValuesBack) {
     EXPECT_TRUE(rampShown);
     EXPECT_FLOAT_EQ(window.WorkingRecord().minrampw.Float(), 2.5f);
     EXPECT_EQ(pg_int(window.Information(PGA_GET_LEVEL, nullptr)), CHANGE_LEVEL_COMPUTE);
+}
+
+// --- in the operation window ----------------------------------------------------------------------
+
+// Stands in for the Z-step group, whose handler is another family's: it keeps the record's Z step
+// from load to store, so that the step reaches the distances' check.
+class KeptZStep final : public PG_HANDLER {
+public:
+    void* Handle(PG& group, int code, void*) override {
+        if (!group.record) return nullptr;
+        if (code == PGA_LOAD) kept_.CopyFrom(*group.record);
+        if (code == PGA_STORE) {
+            group.record->zstep.type = kept_.zstep.type;
+            group.record->zstep.step = kept_.zstep.step;
+            group.record->zstep.levels.AssignByText(kept_.zstep.levels);
+        }
+        return nullptr;
+    }
+
+private:
+    TOOLPATH_RECORD kept_;
+};
+
+struct LinksInWop : Links {
+    ScopedPgHandler zstep{"G_Z_STEP", [] { return std::unique_ptr<PG_HANDLER>(std::make_unique<KeptZStep>()); }};
+    WOP wop;
+    PG& distances = group_named(wop, "G_DISTANCES");
+
+    TOOLPATH_RECORD Defaults(int type) {
+        TOOLPATH_RECORD record;
+        record.SetDefaults(type, nullptr, 1, kWildcardReal, kWildcardText);
+        return record;
+    }
+};
+
+TEST_F(LinksInWop, TheOperationWindowChecksTheDistancesOverTheZStep) {
+    const struct {
+        int type;
+        int zstepType;
+        float step;
+        const char* levels;
+        float approach, retract;
+        int worst;  // of the validation: 1 none, else the worst severity
+    } cases[] = {
+        {201, 2, 4.0f, "", 4.0f, 10, SEVERITY_WARNING},
+        {201, 2, 4.0f, "", 4.5f, 10, 1},
+        {201, 3, 0, "30 20 1\n20 10 5\n10 0 2\n", 5.0f, 10, SEVERITY_WARNING},
+        {201, 3, 0, "30 20 1\n20 10 5\n10 0 2\n", 5.5f, 10, 1},
+        {301, 1, 0, "", 10.0f, 5, SEVERITY_ERROR},
+        {201, 1, 0, "", 10.0f, 5, 1},
+    };
+    for (const auto& c : cases) {
+        TOOLPATH_RECORD record = Defaults(c.type);
+        record.zstep.type = c.zstepType;
+        record.zstep.step = UNIT_VALUE(c.step);
+        ASSERT_EQ(record.zstep.levels.Read(c.levels), 0);
+        record.approach = UNIT_VALUE(c.approach);
+        record.retract = UNIT_VALUE(c.retract);
+        wop.Edit(&record, nullptr, 1);
+        EXPECT_EQ(wop.Validate(0), c.worst) << c.type << " approach " << c.approach;
+    }
+}
+
+TEST_F(LinksInWop, TheOperationWindowOpensTheLinkPopupsFromItsDistances) {
+    TOOLPATH_RECORD record = Defaults(209);
+    record.leadin.type = LIT_SLOPE;
+    record.leadin.angle = UNIT_VALUE(90.0f);
+    record.approach = UNIT_VALUE(4.0f);
+    record.retract = UNIT_VALUE(10.0f);
+    wop.Edit(&record, nullptr, 1);
+    // A slope of 90 is no slope: the edit begins with 2.
+    EXPECT_EQ(wop.WorkingRecord().leadin.type, LIT_SLOPE);
+    EXPECT_FLOAT_EQ(wop.WorkingRecord().leadin.angle.Float(), 2.0f);
+    EXPECT_EQ(distances.Get(281, 0), nullptr);
+    EXPECT_EQ(distances.Get(282, 0), nullptr);
+
+    TpParametersWindow& retract = popup_of(distances.Get(294));
+    UI_WINDOW_OBJECT* field = group_of(retract, 50).Get(128);
+    bool shown = false;
+    env.input.Click(*distances.Get(294)).Do([&] { shown = retract.OnScreen(); });
+    env.input.Click(*field).Do([&] { static_cast<UIW_STRING*>(field)->DataSet(""); });
+    env.input.Type("12").Key(K_ENTER).Click(*retract.Get(1)).Click(*wop.Get(1));
+    EXPECT_EQ(wop.DoModal(), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QueryChangeLevel(&wop), CHANGE_LEVEL_COMPUTE);
+    TOOLPATH_RECORD stored = record;
+    wop.StoreInto(stored);
+    EXPECT_FLOAT_EQ(stored.retract.Float(), 12.0f);
+    EXPECT_FLOAT_EQ(stored.approach.Float(), 4.0f);
+    EXPECT_FLOAT_EQ(stored.leadin.angle.Float(), 2.0f);
 }
 
 }  // namespace
