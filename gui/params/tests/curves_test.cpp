@@ -503,4 +503,19 @@ TEST_F(CurvesInWop, AnEntryPointEditThatChangesNothingLeavesTheToolpathAsItWas) 
     EXPECT_EQ(stored.entry_points.Write(), points_of("1 2 3\n").Write());
 }
 
+TEST_F(CurvesInWop, TheDirectionWindowOpensFromItsButton) {
+    Zone();
+    TOOLPATH_RECORD record = Case("307");
+    wop.Edit(&record, &project, 1);
+    auto& button = dynamic_cast<POPUP_BUTTON&>(*Shown("G_BETWEEN_CURVES").Get(399));
+    ASSERT_NE(button.Window(), nullptr);
+    bool shown = false;
+    env.windows.Add(&wop);
+    env.input.Click(button).Do([&] { shown = button.Window()->OnScreen(); }).Click(*button.Window()->Get(1));
+    env.Play();
+    env.windows.Subtract(&wop);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(button.Window()->OnScreen());
+}
+
 }  // namespace
