@@ -312,6 +312,9 @@ public:
 protected:
     void* Load(PG&, TOOLPATH_RECORD& record) override {
         if (applying_mask() && record.curve_mach_option == kMaskUnsetOption) return nullptr;
+        // A check has no unset state: the mask's unset option stays unset until it is pressed,
+        // or the mask would set it on every toolpath.
+        unset_ = EDIT_MODE() == MULTIPLE_EDIT && record.curve_mach_option == kMaskUnsetOption;
         if (ProjectGeometryCnZero())
             SetStatus(fields.At(0), record.curve_mach_option != 0 ? ZSTATUS_SELECTED : 0,
                       ZSTATUS_DISABLED | ZSTATUS_SELECTED);
@@ -321,8 +324,16 @@ protected:
     }
 
     void Store(PG&, TOOLPATH_RECORD& record) override {
+        if (unset_) return;
         record.curve_mach_option = ButtonSelected(fields.At(0)) ? 1 : 0;
     }
+
+    void Changed(PG&, UI_WINDOW_OBJECT* field) override {
+        if (field == fields.At(0)) unset_ = false;
+    }
+
+private:
+    bool unset_ = false;  // a mask's unset option, not pressed since
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "gui/params/tpwindow.h"
 #include "gui/params/wop.h"
 #include "gui/params/zonefile.h"
+#include "gui/toolkit/znctools.h"
 #include "model/cfgdbase.h"
 #include "model/partgeom.h"
 #include "model/project.h"
@@ -400,6 +401,22 @@ TEST_F(Curves, TheCurveIsProjectedOnlyOnAPartWithoutCnValue) {
         Store(record);
         EXPECT_EQ(record.curve_mach_option, c.stored) << c.cn << "/" << c.option;
     }
+}
+
+TEST_F(Curves, AMasksProjectOptionStaysUnsetUntilPressed) {
+    Zone();
+    TPD_MASK mask;
+    const int unset = mask.curve_mach_option;
+    SetEditMode(MULTIPLE_EDIT);
+    Edit(mask);
+    Group("G_CURVE_MACH_OPTIONS").Action(PGA_STORE, &mask);
+    EXPECT_EQ(mask.curve_mach_option, unset) << "not pressed";
+    UI_WINDOW_OBJECT* button = Group("G_CURVE_MACH_OPTIONS").Get(494);
+    SetStatus(button, 0, ZSTATUS_SELECTED);
+    Group("G_CURVE_MACH_OPTIONS").Event(UI_EVENT(PG_FIELD_CHANGED, button));
+    Group("G_CURVE_MACH_OPTIONS").Action(PGA_STORE, &mask);
+    SetEditMode(EDIT_MODE_NORMAL);
+    EXPECT_EQ(mask.curve_mach_option, 0);
 }
 
 TEST_F(Curves, TheGroupsAreGreyedOnASubToolpathAndTheDirectionPopupIsBound) {
