@@ -106,28 +106,43 @@ TEST_F(Links, TheDistancesHideTheirFieldsBehindTheirPopupButtons) {
     EXPECT_FLOAT_EQ(stored.retract.Float(), 12.0f);
 }
 
+// The values the distances' rules read.
+struct DistanceCase {
+    int type;
+    int zstepType;
+    float step;
+    const char* levels;
+    float approach;
+    float retract;
+    float stock;
+};
+
+void set_distances(TOOLPATH_RECORD& record, const DistanceCase& c) {
+    record.type = c.type;
+    record.zstep.type = c.zstepType;
+    record.zstep.step = UNIT_VALUE(c.step);
+    ASSERT_EQ(record.zstep.levels.Read(c.levels), 0) << c.levels;
+    record.approach = UNIT_VALUE(c.approach);
+    record.retract = UNIT_VALUE(c.retract);
+    record.stock_model.thickness = UNIT_VALUE(c.stock);
+}
+
 TEST_F(Links, TheDistanceRulesByType) {
     const struct {
-        int type;
-        int zstepType;
-        float step;
-        const char* levels;
-        float approach;
-        float retract;
-        float stock;
+        DistanceCase values;
         std::vector<std::string> errors;
     } cases[] = {
-        {201, 2, 2.0f, "", 2.0f, 10, 0, {"2 The approach distance is not greater than the Z step."}},
-        {201, 2, 2.0f, "", 2.5f, 10, 0, {}},
+        {{201, 2, 2.0f, "", 2.0f, 10, 0}, {"2 The approach distance is not greater than the Z step."}},
+        {{201, 2, 2.0f, "", 2.5f, 10, 0}, {}},
         // The largest of the variable steps is the limit.
-        {201, 3, 0, "30 20 1\n20 10 3\n10 0 2\n", 3.0f, 10, 0,
+        {{201, 3, 0, "30 20 1\n20 10 3\n10 0 2\n", 3.0f, 10, 0},
          {"2 The approach distance is not greater than the Z step."}},
-        {201, 3, 0, "30 20 1\n20 10 3\n10 0 2\n", 3.1f, 10, 0, {}},
+        {{201, 3, 0, "30 20 1\n20 10 3\n10 0 2\n", 3.1f, 10, 0}, {}},
         // A retract below the approach is an error for every type but 201.
-        {301, 1, 0, "", 10.0f, 5, 0, {"3 Retract distance is less than  Approach distance"}},
-        {201, 1, 0, "", 10.0f, 5, 0, {}},
-        {209, 1, 0, "", 4.0f, 10, 5, {"3 The approach distance is less than the stock thickness."}},
-        {209, 1, 0, "", 4.0f, 3, 5,
+        {{301, 1, 0, "", 10.0f, 5, 0}, {"3 Retract distance is less than  Approach distance"}},
+        {{201, 1, 0, "", 10.0f, 5, 0}, {}},
+        {{209, 1, 0, "", 4.0f, 10, 5}, {"3 The approach distance is less than the stock thickness."}},
+        {{209, 1, 0, "", 4.0f, 3, 5},
          {"3 Retract distance is less than  Approach distance",
           "3 The approach distance is less than the stock thickness."}},
     };
@@ -135,14 +150,8 @@ TEST_F(Links, TheDistanceRulesByType) {
     PG& distances = group_named(window, "G_DISTANCES");
     for (const auto& c : cases) {
         TOOLPATH_RECORD record;
-        record.type = c.type;
-        record.zstep.type = c.zstepType;
-        record.zstep.step = UNIT_VALUE(c.step);
-        ASSERT_EQ(record.zstep.levels.Read(c.levels), 0);
-        record.approach = UNIT_VALUE(c.approach);
-        record.retract = UNIT_VALUE(c.retract);
-        record.stock_model.thickness = UNIT_VALUE(c.stock);
-        EXPECT_EQ(validate(distances, record), c.errors) << c.type << " approach " << c.approach;
+        set_distances(record, c.values);
+        EXPECT_EQ(validate(distances, record), c.errors) << c.values.type << " approach " << c.values.approach;
     }
 }
 
@@ -514,30 +523,23 @@ struct LinksInWop : Links {
 };
 
 TEST_F(LinksInWop, TheOperationWindowChecksTheDistancesOverTheZStep) {
+    // Distances above the approach's lower limit, so that only the rules speak.
     const struct {
-        int type;
-        int zstepType;
-        float step;
-        const char* levels;
-        float approach, retract;
+        DistanceCase values;
         int worst;  // of the validation: 1 none, else the worst severity
     } cases[] = {
-        {201, 2, 4.0f, "", 4.0f, 10, SEVERITY_WARNING},
-        {201, 2, 4.0f, "", 4.5f, 10, 1},
-        {201, 3, 0, "30 20 1\n20 10 5\n10 0 2\n", 5.0f, 10, SEVERITY_WARNING},
-        {201, 3, 0, "30 20 1\n20 10 5\n10 0 2\n", 5.5f, 10, 1},
-        {301, 1, 0, "", 10.0f, 5, SEVERITY_ERROR},
-        {201, 1, 0, "", 10.0f, 5, 1},
+        {{201, 2, 4.0f, "", 4.0f, 10, 0}, SEVERITY_WARNING},
+        {{201, 2, 4.0f, "", 4.5f, 10, 0}, 1},
+        {{201, 3, 0, "30 20 1\n20 10 5\n10 0 2\n", 5.0f, 10, 0}, SEVERITY_WARNING},
+        {{201, 3, 0, "30 20 1\n20 10 5\n10 0 2\n", 5.5f, 10, 0}, 1},
+        {{301, 1, 0, "", 10.0f, 5, 0}, SEVERITY_ERROR},
+        {{201, 1, 0, "", 10.0f, 5, 0}, 1},
     };
     for (const auto& c : cases) {
-        TOOLPATH_RECORD record = Defaults(c.type);
-        record.zstep.type = c.zstepType;
-        record.zstep.step = UNIT_VALUE(c.step);
-        ASSERT_EQ(record.zstep.levels.Read(c.levels), 0);
-        record.approach = UNIT_VALUE(c.approach);
-        record.retract = UNIT_VALUE(c.retract);
+        TOOLPATH_RECORD record = Defaults(c.values.type);
+        set_distances(record, c.values);
         wop.Edit(&record, nullptr, 1);
-        EXPECT_EQ(wop.Validate(0), c.worst) << c.type << " approach " << c.approach;
+        EXPECT_EQ(wop.Validate(0), c.worst) << c.values.type << " approach " << c.values.approach;
     }
 }
 
