@@ -19,51 +19,12 @@ double AutoRampWidth(const TOOLPATH_RECORD& record) {
     return width < 0 ? 0.0 : width;
 }
 
-double FieldValue(UI_WINDOW_OBJECT* field) {
-    double value = 0;
-    if (field) field->Information(I_GET_VALUE, &value);
-    return value;
-}
-
-void ShowFieldValue(UI_WINDOW_OBJECT* field, double value) {
-    // A value left unset in the mask leaves the field as the toolpath loaded it.
-    if (!field || (EDIT_MODE() == EDIT_MODE_APPLY_MASK && IsUnsetReal(value))) return;
-    field->Information(I_SET_VALUE, &value);
-}
-
-void StoreFieldValue(PG& group, UI_WINDOW_OBJECT* field, UNIT_VALUE& value, TPF limits) {
-    if (!field || (EDIT_MODE() == EDIT_MODE_APPLY_MASK && IsNoValueText(field->text.c_str()))) return;
-    value.SetDouble(FieldValue(field));
-    group.LimitCheck(field, limits);
-}
-
-bool ButtonSelected(const UI_WINDOW_OBJECT* button) { return button && (button->woStatus & WOS_SELECTED); }
-
-int HighestSelected(UI_WINDOW_OBJECT* const* buttons, int last) {
-    for (int i = last; i >= 1; --i)
-        if (buttons[i] && ButtonSelected(buttons[i])) return i;
-    return 0;
-}
-
-bool TypeIn(int type, std::initializer_list<int> codes) {
-    return std::find(codes.begin(), codes.end(), type) != codes.end();
-}
-
 int ChooseRadio(UI_WINDOW_OBJECT* const* buttons, const bool* disabled, int last, int code, int fallback) {
-    int c = code;
-    if (c < 0 || c > last || (c == 0 && EDIT_MODE() != MULTIPLE_EDIT)) c = fallback;
-    if (c != 0 && (!buttons[c] || disabled[c])) {
-        for (int i = 1; i <= last; ++i)
-            if (buttons[i] && !disabled[i]) {
-                c = i;
-                break;
-            }
-    }
-    for (int i = 1; i <= last; ++i) {
-        const int state = (disabled[i] ? ZSTATUS_DISABLED : 0) | (i == c ? ZSTATUS_SELECTED : 0);
-        if (buttons[i]) SetStatus(buttons[i], state, kAllFieldStatus);
-    }
-    return c;
+    const std::span<UI_WINDOW_OBJECT* const> row{buttons, static_cast<std::size_t>(last) + 1};
+    const std::span<const bool> off{disabled, static_cast<std::size_t>(last) + 1};
+    const int chosen = EnabledRadioCode(NormalisedRadioCode(code, fallback, last), row, off);
+    ShowRadioCode(chosen, row, off);
+    return chosen;
 }
 
 namespace {
@@ -211,13 +172,13 @@ protected:
         if (c == LIT_SLOPE) {
             // No slope (0, or the 90 of a vertical lead-in) offers 2 degrees; an unset one stays unset.
             const double ramp = record.leadin.angle.Value();
-            ShowFieldValue(slope, ramp == 0 || (ramp >= 90 && !IsUnsetReal(ramp)) ? 2.0 : ramp);
-            ShowFieldValue(Field(kLiSlope2), ramp);
+            LoadValue(slope, ramp == 0 || (ramp >= 90 && !IsUnsetReal(ramp)) ? 2.0 : ramp);
+            LoadValue(Field(kLiSlope2), ramp);
             shown = slope ? slope->text : "";
         } else if (c == LIT_RADIAL) {
-            ShowFieldValue(Field(kLiRadius), record.leadin.radius.Value());
-            ShowFieldValue(slope, record.leadin.angle.Value());
-            ShowFieldValue(Field(kLiSlope2), record.leadin.angle.Value());
+            LoadValue(Field(kLiRadius), record.leadin.radius.Value());
+            LoadValue(slope, record.leadin.angle.Value());
+            LoadValue(Field(kLiSlope2), record.leadin.angle.Value());
             shown = Field(kLiRadius) ? Field(kLiRadius)->text : "";
             if (!TypeIn(type, {303, 601, 720, 750})) stepover = record.steptype == 2 ? ZSTATUS_SELECTED : 0;
         }
@@ -244,10 +205,10 @@ protected:
             record.leadin.angle = UNIT_VALUE(90.0f);
             record.leadin.radius = UNIT_VALUE(0.0f);
         } else if (c == LIT_SLOPE) {
-            StoreFieldValue(group, Field(kLiSlopeValue), record.leadin.angle, TPF::LEADIN_ANGLE);
+            StoreValue(group, Field(kLiSlopeValue), record.leadin.angle, TPF::LEADIN_ANGLE);
         } else if (c == LIT_RADIAL) {
-            StoreFieldValue(group, Field(kLiRadius), record.leadin.radius, TPF::LEADIN_RADIUS);
-            if (secondSlope_) StoreFieldValue(group, Field(kLiSlope2), record.leadin.angle, TPF::LEADIN_ANGLE);
+            StoreValue(group, Field(kLiRadius), record.leadin.radius, TPF::LEADIN_RADIUS);
+            if (secondSlope_) StoreValue(group, Field(kLiSlope2), record.leadin.angle, TPF::LEADIN_ANGLE);
         }
     }
 
@@ -257,7 +218,7 @@ protected:
         } else if (field == Field(kLiSlope)) {
             UI_WINDOW_OBJECT* slope = Field(kLiSlopeValue);
             const double ramp = FieldValue(slope);
-            if (ramp <= 0 || ramp >= 90) ShowFieldValue(slope, 2.0);
+            if (ramp <= 0 || ramp >= 90) LoadValue(slope, 2.0);
             Bring(group, slope);
         } else if (field == Field(kLiRadialStepoverPicture)) {
             // The picture beside the radial stepover check ticks it; the toolkit's radio rule

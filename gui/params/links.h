@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "gui/params/choice.h"
 #include "gui/params/pg.h"
 #include "gui/toolkit/znctools.h"
 #include "model/toolpath.h"
@@ -29,19 +30,10 @@ double AutoRampWidth(const TOOLPATH_RECORD& record);
 // Helpers of these groups' handlers (the curve groups' too).
 // Every state bit of SetStatus, for a field whose whole state is set.
 inline constexpr int kAllFieldStatus = ZSTATUS_DISABLED | ZSTATUS_SELECTED | ZSTATUS_CLEARED;
-// True when the type is one of the codes.
-bool TypeIn(int type, std::initializer_list<int> codes);
-// A numeric field's value (0 for a null field).
-double FieldValue(zkit::UI_WINDOW_OBJECT* field);
-// Shows the value, except one left unset in a mask being applied.
-void ShowFieldValue(zkit::UI_WINDOW_OBJECT* field, double value);
-// Stores the field into the value with the standard limit check, except a field that shows the
-// no-value marker while a mask is applied.
-void StoreFieldValue(PG& group, zkit::UI_WINDOW_OBJECT* field, UNIT_VALUE& value, TPF limits);
-// The button's selected state (false for a null one).
-bool ButtonSelected(const zkit::UI_WINDOW_OBJECT* button);
 // The highest index from 1 to last whose radio button is selected; 0 when none is.
-int HighestSelected(zkit::UI_WINDOW_OBJECT* const* buttons, int last);
+inline int HighestSelected(zkit::UI_WINDOW_OBJECT* const* buttons, int last) {
+    return SelectedRadioCode({buttons, static_cast<std::size_t>(last) + 1});
+}
 // The radio choice of a code over buttons indexed 1 to last: a code outside that range (or 0
 // outside MULTIPLE_EDIT) becomes the fallback; one whose button is missing or disabled gives way
 // to the first enabled button (it stays when there is none); each button then gets its disabled

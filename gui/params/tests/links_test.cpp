@@ -491,33 +491,15 @@ TEST_F(Links, ThePopupsOpenFromTheirButtonsAndGiveTheirValuesBack) {
 
 // --- in the operation window ----------------------------------------------------------------------
 
-// Stands in for the Z-step group, whose handler is another family's: it keeps the record's Z step
-// from load to store, so that the step reaches the distances' check.
-class KeptZStep final : public PG_HANDLER {
-public:
-    void* Handle(PG& group, int code, void*) override {
-        if (!group.record) return nullptr;
-        if (code == PGA_LOAD) kept_.CopyFrom(*group.record);
-        if (code == PGA_STORE) {
-            group.record->zstep.type = kept_.zstep.type;
-            group.record->zstep.step = kept_.zstep.step;
-            group.record->zstep.levels.AssignByText(kept_.zstep.levels);
-        }
-        return nullptr;
-    }
-
-private:
-    TOOLPATH_RECORD kept_;
-};
-
 struct LinksInWop : Links {
-    ScopedPgHandler zstep{"G_Z_STEP", [] { return std::unique_ptr<PG_HANDLER>(std::make_unique<KeptZStep>()); }};
     WOP wop;
     PG& distances = group_named(wop, "G_DISTANCES");
 
     TOOLPATH_RECORD Defaults(int type) {
         TOOLPATH_RECORD record;
         record.SetDefaults(type, nullptr, 1, kWildcardReal, kWildcardText);
+        // No tolerance above the stock allowance, which the tolerance group would warn of.
+        record.stock = record.tol;
         return record;
     }
 };
@@ -533,7 +515,8 @@ TEST_F(LinksInWop, TheOperationWindowChecksTheDistancesOverTheZStep) {
         {{201, 3, 0, "30 20 1\n20 10 5\n10 0 2\n", 5.0f, 10, 0}, SEVERITY_WARNING},
         {{201, 3, 0, "30 20 1\n20 10 5\n10 0 2\n", 5.5f, 10, 0}, 1},
         {{301, 1, 0, "", 10.0f, 5, 0}, SEVERITY_ERROR},
-        {{201, 1, 0, "", 10.0f, 5, 0}, 1},
+        // A 201 needs a step even with no Z step chosen: the Z-step group checks it.
+        {{201, 1, 1.0f, "", 10.0f, 5, 0}, 1},
     };
     for (const auto& c : cases) {
         TOOLPATH_RECORD record = Defaults(c.values.type);
