@@ -38,6 +38,12 @@ std::unique_ptr<PG_HANDLER> NewCurveZMovementHandler();
 
 // The link groups: G_DISTANCES, G_LEADINS_LEADOUTS, G_RAMP_CONSTRAINTS, G_APPROACH, G_RETRACT,
 //   G_CUT_LINK.
+std::unique_ptr<PG_HANDLER> NewDistancesHandler();
+std::unique_ptr<PG_HANDLER> NewLeadinsLeadoutsHandler();
+std::unique_ptr<PG_HANDLER> NewRampConstraintsHandler();
+std::unique_ptr<PG_HANDLER> NewApproachHandler();
+std::unique_ptr<PG_HANDLER> NewRetractHandler();
+std::unique_ptr<PG_HANDLER> NewCutLinkHandler();
 
 // The machining zone, view and boundary curve groups: G_MACHINING_ZONE, G_BOUNDARY_CURVE,
 //   G_VIEW_DETAILS (gui/params/machzone.h).
@@ -48,6 +54,14 @@ std::unique_ptr<PG_HANDLER> NewViewDetailsHandler();
 // The curve and entry-point groups: G_DRIVE_CURVE, G_DRIVE_CURVE_2, G_BETWEEN_CURVES,
 //   G_ENTRY_POINTS, G_ENTRY_POINTS_EDIT, G_CURVE_TO_MACHINE, G_CURVE_OR_ENTRY_PTS,
 //   G_CURVE_MACH_OPTIONS.
+std::unique_ptr<PG_HANDLER> NewDriveCurveHandler();
+std::unique_ptr<PG_HANDLER> NewDriveCurve2Handler();
+std::unique_ptr<PG_HANDLER> NewBetweenCurvesHandler();
+std::unique_ptr<PG_HANDLER> NewEntryPointsHandler();
+std::unique_ptr<PG_HANDLER> NewEntryPointsEditHandler();
+std::unique_ptr<PG_HANDLER> NewCurveToMachineHandler();
+std::unique_ptr<PG_HANDLER> NewCurveOrEntryPtsHandler();
+std::unique_ptr<PG_HANDLER> NewCurveMachOptionsHandler();
 
 // The minimum Z group: G_MINIMUM_Z.
 std::unique_ptr<PG_HANDLER> NewMinimumZHandler();

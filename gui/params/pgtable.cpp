@@ -30,11 +30,11 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_Z_STEP", NewZStepHandler},  // 22 Z-step groups
         {"G_Z_STEP_DETAILS", NewZStepDetailsHandler},  // 23 Z-step groups
         {"G_CURVE_Z_MOVEMENT", NewCurveZMovementHandler},  // 24 Z-step groups
-        {"G_DISTANCES", nullptr},  // 25 link groups (NewDistancesHandler)
-        {"G_LEADINS_LEADOUTS", nullptr},  // 26 link groups (NewLeadinsLeadoutsHandler)
-        {"G_RAMP_CONSTRAINTS", nullptr},  // 27 link groups (NewRampConstraintsHandler)
-        {"G_APPROACH", nullptr},  // 28 link groups (NewApproachHandler)
-        {"G_RETRACT", nullptr},  // 29 link groups (NewRetractHandler)
+        {"G_DISTANCES", NewDistancesHandler},  // 25 link groups
+        {"G_LEADINS_LEADOUTS", NewLeadinsLeadoutsHandler},  // 26 link groups
+        {"G_RAMP_CONSTRAINTS", NewRampConstraintsHandler},  // 27 link groups
+        {"G_APPROACH", NewApproachHandler},  // 28 link groups
+        {"G_RETRACT", NewRetractHandler},  // 29 link groups
         {"G_REFERENCE_CUTTER", NewReferenceCutterHandler},  // 30 tool groups
         {"G_REMACHINE", nullptr},  // 31 roughing and remachining groups (NewRemachineHandler)
         {"G_MACHINING_ORDER", nullptr},  // 32 direction, order and start-point groups (NewMachiningOrderHandler)
@@ -51,10 +51,10 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_HILO_SLOPE", nullptr},  // 43 slope, milling-cycle and machining-method groups (NewHiloSlopeHandler)
         {"G_EDGE_DISTANCE", nullptr},  // 44 roughing and remachining groups (NewEdgeDistanceHandler)
         {"G_MACHINE_WIDTH", nullptr},  // 45 roughing and remachining groups (NewMachineWidthHandler)
-        {"G_CUT_LINK", nullptr},  // 46 link groups (NewCutLinkHandler)
-        {"G_DRIVE_CURVE", nullptr},  // 47 curve and entry-point groups (NewDriveCurveHandler)
-        {"G_DRIVE_CURVE_2", nullptr},  // 48 curve and entry-point groups (NewDriveCurve2Handler)
-        {"G_BETWEEN_CURVES", nullptr},  // 49 curve and entry-point groups (NewBetweenCurvesHandler)
+        {"G_CUT_LINK", NewCutLinkHandler},  // 46 link groups
+        {"G_DRIVE_CURVE", NewDriveCurveHandler},  // 47 curve and entry-point groups
+        {"G_DRIVE_CURVE_2", NewDriveCurve2Handler},  // 48 curve and entry-point groups
+        {"G_BETWEEN_CURVES", NewBetweenCurvesHandler},  // 49 curve and entry-point groups
         {"G_SLOPE_LIMIT", nullptr},  // 50 slope, milling-cycle and machining-method groups (NewSlopeLimitHandler)
         {"G_OPZ_SLOPE", nullptr},  // 51 slope, milling-cycle and machining-method groups (NewOpzSlopeHandler)
         {"G_COMPOSITE_TOOLPATH", NewCompositeToolpathHandler},  // 52 toolpath identity and type groups
@@ -62,8 +62,8 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_RPO_COMPOSITE_DETAILS", nullptr},  // 54 roughing and remachining groups (NewRpoCompositeDetailsHandler)
         {"G_RPZ_OPTIMISE", nullptr},  // 55 roughing and remachining groups (NewRpzOptimiseHandler)
         {"G_RPZ_OPTIMISE_DETAILS", nullptr},  // 56 roughing and remachining groups (NewRpzOptimiseDetailsHandler)
-        {"G_ENTRY_POINTS", nullptr},  // 57 curve and entry-point groups (NewEntryPointsHandler)
-        {"G_ENTRY_POINTS_EDIT", nullptr},  // 58 curve and entry-point groups (NewEntryPointsEditHandler)
+        {"G_ENTRY_POINTS", NewEntryPointsHandler},  // 57 curve and entry-point groups
+        {"G_ENTRY_POINTS_EDIT", NewEntryPointsEditHandler},  // 58 curve and entry-point groups
         {"G_C3D_METHODS", nullptr},  // 59 3D contour, high-speed and flats groups (NewC3dMethodsHandler)
         {"G_C3D_MACHINING_METHOD", nullptr},  // 60 slope, milling-cycle and machining-method groups (NewC3dMachiningMethodHandler)
         {"G_C3D_HI_LO", nullptr},  // 61 3D contour, high-speed and flats groups (NewC3dHiLoHandler)
@@ -72,11 +72,11 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_STOCK_MODEL", NewStockModelHandler},  // 64 toolpath identity and type groups
         {"G_PECK_LENGTHS", nullptr},  // 65 hole-making groups (NewPeckLengthsHandler)
         {"G_BORING", nullptr},  // 66 hole-making groups (NewBoringHandler)
-        {"G_CURVE_TO_MACHINE", nullptr},  // 67 curve and entry-point groups (NewCurveToMachineHandler)
+        {"G_CURVE_TO_MACHINE", NewCurveToMachineHandler},  // 67 curve and entry-point groups
         {"G_SPIRAL_RADIAL", nullptr},  // 68 direction, order and start-point groups (NewSpiralRadialHandler)
         {"G_SPIRAL_RADIAL_DETAILS", nullptr},  // 69 direction, order and start-point groups (NewSpiralRadialDetailsHandler)
         {"G_CENTRE_PASS", nullptr},  // 70 direction, order and start-point groups (NewCentrePassHandler)
-        {"G_CURVE_OR_ENTRY_PTS", nullptr},  // 71 curve and entry-point groups (NewCurveOrEntryPtsHandler)
+        {"G_CURVE_OR_ENTRY_PTS", NewCurveOrEntryPtsHandler},  // 71 curve and entry-point groups
         {"G_TAPPING_DIRECTION", nullptr},  // 72 hole-making groups (NewTappingDirectionHandler)
         {"G_TAPPING_METHOD", nullptr},  // 73 hole-making groups (NewTappingMethodHandler)
         {"G_BORE_START_FINISH", nullptr},  // 74 hole-making groups (NewBoreStartFinishHandler)
@@ -91,7 +91,7 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_FLATS_OPTIONS", nullptr},  // 83 3D contour, high-speed and flats groups (NewFlatsOptionsHandler)
         {"G_FLATS_AREAS", nullptr},  // 84 3D contour, high-speed and flats groups (NewFlatsAreasHandler)
         {"G_FLATS_ALLOWANCES", nullptr},  // 85 3D contour, high-speed and flats groups (NewFlatsAllowancesHandler)
-        {"G_CURVE_MACH_OPTIONS", nullptr},  // 86 curve and entry-point groups (NewCurveMachOptionsHandler)
+        {"G_CURVE_MACH_OPTIONS", NewCurveMachOptionsHandler},  // 86 curve and entry-point groups
         {nullptr, nullptr},
     };
     static_assert(sizeof rows / sizeof rows[0] == kPgHandlerRows + 1, "87 rows and the end row");

@@ -78,10 +78,10 @@ TEST_F(InTheOperationWindow, TheCommentAndTheTypeChosenInThePopup) {
     TypeInto(Field(82), "Top");
     env.input.Do([&] { EXPECT_EQ(QueryChangeLevel(&wop), CHANGE_LEVEL_TEXT); });
     TpParametersWindow& popup = *typeButton.Window();
-    env.input.Click(typeButton).Click(*popup.Get(std::string("TPTFINISH_SPIRAL"))).Click(*popup.Get(1));
+    env.input.Click(typeButton).Click(*popup.Get(std::string("TPTFINISH_PLANAR"))).Click(*popup.Get(1));
     env.input.Do([&] {
-        EXPECT_EQ(wop.WorkingRecord().type, 306);
-        EXPECT_EQ(typeButton.text, "Spiral finishing");
+        EXPECT_EQ(wop.WorkingRecord().type, 301);
+        EXPECT_EQ(typeButton.text, "Raster finishing");
         EXPECT_EQ(QueryChangeLevel(&wop), CHANGE_LEVEL_COMPUTE);
         // The page now shows the groups of the new type.
         EXPECT_EQ(names_of(wop.GroupsOnShow()), typecases::names(OperationGroupList(wop.WorkingRecord())));
@@ -89,7 +89,7 @@ TEST_F(InTheOperationWindow, TheCommentAndTheTypeChosenInThePopup) {
     ClickOk();
     EXPECT_EQ(wop.DoModal(), 1);
     const TOOLPATH_RECORD stored = Stored(record);
-    EXPECT_EQ(stored.type, 306);
+    EXPECT_EQ(stored.type, 301);
     EXPECT_EQ(stored.comment, "Top");
     EXPECT_EQ(stored.cdesc, "Bull 10");
     EXPECT_FLOAT_EQ(stored.cutter.corner.Float(), 1.0f);
