@@ -1,6 +1,7 @@
 // The hole-making groups on the type page SPECIFIQUE, and the boring cycle in its popup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "gui/params/dataedit.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/tpwindow.h"
+#include "gui/params/wop.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/znctools.h"
 #include "model/cfgdbase.h"
@@ -420,6 +422,32 @@ TEST_F(Holes, TheSimpleValues) {
     auto& cycle = dynamic_cast<POPUP_BUTTON&>(*Group("G_BORE_CYCLE").Get(410));
     ASSERT_NE(cycle.Window(), nullptr);
     EXPECT_EQ(cycle.Window()->stringID, "PWIN_BORE_CYCLE");
+}
+
+// The operation window of a rough boring toolpath stacks its groups, and its validation runs theirs.
+TEST_F(Holes, TheOperationWindowShowsAndChecksTheHoleGroups) {
+    WOP wop;
+    TOOLPATH_RECORD record = record_of(773);
+    record.entry_source_option = 2;
+    record.bore_phase_value = UNIT_VALUE(-1.0f);
+    record.zstep_details_option = 1;
+    wop.Edit(&record, nullptr, 1);
+    PG* rough = nullptr;
+    std::vector<std::string> shown;
+    for (PG* group : wop.GroupsOnShow()) {
+        shown.push_back(group->stringID);
+        if (group->stringID == "G_BORE_ROUGH_ENTRY_PTS") rough = group;
+    }
+    for (const char* name : {"G_BORE_ROUGH_ENTRY_PTS", "G_BORE_ROUGH_PHASE", "G_BORE_CYCLE"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+    ASSERT_NE(rough, nullptr);
+    EXPECT_EQ(wop.Validate(0), SEVERITY_ERROR) << "the start height is below the part's top and its stock";
+    set_value(rough->Get(462), 5.0);
+    EXPECT_EQ(wop.Validate(0), 1);
+    // The cycle the type cannot take is stored as the one shown.
+    wop.StoreInto(record);
+    EXPECT_EQ(record.zstep_details_option, 2);
+    EXPECT_FLOAT_EQ(record.bore_phase_value.Float(), 5.0f);
 }
 
 }  // namespace
