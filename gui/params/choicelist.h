@@ -82,3 +82,31 @@ private:
     std::vector<std::string> labels_;               // N entries
     std::vector<int> states_;                       // N entries: ZSTATUS_DISABLED, ZSTATUS_SELECTED
 };
+
+// A table handler whose group names no first field, so that the group is greyed on a
+// sub-toolpath.
+class PG_NO_FIRST_FIELD_HANDLER : public PG_TABLE_HANDLER {
+public:
+    using PG_TABLE_HANDLER::PG_TABLE_HANDLER;
+
+protected:
+    void* FirstField(PG&) override { return nullptr; }
+};
+
+// A group that is one choice list beside the fields of its table: the list bound at PGA_INIT,
+// loaded and stored after the table's fields.
+class CHOICE_GROUP_HANDLER : public PG_NO_FIRST_FIELD_HANDLER {
+public:
+    CHOICE_GROUP_HANDLER(std::span<const PG_FIELD_ROW> rows, const CHOICE_LIST_SPEC& spec)
+        : PG_NO_FIRST_FIELD_HANDLER(rows), choices(spec) {}
+
+protected:
+    void Init(PG& group) override { choices.Init(group); }
+    void* Load(PG& group, TOOLPATH_RECORD& record) override {
+        choices.Load(group, record);
+        return nullptr;
+    }
+    void Store(PG&, TOOLPATH_RECORD& record) override { choices.Store(record); }
+
+    CHOICE_LIST choices;
+};

@@ -26,30 +26,8 @@ bool type_in(int type, std::initializer_list<int> types) {
 bool selected(const UI_WINDOW_OBJECT* button) { return button && (button->woStatus & WOS_SELECTED); }
 
 // Handlers of this family answer no first field.
-class DirectionFamilyHandler : public PG_TABLE_HANDLER {
-public:
-    using PG_TABLE_HANDLER::PG_TABLE_HANDLER;
-
-protected:
-    void* FirstField(PG&) override { return nullptr; }
-};
-
-// A group that is one choice list.
-class ChoiceGroupHandler : public DirectionFamilyHandler {
-public:
-    ChoiceGroupHandler(std::span<const PG_FIELD_ROW> rows, const CHOICE_LIST_SPEC& spec)
-        : DirectionFamilyHandler(rows), choices(spec) {}
-
-protected:
-    void Init(PG& group) override { choices.Init(group); }
-    void* Load(PG& group, TOOLPATH_RECORD& record) override {
-        choices.Load(group, record);
-        return nullptr;
-    }
-    void Store(PG&, TOOLPATH_RECORD& record) override { choices.Store(record); }
-
-    CHOICE_LIST choices;
-};
+using DirectionFamilyHandler = PG_NO_FIRST_FIELD_HANDLER;
+using ChoiceGroupHandler = CHOICE_GROUP_HANDLER;
 
 // A group that is only a popup button.
 class PopupGroupHandler final : public DirectionFamilyHandler {

@@ -30,13 +30,8 @@ bool applying_mask() { return EDIT_MODE() == EDIT_MODE_APPLY_MASK; }
 bool selected(const UI_WINDOW_OBJECT* button) { return button && (button->woStatus & WOS_SELECTED); }
 
 // Handlers of this family answer no first field.
-class HoleFamilyHandler : public PG_TABLE_HANDLER {
-public:
-    using PG_TABLE_HANDLER::PG_TABLE_HANDLER;
-
-protected:
-    void* FirstField(PG&) override { return nullptr; }
-};
+using HoleFamilyHandler = PG_NO_FIRST_FIELD_HANDLER;
+using CodeGroupHandler = CHOICE_GROUP_HANDLER;
 
 // A numeric field shows a value; a mask's unset value leaves it.
 void load_value(UI_WINDOW_OBJECT* field, double value) {
@@ -156,27 +151,26 @@ constexpr CHOICE_LIST_SPEC kBoreCycleChoices = {.count = 5,
 
 // The cycle with its one value: the external radius of a circular cycle, the peck distance or
 // the approach distance, the last two kept in the one cycle distance.
-class BoreCycleDetailsHandler final : public HoleFamilyHandler {
+class BoreCycleDetailsHandler final : public CHOICE_GROUP_HANDLER {
 public:
-    BoreCycleDetailsHandler() : HoleFamilyHandler(kBoreCycleDetails), choices_(kBoreCycleChoices) {}
+    BoreCycleDetailsHandler() : CHOICE_GROUP_HANDLER(kBoreCycleDetails, kBoreCycleChoices) {}
 
 protected:
-    void Init(PG& group) override { choices_.Init(group); }
 
     void* Load(PG& group, TOOLPATH_RECORD& record) override {
         load_value(fields.At(kCyclePeck), record.bore_cycle_value.Value());
         load_value(fields.At(kCycleApproach), record.bore_cycle_value.Value());
-        if (choices_.Skipped(record)) return nullptr;
-        choices_.ClearStates();
-        if (record.type == 773) choices_.Disable(BCY_CIRCULAR);
-        const int shown = choices_.Resolve(record.zstep_details_option);
-        choices_.Show(shown);
+        if (choices.Skipped(record)) return nullptr;
+        choices.ClearStates();
+        if (record.type == 773) choices.Disable(BCY_CIRCULAR);
+        const int shown = choices.Resolve(record.zstep_details_option);
+        choices.Show(shown);
         group.ShowFields(shown == BCY_CIRCULAR, fields.At(kCycleRadius), fields.At(kCyclePromptRadius));
         group.ShowFields(shown == BCY_PECK, fields.At(kCyclePeck), fields.At(kCyclePromptPeck));
         group.ShowFields(shown == BCY_RETRACT, fields.At(kCycleApproach), fields.At(kCyclePromptApproach));
         // The summary follows the stored cycle, so a circular cycle the type cannot take still
         // tells its radius.
-        const std::string& label = choices_.Label(shown);
+        const std::string& label = choices.Label(shown);
         const UI_WINDOW_OBJECT* value = nullptr;
         switch (record.zstep_details_option) {
         case BCY_CIRCULAR: value = fields.At(kCycleRadius); break;
@@ -190,7 +184,7 @@ protected:
     }
 
     void Store(PG& group, TOOLPATH_RECORD& record) override {
-        const int cycle = choices_.SelectedCode();
+        const int cycle = choices.SelectedCode();
         // No cycle chosen is a mask's unset one; applied, the toolpath keeps its own.
         if (cycle != 0 || !applying_mask()) record.zstep_details_option = cycle;
         UI_WINDOW_OBJECT* distance =
@@ -208,28 +202,9 @@ protected:
         }
     }
 
-private:
-    CHOICE_LIST choices_;
 };
 
 // --- G_TAPPING_DIRECTION, G_TAPPING_METHOD --------------------------------------------------------
-
-// A radio code as the record holds it: no default, no fallback.
-class CodeGroupHandler : public HoleFamilyHandler {
-public:
-    CodeGroupHandler(std::span<const PG_FIELD_ROW> rows, const CHOICE_LIST_SPEC& spec)
-        : HoleFamilyHandler(rows), choices(spec) {}
-
-protected:
-    void Init(PG& group) override { choices.Init(group); }
-    void* Load(PG& group, TOOLPATH_RECORD& record) override {
-        choices.Load(group, record);
-        return nullptr;
-    }
-    void Store(PG&, TOOLPATH_RECORD& record) override { choices.Store(record); }
-
-    CHOICE_LIST choices;
-};
 
 constexpr PG_FIELD_ROW kTappingDirection[] = {
     {.number = 434, .name = "TAPD_PITCH", .typeId = PGT_DIST2, .real = &TOOLPATH_RECORD::step, .limits = TPF::STEP,
@@ -339,17 +314,17 @@ constexpr CHOICE_LIST_SPEC kBoreStartFinishChoices = {.count = 4,
                                                       .slots = {}};
 
 // The holes' entry points and where their depth is measured from, with its offset.
-class BoreStartFinishHandler final : public HoleFamilyHandler {
+class BoreStartFinishHandler final : public CHOICE_GROUP_HANDLER {
 public:
-    BoreStartFinishHandler() : HoleFamilyHandler(kBoreStartFinish), choices_(kBoreStartFinishChoices) {}
+    BoreStartFinishHandler() : CHOICE_GROUP_HANDLER(kBoreStartFinish, kBoreStartFinishChoices) {}
 
 protected:
     DTUI_POINTS* Points() const { return dynamic_cast<DTUI_POINTS*>(fields.At(kFinishPoints)); }
 
     void Init(PG& group) override {
-        choices_.Init(group);
-        choices_.SetSlot(BOZ_FROM_SURFACE, group.GetByName("BORESF_B_FROM_SURFACE", 1));
-        choices_.SetSlot(BOZ_FROM_POINT, group.GetByName("BORESF_B_FROM_POINT", 1));
+        CHOICE_GROUP_HANDLER::Init(group);
+        choices.SetSlot(BOZ_FROM_SURFACE, group.GetByName("BORESF_B_FROM_SURFACE", 1));
+        choices.SetSlot(BOZ_FROM_POINT, group.GetByName("BORESF_B_FROM_POINT", 1));
         if (DTUI_POINTS* points = Points()) points->Bind(&group, PG_FIELD_CHANGED);
     }
 
@@ -362,9 +337,9 @@ protected:
             loaded_.CopyFrom(record.entry_points);
             unset_ = entry_point_count(record) == -1;
         }
-        if (!choices_.Skipped(record)) {
-            choices_.ClearStates();
-            choices_.Show(choices_.Resolve(record.bore_phase_option));
+        if (!choices.Skipped(record)) {
+            choices.ClearStates();
+            choices.Show(choices.Resolve(record.bore_phase_option));
         }
         return nullptr;
     }
@@ -376,7 +351,7 @@ protected:
             points->GetPoints(record.entry_points);
             record.entry_point_count_mark = 0;
         }
-        const int mode = choices_.SelectedCode();
+        const int mode = choices.SelectedCode();
         if (mode != 0 || !applying_mask()) record.bore_phase_option = mode;
     }
 
@@ -395,7 +370,6 @@ protected:
     }
 
 private:
-    CHOICE_LIST choices_;
     LINE_VALUE_LIST loaded_;  // the record's points as last loaded
     bool unset_ = false;      // the button holds a mask's unset points, not edited since
 };

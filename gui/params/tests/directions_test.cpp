@@ -10,31 +10,17 @@
 #include "gui/params/tpwindow.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/znctools.h"
+#include "fieldstate.h"
 #include "paramtest.h"
 
 namespace {
 
 using namespace zkit;
 
-double value_of(UI_WINDOW_OBJECT* field) {
-    double v = 0;
-    field->Information(I_GET_VALUE, &v);
-    return v;
-}
-void set_value(UI_WINDOW_OBJECT* field, double v) { field->Information(I_SET_VALUE, &v); }
-bool selected(const UI_WINDOW_OBJECT* field) { return field->woStatus & WOS_SELECTED; }
-bool greyed(const UI_WINDOW_OBJECT* field) { return field->woFlags & WOF_NON_SELECTABLE; }
-void select_only(UI_WINDOW_OBJECT* button) { SetFieldStatusInGroup(button, button->parent, 0); }
-void unselect(UI_WINDOW_OBJECT* button) { SetStatus(button, 0, ZSTATUS_SELECTED); }
+using namespace fieldstate;
 
 PG& group_of(TpParametersWindow& window, const char* name) {
     return dynamic_cast<PG&>(*window.Get(std::string(name)));
-}
-
-TOOLPATH_RECORD record_of(int type) {
-    TOOLPATH_RECORD record;
-    record.SetDefaults(type, nullptr, 1, kWildcardReal, kWildcardText);
-    return record;
 }
 
 using Directions = paramtest::ParamTest;

@@ -15,34 +15,19 @@
 #include "model/cfgdbase.h"
 #include "model/partgeom.h"
 #include "model/project.h"
+#include "fieldstate.h"
 #include "paramtest.h"
 
 namespace {
 
 using namespace zkit;
 
-double value_of(UI_WINDOW_OBJECT* field) {
-    double v = 0;
-    field->Information(I_GET_VALUE, &v);
-    return v;
-}
-void set_value(UI_WINDOW_OBJECT* field, double v) { field->Information(I_SET_VALUE, &v); }
-bool selected(const UI_WINDOW_OBJECT* field) { return field->woStatus & WOS_SELECTED; }
-bool greyed(const UI_WINDOW_OBJECT* field) { return field->woFlags & WOF_NON_SELECTABLE; }
-bool on_show(const PG& group, const UI_WINDOW_OBJECT* field) { return field->parent == &group; }
-void select_only(UI_WINDOW_OBJECT* button) { SetFieldStatusInGroup(button, button->parent, 0); }
+using namespace fieldstate;
 
 LINE_VALUE_LIST points_of(const char* text) {
     LINE_VALUE_LIST list;
     EXPECT_EQ(list.Read(text), 0) << text;
     return list;
-}
-
-TOOLPATH_RECORD record_of(int type) {
-    TOOLPATH_RECORD record;
-    record.SetDefaults(type, nullptr, 1, kWildcardReal, kWildcardText);
-    record.type = type;
-    return record;
 }
 
 std::vector<std::string> error_texts() {
