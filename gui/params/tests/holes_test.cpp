@@ -182,6 +182,23 @@ TEST_F(Holes, ThePitchLimitGoesByType) {
     }
 }
 
+// A mask whose toolpaths differ in their direction still gives them the pitch it sets.
+TEST_F(Holes, AMasksPitchIsAppliedWhateverItsDirection) {
+    PG& group = Group("G_TAPPING_DIRECTION");
+    TOOLPATH_RECORD toolpath = record_of(772);
+    toolpath.tapping_direction_option = 1;
+    toolpath.step = UNIT_VALUE(1.0f);
+    group.Action(PGA_LOAD, &toolpath);
+    TPD_MASK mask;
+    mask.step = UNIT_VALUE(1.25f);
+    SetEditMode(EDIT_MODE_APPLY_MASK);
+    group.Action(PGA_LOAD, &mask);
+    group.Action(PGA_STORE, &toolpath);
+    SetEditMode(EDIT_MODE_NORMAL);
+    EXPECT_EQ(toolpath.tapping_direction_option, 1);
+    EXPECT_FLOAT_EQ(toolpath.step.Float(), 1.25f);
+}
+
 TEST_F(Holes, TheTappingMethodShowsItsValueAndTruncatesTheDwell) {
     PG& group = Group("G_TAPPING_METHOD");
     UI_WINDOW_OBJECT* factor = group.Get(442);
