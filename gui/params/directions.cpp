@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/kit/fields.h"
+#include "gui/params/choice.h"
 #include "gui/params/choicelist.h"
 #include "gui/params/pghandlers.h"
 #include "gui/toolkit/dtfields.h"
@@ -16,14 +17,6 @@ using namespace zkit;
 namespace {
 
 constexpr int kAllStatusBits = 255;
-
-bool type_in(int type, std::initializer_list<int> types) {
-    for (int t : types)
-        if (t == type) return true;
-    return false;
-}
-
-bool selected(const UI_WINDOW_OBJECT* button) { return button && (button->woStatus & WOS_SELECTED); }
 
 // Handlers of this family answer no first field.
 using DirectionFamilyHandler = PG_NO_FIRST_FIELD_HANDLER;
@@ -67,7 +60,7 @@ protected:
     void* Load(PG& group, TOOLPATH_RECORD& record) override {
         UI_WINDOW_OBJECT* angle = fields.At(kAngle);
         SetStatus(angle, record.type == 773 ? ZSTATUS_DISABLED : 0, ZSTATUS_DISABLED);
-        SetStatus(&group, type_in(record.type, {304, 305, 505, 601, 602}) ? ZSTATUS_DISABLED : 0, kAllStatusBits);
+        SetStatus(&group, TypeIn(record.type, {304, 305, 505, 601, 602}) ? ZSTATUS_DISABLED : 0, kAllStatusBits);
         // A mask whose angle or direction differs leaves the toolpath's, or applying it would
         // write the unset angle (or parallel to Y) into every toolpath.
         if (EDIT_MODE() == EDIT_MODE_APPLY_MASK && (IsUnsetReal(record.mangle.Value()) || record.mdir == 0))
@@ -76,8 +69,8 @@ protected:
         SetStatus(fields.At(kParallelX), a == 0.0 ? ZSTATUS_SELECTED : 0, kAllStatusBits);
         SetStatus(fields.At(kParallelY), a == 90.0 ? ZSTATUS_SELECTED : 0, kAllStatusBits);
         if (angle) angle->Information(I_SET_VALUE, &a);
-        if (selected(fields.At(kParallelX))) group.SetSummaryText("X");
-        else if (selected(fields.At(kParallelY))) group.SetSummaryText("Y");
+        if (ButtonSelected(fields.At(kParallelX))) group.SetSummaryText("X");
+        else if (ButtonSelected(fields.At(kParallelY))) group.SetSummaryText("Y");
         else group.SetSummaryText(angle ? angle->text : "");
         return nullptr;
     }
@@ -258,7 +251,7 @@ protected:
             SetStatus(fields.At(0), record.centre_pass_option != 0 ? ZSTATUS_SELECTED : 0, kAllStatusBits);
         return nullptr;
     }
-    void Store(PG&, TOOLPATH_RECORD& record) override { record.centre_pass_option = selected(fields.At(0)) ? 1 : 0; }
+    void Store(PG&, TOOLPATH_RECORD& record) override { record.centre_pass_option = ButtonSelected(fields.At(0)) ? 1 : 0; }
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <type_traits>
 
 #include "gui/kit/fields.h"
+#include "gui/params/choice.h"
 #include "gui/params/choicelist.h"
+#include "gui/params/curves.h"
 #include "gui/params/dataedit.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/pghandlers.h"
@@ -27,73 +29,10 @@ constexpr int kAllStatusBits = 255;
 constexpr int kAutoDrillStartZ = 0x20;
 
 bool applying_mask() { return EDIT_MODE() == EDIT_MODE_APPLY_MASK; }
-bool selected(const UI_WINDOW_OBJECT* button) { return button && (button->woStatus & WOS_SELECTED); }
 
 // Handlers of this family answer no first field.
 using HoleFamilyHandler = PG_NO_FIRST_FIELD_HANDLER;
 using CodeGroupHandler = CHOICE_GROUP_HANDLER;
-
-// A numeric field shows a value; a mask's unset value leaves it.
-void load_value(UI_WINDOW_OBJECT* field, double value) {
-    if (!field || (applying_mask() && IsUnsetReal(value))) return;
-    field->Information(I_SET_VALUE, &value);
-}
-
-// The field's value with the limit check of the value; a field showing a mask's unset value is
-// passed over while the mask is applied. False when nothing was stored.
-template <typename Value>
-bool store_value(PG& group, UI_WINDOW_OBJECT* field, Value& value, TPF limits) {
-    if (!field || (applying_mask() && IsNoValueText(field->text.c_str()))) return false;
-    double shown = 0;
-    field->Information(I_GET_VALUE, &shown);
-    if constexpr (std::is_same_v<Value, UNIT_VALUE>) value.SetDouble(shown);
-    else value = static_cast<Value>(shown);
-    group.LimitCheck(field, limits);
-    return true;
-}
-
-// --- entry points ---------------------------------------------------------------------------------
-
-constexpr std::size_t kPointsTextMax = 79;
-
-int entry_point_count(const TOOLPATH_RECORD& record) {
-    return record.entry_point_count_mark == -1 ? -1 : record.entry_points.Count();
-}
-
-// "No entry points", the no-value marker for a mask's unset points, or the count.
-void points_button_text(UI_WINDOW_OBJECT* button, const TOOLPATH_RECORD& record) {
-    if (!button) return;
-    const int count = entry_point_count(record);
-    std::string text;
-    if (count == 0) {
-        text = string_table().Text("WIN_TP_PARAMETERS", "ENTRYPTS_NONE", 1);
-    } else if (count == -1) {
-        const char* marker = SetNoValueMarker(nullptr);
-        text = marker ? marker : "";
-    } else {
-        text = toolkit::format_text("%s - %d", string_table().Text("WIN_TP_PARAMETERS", "ENTRYPTS_NUMBER", 1), count);
-    }
-    if (text.size() > kPointsTextMax) text.resize(kPointsTextMax);
-    SetFieldText(button, text.c_str());
-}
-
-bool points_unchanged(const DTUI_POINTS& button, const LINE_VALUE_LIST& loaded) {
-    LINE_VALUE_LIST now;
-    button.GetPoints(now);
-    return now.Write() == loaded.Write();
-}
-
-// The points the hole types need outside a series, and a single one for 306.
-void validate_points(PG& group, UI_WINDOW_OBJECT* button, const TOOLPATH_RECORD& record) {
-    const int count = entry_point_count(record);
-    const int type = record.type;
-    const bool needsPoints =
-        type == 306 || type == 720 || type == 750 || type == 770 || type == 771 || type == 772;
-    if (!ProjectOwnsGeometry() && needsPoints && count == 0)
-        group.AddError(SEVERITY_ERROR, "ENTRYPTS_NOT_SPECIFIED", button);
-    else if (type == 306 && count >= 2)
-        group.AddError(SEVERITY_ERROR, "ENTRYPTS_ONLY_ONE_NEEDED", button);
-}
 
 // --- G_BORING, G_PECK_LENGTHS, G_BORE_CYCLE -------------------------------------------------------
 
@@ -158,8 +97,8 @@ public:
 protected:
 
     void* Load(PG& group, TOOLPATH_RECORD& record) override {
-        load_value(fields.At(kCyclePeck), record.bore_cycle_value.Value());
-        load_value(fields.At(kCycleApproach), record.bore_cycle_value.Value());
+        LoadValue(fields.At(kCyclePeck), record.bore_cycle_value.Value());
+        LoadValue(fields.At(kCycleApproach), record.bore_cycle_value.Value());
         if (choices.Skipped(record)) return nullptr;
         choices.ClearStates();
         if (record.type == 773) choices.Disable(BCY_CIRCULAR);
@@ -189,7 +128,7 @@ protected:
         if (cycle != 0 || !applying_mask()) record.zstep_details_option = cycle;
         UI_WINDOW_OBJECT* distance =
             record.zstep_details_option == BCY_PECK ? fields.At(kCyclePeck) : fields.At(kCycleApproach);
-        store_value(group, distance, record.bore_cycle_value, TPF::BORE_CYCLE);
+        StoreValue(group, distance, record.bore_cycle_value, TPF::BORE_CYCLE);
     }
 
     void Validate(PG& group, TOOLPATH_RECORD& record) override {
@@ -251,7 +190,7 @@ public:
 
 protected:
     void* Load(PG& group, TOOLPATH_RECORD& record) override {
-        load_value(fields.At(kTapFactor), record.tapping_value);
+        LoadValue(fields.At(kTapFactor), record.tapping_value);
         if (choices.Load(group, record) < 0) return nullptr;
         const int method = record.tapping_method_option;
         group.ShowFields(method == TAPM_RIGID, fields.At(kTapPromptFactor), fields.At(kTapFactor));
@@ -260,7 +199,7 @@ protected:
     }
     void Store(PG& group, TOOLPATH_RECORD& record) override {
         choices.Store(record);
-        store_value(group, fields.At(kTapFactor), record.tapping_value, TPF::OTHER);
+        StoreValue(group, fields.At(kTapFactor), record.tapping_value, TPF::OTHER);
     }
 };
 
@@ -290,7 +229,7 @@ protected:
         return nullptr;
     }
     void Store(PG&, TOOLPATH_RECORD& record) override {
-        SetOrClearBit(selected(fields.At(kDrillAuto)), record.autoflags, kAutoDrillStartZ);
+        SetOrClearBit(ButtonSelected(fields.At(kDrillAuto)), record.autoflags, kAutoDrillStartZ);
     }
 };
 
@@ -329,13 +268,13 @@ protected:
     }
 
     void* Load(PG&, TOOLPATH_RECORD& record) override {
-        if (!(applying_mask() && entry_point_count(record) == -1)) {
+        if (!(applying_mask() && EntryPointCount(record) == -1)) {
             if (DTUI_POINTS* points = Points()) {
                 points->SetPoints(&record.entry_points);
-                points_button_text(points, record);
+                EntryPointsButtonText(points, record);
             }
             loaded_.CopyFrom(record.entry_points);
-            unset_ = entry_point_count(record) == -1;
+            unset_ = EntryPointCount(record) == -1;
         }
         if (!choices.Skipped(record)) {
             choices.ClearStates();
@@ -359,12 +298,12 @@ protected:
         DTUI_POINTS* points = Points();
         if (!points || field != points) return;
         // An edit confirmed without a change leaves the level as it was.
-        if (points_unchanged(*points, loaded_)) group.RaiseLevel(CHANGE_LEVEL_NONE);
+        if (EntryPointsUnchanged(*points, loaded_)) group.RaiseLevel(CHANGE_LEVEL_NONE);
         else unset_ = false;
     }
 
     void Validate(PG& group, TOOLPATH_RECORD& record) override {
-        validate_points(group, Points(), record);
+        ValidateEntryPoints(group, Points(), record);
         if (record.bore_entry_value.Value() < 0)
             group.AddError(SEVERITY_ERROR, "DEPTH_OFFSET_MUST_BE_GE_ZERO", fields.At(kFinishDepth));
     }
@@ -410,22 +349,22 @@ protected:
             SetStatus(fields.At(kRoughList), !grid && !none ? ZSTATUS_SELECTED : 0, kAllStatusBits);
             group.ShowFields(!grid, fields.At(kRoughPoints));
         }
-        if (!(applying_mask() && entry_point_count(record) == -1)) {
+        if (!(applying_mask() && EntryPointCount(record) == -1)) {
             if (DTUI_POINTS* points = Points()) {
                 points->SetPoints(&record.entry_points);
-                points_button_text(points, record);
+                EntryPointsButtonText(points, record);
             }
-            unset_ = entry_point_count(record) == -1;
+            unset_ = EntryPointCount(record) == -1;
         }
         return nullptr;
     }
 
     void Store(PG&, TOOLPATH_RECORD& record) override {
-        if (selected(fields.At(kRoughGrid))) {
+        if (ButtonSelected(fields.At(kRoughGrid))) {
             record.entry_source_option = kSourceGrid;
             record.entry_points.Clear();
             record.entry_point_count_mark = 0;
-        } else if (selected(fields.At(kRoughList))) {
+        } else if (ButtonSelected(fields.At(kRoughList))) {
             record.entry_source_option = kSourceList;
             if (DTUI_POINTS* points = Points(); points && !unset_) {
                 points->GetPoints(record.entry_points);
@@ -442,7 +381,7 @@ protected:
     }
 
     void Validate(PG& group, TOOLPATH_RECORD& record) override {
-        if (record.entry_source_option == kSourceList && entry_point_count(record) == 0)
+        if (record.entry_source_option == kSourceList && EntryPointCount(record) == 0)
             group.AddError(SEVERITY_ERROR, "ENTRYPTS_NOT_SPECIFIED", Points());
         POINT2 box;
         CopyProjectWindow(box);
@@ -487,8 +426,8 @@ protected:
     }
 
     void Store(PG&, TOOLPATH_RECORD& record) override {
-        if (selected(fields.At(kPhaseDrill))) record.bore_phase_option = kPhaseDrillCode;
-        else if (selected(fields.At(kPhasePredrill))) record.bore_phase_option = kPhasePredrillCode;
+        if (ButtonSelected(fields.At(kPhaseDrill))) record.bore_phase_option = kPhaseDrillCode;
+        else if (ButtonSelected(fields.At(kPhasePredrill))) record.bore_phase_option = kPhasePredrillCode;
         else if (!applying_mask()) record.bore_phase_option = 0;
     }
 

@@ -430,6 +430,9 @@ TEST_F(Holes, TheSimpleValues) {
 TEST_F(Holes, TheOperationWindowShowsAndChecksTheHoleGroups) {
     WOP wop;
     TOOLPATH_RECORD record = record_of(773);
+    // No tolerance above the stock and a stepover of the cutter's radius, or the tolerance group warns.
+    record.stock = record.tol;
+    record.step = record.cutter.body;
     record.entry_source_option = 2;
     record.bore_phase_value = UNIT_VALUE(-1.0f);
     record.zstep_details_option = 1;
