@@ -281,6 +281,7 @@ void MAIN_WINDOW::CreateOrOpenWorkzone(int newZone, const std::string& chosen) {
     if (newZone) LockZone(d.c_str());
     zone_record_delete(0, kGeometryMarkerKey);
     zone_record_write(-1, kGeometryMarkerKey, "1");
+    FillView();
     UpdateTitle();
     if (controlPanel)
         if (UI_WINDOW_MANAGER* windows = window_manager()) windows->Subtract(controlPanel.get());
@@ -327,6 +328,7 @@ int MAIN_WINDOW::LoadWorkzone(const char* directory, int validity) {
         }
     }
     HideWait();
+    FillView();
     UpdateTitle();
     if (opened == 0) {
         ReportPrjLoadErrors();
