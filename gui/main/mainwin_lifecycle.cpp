@@ -273,6 +273,7 @@ void MAIN_WINDOW::CreateOrOpenWorkzone(int newZone, const std::string& chosen) {
     project->Create(d.c_str(), ZPROJECT_WORKZONE);
     if (refused) {
         if (!IsEmptyString(project->ZoneDir())) LockZone(project->ZoneDir());
+        FillView();
         UpdateTitle();
         return;
     }

@@ -342,10 +342,17 @@ TEST_F(Lifecycle, TheLoadChecksWriteLockToolpathsAndRunningOperations) {
     EXPECT_TRUE(fs::exists(d + "zonedesk.lck"));
     env.windows.Subtract(main.get());
 
-    // An operation found executing: Yes, the run goes on outside this program.
+    // Missing data directories are offered, a relative one in the work zone, an absolute one where
+    // it says; an operation found executing: Yes, the run goes on outside this program.
+    ASSERT_EQ(main->project->Config().SetDataInDir("surfaces"), 0);
+    ASSERT_EQ(main->project->Config().SetDataOutDir(root.file("abs-out").c_str()), 0);
     main->project->List().Get(1)->SetOperationState(ZOT_TP_CALC, ZIS_EXECUTING, 0);
-    Answer({"Yes"});
+    said.clear();
+    Answer({"Yes", "Yes", "Yes"});
     main->ReportPrjLoadErrors();
+    EXPECT_EQ(said.size(), 3u) << AllSaid();
+    EXPECT_TRUE(fs::is_directory(d + "surfaces"));
+    EXPECT_TRUE(fs::is_directory(root.file("abs-out")));
     EXPECT_TRUE(Said("being computed")) << AllSaid();
     EXPECT_EQ(main->runProcessId, -1);
 

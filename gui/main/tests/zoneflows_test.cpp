@@ -13,6 +13,7 @@
 #include "gui/main/tests/zdfixture.h"
 #include "gui/main/zonelife.h"
 #include "gui/toolkit/dso.h"
+#include "gui/toolkit/filebutton.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
 #include "model/tpdetails.h"
@@ -173,6 +174,31 @@ TEST_F(ZoneFlow, DestroyingTheOpenZoneGoesBackToTheControlPanel) {
         EXPECT_TRUE(window_manager()->Holds(Main().controlPanel.get())) << ScreenText();
         EXPECT_EQ(fs::current_path().string(), place.str());
     });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZoneFlow, TheSettingsDirectoryButtonsOpenTheProgramsChooser) {
+    const std::string d = MadeZone("job", 0);
+    const std::string parts = place.file("parts") + "/";
+    fs::create_directory(parts);
+    env.input.Send(CMD_WZ_CONFIG);
+    env.input.Do([&] {
+        ASSERT_EQ(window_manager()->Current(), Main().configWindow.get()) << ScreenText();
+        ASSERT_NE(Main().configWindow->directories[0], nullptr);
+        Main().configWindow->directories[0]->Event(UI_EVENT(FILEBUTTON_OPEN));
+    });
+    Choose(parts);
+    env.input.Do([&] {
+        EXPECT_EQ(window_manager()->Current(), Main().configWindow.get()) << "the chooser went";
+        EXPECT_NE(Main().configWindow->directories[0]->Path().find(place.file("parts")), std::string::npos)
+            << Main().configWindow->directories[0]->Path();
+    });
+    Press("Cancel");
     env.input.Send(L_EXIT);
     EXPECT_EQ(Run({"-z", d}), 0);
 }
