@@ -199,40 +199,35 @@ void MAIN_WINDOW::Start() {
     if (UI_WINDOW_MANAGER* windows = window_manager()) windows->Add(controlPanel.get());
 }
 
+namespace {
+
+// The chooser of a work-zone directory, from the open zone (or the current directory), answering
+// the main window with the event.
+void run_zone_chooser(MAIN_WINDOW& main, int event, int mode) {
+    ChooserRequest request;
+    request.requestor = &main;
+    request.event = event;
+    request.mode = mode;
+    request.shortcuts = DSO_SHORTCUT_STARTUP | DSO_SHORTCUT_PREVIOUS;
+    const char* zone = main.project->ZoneDir();
+    const std::string start = IsEmptyString(zone) ? dir_current() : std::string(zone);
+    if (start.size() <= kChooserStartMax) request.path = start;
+    main.chooser->Run(&request);
+}
+
+}  // namespace
+
 void MAIN_WINDOW::ChooseWorkzoneDir(int newZone) {
     if (!AskSaveChanges(newZone ? "DBT_NEW" : "DBT_RST")) return;
-    ChooserRequest request;
-    request.requestor = this;
-    request.event = newZone ? CMD_WZ_CREATE_CHOSEN : CMD_WZ_RESET_CHOSEN;
-    request.mode = DSO_DIRECTORY_ANY;
-    request.shortcuts = DSO_SHORTCUT_STARTUP | DSO_SHORTCUT_PREVIOUS;
-    const std::string start = IsEmptyString(project->ZoneDir()) ? dir_current() : std::string(project->ZoneDir());
-    if (start.size() <= kChooserStartMax) request.path = start;
-    chooser->Run(&request);
+    run_zone_chooser(*this, newZone ? CMD_WZ_CREATE_CHOSEN : CMD_WZ_RESET_CHOSEN, DSO_DIRECTORY_ANY);
 }
 
 void MAIN_WINDOW::ChangeWorkzoneAsk() {
     if (!AskSaveChanges("DBT_OPEN")) return;
-    ChooserRequest request;
-    request.requestor = this;
-    request.event = CMD_WZ_CHANGE_CHOSEN;
-    request.mode = DSO_DIRECTORY_OLD;
-    request.shortcuts = DSO_SHORTCUT_STARTUP | DSO_SHORTCUT_PREVIOUS;
-    const std::string start = IsEmptyString(project->ZoneDir()) ? dir_current() : std::string(project->ZoneDir());
-    if (start.size() <= kChooserStartMax) request.path = start;
-    chooser->Run(&request);
+    run_zone_chooser(*this, CMD_WZ_CHANGE_CHOSEN, DSO_DIRECTORY_OLD);
 }
 
-void MAIN_WINDOW::DestroyWorkzoneAsk() {
-    ChooserRequest request;
-    request.requestor = this;
-    request.event = CMD_WZ_DESTROY_CHOSEN;
-    request.mode = DSO_DIRECTORY_ANY;
-    request.shortcuts = DSO_SHORTCUT_STARTUP | DSO_SHORTCUT_PREVIOUS;
-    const std::string start = IsEmptyString(project->ZoneDir()) ? dir_current() : std::string(project->ZoneDir());
-    if (start.size() <= kChooserStartMax) request.path = start;
-    chooser->Run(&request);
-}
+void MAIN_WINDOW::DestroyWorkzoneAsk() { run_zone_chooser(*this, CMD_WZ_DESTROY_CHOSEN, DSO_DIRECTORY_ANY); }
 
 void MAIN_WINDOW::CreateOrOpenWorkzone(int newZone, const std::string& chosen) {
     if (DeferChoice(newZone ? CMD_WZ_CREATE_CHOSEN : CMD_WZ_RESET_CHOSEN, chosen)) return;

@@ -49,17 +49,6 @@ struct Lifecycle : WindowFixture {
     Lifecycle() { DTUI_WINDOW::errorSystem = &boxes; }
     ~Lifecycle() override { DTUI_WINDOW::errorSystem = nullptr; }
 
-    void SetConfig(const std::string& key, const std::string& value) {
-        const std::string path = install.file("config/menu97.cfg");
-        std::string text = testkit::read_file(path);
-        const std::size_t at = text.find("\n" + key + " =");
-        ASSERT_NE(at, std::string::npos) << key;
-        text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + " = " + value);
-        testkit::write_file(path, text);
-        free_configuration();
-        ASSERT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
-    }
-
     // The next boxes, in order, each answered by the button of that label; a box without it is
     // closed. What each box said is in `said`.
     void Answer(const std::vector<std::string>& labels) {

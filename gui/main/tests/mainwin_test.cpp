@@ -26,16 +26,6 @@ struct ProgramClasses {
 };
 
 struct MainWindow : WindowFixture {
-    // A key of the menu configuration in the installation's copy, read again.
-    void SetConfig(const std::string& key, const std::string& value) {
-        const std::string path = install.file("config/menu97.cfg");
-        std::string text = testkit::read_file(path);
-        const std::size_t at = text.find("\n" + key + " =");
-        ASSERT_NE(at, std::string::npos) << key;
-        text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + " = " + value);
-        testkit::write_file(path, text);
-        Reload();
-    }
     // Entries of the configured utility menu.
     void SetUtility(const std::string& entries) {
         const std::string path = install.file("config/menu97.cfg");
