@@ -14,6 +14,7 @@
 #include "gui/main/zonelife.h"
 #include "gui/toolkit/dso.h"
 #include "gui/toolkit/filebutton.h"
+#include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
 #include "model/tpdetails.h"
@@ -57,12 +58,14 @@ struct ZoneFlow : Zonedesk {
     std::string MadeZone(const std::string& name, int toolpaths) {
         const std::string d = place.file(name) + "/";
         // The model reads the installation's settings as the program will.
+        EXPECT_EQ(string_table().Open("menu97-1.en"), 0);
         EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
         EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
         struct Forget {
             ~Forget() {
                 reset_tp_command_config_for_tests();
                 reset_zcfg_dbase_for_tests();
+                string_table() = STRING_TABLE();
             }
         } forget;
         ZPROJECT made;
