@@ -217,10 +217,13 @@ TEST_F(Lifecycle, DestroyingATreeListsNineteenDirectoriesAndNeverFollowsALink) {
     EXPECT_TRUE(Said("holds no work zone")) << AllSaid();
     EXPECT_TRUE(fs::exists(d + "d2/file"));
 
+    // With LOCKZONE off a lock file in the tree is asked about all the same.
+    put(d + "d3/zonedesk.lck", "bob\nfar\n");
     said.clear();
-    Answer({"Yes"});
+    Answer({"Yes", "Yes"});
     main->DestroyWorkzone(d.c_str(), 1);
-    ASSERT_EQ(said.size(), 1u) << AllSaid();
+    ASSERT_EQ(said.size(), 2u) << AllSaid();
+    EXPECT_NE(said[1].find(d + "d3/"), std::string::npos) << said[1];
     // The question lists the zone first and 18 below it, one a line.
     const std::string& question = said[0];
     int listed = 0;
