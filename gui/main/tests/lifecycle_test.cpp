@@ -422,3 +422,26 @@ TEST_F(Lifecycle, TheSettingsDialogOffersToMakeAMissingDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, TheModelsCriticalErrorIsAskedInABox) {
+    const struct {
+        const char* answer;
+        int result;
+    } cases[] = {{"Abort", 1}, {"Ignore", 0}};
+    for (const auto& c : cases) {
+        said.clear();
+        std::string title;
+        env.input.Do([&] {
+            if (auto* t = env.windows.Current()->Find([](const UI_WINDOW_OBJECT& o) { return o.Inherits(ID_TITLE); }))
+                title = t->text;
+        });
+        Answer({c.answer});
+        EXPECT_EQ(ask_critical_error("Critical error: workzone.dat line 3"), c.result) << c.answer;
+        EXPECT_EQ(title, "TVK Critical Error");
+        EXPECT_TRUE(Said("workzone.dat line 3")) << AllSaid();
+    }
+}
+
+}  // namespace
