@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,13 +33,17 @@
 #include "gui/main/mainhelp.h"
 #include "gui/main/statbar.h"
 #include "gui/main/waitwin.h"
+#include "gui/main/wzinfo.h"
 #include "gui/main/wzitemlist.h"
+#include "gui/main/zonelife.h"
 #include "gui/toolkit/dtwindow.h"
 #include "gui/toolkit/menuitem.h"
 
 class DSO_OBJECT;
 class TPD_MASK;
+class ZM_TOOLPATH_DETAILS;
 class ZONE_LOCK;
+class ZONE_LOCK_INFO;
 class ZPROJECT;
 class ZWZ_LIST;
 namespace zkit {
@@ -255,8 +260,24 @@ public:
     int AskSaveChanges(const char* titleKey);
     // 1 when the program may end now.
     virtual int Quit();
-    // The chooser's information button (ENHANCEDSO).
+    // The chooser's information button (ENHANCEDSO): 1 when its dialog ended with OK.
     static int ChooserInfo(const char* path);
+    // validity: workzone_is_valid's answer. 1 when loaded.
+    int LoadWorkzone(const char* directory, int validity);
+    void ReportPrjLoadErrors();
+    void ReportSaveErrors(const ZPROJECT& project);
+    // 1 when the work zone may be used: locked by this program, or LOCKZONE off.
+    int LockZone(const char* directory);
+    static void StoreUserAndHost(ZONE_LOCK_INFO& info, const char* directory);
+    // kind 1 a work zone, 2 a series, 0 no check.
+    void DestroyWorkzone(const char* directory, int kind);
+    // The files that the toolpath's post-processing wrote, offered for deletion; the two flags
+    // carry the answers "to all" from one toolpath of a command to the next.
+    void DeletePostedFiles(const char* directory, int number, int fileNumber, int& yesToAll, int& noToAll);
+    // A chooser's answer arrives while the chooser is still on the screen, which puts its
+    // directories back once the answer is handled: true after queueing the answer again, to be
+    // handled once the chooser has gone.
+    bool DeferChoice(int code, const std::string& chosen);
 
     // --- running computations (mainwin_run.cpp) --------------------------------------------------
     void ExecuteQuery();
@@ -264,6 +285,8 @@ public:
     void CancelRun();
     // The 5000 ms tick: nothing while the window manager holds a second window.
     void TimerTick();
+    // The run status shown; 2 and 3 also end the run and read everything back.
+    void SetTvktravExecuteStatus(int status);
     // Each 1 when something changed.
     int PollRunningCalc();
     int CheckEditedToolpaths();
@@ -352,6 +375,20 @@ public:
     int multiEditPending = 0;
     // 0 no local run; the started run's process id; -1 a run not started here, or failed to start.
     int runProcessId = 0;
+
+    // The work-zone lifecycle (mainwin_lifecycle.cpp): the control panel, the lock window and the
+    // dialogs of the information (also the chooser's) and the settings, each made on first use;
+    // the directory the chooser gave last; the chooser's answer queued again; the check of one
+    // toolpath that a load with TVK_MENU_MULTICHECK makes (3: it holds errors), which the
+    // operation window gives.
+    std::unique_ptr<CTRLPNL_WINDOW> controlPanel;
+    std::unique_ptr<LOCK_WINDOW> lockWindow;
+    std::unique_ptr<WZINFO_WINDOW> infoWindow;
+    std::unique_ptr<WZINFO_WINDOW> chooserInfoWindow;
+    std::unique_ptr<CONFIG_WINDOW> configWindow;
+    std::string lastChosenDir;
+    int deferredChoice = 0;
+    std::function<int(ZM_TOOLPATH_DETAILS& details, ZPROJECT& project, int number)> checkToolpath;
 
     std::unique_ptr<DSO_OBJECT> chooser;
     std::unique_ptr<WAIT_WINDOW> waitWindow;

@@ -231,6 +231,7 @@ int UI_APPLICATION::Main() {
     // The classes of the object table's rows that this program gives, before any window is read.
     register_main_window_classes();
     RegisterParameterClasses();
+    register_file_button_classes();
 
     RunScope run;
     fatal_hook = app_fatal_error;

@@ -48,11 +48,24 @@ void LoadValue(UI_WINDOW_OBJECT* field, double value) {
     field->Information(I_SET_VALUE, &value);
 }
 
-bool StoreValue(PG& group, UI_WINDOW_OBJECT* field, UNIT_VALUE& value, TPF limits) {
+namespace {
+// The field's value to `put`, then the limit check; a field showing the no-value marker while a
+// mask is applied is passed over.
+template <typename Put>
+bool store_shown(PG& group, UI_WINDOW_OBJECT* field, TPF limits, Put put) {
     if (!field || (EDIT_MODE() == EDIT_MODE_APPLY_MASK && IsNoValueText(field->text.c_str()))) return false;
-    value.SetDouble(FieldValue(field));
+    put(FieldValue(field));
     group.LimitCheck(field, limits);
     return true;
+}
+}  // namespace
+
+bool StoreValue(PG& group, UI_WINDOW_OBJECT* field, UNIT_VALUE& value, TPF limits) {
+    return store_shown(group, field, limits, [&](double shown) { value.SetDouble(shown); });
+}
+
+bool StoreValue(PG& group, UI_WINDOW_OBJECT* field, float& value, TPF limits) {
+    return store_shown(group, field, limits, [&](double shown) { value = static_cast<float>(shown); });
 }
 
 bool ButtonSelected(const UI_WINDOW_OBJECT* button) { return button && (button->woStatus & WOS_SELECTED); }

@@ -34,6 +34,8 @@ void LoadValue(zkit::UI_WINDOW_OBJECT* field, double value);
 // The field's value into the record's real, followed by the standard limit check; a field showing
 // the no-value marker in EDIT_MODE_APPLY_MASK is passed over. False when nothing was stored.
 bool StoreValue(PG& group, zkit::UI_WINDOW_OBJECT* field, UNIT_VALUE& value, TPF limits);
+// The same for a plain number of the record.
+bool StoreValue(PG& group, zkit::UI_WINDOW_OBJECT* field, float& value, TPF limits);
 // The button's selected state.
 bool ButtonSelected(const zkit::UI_WINDOW_OBJECT* button);
 // Shows (adds) or hides (takes out) the fields that are bound; null ones are passed over.

@@ -69,10 +69,28 @@ std::unique_ptr<PG_HANDLER> NewMinimumZHandler();
 // The hole-making groups: G_PECK_LENGTHS, G_BORING, G_TAPPING_DIRECTION, G_TAPPING_METHOD,
 //   G_BORE_START_FINISH, G_DRILL_START_Z, G_BORE_CYCLE, G_BORE_CYCLE_DETAILS,
 //   G_BORE_ROUGH_ENTRY_PTS, G_BORE_ROUGH_PHASE.
+std::unique_ptr<PG_HANDLER> NewPeckLengthsHandler();
+std::unique_ptr<PG_HANDLER> NewBoringHandler();
+std::unique_ptr<PG_HANDLER> NewTappingDirectionHandler();
+std::unique_ptr<PG_HANDLER> NewTappingMethodHandler();
+std::unique_ptr<PG_HANDLER> NewBoreStartFinishHandler();
+std::unique_ptr<PG_HANDLER> NewDrillStartZHandler();
+std::unique_ptr<PG_HANDLER> NewBoreCycleHandler();
+std::unique_ptr<PG_HANDLER> NewBoreCycleDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewBoreRoughEntryPtsHandler();
+std::unique_ptr<PG_HANDLER> NewBoreRoughPhaseHandler();
 
 // The direction, order and start-point groups: G_PERP_OR_PAR_DETAILS, G_MACHINING_DIRECTION,
 //   G_MACHINING_ORDER, G_MACHINING_ORDER_DETAILS, G_START_POINT, G_SPIRAL_RADIAL,
 //   G_SPIRAL_RADIAL_DETAILS, G_CENTRE_PASS.
+std::unique_ptr<PG_HANDLER> NewPerpOrParDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewMachiningDirectionHandler();
+std::unique_ptr<PG_HANDLER> NewMachiningOrderHandler();
+std::unique_ptr<PG_HANDLER> NewMachiningOrderDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewStartPointHandler();
+std::unique_ptr<PG_HANDLER> NewSpiralRadialHandler();
+std::unique_ptr<PG_HANDLER> NewSpiralRadialDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewCentrePassHandler();
 
 // The slope, milling-cycle and machining-method groups: G_MACHINING_METHOD, G_MILLING_CYCLE,
 //   G_LHF_MILLING_CYCLE, G_LHF_STOCK, G_LHF_STOCK_DETAILS, G_HILO_SLOPE, G_SLOPE_LIMIT,

@@ -20,8 +20,8 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_MACHINING_PARAMETERS", NewMachiningParametersHandler},  // 12 toolpath identity and type groups
         {"G_MACHINING_METHOD", nullptr},  // 13 slope, milling-cycle and machining-method groups (NewMachiningMethodHandler)
         {"G_MILLING_CYCLE", nullptr},  // 14 slope, milling-cycle and machining-method groups (NewMillingCycleHandler)
-        {"G_PERP_OR_PAR_DETAILS", nullptr},  // 15 direction, order and start-point groups (NewPerpOrParDetailsHandler)
-        {"G_MACHINING_DIRECTION", nullptr},  // 16 direction, order and start-point groups (NewMachiningDirectionHandler)
+        {"G_PERP_OR_PAR_DETAILS", NewPerpOrParDetailsHandler},  // 15 direction, order and start-point groups
+        {"G_MACHINING_DIRECTION", NewMachiningDirectionHandler},  // 16 direction, order and start-point groups
         {"G_ADVANCED", NewAdvancedHandler},  // 17 toolpath identity and type groups
         {"G_FEEDRATES", NewFeedratesHandler},  // 18 tool groups
         {"G_TOLERANCES", NewTolerancesHandler},  // 19 tolerance groups and automatic stepover
@@ -37,12 +37,12 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_RETRACT", NewRetractHandler},  // 29 link groups
         {"G_REFERENCE_CUTTER", NewReferenceCutterHandler},  // 30 tool groups
         {"G_REMACHINE", nullptr},  // 31 roughing and remachining groups (NewRemachineHandler)
-        {"G_MACHINING_ORDER", nullptr},  // 32 direction, order and start-point groups (NewMachiningOrderHandler)
-        {"G_MACHINING_ORDER_DETAILS", nullptr},  // 33 direction, order and start-point groups (NewMachiningOrderDetailsHandler)
+        {"G_MACHINING_ORDER", NewMachiningOrderHandler},  // 32 direction, order and start-point groups
+        {"G_MACHINING_ORDER_DETAILS", NewMachiningOrderDetailsHandler},  // 33 direction, order and start-point groups
         {"G_LHF_MILLING_CYCLE", nullptr},  // 34 slope, milling-cycle and machining-method groups (NewLhfMillingCycleHandler)
         {"G_LHF_STOCK", nullptr},  // 35 slope, milling-cycle and machining-method groups (NewLhfStockHandler)
         {"G_LHF_STOCK_DETAILS", nullptr},  // 36 slope, milling-cycle and machining-method groups (NewLhfStockDetailsHandler)
-        {"G_START_POINT", nullptr},  // 37 direction, order and start-point groups (NewStartPointHandler)
+        {"G_START_POINT", NewStartPointHandler},  // 37 direction, order and start-point groups
         {"G_POCKET_WIDTH_DEPTH", nullptr},  // 38 roughing and remachining groups (NewPocketWidthDepthHandler)
         {"G_POCKET_WIDTH", nullptr},  // 39 roughing and remachining groups (NewPocketWidthHandler)
         {"G_EBC_STOCK", nullptr},  // 40 roughing and remachining groups (NewEbcStockHandler)
@@ -70,21 +70,21 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_C3D_HI_LO_OPTIONS", nullptr},  // 62 3D contour, high-speed and flats groups (NewC3dHiLoOptionsHandler)
         {"G_INVERT_TOOLPATH", NewInvertToolpathHandler},  // 63 toolpath identity and type groups
         {"G_STOCK_MODEL", NewStockModelHandler},  // 64 toolpath identity and type groups
-        {"G_PECK_LENGTHS", nullptr},  // 65 hole-making groups (NewPeckLengthsHandler)
-        {"G_BORING", nullptr},  // 66 hole-making groups (NewBoringHandler)
+        {"G_PECK_LENGTHS", NewPeckLengthsHandler},  // 65 hole-making groups
+        {"G_BORING", NewBoringHandler},  // 66 hole-making groups
         {"G_CURVE_TO_MACHINE", NewCurveToMachineHandler},  // 67 curve and entry-point groups
-        {"G_SPIRAL_RADIAL", nullptr},  // 68 direction, order and start-point groups (NewSpiralRadialHandler)
-        {"G_SPIRAL_RADIAL_DETAILS", nullptr},  // 69 direction, order and start-point groups (NewSpiralRadialDetailsHandler)
-        {"G_CENTRE_PASS", nullptr},  // 70 direction, order and start-point groups (NewCentrePassHandler)
+        {"G_SPIRAL_RADIAL", NewSpiralRadialHandler},  // 68 direction, order and start-point groups
+        {"G_SPIRAL_RADIAL_DETAILS", NewSpiralRadialDetailsHandler},  // 69 direction, order and start-point groups
+        {"G_CENTRE_PASS", NewCentrePassHandler},  // 70 direction, order and start-point groups
         {"G_CURVE_OR_ENTRY_PTS", NewCurveOrEntryPtsHandler},  // 71 curve and entry-point groups
-        {"G_TAPPING_DIRECTION", nullptr},  // 72 hole-making groups (NewTappingDirectionHandler)
-        {"G_TAPPING_METHOD", nullptr},  // 73 hole-making groups (NewTappingMethodHandler)
-        {"G_BORE_START_FINISH", nullptr},  // 74 hole-making groups (NewBoreStartFinishHandler)
-        {"G_DRILL_START_Z", nullptr},  // 75 hole-making groups (NewDrillStartZHandler)
-        {"G_BORE_CYCLE", nullptr},  // 76 hole-making groups (NewBoreCycleHandler)
-        {"G_BORE_CYCLE_DETAILS", nullptr},  // 77 hole-making groups (NewBoreCycleDetailsHandler)
-        {"G_BORE_ROUGH_ENTRY_PTS", nullptr},  // 78 hole-making groups (NewBoreRoughEntryPtsHandler)
-        {"G_BORE_ROUGH_PHASE", nullptr},  // 79 hole-making groups (NewBoreRoughPhaseHandler)
+        {"G_TAPPING_DIRECTION", NewTappingDirectionHandler},  // 72 hole-making groups
+        {"G_TAPPING_METHOD", NewTappingMethodHandler},  // 73 hole-making groups
+        {"G_BORE_START_FINISH", NewBoreStartFinishHandler},  // 74 hole-making groups
+        {"G_DRILL_START_Z", NewDrillStartZHandler},  // 75 hole-making groups
+        {"G_BORE_CYCLE", NewBoreCycleHandler},  // 76 hole-making groups
+        {"G_BORE_CYCLE_DETAILS", NewBoreCycleDetailsHandler},  // 77 hole-making groups
+        {"G_BORE_ROUGH_ENTRY_PTS", NewBoreRoughEntryPtsHandler},  // 78 hole-making groups
+        {"G_BORE_ROUGH_PHASE", NewBoreRoughPhaseHandler},  // 79 hole-making groups
         {"G_HSM_ISLAND_METHOD", nullptr},  // 80 3D contour, high-speed and flats groups (NewHsmIslandMethodHandler)
         {"G_HSM_ROUGH_990", nullptr},  // 81 3D contour, high-speed and flats groups (NewHsmRough990Handler)
         {"G_EBC_JET", nullptr},  // 82 roughing and remachining groups (NewEbcJetHandler)

@@ -26,16 +26,6 @@ struct ProgramClasses {
 };
 
 struct MainWindow : WindowFixture {
-    // A key of the menu configuration in the installation's copy, read again.
-    void SetConfig(const std::string& key, const std::string& value) {
-        const std::string path = install.file("config/menu97.cfg");
-        std::string text = testkit::read_file(path);
-        const std::size_t at = text.find("\n" + key + " =");
-        ASSERT_NE(at, std::string::npos) << key;
-        text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + " = " + value);
-        testkit::write_file(path, text);
-        Reload();
-    }
     // Entries of the configured utility menu.
     void SetUtility(const std::string& entries) {
         const std::string path = install.file("config/menu97.cfg");
@@ -220,15 +210,12 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
     ZWZ_ITEM item(nullptr, ZWZ_TOOLPATH, 0);
     DTUI_WZITEM row(&item);
     main.pasteKind = 1;  // so that the Escape's cancel has something to cancel
+    // The work-zone lifecycle (11001 to 11009, 11011, 11012, 11092) is built: its own tests hold it.
     const struct {
         int code;
         const char* method;
     } cases[] = {
-        {11001, "ChooseWorkzoneDir"},     {11002, "CreateOrOpenWorkzone"}, {11003, "ChangeWorkzoneAsk"},
-        {11004, "OpenChosenWorkzone"},    {11005, "SaveCommand"},          {11006, "ChooseWorkzoneDir"},
-        {11007, "DestroyWorkzoneAsk"},    {11008, "DestroyChosenWorkzone"}, {11009, "CreateOrOpenWorkzone"},
-        {11010, "RefreshStatus"},         {11011, "WorkzoneInfo"},         {11012, "Configure"},
-        {11013, "ExecuteQuery"},          {11088, "ExecuteQuery"},         {11016, "Undo"},
+        {11010, "RefreshStatus"},         {11013, "ExecuteQuery"},          {11088, "ExecuteQuery"},         {11016, "Undo"},
         {11017, "EditToolpath"},          {11018, "MoveItems"},            {11019, "CopyItems"},
         {11020, "BeginPaste"},            {11021, "BeginPaste"},           {11022, "SelectAll"},
         {11023, "DeselectAll"},           {11024, "DeleteItems"},          {11025, "Renumber"},
@@ -252,7 +239,6 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
         {11075, "SeriesAttributes"},      {11080, "About"},                {11082, "PasteItems"},
         {12000, "PasteItems"},            {11083, "PasteItems"},           {11084, "CancelPaste"},
         {11085, "StartViewer"},           {11090, "PostProcessButton"},    {11091, "CancelRun"},
-        {11092, "Start"},
         // Nothing, or the window base: no command.
         {11015, ""},                      {11051, ""},                     {11081, ""},
         {19903, ""},
@@ -301,11 +287,13 @@ TEST_F(MainWindow, TheWindowsOwnCommands) {
 TEST_F(MainWindow, AMenuChosenByKeysReachesItsCommand) {
     MAIN_WINDOW main;
     env.windows.Add(&main);
-    // The first menu's third item is Save.
+    // The first menu's third item is Save, which says that no work zone is open.
     env.input.Key(K_F10).Key(K_ENTER).Key(K_DOWN).Key(K_DOWN).Do([&] { EXPECT_TRUE(main.MenuOpen()); }).Key(K_ENTER);
+    testing::internal::CaptureStdout();
     env.Play();
+    const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(main.MenuOpen());
-    EXPECT_EQ(News(main), "SaveCommand: not available");
+    EXPECT_NE(said.find("No work zone is open."), std::string::npos) << said;
     EXPECT_EQ(main.Current(), main.menuLine);
     UI_EVENT f10(E_KEY);
     f10.key = K_F10;
@@ -445,6 +433,9 @@ TEST_F(Helpers, SavingAfterAnEdit) {
         {"off", "on", "No", false},
         {"off", "off", nullptr, false},
     };
+    // Each save of the project passes its first step.
+    static int saves;
+    const auto counting = zproject_set_save_hook([](const char* step) { saves += std::string(step) == "begin"; });
     int n = 0;
     for (const auto& c : cases) {
         SetConfig("DIRECT UPDATE", c.direct);
@@ -452,6 +443,7 @@ TEST_F(Helpers, SavingAfterAnEdit) {
         MAIN_WINDOW main;
         const std::string name = "wz" + std::to_string(n++);
         ASSERT_EQ(main.project->Create(ZoneDir(name.c_str()).c_str(), ZPROJECT_WORKZONE), 0) << reports.last_error();
+        saves = 0;
         if (c.answer) {
             Answer(c.answer, [&] {
                 main.SaveEdits();
@@ -461,8 +453,9 @@ TEST_F(Helpers, SavingAfterAnEdit) {
         } else {
             main.SaveEdits();
         }
-        EXPECT_EQ(News(main) == "SaveWorkzone: not available", c.saved) << c.direct << " " << c.saveEdit;
+        EXPECT_EQ(saves == 1, c.saved) << c.direct << " " << c.saveEdit;
     }
+    zproject_set_save_hook(counting);
 }
 
 }  // namespace

@@ -1,0 +1,209 @@
+// End to end in the test's process: zonedesk started on the harness with a user's keys and clicks,
+// through the life of a work zone: the control panel of a start outside one, a new work zone, the
+// open of one with -z and through the chooser (its lock left behind, its toolpaths checked), and
+// the destruction of the open one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gui/kit/window_manager.h"
+#include "gui/main/mainwin.h"
+#include "gui/main/tests/zdfixture.h"
+#include "gui/main/zonelife.h"
+#include "gui/toolkit/dso.h"
+#include "gui/toolkit/filebutton.h"
+#include "helpers/strtable.h"
+#include "model/cfgdbase.h"
+#include "model/project.h"
+#include "model/tpdetails.h"
+#include "model/tpparams.h"
+#include "model/zonefns.h"
+#include "model/zonerec.h"
+#include "model/zwzitem.h"
+
+namespace {
+
+using namespace zkit;
+namespace fs = std::filesystem;
+
+struct ZoneFlow : Zonedesk {
+    // Every step of the script was played: the program did not end before its last.
+    void TearDown() override { EXPECT_EQ(env.input.Pending(), 0); }
+
+    // The button of that text in the window on top pressed, after checking what it is.
+    void Press(const std::string& label, const std::function<void(UIW_WINDOW&)>& check = {}) {
+        env.input.Do([label, check, this] {
+            UIW_WINDOW* top = window_manager()->Current();
+            ASSERT_NE(top, nullptr);
+            if (check) check(*top);
+            UI_WINDOW_OBJECT* button = top->Find([&](const UI_WINDOW_OBJECT& o) {
+                return o.Inherits(ID_BUTTON) && !o.Inherits(ID_SYSTEM_BUTTON) && o.text == label;
+            });
+            ASSERT_NE(button, nullptr) << label << "\n" << ScreenText();
+            static_cast<UIW_BUTTON*>(button)->Select();
+        });
+    }
+    // The chooser's path typed, then its OK.
+    void Choose(const std::string& path) {
+        env.input.Do([path] {
+            ASSERT_NE(Main().chooser, nullptr);
+            ASSERT_TRUE(window_manager()->Holds(&Main().chooser->Chooser()));
+            Main().chooser->Chooser().Selection().Information(I_SET_TEXT, const_cast<char*>(path.c_str()));
+        });
+        Press("OK");
+    }
+    // The work zone of the model, made in a directory of the test's own and closed again.
+    std::string MadeZone(const std::string& name, int toolpaths) {
+        const std::string d = place.file(name) + "/";
+        // The model reads the installation's settings as the program will.
+        EXPECT_EQ(string_table().Open("menu97-1.en"), 0);
+        EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
+        EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
+        struct Forget {
+            ~Forget() {
+                reset_tp_command_config_for_tests();
+                reset_zcfg_dbase_for_tests();
+                string_table() = STRING_TABLE();
+            }
+        } forget;
+        ZPROJECT made;
+        EXPECT_EQ(made.Create(d.c_str(), ZPROJECT_WORKZONE), 0);
+        for (int n = 0; n < toolpaths; ++n) {
+            auto* details = new ZM_TOOLPATH_DETAILS();
+            details->SetDefaults(201, "", 1, kWildcardReal, kWildcardText);
+            made.List().Append(new ZWZ_ITEM(details, ZWZ_TOOLPATH, 1));
+        }
+        made.List().RenumberToolpaths();
+        EXPECT_EQ(made.Save(), 0);
+        return d;
+    }
+    static MAIN_WINDOW& Main() { return *main_window(); }
+
+    testkit::TempDir place;
+    testkit::ScopedEnv lockZone{"LOCKZONE", "on"};
+    testkit::ScopedEnv user{"TVKUSER", "ann"};
+    testkit::ScopedEnv host{"TVKHOST", "bench1"};
+    testkit::ScopedEnv multicheck{"TVK_MENU_MULTICHECK", nullptr};
+};
+
+TEST_F(ZoneFlow, OutsideAWorkZoneTheControlPanelShowsAndItsQuitEnds) {
+    env.input.Do([&] {
+        ASSERT_NE(Main().controlPanel, nullptr);
+        EXPECT_TRUE(window_manager()->Holds(Main().controlPanel.get()));
+        for (const char* text : {"New work zone...", "Open a work zone...", "Reset a work zone..."})
+            EXPECT_TRUE(Shows(text)) << text << "\n" << ScreenText();
+    });
+    Press("Quit", [&](UIW_WINDOW& top) { EXPECT_EQ(&top, Main().controlPanel.get()); });
+    EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(ZoneFlow, ANewWorkZoneFromThePanelAsksForItsInformation) {
+    const std::string d = place.file("fresh") + "/";
+    Press("New work zone...");
+    Choose(d);
+    // The information of the new work zone, then the part geometry (its own issue's dialog).
+    Press("OK", [&](UIW_WINDOW& top) { EXPECT_EQ(&top, Main().infoWindow.get()) << ScreenText(); });
+    env.input.Do([&] {
+        EXPECT_EQ(workzone_is_valid(d.c_str()), 1);
+        EXPECT_TRUE(fs::exists(d + "zone.inf"));
+        char marker[8] = "";
+        zone_set_dir(d.c_str());
+        EXPECT_GE(zone_record_read(0, 90, marker, sizeof marker), 0);
+        zone_reset_dir();
+        EXPECT_STREQ(marker, "1");
+        EXPECT_TRUE(fs::exists(d + "zonedesk.lck"));
+        EXPECT_TRUE(Shows("TARVEK - [fresh]")) << ScreenText();
+        EXPECT_FALSE(window_manager()->Holds(Main().controlPanel.get())) << "the panel went";
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(fs::exists(d + "zonedesk.lck")) << "released at the end";
+}
+
+TEST_F(ZoneFlow, OpeningAZoneWithALockLeftBehindAsksToUnlock) {
+    const std::string d = MadeZone("job", 2);
+    testkit::write_file(d + "zonedesk.lck", "bob\nfar-away\n");
+    Press("Unlock", [&](UIW_WINDOW& top) {
+        EXPECT_EQ(&top, Main().lockWindow.get());
+        EXPECT_TRUE(Shows("bob")) << ScreenText();
+        EXPECT_TRUE(Shows("far-away"));
+    });
+    env.input.Do([&] {
+        EXPECT_TRUE(Shows("TARVEK - [job]")) << ScreenText();
+        EXPECT_TRUE(Shows("Part geometry"));
+        EXPECT_EQ(Main().project->List().Count(), 3);
+        EXPECT_EQ(testkit::read_file(d + "zonedesk.lck").substr(0, 4), "ann\n");
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+TEST_F(ZoneFlow, OpeningThroughTheChooserChecksEveryToolpath) {
+    const std::string d = MadeZone("job", 2);
+    testkit::ScopedEnv check("TVK_MENU_MULTICHECK", "on");
+    env.input.Do([&] {
+        // The operation window's check: toolpath 2 holds errors.
+        Main().checkToolpath = [](ZM_TOOLPATH_DETAILS&, ZPROJECT&, int number) { return number == 2 ? 3 : 0; };
+    });
+    Press("Open a work zone...");
+    Choose(d);
+    env.input.Do([&] {
+        EXPECT_TRUE(Shows("TARVEK - [job]")) << ScreenText();
+        const std::string screen = ScreenText();
+        const std::size_t second = screen.find(" 2   ");
+        ASSERT_NE(second, std::string::npos) << screen;
+        EXPECT_NE(screen.substr(second, 60).find("C?"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("C?"), screen.rfind("C?")) << "toolpath 1 is sound";
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(ZoneFlow, DestroyingTheOpenZoneGoesBackToTheControlPanel) {
+    testkit::ScopedEnv off("LOCKZONE", nullptr);
+    const std::string d = MadeZone("job", 1);
+    for (const char* name : {"a/b/c/file", "a/b/plain", "d/.hidden"}) place.write("job/" + std::string(name), "x");
+    place.write("outside/precious", "keep me");
+    fs::create_directory_symlink(place.file("outside"), d + "a/link");
+    env.input.Send(CMD_WZ_DESTROY);
+    Choose(d);
+    Press("Yes", [&](UIW_WINDOW&) { EXPECT_TRUE(Shows("destroyed with everything")) << ScreenText(); });
+    env.input.Do([&] {
+        EXPECT_FALSE(fs::exists(d));
+        EXPECT_EQ(testkit::read_file(place.file("outside/precious")), "keep me");
+        ASSERT_NE(Main().controlPanel, nullptr);
+        EXPECT_TRUE(window_manager()->Holds(Main().controlPanel.get())) << ScreenText();
+        EXPECT_EQ(fs::current_path().string(), place.str());
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZoneFlow, TheSettingsDirectoryButtonsOpenTheProgramsChooser) {
+    const std::string d = MadeZone("job", 0);
+    const std::string parts = place.file("parts") + "/";
+    fs::create_directory(parts);
+    env.input.Send(CMD_WZ_CONFIG);
+    env.input.Do([&] {
+        ASSERT_EQ(window_manager()->Current(), Main().configWindow.get()) << ScreenText();
+        ASSERT_NE(Main().configWindow->directories[0], nullptr);
+        Main().configWindow->directories[0]->Event(UI_EVENT(FILEBUTTON_OPEN));
+    });
+    Choose(parts);
+    env.input.Do([&] {
+        EXPECT_EQ(window_manager()->Current(), Main().configWindow.get()) << "the chooser went";
+        EXPECT_NE(Main().configWindow->directories[0]->Path().find(place.file("parts")), std::string::npos)
+            << Main().configWindow->directories[0]->Path();
+    });
+    Press("Cancel");
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+}  // namespace
