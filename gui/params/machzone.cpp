@@ -11,6 +11,7 @@
 #include "foundation/reperes.h"
 #include "gui/kit/fields.h"
 #include "gui/params/choice.h"
+#include "gui/params/choicelist.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/pgfields.h"
 #include "gui/params/pghandlers.h"
@@ -110,9 +111,10 @@ constexpr PG_FIELD_ROW kMachineWindow[] = {
     {.number = 289, .name = "MWIN_IC_INVALID_WINDOW", .typeId = PGT_ICON},
 };
 
-class MachiningZoneHandler final : public PG_TABLE_HANDLER {
+class MachiningZoneHandler final : public PG_NO_FIRST_FIELD_HANDLER {
 public:
-    MachiningZoneHandler() : PG_TABLE_HANDLER(kMachiningZone), viewFields_(kMachineView), windowFields_(kMachineWindow) {}
+    MachiningZoneHandler()
+        : PG_NO_FIRST_FIELD_HANDLER(kMachiningZone), viewFields_(kMachineView), windowFields_(kMachineWindow) {}
 
 private:
     UI_WINDOW_OBJECT* windowRadio() const { return fields.At(0); }
@@ -130,8 +132,6 @@ private:
     bool IsCorner(const UI_WINDOW_OBJECT* f) const {
         return f && (f == minX() || f == minY() || f == maxX() || f == maxY());
     }
-
-    void* FirstField(PG&) override { return nullptr; }
 
     // The fields of the two resource groups become this group's, and the emptied groups go.
     void WindowReady(PG& group) override {
@@ -184,7 +184,8 @@ private:
 
         ShowBound(group, kind == 2, {viewButton()});
         ShowBound(group, kind == 1,
-             {wholePart(), windowField(1), windowField(2), windowField(3), windowField(4), minX(), minY(), maxX(), maxY()});
+                  {wholePart(), windowField(1), windowField(2), windowField(3), windowField(4), minX(), minY(), maxX(),
+                   maxY()});
         ShowBound(group, windowValid_ == 0, {invalidIcon()});
 
         if (!(record.autoflags & kAutoWindowFromEnvelope)) {
@@ -297,9 +298,9 @@ constexpr PG_FIELD_ROW kViewDetails[] = {
     {.number = 120, .name = "VIEW_G_PROPERTIES", .typeId = PGT_GROUP},
 };
 
-class ViewDetailsHandler final : public PG_TABLE_HANDLER {
+class ViewDetailsHandler final : public PG_NO_FIRST_FIELD_HANDLER {
 public:
-    ViewDetailsHandler() : PG_TABLE_HANDLER(kViewDetails) {}
+    ViewDetailsHandler() : PG_NO_FIRST_FIELD_HANDLER(kViewDetails) {}
 
 private:
     DTUI_VIEW* box() const { return dynamic_cast<DTUI_VIEW*>(fields.At(0)); }
@@ -310,8 +311,6 @@ private:
     UI_WINDOW_OBJECT* maxY() const { return fields.At(6); }
     UI_WINDOW_OBJECT* minZ() const { return fields.At(7); }
     UI_WINDOW_OBJECT* maxZ() const { return fields.At(8); }
-
-    void* FirstField(PG&) override { return nullptr; }
 
     void Init(PG& group) override {
         if (DTUI_VIEW* views = box()) {
@@ -353,7 +352,8 @@ private:
             for (auto& corner : corners) tvk::frame_point_inverse(2, corner);
             for (int i = 0; i < 6; ++i) show_value(boxFields[i], corners[i / 3][i % 3]);
         }
-        for (UI_WINDOW_OBJECT* f : boxFields) SetStatus(f, !readable || angled ? ZSTATUS_DISABLED : 0, ZSTATUS_DISABLED);
+        for (UI_WINDOW_OBJECT* f : boxFields)
+            SetStatus(f, !readable || angled ? ZSTATUS_DISABLED : 0, ZSTATUS_DISABLED);
         group.SetSummary("%s", name);
         return nullptr;
     }
@@ -421,9 +421,9 @@ constexpr PG_FIELD_ROW kBoundaryCurve[] = {
     {.number = 27, .name = "BCRV_B_STOP_TOUCH", .typeId = PGT_BUTTON},
 };
 
-class BoundaryCurveHandler final : public PG_TABLE_HANDLER {
+class BoundaryCurveHandler final : public PG_NO_FIRST_FIELD_HANDLER {
 public:
-    BoundaryCurveHandler() : PG_TABLE_HANDLER(kBoundaryCurve) {}
+    BoundaryCurveHandler() : PG_NO_FIRST_FIELD_HANDLER(kBoundaryCurve) {}
 
 private:
     DTUI_IMPORTED_CURVE* box() const { return dynamic_cast<DTUI_IMPORTED_CURVE*>(fields.At(0)); }
@@ -432,11 +432,10 @@ private:
     UI_WINDOW_OBJECT* reread() const { return fields.At(3); }
     UI_WINDOW_OBJECT* stopGroup() const { return fields.At(4); }
 
-    void* FirstField(PG&) override { return nullptr; }
-
     void Init(PG& group) override {
         if (DTUI_IMPORTED_CURVE* curves = box()) curves->SetNotify(&group, PG_FIELD_CHANGED);
-        for (int i = 0; i < kStopCount; ++i) stops_[i] = i >= BND_STOPON && i <= BND_STOPTOUCH ? fields.At(4 + i) : nullptr;
+        for (int i = 0; i < kStopCount; ++i)
+            stops_[i] = i >= BND_STOPON && i <= BND_STOPTOUCH ? fields.At(4 + i) : nullptr;
         RefreshWidgets(stops_, kStopCount);
         const char* const keys[kStopCount] = {nullptr, "BND_STOP_ON", "BND_STOP_IN", "BND_STOP_OUT", "BND_STOP_TOUCH",
                                               nullptr};
@@ -508,7 +507,8 @@ private:
         curves->SelectName(curve.c_str());
         const char* selected = curves->SelectedName();
         if ((selected && curve == selected) || IsNoValueText(curve.c_str())) return;
-        UI_WINDOW_OBJECT* entry = curves->AddEntry(std::make_unique<ZoneFileItem>(curves->DisplayText(curve.c_str()), curve));
+        UI_WINDOW_OBJECT* entry =
+            curves->AddEntry(std::make_unique<ZoneFileItem>(curves->DisplayText(curve.c_str()), curve));
         curves->List().SetCurrentRow(entry);
         curves->text = entry->text;
     }

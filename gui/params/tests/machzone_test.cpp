@@ -198,7 +198,8 @@ TEST_F(MachiningZone, AWindowOfAnotherMachineFrameIsInvalidUntilTouched) {
             RecordingErrors boxes;
             edit.zone().Action(PGA_CHANGED, edit.Field(kInvalidIcon));
             ASSERT_EQ(boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.shown[0].rfind("The machining window was defined in another machine frame of the part.", 0), 0u);
+            EXPECT_EQ(boxes.shown[0].rfind("The machining window was defined in another machine frame of the part.", 0),
+                      0u);
             EXPECT_EQ(edit.Validate().size(), 1u) << "the icon explains itself, it does not touch the window";
         }
 
@@ -591,7 +592,8 @@ TEST_F(BoundaryPopup, TheTypeAndTheCurveSetTheStoppingConditions) {
         record.frame_set.boundary_stop = c.stop;
         Load(record);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(PG::IsDisabled(Field(24 + i)) != 0, c.disabled[static_cast<std::size_t>(i)]) << c.type << " " << i;
+            EXPECT_EQ(PG::IsDisabled(Field(24 + i)) != 0, c.disabled[static_cast<std::size_t>(i)])
+                << c.type << " " << i;
         EXPECT_EQ(Shown(21), c.groupShown) << c.type;
         EXPECT_EQ(Group().Summary(), c.summary) << c.type;
         EXPECT_EQ(Shown(33), *c.curve != 0) << "the view switch only with a curve";
