@@ -26,9 +26,6 @@ using namespace zkit;
 // One row a line, so that each family takes its own lines off.
 // clang-format off
 const char* const kDefaultHandlerRows[] = {
-    "G_MACHINING_ZONE",
-    "G_BOUNDARY_CURVE",
-    "G_VIEW_DETAILS",
     "G_MACHINING_METHOD",
     "G_MILLING_CYCLE",
     "G_REMACHINE",
