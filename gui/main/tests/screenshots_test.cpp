@@ -69,7 +69,7 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
         UI_WINDOW_MANAGER* windows = window_manager();
         ASSERT_NE(windows, nullptr);
         const std::string picture = pictures.file(std::string(GetParam().name) + ".ppm");
-        const harness::XScene scene = harness::render_x_scene(server, *windows, picture);
+        const harness::XScene scene = harness::render_x_scene(*server, *windows, picture);
         ASSERT_EQ(scene.error, "");
         ASSERT_EQ(scene.shot.width, 120 * scene.cellWidth) << "the whole screen fits the server's";
         ASSERT_EQ(scene.shot.height, 40 * scene.cellHeight);
@@ -162,7 +162,7 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
     }
 
     std::vector<std::string> arguments;  // the program's, after its name
-    harness::PrivateXServer server;
+    std::unique_ptr<harness::PrivateXServer> server;  // started once the back-end is known to be built
     testkit::TempDir pictures;
     testkit::TempDir zones;
     testkit::ScopedEnv lockZone{"LOCKZONE", nullptr};
@@ -173,7 +173,8 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
 
 TEST_P(Scenes, TheScreenshotMatchesTheTerminalCellByCell) {
     if (!harness::x11_backend_built()) GTEST_SKIP() << "the X11 back-end is not built";
-    if (!server.Ok()) GTEST_SKIP() << "no X server for the test: " << server.Problem();
+    server = std::make_unique<harness::PrivateXServer>();
+    if (!server->Ok()) GTEST_SKIP() << "no X server for the test: " << server->Problem();
     GetParam().setUp(*this);
     env.input.Send(L_EXIT);
     EXPECT_EQ(Run(arguments), 0);
