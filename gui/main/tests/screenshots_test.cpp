@@ -75,6 +75,7 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
         ASSERT_EQ(scene.shot.height, 40 * scene.cellHeight);
         EXPECT_EQ(joined(harness::compare_with_terminal(scene)), "") << joined(RenderScreen(*windows, 120, 40));
         ++shots;
+        // The copy is for people to look at; the test does not depend on it.
         std::error_code error;
         const fs::path kept = fs::path(testkit::binary_dir()) / "screenshots";
         fs::create_directories(kept, error);
@@ -129,6 +130,7 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
             wop = std::make_unique<WOP>();
             wop->Edit(toolpath->ToolpathDetails(), main.project.get(), 1);
             wop->DoModal();
+            wop.reset();
         });
     }
     // The button of that string id in the window on top pressed.
@@ -267,7 +269,8 @@ void parameter_error_window(Scenes& t) {
     t.env.input.Send(S_CLOSE);
 }
 
-// The scenes: a row each.
+// The scenes: a row each. A modal window is opened from a step, whose loop then plays the steps
+// queued after it: the shot is taken from one of those, and the last closes the window.
 const Scene kScenes[] = {
     {"main-window", main_window_with_items},
     {"operation-window-popup", operation_window_with_a_popup},
