@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     if (!app_home_set()) return 1;
     // The display's option is the program's own; the start-up sees the rest.
     std::vector<std::string> arguments(argv, argv + argc);
-    const auto x11 = std::remove(arguments.begin() + 1, arguments.end(), std::string(kX11Option));
+    const auto options = arguments.begin() + (arguments.empty() ? 0 : 1);
+    const auto x11 = std::remove(options, arguments.end(), std::string(kX11Option));
     const bool inX11 = x11 != arguments.end();
     arguments.erase(x11, arguments.end());
     screen = new UI_SCREEN(inX11, "zonedesk");
