@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ struct Scene {
     const char* name;
     void (*setUp)(Scenes& test);
 };
+void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
     Scenes() { SetConfig("ASSIST", "off"); }
