@@ -37,6 +37,7 @@
 #include "gui/toolkit/menuitem.h"
 
 class DSO_OBJECT;
+class WORKLIST_WINDOW;
 class TPD_MASK;
 class ZONE_LOCK;
 class ZPROJECT;
@@ -260,7 +261,14 @@ public:
 
     // --- running computations (mainwin_run.cpp) --------------------------------------------------
     void ExecuteQuery();
+    // A local run: non-zero when it was started or its start was tried.
+    int Execute(int useQueue);
+    // A run through the batch queue: 1 when submitted.
+    int ExecuteByDaemon();
+    // 1 running, 2 interrupted, 3 idle; 2 and 3 read every state back.
+    void SetTvktravExecuteStatus(int status);
     void RefreshStatus();
+    void RereadItem(ZWZ_ITEM* item);
     void CancelRun();
     // The 5000 ms tick: nothing while the window manager holds a second window.
     void TimerTick();
@@ -268,6 +276,11 @@ public:
     int PollRunningCalc();
     int CheckEditedToolpaths();
     int CheckGeometryChanged();
+    void LockComputedToolpaths();
+
+    std::unique_ptr<WORKLIST_WINDOW> workList;
+    int runStatus = 3;       // shown in the status bar: 1 running, 2 interrupted, 3 idle
+    int newErrorFlag = 0;    // a poll saw an operation fail; asked about at the end of the run
 
     // --- item editing (mainwin_items.cpp) --------------------------------------------------------
     void Undo();

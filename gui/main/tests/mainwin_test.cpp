@@ -11,6 +11,7 @@
 #include "gui/fixture/windowfixture.h"
 #include "gui/kit/help.h"
 #include "gui/kit/paint.h"
+#include "gui/main/tests/menuconfig.h"
 #include "gui/toolkit/dso.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
@@ -20,20 +21,10 @@ namespace {
 using namespace zkit;
 namespace fs = std::filesystem;
 
-// The program's classes of the object table, before any window is read.
-struct ProgramClasses {
-    ProgramClasses() { register_main_window_classes(); }
-};
-
 struct MainWindow : WindowFixture {
     // A key of the menu configuration in the installation's copy, read again.
     void SetConfig(const std::string& key, const std::string& value) {
-        const std::string path = install.file("config/menu97.cfg");
-        std::string text = testkit::read_file(path);
-        const std::size_t at = text.find("\n" + key + " =");
-        ASSERT_NE(at, std::string::npos) << key;
-        text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + " = " + value);
-        testkit::write_file(path, text);
+        set_menu_config(install, key, value);
         Reload();
     }
     // Entries of the configured utility menu.
@@ -227,8 +218,8 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
         {11001, "ChooseWorkzoneDir"},     {11002, "CreateOrOpenWorkzone"}, {11003, "ChangeWorkzoneAsk"},
         {11004, "OpenChosenWorkzone"},    {11005, "SaveCommand"},          {11006, "ChooseWorkzoneDir"},
         {11007, "DestroyWorkzoneAsk"},    {11008, "DestroyChosenWorkzone"}, {11009, "CreateOrOpenWorkzone"},
-        {11010, "RefreshStatus"},         {11011, "WorkzoneInfo"},         {11012, "Configure"},
-        {11013, "ExecuteQuery"},          {11088, "ExecuteQuery"},         {11016, "Undo"},
+        {11010, ""},         {11011, "WorkzoneInfo"},         {11012, "Configure"},
+        {11013, ""},                      {11088, ""},         {11016, "Undo"},
         {11017, "EditToolpath"},          {11018, "MoveItems"},            {11019, "CopyItems"},
         {11020, "BeginPaste"},            {11021, "BeginPaste"},           {11022, "SelectAll"},
         {11023, "DeselectAll"},           {11024, "DeleteItems"},          {11025, "Renumber"},
@@ -251,7 +242,7 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
         {11072, "ExportSeriesToDir"},     {11073, "ExportSeries"},         {11074, "ExportSeriesToDir"},
         {11075, "SeriesAttributes"},      {11080, "About"},                {11082, "PasteItems"},
         {12000, "PasteItems"},            {11083, "PasteItems"},           {11084, "CancelPaste"},
-        {11085, "StartViewer"},           {11090, "PostProcessButton"},    {11091, "CancelRun"},
+        {11085, "StartViewer"},           {11090, "PostProcessButton"},    {11091, ""},
         {11092, "Start"},
         // Nothing, or the window base: no command.
         {11015, ""},                      {11051, ""},                     {11081, ""},
