@@ -37,6 +37,7 @@
 #include "gui/toolkit/menuitem.h"
 
 class DSO_OBJECT;
+class EXEC_DAEMON_WINDOW;
 class WORKLIST_WINDOW;
 class TPD_MASK;
 class ZONE_LOCK;
@@ -263,6 +264,7 @@ public:
     void ExecuteQuery();
     // A local run: non-zero when it was started or its start was tried.
     int Execute(int useQueue);
+    int MayStart(int mode);
     // A run through the batch queue: 1 when submitted.
     int ExecuteByDaemon();
     // 1 running, 2 interrupted, 3 idle; 2 and 3 read every state back.
@@ -279,6 +281,7 @@ public:
     void LockComputedToolpaths();
 
     std::unique_ptr<WORKLIST_WINDOW> workList;
+    std::unique_ptr<EXEC_DAEMON_WINDOW> execDaemon;
     int runStatus = 3;       // shown in the status bar: 1 running, 2 interrupted, 3 idle
     int newErrorFlag = 0;    // a poll saw an operation fail; asked about at the end of the run
 

@@ -4,11 +4,14 @@
 #include "gui/main/mainwin.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/dirfuns.h"
+#include "foundation/environ.h"
 #include "foundation/wsystem.h"
 #include "gui/kit/window_manager.h"
+#include "gui/main/execdaemon.h"
 #include "gui/main/worklist.h"
 #include "gui/toolkit/managers.h"
 #include "gui/toolkit/menuitem.h"
@@ -93,16 +96,23 @@ void MAIN_WINDOW::ExecuteQuery() {
     if (started) Refresh();
 }
 
-int MAIN_WINDOW::Execute(int useQueue) {
-    if (IsExecuting(0) && !contains_on("MULTIPLE EXECUTE")) {
+// 1 when a run may start beside those of the mode going (IsExecuting), with part geometry to
+// compute with; else 0 after the error box.
+int MAIN_WINDOW::MayStart(int mode) {
+    if (IsExecuting(mode) && !contains_on("MULTIPLE EXECUTE")) {
         DTUI_ErrorBox(this, "ERR_EXECWHILSTEXEC");
         return 0;
     }
-    ZPARTGM* part = project->PartGeometry();
+    const ZPARTGM* part = project->PartGeometry();
     if (!part || !part->files.First()) {
         DTUI_ErrorBox(this, "ERR_EXECNOPG");
         return 0;
     }
+    return 1;
+}
+
+int MAIN_WINDOW::Execute(int useQueue) {
+    if (!MayStart(0)) return 0;
     for (ZWZ_ITEM* item = project->List().First(); item; item = item->Next()) item->ForgetCommands();
     if (!project->Config().DirectUpdate() && !SaveWorkzone()) return 0;
 
@@ -153,8 +163,35 @@ int MAIN_WINDOW::Execute(int useQueue) {
 }
 
 int MAIN_WINDOW::ExecuteByDaemon() {
-    NotAvailable("ExecuteByDaemon");
-    return 0;
+    if (!MayStart(1)) return 0;
+    if (!execDaemon) execDaemon = std::make_unique<EXEC_DAEMON_WINDOW>();
+    const char* startup = zcfg_dbase().Get("BATCH STARTUP");
+    if (!execDaemon->QueryDaemons(startup ? startup : "")) {
+        if (UI_EVENT_MANAGER* events = event_manager()) events->Put(UI_EVENT(CMD_EXEC));
+        return 0;
+    }
+    if (execDaemon->DoModal() != 1) {
+        ExecuteQuery();
+        return 0;
+    }
+    EXEC_OPTIONS options;
+    options.Clear();
+    execDaemon->Get(options);
+    if (project->List().CreateCommands(project->ZoneDir()) != 0) return 0;
+    if (!project->Config().DirectUpdate() && !SaveWorkzone()) return 0;
+    Event(UI_EVENT(CMD_QMONITOR));
+    if (options.display != 2) {
+        const char* display = std::getenv("DISPLAY");
+        options.display_text = display ? display : "";
+    }
+    // The daemon takes only a zone with its identity; the first look-up of the zone's temporary
+    // directory draws one.
+    if (!file_exists((std::string(project->ZoneDir()) + "workzone.num").c_str())) {
+        reset_temp_directory();
+        Wgetenv("TMP");
+    }
+    project->List().DaemonExecute(project->ZoneDir(), options);
+    return 1;
 }
 
 void MAIN_WINDOW::SetTvktravExecuteStatus(int status) {
