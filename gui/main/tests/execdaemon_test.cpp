@@ -168,24 +168,14 @@ struct Tool {
     pid_t pid = -1;
 };
 
-// Waits for what another process does (at most 20 s).
-bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
 TEST_F(ExecDaemon, TheServerIsAskedForItsDaemonsAndAgainOnOk) {
     testkit::YieldingClock clock;  // the programs take real time
     Tool qserver("qserver", {});
-    ASSERT_TRUE(WaitFor([] { return batch_send_listhosts(1) == 0; })) << "the server listens";
+    ASSERT_TRUE(testkit::wait_for_process_work([] { return batch_send_listhosts(1) == 0; })) << "the server listens";
     // The server takes a daemon only under a name of the address it comes from.
     Tool first("qdaemon", {"-n", "localhost"});
     Tool second("qdaemon", {});
-    ASSERT_TRUE(WaitFor([] { return batch_send_listhosts(1) == 0 && batch_header_get()->count == 2; }));
+    ASSERT_TRUE(testkit::wait_for_process_work([] { return batch_send_listhosts(1) == 0 && batch_header_get()->count == 2; }));
 
     EXEC_DAEMON_WINDOW window;
     EXPECT_EQ(window.QueryDaemons(""), 1);

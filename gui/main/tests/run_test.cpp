@@ -25,6 +25,7 @@
 #include "model/tpdetails.h"
 #include "model/tpparams.h"
 #include "model/zonerec.h"
+#include "testkit/procs.h"
 
 namespace {
 
@@ -67,14 +68,7 @@ struct Running : WindowFixture {
         main.UpdateTitle();
     }
 
-    // Waits for what another process does (at most 20 s): true when it came.
-    static bool WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 20000; ++i) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return testkit::wait_for_process_work(done); }
     // The run's end as the polls find it (each poll reaps an ended run).
     static void AwaitEnd(MAIN_WINDOW& main) {
         ASSERT_TRUE(WaitFor([&] {
