@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <ctime>
@@ -26,9 +22,8 @@
 #include "gui/kit/lists.h"
 #include "gui/main/mainhelp.h"
 #include "gui/main/tests/menuconfig.h"
+#include "gui/main/tests/queuetools.h"
 #include "testkit/procs.h"
-
-extern char** environ;
 
 namespace {
 
@@ -142,39 +137,13 @@ TEST_F(ExecDaemon, NoServerAndNoStartGivesZero) {
     EXPECT_NE(said.find("No batch queue server answers. Start it?"), std::string::npos) << said;
 }
 
-// A program of the build's tools, in its own process group, ended with its group.
-struct Tool {
-    Tool(const std::string& name, std::vector<std::string> args) {
-        const std::string path = testkit::binary_dir() + "/tools/" + name;
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~Tool() {
-        if (pid <= 0) return;
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    pid_t pid = -1;
-};
-
 TEST_F(ExecDaemon, TheServerIsAskedForItsDaemonsAndAgainOnOk) {
     testkit::YieldingClock clock;  // the programs take real time
-    Tool qserver("qserver", {});
+    queuetest::Tool qserver("qserver", {});
     ASSERT_TRUE(testkit::wait_for_process_work([] { return batch_send_listhosts(1) == 0; })) << "the server listens";
     // The server takes a daemon only under a name of the address it comes from.
-    Tool first("qdaemon", {"-n", "localhost"});
-    Tool second("qdaemon", {});
+    queuetest::Tool first("qdaemon", {"-n", "localhost"});
+    queuetest::Tool second("qdaemon", {});
     ASSERT_TRUE(testkit::wait_for_process_work([] { return batch_send_listhosts(1) == 0 && batch_header_get()->count == 2; }));
 
     EXEC_DAEMON_WINDOW window;

@@ -16,9 +16,12 @@
 #include "gui/fixture/windowfixture.h"
 #include "gui/main/mainwin.h"
 #include "gui/main/tests/menuconfig.h"
+#include "gui/main/tests/queuetools.h"
+#include "gui/main/execdaemon.h"
 #include "gui/main/worklist.h"
 #include "gui/toolkit/errsys.h"
 #include "gui/toolkit/filebutton.h"
+#include "batch/batchcli.h"
 #include "model/cfgdbase.h"
 #include "model/partgeom.h"
 #include "model/project.h"
@@ -294,6 +297,61 @@ TEST_F(Running, WhileIdleAModelEditIsPickedUpOnceAndTheGeometryMarkerAsksOnce) {
     EXPECT_EQ(asked, (std::vector<std::string>{"Part geometry changed", "Part geometry changed", "Locked toolpaths",
                                                "Part geometry changed"}));
     EXPECT_EQ(marker(), "1");
+}
+
+// A run through the batch queue on loopback: the queue server and a daemon of the build, which runs
+// each operation's command entry through daemoncmd; the operations stay submitted until the batch
+// information file says they are done.
+TEST_F(Running, ADaemonRunIsFollowedUntilTheBatchFileSaysDone) {
+    testkit::YieldingClock clock;  // the queue's programs take real time
+    testkit::ScopedEnv server{"TVK_BATCH_SERVER", ("127.0.0.1:" + std::to_string(testkit::free_port())).c_str()};
+    testkit::TempDir conf;
+    testkit::ScopedEnv confEnv{"TVKCONF", conf.str().c_str()};
+    testkit::write_file(conf.file("workzone.num"), "0000a000\n");  // the counter the identities come from
+    testkit::ScopedEnv daemons{"TVK_BATCH_CLIENT", "4"};
+    // The procedures' interpreter is the stand-in: each command ends at once, and well, and records
+    // nothing.
+    testkit::ScopedEnv interpreter{"TVKCMD", (testkit::binary_dir() + "/model/zwzrun").c_str()};
+    MAIN_WINDOW main;
+    OpenZone(main, "zwzrun", "queued");
+    queuetest::Tool qserver("qserver", {});
+    ASSERT_TRUE(WaitFor([] { return batch_send_listhosts(1) == 0; }));
+    queuetest::Tool daemon("qdaemon", {"-n", "localhost"});
+    ASSERT_TRUE(WaitFor([] { return batch_send_listhosts(1) == 0 && batch_header_get()->count == 1; }));
+
+    const std::string zone = main.project->ZoneDir();
+    ASSERT_FALSE(fs::exists(zone + "workzone.num")) << "no program ran in the zone yet";
+    Press("OK");
+    EXPECT_EQ(main.ExecuteByDaemon(), 1);
+    EXPECT_TRUE(main.execDaemon->PlainShown()) << "one daemon";
+    EXPECT_TRUE(fs::exists(zone + "workzone.num")) << "the zone has its identity before it is submitted";
+    const ZWZ_ITEM* first = main.project->List().First(ZWZ_TOOLPATH);
+    EXPECT_GT(first->OperationCommand(ZOT_TP_CALC), 0);
+    EXPECT_EQ(main.runProcessId, 0) << "a daemon run is followed through the states alone";
+
+    // Until the daemon's commands are done the operations are submitted (or executing).
+    const auto done = [&] {
+        for (const ZWZ_ITEM* item = main.project->List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH))
+            if (item->GetOpStat(ZOT_TP_CALC) != WS_CALCULATED) return false;
+        return true;
+    };
+    std::string seen;
+    ASSERT_TRUE(WaitFor([&] {
+        const bool finished = done();
+        main.PollRunningCalc();
+        if (!finished) {
+            const std::string states = States(main);
+            if (states.find('+') != std::string::npos) seen = states;
+        }
+        return finished;
+    })) << States(main);
+    EXPECT_EQ(seen, "") << "done before the batch file said so";
+    EXPECT_EQ(States(main), "C! C!") << "the computations' own records say nothing yet";
+    // The procedures' state writer records each computation in its toolpath's journal.
+    for (const ZWZ_ITEM* item = main.project->List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH))
+        ASSERT_EQ(item->ToolpathDetails()->StoreState(TP_STATE::CALC, WS_CALCULATED), 0);
+    main.PollRunningCalc();
+    EXPECT_EQ(States(main), "C+ C+");
 }
 
 }  // namespace
