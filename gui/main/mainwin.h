@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/wsystem.h"
 #include "gui/kit/event_manager.h"
 #include "gui/main/cutlist.h"
 #include "gui/main/envedit.h"
@@ -171,6 +172,11 @@ enum : int {
 // The zone name of the title: the directory's last component, an over-long one cut to 74
 // characters and "...".
 std::string title_zone_name(const char* directory);
+
+// The start of a local run: the console's place and size from CALCSIZE ("%d*%d@%d,%d", else 300 by
+// 100 at 10, 10), and the command started from the directory (the process id, or -1).
+void calc_console_hook(const char* command, tvk::StartupRecord& record);
+int run_in_directory(const char* directory, const char* command, const char* title, int flags);
 
 // The timer's period and its event.
 inline constexpr int kMainTimerMs = 5000;

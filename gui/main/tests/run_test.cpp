@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "model/tpdetails.h"
 #include "model/tpparams.h"
 #include "model/zonerec.h"
+#include "testkit/chainzone.h"
 #include "testkit/procs.h"
 
 namespace {
@@ -352,6 +354,77 @@ TEST_F(Running, ADaemonRunIsFollowedUntilTheBatchFileSaysDone) {
         ASSERT_EQ(item->ToolpathDetails()->StoreState(TP_STATE::CALC, WS_CALCULATED), 0);
     main.PollRunningCalc();
     EXPECT_EQ(States(main), "C+ C+");
+}
+
+TEST_F(Running, TheConsoleOfARunTakesItsPlaceFromCalcSize) {
+    const struct {
+        const char* value;
+        int x, y, width, height;
+    } cases[] = {
+        {"640*200@0,0", 0, 0, 640, 200},
+        {"640x200@0,0", 10, 10, 300, 100},  // not the form: the default
+        {"", 10, 10, 300, 100},
+    };
+    for (const auto& c : cases) {
+        SetConfig("CALCSIZE", c.value);
+        tvk::StartupRecord record;
+        calc_console_hook("", record);
+        EXPECT_EQ((std::vector<int>{record.x, record.y, record.width, record.height}),
+                  (std::vector<int>{c.x, c.y, c.width, c.height}))
+            << c.value;
+        EXPECT_EQ(record.buffer_columns, 80);
+        EXPECT_EQ(record.buffer_rows, 200);
+        EXPECT_EQ(record.fill_attribute, 0xF0);
+    }
+}
+
+// The computation chain's own programs through a work zone that zmkzone made: the procedures record
+// each computation where the model reads it back, "C+" for one that ran to its end and "C*" for one
+// that stopped on a failing line. Skipped without the example's part, as the chain's tests are.
+using RunningChain = Running;
+
+TEST_F(RunningChain, TheRealProgramsReadBackAsTheirProceduresEnded) {
+    const testkit::TempDir dir;
+    const testkit::Chain chain(dir);
+    const std::string part = testkit::example_part(testkit::chain_examples().front(), dir.str());
+    if (part.empty()) GTEST_SKIP() << "the example's part is missing";
+    const auto made = chain.make_zone(part, "zone", {"-d", "10", "-r", "1", "-z", "8", "-s", "4", "-t", "0.5", "-p"});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const std::string zone = chain.zone("zone") + "/";
+    if (!fs::exists(zone + "workzone.dat")) GTEST_SKIP() << "zmkzone makes no item list for the work-zone manager here";
+    std::list<testkit::ScopedEnv> environment;
+    for (const auto& [name, value] : testkit::chain_env(dir.str(), chain.zone("zone")))
+        environment.emplace_back(name, value ? value->c_str() : nullptr);
+    // The installation of the chain, its work file as zmkzone wrote it.
+    const std::string config = dir.file("install/config/menu97.cfg");
+    std::string text = testkit::read_file(config);
+    text.replace(text.find("DIRECT UPDATE = off"), 19, "DIRECT UPDATE = on");
+    testkit::write_file(config, text);
+    free_configuration();
+    ASSERT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
+    ASSERT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
+
+    MAIN_WINDOW main;
+    ZPROJECT& project = *main.project;
+    ASSERT_EQ(project.Open(nullptr, nullptr, zone.c_str(), ZPROJECT_WORKZONE), 0) << reports.last_error();
+    ASSERT_EQ(project.SetZoneEnv(zone.c_str()), 0);
+    for (ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH))
+        item->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+    // The plunge roughing's procedure stops on its first line: its parameter file is damaged.
+    const std::string par = testkit::read_file(zone + "outil2.par");
+    testkit::write_file(zone + "outil2.par", par.substr(0, par.size() / 2));
+
+    ASSERT_EQ(main.Execute(0), 1) << reports.last_error();
+    ASSERT_GT(main.runProcessId, 0);
+    ASSERT_TRUE(testkit::wait_for_process_work(
+        [&] {
+            main.PollRunningCalc();
+            return main.runProcessId == 0;
+        },
+        300))
+        << "the run ended";
+    EXPECT_EQ(States(main), "C+ C*");
+    EXPECT_TRUE(fs::exists(zone + "outil1.res"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "model/project.h"
 #include "model/tpdetails.h"
 #include "model/tpparams.h"
+#include "model/zonerec.h"
 #include "testkit/procs.h"
 
 namespace {
@@ -105,7 +106,7 @@ struct ZonedeskRun : Zonedesk {
     std::vector<std::string> said;  // the texts of the boxes answered
 };
 
-TEST_F(ZonedeskRun, ComputesLocallyThroughTheWorkListAndReadsTheStatesBackOnTheTick) {
+TEST_F(ZonedeskRun, ComputesLocallyThroughTheWorkListReadsTheStatesBackOnTheTickAndWatchesWhileIdle) {
     UseStandIn("zwzrun");
     const std::string dir = start.file("job 1") + "/";  // a blank in the zone's path
     int pid = 0;
@@ -133,10 +134,37 @@ TEST_F(ZonedeskRun, ComputesLocallyThroughTheWorkListAndReadsTheStatesBackOnTheT
             EXPECT_EQ(States(), "C+ C+");
             EXPECT_TRUE(Shows("Idle")) << ScreenText();
             EXPECT_FALSE(fs::exists(dir + "tvktrav.bat")) << "DELETE BATCH";
+            // While idle, the viewer's model edit of the first toolpath.
+            main_window()->project->List().First(ZWZ_TOOLPATH)->SetOperationEnabled(ZOT_TP_MODEDIT, 1);
+            testkit::write_file(dir + "outil1.edt", "");
         })
+        .Advance(kMainTimerMs)
+        .Do([] {
+            const ZWZ_ITEM* first = main_window()->project->List().First(ZWZ_TOOLPATH);
+            EXPECT_EQ(DTUI_WZITEM::StateCode(ZOT_TP_MODEDIT, first->OperationFlags(ZOT_TP_MODEDIT)), "M-");
+            EXPECT_TRUE(Shows("M-")) << ScreenText();
+            // The viewer changed the part geometry.
+            zone_set_dir(main_window()->project->ZoneDir());
+            wz_zone_open();
+            zone_record_delete(0, 90);
+            zone_record_write(-1, 90, "2");
+            wz_zone_close();
+        })
+        .Advance(kMainTimerMs);
+    Answer("OK");
+    env.input.Do([] {
+        char marker[257] = {};
+        wz_zone_open();
+        zone_record_read(0, 90, marker, sizeof marker);
+        wz_zone_close();
+        EXPECT_STREQ(marker, "1");
+    })
+        .Advance(kMainTimerMs)
         .Send(L_EXIT);
     EXPECT_EQ(Run(), 0);
     EXPECT_NE(pid, 0);
+    ASSERT_EQ(said.size(), 1u) << "one question about the part geometry";
+    EXPECT_NE(said[0].find("changed in the viewer"), std::string::npos) << said[0];
 }
 
 // The lines of the waiting stand-in's process ids: one per computation started.
