@@ -125,8 +125,18 @@ int MAIN_WINDOW::Execute(int useQueue) {
         return 0;
     }
     std::string command;
-    if (useQueue) command = zcfg_dbase().Get("BATCHQUEUE") ? zcfg_dbase().Get("BATCHQUEUE") : "";
-    else command = std::string("./") + (zcfg_dbase().Get("WORKFILE") ? zcfg_dbase().Get("WORKFILE") : "");
+    if (useQueue) {
+        command = zcfg_dbase().Get("BATCHQUEUE") ? zcfg_dbase().Get("BATCHQUEUE") : "";
+    } else {
+        // The work file the save wrote: named from the zone when it lies there; one elsewhere is
+        // run by its path, which must hold no blank (it would split the command).
+        const std::string zone = project->ZoneDir(), work = project->Config().WorkFile();
+        command = work.compare(0, zone.size(), zone) == 0 ? "./" + work.substr(zone.size()) : work;
+        if (command.find(' ') != std::string::npos) {
+            DTUI_ErrorBox(this, "ERR_WEXSTARTFAILED", command);
+            return 0;
+        }
+    }
     if (!options.command.empty()) command += " " + options.command;
 
     const auto submitted = [this](int from, int to) {

@@ -21,6 +21,7 @@
 #include "gui/kit/fields.h"
 #include "gui/kit/lists.h"
 #include "gui/main/mainhelp.h"
+#include "gui/toolkit/msgbox.h"
 #include "gui/main/tests/menuconfig.h"
 #include "gui/main/tests/queuetools.h"
 #include "testkit/procs.h"
@@ -127,6 +128,36 @@ TEST_F(ExecDaemon, TheAnswerIsCheckedAndGiven) {
     window.Get(options);
     EXPECT_EQ(options.start_time, 0);
     EXPECT_EQ(options.display, 1);
+}
+
+// The next box shown is answered with the button of that label; its title is noted.
+void Press(zkit::harness::KitTestEnv<ZEVENT_MANAGER, ZWINDOW_MANAGER>& env, std::vector<std::string>& titles,
+           const std::string& label) {
+    env.input.Do([&env, &titles, label] {
+        UIW_WINDOW* box = env.windows.Current();
+        ASSERT_NE(box, nullptr);
+        if (auto* t = box->Find([](const UI_WINDOW_OBJECT& o) { return o.Inherits(ID_TITLE); })) titles.push_back(t->text);
+        UI_WINDOW_OBJECT* pressed = box->Find([&](const UI_WINDOW_OBJECT& o) {
+            return o.Inherits(ID_BUTTON) && !o.Inherits(ID_SYSTEM_BUTTON) && o.text == label;
+        });
+        ASSERT_NE(pressed, nullptr) << label;
+        static_cast<UIW_BUTTON*>(pressed)->Select();
+    });
+}
+
+TEST_F(ExecDaemon, WithoutAServerItsStartIsOfferedInAProcessWindow) {
+    MSGBOX_ERROR_SYSTEM boxes(nullptr, &env.windows);
+    DTUI_WINDOW::errorSystem = &boxes;
+    // The server's command runs in the process window until the user aborts it; then the server is
+    // asked again, and No ends the query.
+    std::vector<std::string> titles;
+    EXEC_DAEMON_WINDOW window;
+    Press(env, titles, "Yes");
+    Press(env, titles, "Abort");
+    Press(env, titles, "No");
+    EXPECT_EQ(window.QueryDaemons((testkit::binary_dir() + "/tools/qserver -a").c_str()), 0);
+    DTUI_WINDOW::errorSystem = nullptr;
+    EXPECT_EQ(titles, (std::vector<std::string>{"Error", "Batch queue server", "Error"}));
 }
 
 TEST_F(ExecDaemon, NoServerAndNoStartGivesZero) {

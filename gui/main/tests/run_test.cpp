@@ -218,7 +218,7 @@ TEST_F(Running, AnErrorSeenByAPollAsksOnceAtTheEnd) {
 TEST_F(Running, AStartThatFailsPutsTheOperationsBackToDo) {
     MAIN_WINDOW main;
     OpenZone(main, "zwzrun");
-    SetConfig("WORKFILE", "missing.bat");
+    main.project->Config().SetWorkFile((std::string(main.project->ZoneDir()) + "missing.bat").c_str());
     testing::internal::CaptureStdout();
     EXPECT_EQ(main.Execute(0), 1);
     const std::string said = testing::internal::GetCapturedStdout();
@@ -226,6 +226,13 @@ TEST_F(Running, AStartThatFailsPutsTheOperationsBackToDo) {
     EXPECT_EQ(main.runProcessId, 0);
     EXPECT_EQ(States(main), "C- C-");
     EXPECT_EQ(main.IsExecuting(0), 0) << "the next edit is not refused";
+
+    // A work file outside the zone whose path holds a blank is never split into another command.
+    main.project->Config().SetWorkFile(root.file("other place/run.bat").c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(main.Execute(0), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("could not be started"), std::string::npos);
+    EXPECT_EQ(States(main), "C- C-");
 }
 
 TEST_F(Running, CancelEndsTheRunAndEveryProcessItStarted) {
@@ -354,6 +361,31 @@ TEST_F(Running, ADaemonRunIsFollowedUntilTheBatchFileSaysDone) {
         ASSERT_EQ(item->ToolpathDetails()->StoreState(TP_STATE::CALC, WS_CALCULATED), 0);
     main.PollRunningCalc();
     EXPECT_EQ(States(main), "C+ C+");
+}
+
+TEST_F(Running, TheQueueCommandAndASecondRunFollowTheirSwitches) {
+    MAIN_WINDOW main;
+    OpenZone(main, "zwzslow");
+    const std::string zone = main.project->ZoneDir();
+    ASSERT_EQ(main.Execute(0), 1);
+    const int first = main.runProcessId;
+    ASSERT_GT(first, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(main.Execute(0), 0) << "one run at a time";
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("A computation is already running."), std::string::npos);
+
+    // With MULTIPLE EXECUTE a second run starts; with USEQUEUE it is the queue's command.
+    SetConfig("MULTIPLE EXECUTE", "on");
+    SetConfig("USEQUEUE", "on");
+    SetConfig("BATCHQUEUE", testkit::binary_dir() + "/model/zwzrun queued");
+    for (ZWZ_ITEM* item = main.project->List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH))
+        item->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+    ASSERT_EQ(main.Execute(1), 1);
+    EXPECT_NE(main.runProcessId, first);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(zone + "zwzrun.log") && testkit::read_file(zone + "zwzrun.log").find("queued") != std::string::npos; }));
+    testkit::write_file(zone + "zwzslow.go", "");
+    AwaitEnd(main);
+    EXPECT_TRUE(WaitFor([&] { return testkit::process_ended(first); })) << "the first run ends too";
 }
 
 TEST_F(Running, TheConsoleOfARunTakesItsPlaceFromCalcSize) {
