@@ -388,6 +388,20 @@ TEST_F(Running, TheQueueCommandAndASecondRunFollowTheirSwitches) {
     EXPECT_TRUE(WaitFor([&] { return testkit::process_ended(first); })) << "the first run ends too";
 }
 
+TEST_F(Running, ReadingTheStatesAgainTakesWhatTheRecordsSay) {
+    MAIN_WINDOW main;
+    OpenZone(main, "zwzrun");
+    ZWZ_ITEM* first = main.project->List().First(ZWZ_TOOLPATH);
+    ZWZ_ITEM* second = first->Next(ZWZ_TOOLPATH);
+    first->SetOperationState(ZOT_TP_CALC, ZIS_SUBMITTED, 0);
+    second->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+    second->SetInSync(0);
+    ASSERT_EQ(first->ToolpathDetails()->StoreState(TP_STATE::CALC, WS_CALCERROR), 0);
+    ASSERT_EQ(second->ToolpathDetails()->StoreState(TP_STATE::CALC, WS_CALCERROR), 0);
+    main.Event(UI_EVENT(CMD_WZ_REFRESH));
+    EXPECT_EQ(States(main), "C* C+") << "a submitted item reads again; a changed one keeps what it has";
+}
+
 TEST_F(Running, TheConsoleOfARunTakesItsPlaceFromCalcSize) {
     const struct {
         const char* value;
