@@ -195,4 +195,33 @@ TEST_F(ExecDaemon, TheServerIsAskedForItsDaemonsAndAgainOnOk) {
     EXPECT_EQ(window.CanClose(), 1);
 }
 
+// A server without daemons is asked again after each pause, and the event loop goes on in the
+// pauses: the screen is never frozen while the query waits.
+struct KeyTaker : UIW_WINDOW {
+    KeyTaker() : UIW_WINDOW(0, 0, 20, 5) {}
+    int Event(const UI_EVENT& event) override {
+        if (event.type == E_KEY) ++keys;
+        return UIW_WINDOW::Event(event);
+    }
+    int keys = 0;
+};
+
+TEST_F(ExecDaemon, AServerWithoutDaemonsIsAskedAgainWhileTheEventsGoOn) {
+    testkit::YieldingClock clock;
+    queuetest::Tool qserver("qserver", {});
+    ASSERT_TRUE(testkit::wait_for_process_work([] { return batch_send_listhosts(1) == 0; }));
+    KeyTaker taker;
+    env.windows.Add(&taker);
+    EXEC_DAEMON_WINDOW window;
+    window.roundPauseMs = 2;
+    UI_EVENT key(E_KEY);
+    key.key = 'k';
+    env.events.Put(key);
+    EXPECT_EQ(window.QueryDaemons(""), 1);
+    EXPECT_EQ(taker.keys, 1) << "the key was handled during a pause";
+    EXPECT_TRUE(window.PlainShown());
+    EXPECT_STREQ(window.PlainField()->DataGet(), "") << "no daemon: nothing to choose";
+    env.windows.Subtract(&taker);
+}
+
 }  // namespace
