@@ -168,6 +168,26 @@ TEST_F(Running, TheWorkListShowsTheOperationsToDoAndMakesTheRowsTheSetToDo) {
 
     WORKLIST_WINDOW daemon(1);
     EXPECT_NE(GetChildByNumber(&daemon, WL_EXECUTE_DAEMON), nullptr);
+
+    // Over an existing file the save asks: No writes nothing and keeps the work file's name.
+    window.Set(&project);
+    testkit::write_file(other, "kept\n");
+    window.FileField()->SetPath(other.c_str());
+    project.Config().SetWorkFile(root.file("before.bat").c_str());
+    Press("No");
+    window.Save();
+    EXPECT_EQ(testkit::read_file(other), "kept\n");
+    EXPECT_STREQ(project.Config().WorkFile(), root.file("before.bat").c_str());
+    Press("Yes");
+    window.Save();
+    EXPECT_NE(testkit::read_file(other), "kept\n");
+    EXPECT_EQ(asked.size(), 2u) << "asked each time";
+    // A directory is no file to ask about: the write fails.
+    window.FileField()->SetPath(root.str().c_str());
+    testing::internal::CaptureStdout();
+    window.Save();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("could not be written"), std::string::npos);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(Running, ALocalRunIsSubmittedThenReadBackAndItsWorkFileGoesWithDeleteBatch) {
