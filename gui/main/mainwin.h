@@ -43,6 +43,8 @@
 class DSO_OBJECT;
 class EXEC_DAEMON_WINDOW;
 class WORKLIST_WINDOW;
+class PG_WINDOW;
+class WOP;
 class TPD_MASK;
 class ZM_TOOLPATH_DETAILS;
 class ZONE_LOCK;
@@ -323,6 +325,21 @@ public:
     void EditPartGeometry(DTUI_WZITEM* row);
     // kind 2 (toolpaths); lock 1 / 0.
     void LockToolpaths(int kind, int lock);
+    // The change level of an edit turned into the item's operation states (5: no longer valid).
+    void ObjTpChanged(ZWZ_ITEM* item, int level);
+    // The edit command of the row's item type.
+    void EditByType(DTUI_WZITEM* row);
+    // The undo project becomes a copy of the project.
+    void TakeUndoSnapshot();
+    // The last selected row, or null.
+    DTUI_WZITEM* CurrentRow() const;
+    int CountSelectedToolpathsWith(int bits) const;
+    // The operation window, made on first use.
+    WOP& OperationWindow();
+    static constexpr int kLevelInvalid = 5;
+    std::unique_ptr<WOP> operationWindow;
+    std::unique_ptr<TPD_MASK> changeMask;      // the mask of a multiple edit
+    std::unique_ptr<PG_WINDOW> partGeometryWindow;
 
     // --- renumbering (mainwin_renumber.cpp) ------------------------------------------------------
     void Renumber();

@@ -1,5 +1,6 @@
 #include "gui/main/statbar.h"
 
+#include "gui/main/pgdialog.h"
 #include "gui/main/worklist.h"
 
 #include <cstdlib>
@@ -122,4 +123,5 @@ void register_main_window_classes() {
     ZRegisterObjectClass(3517, NewTvkStatBar);
     register_item_list_class();
     register_worklist_class();
+    register_pg_file_view_class();
 }
