@@ -21,37 +21,17 @@ using strategytest::text_of;
 
 using Contours = paramtest::ParamTest;
 
-TEST_F(Contours, ThePopupsBindEveryFieldAndText) {
-    for (const char* name : {"PWIN_C3D_MACHINE_METHOD", "PWIN_HSM_ISLAND_OPTIONS", "PWIN_FLATS_AREAS"}) {
-        PgDebugCapture debug;
-        TpParametersWindow window(name);
-        EXPECT_EQ(window.woStatus & WOS_READ_ERROR, 0u) << name;
-        for (int type : {601, 207, 209}) {
-            TOOLPATH_RECORD record = record_of(type);
-            window.Information(PGA_LOAD, &record);
-        }
-        EXPECT_EQ(debug.Lines(), std::vector<std::string>{}) << name;
-    }
-}
-
-TEST_F(Contours, ThePopupButtonsOpenTheirWindows) {
+TEST_F(Contours, ThePopupsBindAndTheirButtonsOpenThem) {
+    strategytest::expect_popups_bind({"PWIN_C3D_MACHINE_METHOD", "PWIN_HSM_ISLAND_OPTIONS", "PWIN_FLATS_AREAS"},
+                                     {601, 207, 209});
     TpParametersWindow page("SPECIFIQUE");
-    const struct {
-        const char* group;
-        int button;
-        const char* popup;
-        std::vector<const char*> inside;
-    } buttons[] = {
-        {"G_C3D_METHODS", 350, "PWIN_C3D_MACHINE_METHOD", {"G_C3D_MACHINING_METHOD", "G_C3D_HI_LO", "G_C3D_HI_LO_OPTIONS"}},
-        {"G_HSM_ROUGH_990", 504, "PWIN_HSM_ISLAND_OPTIONS", {"G_HSM_ISLAND_METHOD"}},
-        {"G_FLATS_OPTIONS", 482, "PWIN_FLATS_AREAS", {"G_FLATS_AREAS"}},
-    };
-    for (const auto& b : buttons) {
-        auto& button = dynamic_cast<POPUP_BUTTON&>(*group_of(page, b.group).Get(b.button));
-        ASSERT_NE(button.Window(), nullptr) << b.popup;
-        EXPECT_EQ(button.Window()->stringID, b.popup);
-        for (const char* group : b.inside) EXPECT_NE(button.Window()->Get(std::string(group)), nullptr) << group;
-    }
+    strategytest::expect_buttons_open(
+        page, {
+                  {"G_C3D_METHODS", 350, "PWIN_C3D_MACHINE_METHOD",
+                   {"G_C3D_MACHINING_METHOD", "G_C3D_HI_LO", "G_C3D_HI_LO_OPTIONS"}},
+                  {"G_HSM_ROUGH_990", 504, "PWIN_HSM_ISLAND_OPTIONS", {"G_HSM_ISLAND_METHOD"}},
+                  {"G_FLATS_OPTIONS", 482, "PWIN_FLATS_AREAS", {"G_FLATS_AREAS"}},
+              });
 }
 
 // --- 3D contour -----------------------------------------------------------------------------------

@@ -26,31 +26,13 @@ struct Roughing : paramtest::ParamTest {
     PG& Group(const char* name) { return group_of(page, name); }
 };
 
-TEST_F(Roughing, ThePopupsBindEveryFieldAndText) {
-    for (const char* name : {"PWIN_RPO_OPTIONS", "PWIN_RPZ_OPTIMISATION"}) {
-        PgDebugCapture debug;
-        TpParametersWindow window(name);
-        EXPECT_EQ(window.woStatus & WOS_READ_ERROR, 0u) << name;
-        for (int type : {502, 504, 506}) {
-            TOOLPATH_RECORD record = record_of(type);
-            window.Information(PGA_LOAD, &record);
-        }
-        EXPECT_EQ(debug.Lines(), std::vector<std::string>{}) << name;
-    }
-    const struct {
-        const char* group;
-        int button;
-        const char* popup;
-    } buttons[] = {
-        {"G_REM_OPTIONS", 138, "PWIN_RPO_OPTIONS"},
-        {"G_RPZ_OPTIMISE", 367, "PWIN_RPZ_OPTIMISATION"},
-        {"G_REMACHINE", 257, "PWIN_REFERENCE_CUTTER"},
-    };
-    for (const auto& b : buttons) {
-        auto& button = dynamic_cast<POPUP_BUTTON&>(*Group(b.group).Get(b.button));
-        ASSERT_NE(button.Window(), nullptr) << b.popup;
-        EXPECT_EQ(button.Window()->stringID, b.popup);
-    }
+TEST_F(Roughing, ThePopupsBindAndTheirButtonsOpenThem) {
+    strategytest::expect_popups_bind({"PWIN_RPO_OPTIONS", "PWIN_RPZ_OPTIMISATION"}, {502, 504, 506});
+    strategytest::expect_buttons_open(page, {
+        {"G_REM_OPTIONS", 138, "PWIN_RPO_OPTIONS", {"G_RPO_COMPOSITE_DETAILS"}},
+        {"G_RPZ_OPTIMISE", 367, "PWIN_RPZ_OPTIMISATION", {"G_RPZ_OPTIMISE_DETAILS"}},
+        {"G_REMACHINE", 257, "PWIN_REFERENCE_CUTTER", {"G_REFERENCE_CUTTER"}},
+    });
 }
 
 // --- the smallest pocket width --------------------------------------------------------------------

@@ -22,41 +22,19 @@ using strategytest::text_of;
 
 using Slopes = paramtest::ParamTest;
 
-TEST_F(Slopes, ThePopupsBindEveryFieldAndText) {
-    for (const char* name : {"PWIN_MACHINING_METHOD", "PWIN_MILLING_CYCLE", "PWIN_LHF_STOCK", "PWIN_LHF_MILLING_CYCLE"}) {
-        PgDebugCapture debug;
-        TpParametersWindow window(name);
-        EXPECT_EQ(window.woStatus & WOS_READ_ERROR, 0u) << name;
-        for (int type : {201, 208, 402}) {
-            TOOLPATH_RECORD record = record_of(type);
-            window.Information(PGA_LOAD, &record);
-        }
-        EXPECT_EQ(debug.Lines(), std::vector<std::string>{}) << name;
-    }
-}
-
-TEST_F(Slopes, ThePopupButtonsOpenTheirWindows) {
+TEST_F(Slopes, ThePopupsBindAndTheirButtonsOpenThem) {
+    strategytest::expect_popups_bind(
+        {"PWIN_MACHINING_METHOD", "PWIN_MILLING_CYCLE", "PWIN_LHF_STOCK", "PWIN_LHF_MILLING_CYCLE"}, {201, 208, 402});
     TpParametersWindow general("GENERAL");
+    strategytest::expect_buttons_open(general, {
+        {"G_MACHINING_PARAMETERS", 286, "PWIN_MACHINING_METHOD", {"G_MACHINING_METHOD"}},
+        {"G_MACHINING_PARAMETERS", 259, "PWIN_MILLING_CYCLE", {"G_MILLING_CYCLE"}},
+    });
     TpParametersWindow page("SPECIFIQUE");
-    const struct {
-        TpParametersWindow& window;
-        const char* group;
-        int button;
-        const char* popup;
-        const char* inside;
-    } buttons[] = {
-        {general, "G_MACHINING_PARAMETERS", 286, "PWIN_MACHINING_METHOD", "G_MACHINING_METHOD"},
-        {general, "G_MACHINING_PARAMETERS", 259, "PWIN_MILLING_CYCLE", "G_MILLING_CYCLE"},
-        {page, "G_LHF_STOCK", 339, "PWIN_LHF_STOCK", "G_LHF_STOCK_DETAILS"},
-        {page, "G_LHF_STOCK", 353, "PWIN_LHF_MILLING_CYCLE", "G_LHF_MILLING_CYCLE"},
-    };
-    for (const auto& b : buttons) {
-        PG& group = group_of(b.window, b.group);
-        auto& button = dynamic_cast<POPUP_BUTTON&>(*group.Get(b.button));
-        ASSERT_NE(button.Window(), nullptr) << b.popup;
-        EXPECT_EQ(button.Window()->stringID, b.popup);
-        EXPECT_NE(button.Window()->Get(std::string(b.inside)), nullptr) << b.inside;
-    }
+    strategytest::expect_buttons_open(page, {
+        {"G_LHF_STOCK", 339, "PWIN_LHF_STOCK", {"G_LHF_STOCK_DETAILS"}},
+        {"G_LHF_STOCK", 353, "PWIN_LHF_MILLING_CYCLE", {"G_LHF_MILLING_CYCLE"}},
+    });
 }
 
 // --- the slopes -----------------------------------------------------------------------------------

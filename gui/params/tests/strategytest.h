@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,36 @@ inline std::vector<std::string> errors_of(PG& group, TOOLPATH_RECORD& record) {
     std::vector<std::string> texts;
     for (const grouptest::Error& e : grouptest::validate(group, record)) texts.push_back(e.text);
     return texts;
+}
+
+// Each popup loads without a binding fault or a missing text, for records of each type.
+inline void expect_popups_bind(std::initializer_list<const char*> names, std::initializer_list<int> types) {
+    for (const char* name : names) {
+        PgDebugCapture debug;
+        TpParametersWindow window(name);
+        EXPECT_EQ(window.woStatus & zkit::WOS_READ_ERROR, 0u) << name;
+        for (int type : types) {
+            TOOLPATH_RECORD record = fieldstate::record_of(type);
+            window.Information(PGA_LOAD, &record);
+        }
+        EXPECT_EQ(debug.Lines(), std::vector<std::string>{}) << name;
+    }
+}
+
+// A popup button of a group, the window it opens and the groups that window holds.
+struct PopupButton {
+    const char* group;
+    int button;
+    const char* popup;
+    std::vector<const char*> inside;
+};
+inline void expect_buttons_open(TpParametersWindow& window, std::initializer_list<PopupButton> buttons) {
+    for (const PopupButton& b : buttons) {
+        auto& button = dynamic_cast<POPUP_BUTTON&>(*group_of(window, b.group).Get(b.button));
+        ASSERT_NE(button.Window(), nullptr) << b.popup;
+        EXPECT_EQ(button.Window()->stringID, b.popup);
+        for (const char* group : b.inside) EXPECT_NE(button.Window()->Get(std::string(group)), nullptr) << group;
+    }
 }
 
 inline std::string text_of(const char* key) { return grouptest::text_of(key); }
