@@ -151,7 +151,8 @@ constexpr PG_FIELD_ROW kHsmIslandMethod[] = {
     {.number = 124, .name = "HSMIO_P_DELTAZ", .typeId = PGT_PROMPT},
 };
 constexpr CHOICE_SLOT kIslandSlots[] = {
-    {.code = HIM_SPIRAL, .button = {.number = 116, .name = "HSMIO_B_SPIRAL", .typeId = PGT_BUTTON}, .label = "HIM_SPIRAL"},
+    {.code = HIM_SPIRAL, .button = {.number = 116, .name = "HSMIO_B_SPIRAL", .typeId = PGT_BUTTON},
+     .label = "HIM_SPIRAL"},
     {.code = HIM_STRAIGHT, .button = {.number = 125, .name = "HSMIO_B_STRAIGHT", .typeId = PGT_BUTTON},
      .label = "HIM_STRAIGHT"},
     {.code = HIM_DELTAZ, .button = {.number = 118, .name = "HSMIO_B_LEVELS", .typeId = PGT_BUTTON},

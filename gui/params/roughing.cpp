@@ -79,8 +79,8 @@ protected:
         if (!(record.cutter.body.Value() - record.minstock.Value() < limit)) return;
         UI_WINDOW_OBJECT* field = fields.At(0);
         // The limit written as the field writes it.
-        const std::string message =
-            toolkit::format_text("%s %s", std::string(group.Text("EBCR_BRAD_MINUS_STOCK_LT_2")), FieldTextOf(field, limit));
+        const std::string lead = group.Text("EBCR_BRAD_MINUS_STOCK_LT_2");
+        const std::string message = toolkit::format_text("%s %s", lead, FieldTextOf(field, limit));
         group.AddError(SEVERITY_ERROR, message.c_str(), field, 0);
     }
 };
@@ -275,7 +275,8 @@ constexpr CHOICE_SLOT kRpoSlots[] = {
      .label = "RPOO_SECOND"},
 };
 constexpr CHOICE_LIST_SPEC kRpoChoices = {
-    .count = 5, .field = &TOOLPATH_RECORD::machining_option, .defaultCode = RPP_OPT2, .full = false, .slots = kRpoSlots};
+    .count = 5, .field = &TOOLPATH_RECORD::machining_option, .defaultCode = RPP_OPT2, .full = false,
+    .slots = kRpoSlots};
 
 // One choice over the pencil and rest remachining types and the order of their optimisation: the
 // choice gives the type, and for 504 the order.

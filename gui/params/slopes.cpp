@@ -162,7 +162,8 @@ protected:
 constexpr CHOICE_SLOT kLhfMillingCycleSlots[] = {
     {.code = MP_LACE, .button = {.number = 5, .name = "MMTD_B_BOTH_SIDES", .typeId = PGT_BUTTON},
      .label = "MMTD_BOTH_SIDES"},
-    {.code = MP_BOX, .button = {.number = 4, .name = "MMTD_B_ONE_SIDE", .typeId = PGT_BUTTON}, .label = "MMTD_ONE_SIDE"},
+    {.code = MP_BOX, .button = {.number = 4, .name = "MMTD_B_ONE_SIDE", .typeId = PGT_BUTTON},
+     .label = "MMTD_ONE_SIDE"},
 };
 constexpr CHOICE_LIST_SPEC kLhfMillingCycleChoices = {.count = 5,
                                                       .field = &TOOLPATH_RECORD::mpat,
@@ -269,7 +270,8 @@ constexpr CHOICE_SLOT kMachiningMethodSlots[] = {
     {.code = CS_MIXED, .button = {.number = 8, .name = "MMTD_B_MIXED", .typeId = PGT_BUTTON}, .label = "MMTD_MIXED"},
 };
 constexpr CHOICE_SLOT kC3dMachiningMethodSlots[] = {
-    {.code = CS_CLIMB, .button = {.number = 95, .name = "C3DMMTD_B_CLIMB", .typeId = PGT_BUTTON}, .label = "MMTD_CLIMB"},
+    {.code = CS_CLIMB, .button = {.number = 95, .name = "C3DMMTD_B_CLIMB", .typeId = PGT_BUTTON},
+     .label = "MMTD_CLIMB"},
     {.code = CS_CONVENTIONAL, .button = {.number = 96, .name = "C3DMMTD_B_CONVENTIONAL", .typeId = PGT_BUTTON},
      .label = "MMTD_CONVENTIONAL"},
     {.code = CS_MIXED, .button = {.number = 97, .name = "C3DMMTD_B_MIXED", .typeId = PGT_BUTTON},

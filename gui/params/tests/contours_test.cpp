@@ -213,7 +213,9 @@ TEST_F(Contours, TheLateralAllowanceGoesDownToWhatTheCutterLeaves) {
         group.Action(PGA_LOAD, &record);
         set_value(group.Get(485), c.lateral);
         set_value(group.Get(486), 0.25);
-        EXPECT_EQ(errors_of(group, record), c.key ? std::vector<std::string>{text_of(c.key)} : std::vector<std::string>{})
+        std::vector<std::string> expected;
+        if (c.key) expected.push_back(text_of(c.key));
+        EXPECT_EQ(errors_of(group, record), expected)
             << c.body << " " << c.corner << " " << c.lateral;
         EXPECT_FLOAT_EQ(record.flats_allowance1.Float(), static_cast<float>(c.lateral));
         EXPECT_FLOAT_EQ(record.flats_allowance2.Float(), 0.25f);

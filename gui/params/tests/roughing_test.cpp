@@ -216,7 +216,8 @@ TEST_F(Roughing, TheOptimisationChoiceGivesTheTypeAndItsOrder) {
         TOOLPATH_RECORD record = record_of(c.type);
         record.machining_option = c.order;
         window.Information(PGA_LOAD, &record);
-        for (int slot = 1; slot <= 4; ++slot) EXPECT_EQ(selected(slots[slot]), slot == c.shown) << c.type << " " << slot;
+        for (int slot = 1; slot <= 4; ++slot)
+            EXPECT_EQ(selected(slots[slot]), slot == c.shown) << c.type << " " << slot;
         EXPECT_EQ(group.Summary(), text_of(labels[c.shown]));
         select_only(slots[c.chosen]);
         group.Action(PGA_STORE, &record);

@@ -273,7 +273,8 @@ TEST_F(Slopes, TheMachiningMethodsAllowWhatTheTypeAllows) {
         EXPECT_FALSE(greyed(buttons[1])) << at;
         EXPECT_EQ(greyed(buttons[2]), c.conventionalOff) << at;
         EXPECT_EQ(greyed(buttons[3]), c.mixedOff) << at;
-        EXPECT_EQ(group.Summary(), text_of(c.shown == 1 ? "MMTD_CLIMB" : c.shown == 2 ? "MMTD_CONVENTIONAL" : "MMTD_MIXED"));
+        const char* label = c.shown == 1 ? "MMTD_CLIMB" : c.shown == 2 ? "MMTD_CONVENTIONAL" : "MMTD_MIXED";
+        EXPECT_EQ(group.Summary(), text_of(label)) << at;
         group.Action(PGA_STORE, &record);
         EXPECT_EQ(record.cside, c.shown) << at;
     }
