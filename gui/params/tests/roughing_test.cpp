@@ -337,4 +337,24 @@ TEST_F(Roughing, TheOperationWindowTakesTheAutomaticPocketWidth) {
     EXPECT_EQ(wop.Validate(0), SEVERITY_ERROR);
 }
 
+// Choosing an optimisation in the options popup of a pencil remachining makes it a rest
+// remachining of that order, and the operation window shows the groups of the new type.
+TEST_F(Roughing, TheOptionsPopupChangesTheTypeInTheOperationWindow) {
+    WOP wop;
+    TOOLPATH_RECORD record = strategytest::accepted(502);
+    wop.Edit(&record, nullptr, 1);
+    auto& button = dynamic_cast<POPUP_BUTTON&>(*strategytest::shown_group(wop, "G_REM_OPTIONS").Get(138));
+    ASSERT_NE(button.Window(), nullptr);
+    PG& details = group_of(*button.Window(), "G_RPO_COMPOSITE_DETAILS");
+    EXPECT_TRUE(selected(details.Get(122)));
+    select_only(details.Get(118));
+    wop.Information(PGA_GROUP_CHANGED, &button);
+    EXPECT_EQ(wop.WorkingRecord().type, 504);
+    EXPECT_EQ(wop.WorkingRecord().machining_option, 2);
+    std::vector<std::string> shown;
+    for (const PG* group : wop.GroupsOnShow()) shown.push_back(group->stringID);
+    EXPECT_EQ(shown, (std::vector<std::string>{"G_REMACHINE", "G_REM_OPTIONS", "G_SLOPE_LIMIT"}));
+    EXPECT_EQ(wop.Validate(0), 1);
+}
+
 }  // namespace
