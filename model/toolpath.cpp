@@ -1,8 +1,8 @@
 #include "model/toolpath.h"
 
+#include <cmath>
 #include <cstring>
 
-#include "foundation/geometry.h"
 #include "model/tpparams.h"
 
 namespace {
@@ -254,7 +254,12 @@ void TPD_MASK::Reset(const TOOLPATH_RECORD* record) {
 
 int transform_changed(const TOOLPATH_RECORD& record, const float* matrix) {
     if (!matrix || record.frame_set.view_mode != 1) return 0;
-    return tvk::mat4_equal(record.frame_set.Matrix(), matrix) ? 0 : 1;
+    // Element by element within an absolute 1e-6: a relative tolerance would let a large
+    // translation move by more than that unseen.
+    const float* own = record.frame_set.Matrix();
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(static_cast<double>(own[i]) - static_cast<double>(matrix[i])) > kTransformTolerance) return 1;
+    return 0;
 }
 
 namespace {

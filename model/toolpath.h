@@ -171,8 +171,9 @@ public:
     void Reset(const TOOLPATH_RECORD* record = nullptr);
 };
 
-// 1 when a matrix is given, the record's view mode is 1 and its frame matrix differs from the
-// matrix; else 0.
+// 1 when a matrix is given, the record's view mode is 1 and an element of its frame matrix differs
+// from the matrix's by more than kTransformTolerance; else 0.
+inline constexpr double kTransformTolerance = 1e-6;
 int transform_changed(const TOOLPATH_RECORD& record, const float* matrix);
 
 // The names the parameter windows give the record's fields, and the fields they stand for.

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string source(const std::string& path) { return std::string(std::getenv("TVK_SOURCE_DIR")) + "/" + path; }
+std::string source(const std::string& path) { return testkit::source_dir() + "/" + path; }
 
 std::string without_cr(std::string text) {
     std::erase(text, '\r');

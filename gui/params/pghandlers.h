@@ -46,7 +46,10 @@ std::unique_ptr<PG_HANDLER> NewRetractHandler();
 std::unique_ptr<PG_HANDLER> NewCutLinkHandler();
 
 // The machining zone, view and boundary curve groups: G_MACHINING_ZONE, G_BOUNDARY_CURVE,
-//   G_VIEW_DETAILS.
+//   G_VIEW_DETAILS (gui/params/machzone.h).
+std::unique_ptr<PG_HANDLER> NewMachiningZoneHandler();
+std::unique_ptr<PG_HANDLER> NewBoundaryCurveHandler();
+std::unique_ptr<PG_HANDLER> NewViewDetailsHandler();
 
 // The curve and entry-point groups: G_DRIVE_CURVE, G_DRIVE_CURVE_2, G_BETWEEN_CURVES,
 //   G_ENTRY_POINTS, G_ENTRY_POINTS_EDIT, G_CURVE_TO_MACHINE, G_CURVE_OR_ENTRY_PTS,

@@ -8,10 +8,10 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_TOOLPATH_DETAILS", NewToolpathDetailsHandler},  // 0 toolpath identity and type groups
         {"G_TOOLPATH_TYPE", NewToolpathTypeHandler},  // 1 toolpath identity and type groups
         {"G_TOOLPATH_MORE", NewToolpathMoreHandler},  // 2 toolpath identity and type groups
-        {"G_MACHINING_ZONE", nullptr},  // 3 machining zone, view and boundary curve groups (NewMachiningZoneHandler)
-        {"G_BOUNDARY_CURVE", nullptr},  // 4 machining zone, view and boundary curve groups (NewBoundaryCurveHandler)
+        {"G_MACHINING_ZONE", NewMachiningZoneHandler},  // 3 machining zone, view and boundary curve groups
+        {"G_BOUNDARY_CURVE", NewBoundaryCurveHandler},  // 4 machining zone, view and boundary curve groups
         {"G_MINIMUM_Z", NewMinimumZHandler},  // 5 minimum Z group
-        {"G_VIEW_DETAILS", nullptr},  // 6 machining zone, view and boundary curve groups (NewViewDetailsHandler)
+        {"G_VIEW_DETAILS", NewViewDetailsHandler},  // 6 machining zone, view and boundary curve groups
         {"G_MACHINE_WINDOW", NewNullHandler},  // 7: served by G_MACHINING_ZONE
         {"G_MACHINE_VIEW", NewNullHandler},  // 8: served by G_MACHINING_ZONE
         {"G_CUTTER", NewCutterHandler},  // 9 tool groups

@@ -189,6 +189,28 @@ TEST(ToolpathRecord, TransformChangedOnlyForAWindowInAnotherFrame) {
     EXPECT_EQ(transform_changed(r, m), 0) << "a named view follows no machine frame";
 }
 
+TEST(ToolpathRecord, TransformChangedComparesEachElementWithinAnAbsoluteMillionth) {
+    const struct {
+        int element;
+        float value;
+        double moved;
+        int changed;
+    } cases[] = {
+        {12, 0.0f, 0.9e-6, 0},   {12, 0.0f, 1.1e-6, 1},    {5, 0.5f, -0.9e-6, 0},   {5, 0.5f, -1.2e-6, 1},
+        {13, 2.0f, 0.8e-6, 0},   {13, 2.0f, 2.0e-6, 1},    {14, 100.0f, 0.0, 0},    {14, 100.0f, 1e-5, 1},
+        {12, 5000.0f, 1e-3, 1},  {12, -5000.0f, -1e-3, 1},
+    };
+    for (const auto& c : cases) {
+        TOOLPATH_RECORD r;
+        r.frame_set.view_mode = 1;
+        r.frame_set.Matrix()[c.element] = c.value;
+        float m[16];
+        tvk::mat4_copy(r.frame_set.Matrix(), m);
+        m[c.element] = static_cast<float>(c.value + c.moved);
+        EXPECT_EQ(transform_changed(r, m), c.changed) << c.value << " moved by " << c.moved;
+    }
+}
+
 TEST(ToolpathRecord, WindowNamesMapOntoTheFields) {
     EXPECT_STREQ(tp_field_for_window_name("zoneKind"), "view_mode");
     EXPECT_STREQ(tp_field_for_window_name("usedInStockModel"), "more_option1");

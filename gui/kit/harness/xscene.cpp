@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -182,11 +183,11 @@ bool wait_for_event(Display* d, Window w, long mask, int type, XEvent& e) {
 }
 }  // namespace
 
-XScreenshot take_screenshot(const UI_X11_DISPLAY& display) {
+namespace {
+// The pixels of a window of the server as they are now; none while it is not viewable.
+XScreenshot grab(Display* d, Window w) {
     XScreenshot shot;
-    auto* d = static_cast<Display*>(display.Connection());
     if (!d) return shot;
-    const Window w = display.WindowId();
     XSync(d, False);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) return shot;
@@ -204,6 +205,11 @@ XScreenshot take_screenshot(const UI_X11_DISPLAY& display) {
         }
     XDestroyImage(image);
     return shot;
+}
+}  // namespace
+
+XScreenshot take_screenshot(const UI_X11_DISPLAY& display) {
+    return grab(static_cast<Display*>(display.Connection()), display.WindowId());
 }
 
 bool wait_until_shown(UI_X11_DISPLAY& display) {
@@ -461,6 +467,16 @@ void XInputSender::Close(unsigned long window) {
 void XInputSender::Sync() {
     if (connection_) XSync(static_cast<Display*>(connection_), False);
 }
+
+XScreenshot XInputSender::Shot(unsigned long window) { return grab(static_cast<Display*>(connection_), window); }
+
+bool XInputSender::WaitUntilShown(unsigned long window, const std::function<bool(const XScreenshot&)>& shown) {
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        if (shown(Shot(window))) return true;
+    } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kWaitMs));
+    return false;
+}
 #else
 XInputSender::XInputSender(const std::string&) {}
 XInputSender::~XInputSender() = default;
@@ -470,6 +486,8 @@ void XInputSender::Key(unsigned long, unsigned long, unsigned int) {}
 void XInputSender::Click(unsigned long, int, int, unsigned int, unsigned int) {}
 void XInputSender::Close(unsigned long) {}
 void XInputSender::Sync() {}
+XScreenshot XInputSender::Shot(unsigned long) { return {}; }
+bool XInputSender::WaitUntilShown(unsigned long, const std::function<bool(const XScreenshot&)>&) { return false; }
 #endif
 
 }  // namespace zkit::harness

@@ -137,6 +137,10 @@ public:
     void Close(unsigned long window);
     // Everything sent has reached the server.
     void Sync();
+    // The window's pixels as they are on the server now; none for no such window.
+    XScreenshot Shot(unsigned long window);
+    // Waits until the window's pixels pass the test, half a minute at most: false when they do not.
+    bool WaitUntilShown(unsigned long window, const std::function<bool(const XScreenshot&)>& shown);
 
 private:
     void* connection_ = nullptr;  // Display*

@@ -53,17 +53,35 @@ UI_SCREEN::UI_SCREEN(bool x11, const std::string& title, int columns, int lines)
 UI_SCREEN::~UI_SCREEN() = default;
 
 UI_DEVICE& UI_SCREEN::Input(UI_WINDOW_MANAGER& windows) {
+    return Input([this, &windows] { Show(windows); });
+}
+
+UI_DEVICE& UI_SCREEN::Input(std::function<void()> idle) {
 #if TVK_KIT_X11
     if (backends_->x11) {
         if (!backends_->x11Input) backends_->x11Input = std::make_unique<UI_X11_INPUT>(*backends_->x11);
-        backends_->x11Input->idle = [this, &windows] { backends_->x11->Show(windows); };
+        backends_->x11Input->idle = std::move(idle);
         return *backends_->x11Input;
     }
 #endif
     if (!backends_->terminalInput)
         backends_->terminalInput = std::make_unique<UI_TERMINAL_INPUT>(*backends_->terminal);
-    backends_->terminalInput->idle = [this, &windows] { backends_->terminal->Show(windows); };
+    backends_->terminalInput->idle = std::move(idle);
     return *backends_->terminalInput;
+}
+
+void UI_SCREEN::Show(UI_WINDOW_MANAGER& windows) {
+#if TVK_KIT_X11
+    if (backends_->x11) {
+        backends_->x11->Show(windows);
+        return;
+    }
+#endif
+    if (backends_->terminal) backends_->terminal->Show(windows);
+}
+
+int UI_SCREEN::TerminalDescriptor() const {
+    return backends_->terminal ? backends_->terminal->InputDescriptor() : -1;
 }
 
 }  // namespace zkit

@@ -4,6 +4,7 @@
 // so, for the program's log.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,13 @@ public:
     UI_DISPLAY& Display() const { return *display_; }
     // The keys and the mouse; whenever a loop waits, the windows of the manager are shown first.
     UI_DEVICE& Input(UI_WINDOW_MANAGER& windows);
+    // The same with a hook of the program's own run whenever a loop waits (a program whose
+    // managers change while it runs shows the current ones).
+    UI_DEVICE& Input(std::function<void()> idle);
+    // The windows of the manager shown now.
+    void Show(UI_WINDOW_MANAGER& windows);
+    // The descriptor of the terminal the windows are shown on; -1 in an X window.
+    int TerminalDescriptor() const;
 
     // Which display opened, or why the X window did not: empty for the terminal when no X window
     // was asked for.

@@ -1,5 +1,7 @@
-// zonedesk [-z DIR] [-zf0|-zf1|-zf2 FONT] [DIR | FILE]: the work-zone manager, shown in the
-// terminal it is started in (the layouts are made for 120 x 40; a smaller terminal scrolls).
+// zonedesk [--x11] [-z DIR] [-zf0|-zf1|-zf2 FONT] [DIR | FILE]: the work-zone manager, shown in
+// the terminal it is started in (the layouts are made for 120 x 40; a smaller terminal scrolls),
+// or with --x11 in an X window on the display DISPLAY names. Where the X11 display is not built
+// in, or the X display does not open, the log says so and the terminal shows the windows.
 //
 // The terminal belongs to the display: what the program and its children print goes to the log
 // file ($HOME/zonedesk.log, else zonedesk.log in the start directory), and standard input reads
@@ -7,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "gui/kit/curses/terminal.h"
+#include "gui/kit/screen/screen.h"
 #include "gui/main/wintro.h"
 
 using namespace zkit;
@@ -24,11 +28,11 @@ namespace {
 // terminal must be given back all the same. A copy of its descriptor stays open until the process
 // is gone, so that the terminal sees the program's end and not the close of its last descriptor
 // (which hangs up what is still running of the exit).
-UI_TERMINAL_DISPLAY* terminal = nullptr;
-void give_terminal_back() {
-    if (terminal && terminal->InputDescriptor() >= 0) static_cast<void>(::dup(terminal->InputDescriptor()));
-    delete terminal;
-    terminal = nullptr;
+UI_SCREEN* screen = nullptr;
+void give_screen_back() {
+    if (screen && screen->TerminalDescriptor() >= 0) static_cast<void>(::dup(screen->TerminalDescriptor()));
+    delete screen;
+    screen = nullptr;
 }
 
 // The console output before the log is known, in a file that nothing else can reach.
@@ -66,9 +70,16 @@ bool attach_console(const std::string& log) {
 
 int main(int argc, char** argv) {
     if (!app_home_set()) return 1;
-    terminal = new UI_TERMINAL_DISPLAY();
-    std::atexit(give_terminal_back);
-    if (!terminal->Ok()) {
+    // The display's option is the program's own; the start-up sees the rest.
+    std::vector<std::string> arguments(argv, argv + argc);
+    const auto options = arguments.begin() + (arguments.empty() ? 0 : 1);
+    const auto x11 = std::remove(options, arguments.end(), std::string(kX11Option));
+    const bool inX11 = x11 != arguments.end();
+    arguments.erase(x11, arguments.end());
+    screen = new UI_SCREEN(inX11, "zonedesk");
+    std::atexit(give_screen_back);
+    if (!screen->Ok()) {
+        if (!screen->note.empty()) std::fprintf(stderr, "zonedesk: %s\n", screen->note.c_str());
         std::fprintf(stderr, "zonedesk: no terminal to show the windows on\n");
         return 1;
     }
@@ -77,19 +88,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zonedesk: the console cannot be taken off the terminal\n");
         return 1;
     }
-    set_current_display(terminal);
-    auto events = std::make_unique<UI_EVENT_MANAGER>(terminal, 100);
-    auto windows = std::make_unique<UI_WINDOW_MANAGER>(terminal, events.get());
-    UI_TERMINAL_INPUT input(*terminal);
+    if (!screen->note.empty()) std::fprintf(stderr, "zonedesk: %s\n", screen->note.c_str());
+    UI_DISPLAY* display = &screen->Display();
+    set_current_display(display);
+    auto events = std::make_unique<UI_EVENT_MANAGER>(display, 100);
+    auto windows = std::make_unique<UI_WINDOW_MANAGER>(display, events.get());
+    // The start-up replaces the managers: the screen shows the application's current ones.
+    UI_APPLICATION* running = nullptr;
+    const auto repaint = [&running] {
+        if (running && running->windowManager) screen->Show(*running->windowManager);
+    };
+    UI_DEVICE& input = screen->Input(repaint);
     input.Event(UI_EVENT(D_ON));
     events->Add(&input);
 
-    UI_APPLICATION application(terminal, std::move(events), std::move(windows), std::vector<std::string>(argv, argv + argc));
+    UI_APPLICATION application(display, std::move(events), std::move(windows), std::move(arguments));
+    running = &application;
     application.attachConsole = attach_console;
-    input.idle = [&application] {
-        if (application.windowManager) terminal->Show(*application.windowManager);
-    };
-    application.repaint = input.idle;
+    application.repaint = repaint;
     const int status = application.Main();
     set_current_display(nullptr);
     return status;

@@ -1,13 +1,20 @@
 // End to end: zonedesk in a 120 x 40 tmux pane over a copy of the default installation, driven
-// by keys, its screen read back. Skipped where tmux is missing.
+// by keys, its screen read back (skipped where tmux is missing); and in an X window on an Xvfb of
+// the test's own, driven by keys sent through the X server (skipped where the X11 display is not
+// built or Xvfb does not start).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "gui/kit/harness/xscene.h"
+#include "gui/kit/paint.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 #include "testkit/tmuxpane.h"
+#if TVK_KIT_X11
+#include <X11/keysym.h>
+#endif
 
 namespace {
 
@@ -29,16 +36,27 @@ std::string cells(const std::string& row, std::size_t from, std::size_t count) {
     return text;
 }
 
+// A copy of the installation without the start-up's assistance, and a home of the test's own,
+// where the program writes its log.
+struct Installed {
+    Installed() {
+        const std::string config = install.file("config/menu97.cfg");
+        std::string text = testkit::read_file(config);
+        text.replace(text.find("ASSIST = on"), 11, "ASSIST = off");
+        testkit::write_file(config, text);
+    }
+    std::string Log() const { return testkit::read_file(home.file("zonedesk.log")); }
+
+    testkit::InstallTree install;
+    const testkit::TempDir home;
+    const testkit::ScopedEnv homeVariable{"HOME", home.str().c_str()};
+    const testkit::TempDir start;
+};
+
 TEST(ZonedeskInATerminal, TheMenuOpensWithF10AndClosesWithEscapeAndQuitEndsIt) {
     if (!testkit::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    testkit::InstallTree install;
-    const std::string config = install.file("config/menu97.cfg");
-    std::string text = testkit::read_file(config);
-    text.replace(text.find("ASSIST = on"), 11, "ASSIST = off");
-    testkit::write_file(config, text);
-    const testkit::TempDir home;
-    const testkit::ScopedEnv homeVariable("HOME", home.str().c_str());
-    const testkit::TempDir start;
+    const Installed installed;
+    const testkit::TempDir& start = installed.start;
 
     // A directory that does not exist: its message goes to the log, never onto the screen.
     const testkit::TmuxPane pane({testkit::binary_dir() + "/gui/main/zonedesk", "-z", "/no/such/zone"}, start.str());
@@ -84,9 +102,60 @@ TEST(ZonedeskInATerminal, TheMenuOpensWithF10AndClosesWithEscapeAndQuitEndsIt) {
     pane.Keys({"Up"});
     pane.Keys({"Enter"});
     const int status = pane.ExitStatus();
-    const std::string log = testkit::read_file(home.file("zonedesk.log"));
+    const std::string log = installed.Log();
     EXPECT_EQ(status, 0) << pane.Screen() << log;
     EXPECT_NE(log.find("Error changing to directory '/no/such/zone'."), std::string::npos) << log;
+}
+
+TEST(ZonedeskInATerminal, AskedForAnXWindowThatCannotOpenItRunsInTheTerminal) {
+    if (!testkit::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const Installed installed;
+    // No server on that display.
+    const testkit::TmuxPane pane({"env", "DISPLAY=:65000", testkit::binary_dir() + "/gui/main/zonedesk", "--x11"},
+                                 installed.start.str());
+    ASSERT_TRUE(pane.Started());
+    ASSERT_TRUE(pane.Shows("Run status:")) << pane.Screen();
+    pane.Keys({"F10", "Enter", "Up", "Enter"});
+    EXPECT_EQ(pane.ExitStatus(), 0) << pane.Screen();
+    const std::string log = installed.Log();
+    EXPECT_NE(log.find(zkit::harness::x11_backend_built() ? "zonedesk: cannot open the X display \":65000\""
+                                                          : "zonedesk: the X11 display is not built in"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(": the windows are shown on the terminal\n"), std::string::npos) << log;
+}
+
+TEST(ZonedeskInAnXWindow, RunsThereInWholeCellsAndItsMenuEndsIt) {
+    if (!zkit::harness::x11_backend_built()) GTEST_SKIP() << "the X11 back-end is not built";
+    zkit::harness::PrivateXServer server;
+    if (!server.Ok()) GTEST_SKIP() << "no X server for the test: " << server.Problem();
+#if TVK_KIT_X11
+    const Installed installed;
+    zkit::harness::XInputSender sender(server.Name());
+    ASSERT_TRUE(sender.Ok());
+    zkit::harness::XClientProgram program(server, {testkit::binary_dir() + "/gui/main/zonedesk", "--x11", "-z",
+                                                   installed.start.str()});
+    ASSERT_TRUE(program.Started());
+    const unsigned long window = sender.WaitForWindow("zonedesk");
+    ASSERT_NE(window, 0u) << installed.Log();
+    int width = 0, height = 0;
+    ASSERT_TRUE(sender.Size(window, width, height));
+    EXPECT_EQ(width % 120, 0) << "whole cells";
+    EXPECT_EQ(height % 40, 0);
+    // The menu line, its first menu, up to its last item: Quit. Each key is taken when the
+    // program has handled the one before.
+    // Keys that come before the main window is up go to the start-up's window: the main window
+    // covers the whole screen, whose empty corner is black until then.
+    ASSERT_TRUE(sender.WaitUntilShown(window, [](const zkit::harness::XScreenshot& shot) {
+        return !shot.pixels.empty() && shot.pixels.back() != zkit::palette::kRgb[zkit::BLACK];
+    })) << installed.Log();
+    for (unsigned long key : {XK_F10, XK_Return, XK_Up, XK_Return}) sender.Key(window, key);
+    sender.Sync();
+    EXPECT_EQ(program.Ended(), 0) << installed.Log();
+    const std::string log = installed.Log();
+    EXPECT_NE(log.find("zonedesk: the windows are shown in an X window on " + server.Name() + "\n"), std::string::npos)
+        << log;
+#endif
 }
 
 }  // namespace

@@ -25,10 +25,7 @@ using namespace zkit;
 
 // One row a line, so that each family takes its own lines off.
 // clang-format off
-const char* const kDefaultHandlerRows[] = {
-    "G_MACHINING_ZONE",
-    "G_BOUNDARY_CURVE",
-    "G_VIEW_DETAILS",
+const std::vector<std::string> kDefaultHandlerRows = {
 };
 // clang-format on
 
@@ -69,7 +66,7 @@ TEST_F(BindingAudit, TheListOfRowsServedByTheDefaultHandlerIsTrue) {
             EXPECT_TRUE(listed(row->groupName)) << row->groupName << " has no handler: it belongs on the list";
         }
     }
-    for (const char* name : kDefaultHandlerRows) {
+    for (const std::string& name : kDefaultHandlerRows) {
         bool inTable = false;
         for (const PG_HANDLER_ROW* row = PG_HANDLER_TABLE(); row->groupName; ++row) inTable = inTable || name == std::string(row->groupName);
         EXPECT_TRUE(inTable) << name << " is no row of the handler table";

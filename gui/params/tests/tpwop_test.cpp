@@ -33,10 +33,13 @@ TOOLPATH_RECORD toolpath(int type, float body, float corner, const char* descrip
     record.cutter.corner = UNIT_VALUE(corner);
     record.cdesc = description;
     record.cppnum = 3;
-    // A fixed Z step and no tolerance above the stock allowance, which the other groups accept.
+    // A fixed Z step, no tolerance above the stock allowance and a machining window whose corners
+    // increase, which the other groups accept.
     record.zstep.type = 2;
     record.zstep.step = UNIT_VALUE(1.0f);
     record.stock = record.tol;
+    record.frame_set.xmin = record.frame_set.ymin = 0;
+    record.frame_set.xmax = record.frame_set.ymax = 10;
     return record;
 }
 

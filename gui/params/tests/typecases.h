@@ -69,7 +69,7 @@ inline const std::vector<TypeCase>& cases() {
     return all;
 }
 
-// The default record of the case's type with its sub-condition.
+// The default record of the case's type with its sub-condition and a window.
 inline TOOLPATH_RECORD record_of(const TypeCase& c) {
     TOOLPATH_RECORD record;
     record.SetDefaults(c.type, nullptr, 1, kWildcardReal, kWildcardText);
@@ -77,6 +77,12 @@ inline TOOLPATH_RECORD record_of(const TypeCase& c) {
     if (c.stepvar >= 0) record.stepvar = c.stepvar;
     if (c.drivedir) record.drivedir = c.drivedir;
     if (c.driveChoice) record.curve_or_points_option = c.driveChoice;
+    // A toolpath's machining window has corners that increase, as the machining zone's group
+    // asks; a mask leaves them unset.
+    if (c.type != kWildcardCode) {
+        record.frame_set.xmin = record.frame_set.ymin = 0;
+        record.frame_set.xmax = record.frame_set.ymax = 10;
+    }
     return record;
 }
 
