@@ -327,6 +327,7 @@ TEST_F(Roughing, TheOperationWindowTakesTheAutomaticPocketWidth) {
     record.minpktw = UNIT_VALUE(0.0f);
     SetOrClearBit(1, record.autoflags, TP_AUTOPKTW);
     wop.Edit(&record, nullptr, 1);
+    EXPECT_FLOAT_EQ(wop.WorkingRecord().minpktw.Float(), 21.0f) << "stored right after the load";
     EXPECT_EQ(wop.Validate(0), 1);
     TOOLPATH_RECORD stored(record);
     wop.StoreInto(stored);
