@@ -8,6 +8,8 @@
 #include "gui/kit/paint.h"
 #include "gui/kit/storage.h"
 #include "gui/kit/window_manager.h"
+#include "gui/main/execdaemon.h"
+#include "gui/main/worklist.h"
 #include "gui/toolkit/dso.h"
 #include "helpers/filefns.h"
 #include "helpers/format.h"

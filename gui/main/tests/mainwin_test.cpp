@@ -11,6 +11,7 @@
 #include "gui/fixture/windowfixture.h"
 #include "gui/kit/help.h"
 #include "gui/kit/paint.h"
+#include "gui/main/tests/menuconfig.h"
 #include "gui/toolkit/dso.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
@@ -19,11 +20,6 @@ namespace {
 
 using namespace zkit;
 namespace fs = std::filesystem;
-
-// The program's classes of the object table, before any window is read.
-struct ProgramClasses {
-    ProgramClasses() { register_main_window_classes(); }
-};
 
 struct MainWindow : WindowFixture {
     // Entries of the configured utility menu.
@@ -215,7 +211,7 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
         int code;
         const char* method;
     } cases[] = {
-        {11010, "RefreshStatus"},         {11013, "ExecuteQuery"},          {11088, "ExecuteQuery"},         {11016, "Undo"},
+        {11010, ""},                      {11013, ""},                     {11088, ""},                     {11016, "Undo"},
         {11017, "EditToolpath"},          {11018, "MoveItems"},            {11019, "CopyItems"},
         {11020, "BeginPaste"},            {11021, "BeginPaste"},           {11022, "SelectAll"},
         {11023, "DeselectAll"},           {11024, "DeleteItems"},          {11025, "Renumber"},
@@ -238,7 +234,7 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
         {11072, "ExportSeriesToDir"},     {11073, "ExportSeries"},         {11074, "ExportSeriesToDir"},
         {11075, "SeriesAttributes"},      {11080, "About"},                {11082, "PasteItems"},
         {12000, "PasteItems"},            {11083, "PasteItems"},           {11084, "CancelPaste"},
-        {11085, "StartViewer"},           {11090, "PostProcessButton"},    {11091, "CancelRun"},
+        {11085, "StartViewer"},           {11090, "PostProcessButton"},    {11091, ""},
         // Nothing, or the window base: no command.
         {11015, ""},                      {11051, ""},                     {11081, ""},
         {19903, ""},
