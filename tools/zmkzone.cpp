@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
         tvk::par_clear(par);
         for (const auto& [i, v] : common) par.values[static_cast<std::size_t>(i - 1)] = v;
         par.values[1] = static_cast<float>(n);
-        par.values[27] = n == 1 ? 201.0f : 205.0f;  // the toolpath's type
+        par.values[27] = n == 1 ? 201.0f : 206.0f;  // the toolpath's type: z-level roughing, plunge roughing
         par.texts[60] = n == 1 ? "z-level roughing" : "plunge roughing";
         par.texts[64] = part_name.substr(0, tvk::kParTextWidth);                         // note 2: the part
         par.texts[66] = tool_text(diameter.value, corner.value).substr(0, tvk::kParTextWidth);  // the cutter
