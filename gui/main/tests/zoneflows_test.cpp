@@ -149,7 +149,7 @@ TEST_F(ZoneFlow, OpeningThroughTheChooserChecksEveryToolpath) {
     const std::string d = MadeZone("job", 2);
     testkit::ScopedEnv check("TVK_MENU_MULTICHECK", "on");
     env.input.Do([&] {
-        // The operation window's check: toolpath 2 holds errors.
+        // A stand-in for the operation window's check: toolpath 2 holds errors.
         Main().checkToolpath = [](ZM_TOOLPATH_DETAILS&, ZPROJECT&, int number) { return number == 2 ? 3 : 0; };
     });
     Press("Open a work zone...");
