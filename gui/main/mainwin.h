@@ -427,10 +427,8 @@ public:
     std::string lastChosenDir;
     int deferredChoice = 0;
     std::function<int(ZM_TOOLPATH_DETAILS& details, ZPROJECT& project, int number)> checkToolpath;
-    // The operation window, made on first use; CheckToolpath loads the toolpath into it unseen and
-    // gives its validation's answer.
-    std::unique_ptr<WOP> operationWindow;
-    WOP& OperationWindow();
+    // CheckToolpath loads the toolpath into the operation window unseen and gives its validation's
+    // answer.
     int CheckToolpath(ZM_TOOLPATH_DETAILS& details, ZPROJECT& project, int number);
 
     std::unique_ptr<DSO_OBJECT> chooser;

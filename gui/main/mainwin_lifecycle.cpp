@@ -298,11 +298,6 @@ void MAIN_WINDOW::SaveCommand() {
     else DTUI_ErrorBox(this, "ERR_NOWZLOADED");
 }
 
-WOP& MAIN_WINDOW::OperationWindow() {
-    if (!operationWindow) operationWindow = std::make_unique<WOP>();
-    return *operationWindow;
-}
-
 int MAIN_WINDOW::CheckToolpath(ZM_TOOLPATH_DETAILS& details, ZPROJECT& zone, int number) {
     WOP& wop = OperationWindow();
     wop.Edit(&details, &zone, number);
