@@ -14,11 +14,8 @@
 #include "gui/params/tests/groupdrive.h"
 #include "gui/params/wop.h"
 #include "gui/toolkit/filebutton.h"
-#include "helpers/strtable.h"
-#include "model/cfgdbase.h"
 #include "model/project.h"
 #include "model/tpdetails.h"
-#include "model/tpparams.h"
 #include "model/zwzitem.h"
 #include "testkit/runprog.h"
 
@@ -42,36 +39,18 @@ struct ToolpathTexts : Zonedesk {
         const char* comment;
     };
     std::string MadeZone(const std::vector<Toolpath>& toolpaths) {
-        const std::string d = start.file("job") + "/";
-        EXPECT_EQ(string_table().Open("menu97-1.en"), 0);
-        EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
-        EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
-        struct Forget {
-            ~Forget() {
-                reset_tp_command_config_for_tests();
-                reset_zcfg_dbase_for_tests();
-                string_table() = STRING_TABLE();
-            }
-        } forget;
-        ZPROJECT made;
-        EXPECT_EQ(made.Create(d.c_str(), ZPROJECT_WORKZONE), 0);
-        for (const Toolpath& t : toolpaths) {
-            auto* details = new ZM_TOOLPATH_DETAILS();
-            details->SetDefaults(201, "", 1, kWildcardReal, kWildcardText);
-            details->cdesc = t.description;
-            details->comment = t.comment;
-            details->cppnum = 7;
+        const int count = static_cast<int>(toolpaths.size());
+        return MakeZone(start.file("job") + "/", count, [&](ZM_TOOLPATH_DETAILS& details, int n) {
+            details.cdesc = toolpaths[n].description;
+            details.comment = toolpaths[n].comment;
+            details.cppnum = 7;
             // A fixed Z step, no tolerance above the stock allowance and a machining window whose
             // corners increase, which the operation window's check accepts.
-            details->zstep.type = 2;
-            details->zstep.step = UNIT_VALUE(1.0f);
-            details->stock = details->tol;
-            details->frame_set.xmax = details->frame_set.ymax = 10;
-            made.List().Append(new ZWZ_ITEM(details, ZWZ_TOOLPATH, 1));
-        }
-        made.List().RenumberToolpaths();
-        EXPECT_EQ(made.Save(), 0);
-        return d;
+            details.zstep.type = 2;
+            details.zstep.step = UNIT_VALUE(1.0f);
+            details.stock = details.tol;
+            details.frame_set.xmax = details.frame_set.ymax = 10;
+        });
     }
 
     static MAIN_WINDOW& Main() { return *main_window(); }
