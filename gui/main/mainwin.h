@@ -26,12 +26,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/wsystem.h"
 #include "gui/kit/event_manager.h"
 #include "gui/main/cutlist.h"
 #include "gui/main/envedit.h"
 #include "gui/main/mainhelp.h"
+#include "gui/main/renumber.h"
 #include "gui/main/statbar.h"
 #include "gui/main/waitwin.h"
 #include "gui/main/wzinfo.h"
@@ -344,6 +346,7 @@ public:
 
     // --- renumbering (mainwin_renumber.cpp) ------------------------------------------------------
     void Renumber();
+    std::unique_ptr<RENUMBER_WINDOW> renumberWindow;
 
     // --- move, copy, paste, delete (mainwin_clipboard.cpp) ---------------------------------------
     void MoveItems();
@@ -354,6 +357,17 @@ public:
     void PasteItems(DTUI_WZITEM* row);
     void CancelPaste();
     void DeleteItems();
+    // A pending move ends with its items back where they were: a cancel, a save or an undo never
+    // leaves them only in the paste list.
+    void PutBackMovedItems();
+    // The zone goes: a pending drop ends and its items with it.
+    void ForgetPaste();
+    // The sub-rows of the selected rows selected too.
+    void SelectSubRows();
+    // False when the selection holds the part geometry, a start of the rest material or of the
+    // stock, or a sub-toolpath without its toolpath.
+    bool SelectionMovable() const;
+    std::vector<ZWZ_ITEM*> movedFrom;  // the list's order before the pending move
 
     // --- rest material and stock (mainwin_rdm.cpp) -----------------------------------------------
     void AddRestInit(DTUI_WZITEM* row);
