@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/wsystem.h"
@@ -367,7 +368,11 @@ public:
     // False when the selection holds the part geometry, a start of the rest material or of the
     // stock, or a sub-toolpath without its toolpath.
     bool SelectionMovable() const;
-    std::vector<ZWZ_ITEM*> movedFrom;  // the list's order before the pending move
+    // 1 when rows are selected and may be moved or copied; else 0 after the box (no selection: a
+    // warning with warnNone, else an error; a bad selection: badKey).
+    int SelectionTaken(bool warnNone, const char* badKey);
+    // The list's order before the pending move, with each item's composite id.
+    std::vector<std::pair<ZWZ_ITEM*, int>> movedFrom;
 
     // --- rest material and stock (mainwin_rdm.cpp) -----------------------------------------------
     void AddRestInit(DTUI_WZITEM* row);

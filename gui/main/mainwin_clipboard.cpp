@@ -35,6 +35,14 @@ void set_cursor(int image) {
         if (UI_DEVICE* mouse = events->GetDevice(DEVICE_MOUSE)) mouse->Event(UI_EVENT(image));
 }
 
+// The list index of the first composite post-processing that uses the toolpath, or -1.
+int composite_using(const ZWZ_LIST& list, const ZWZ_ITEM* toolpath) {
+    int index = 0;
+    for (const ZWZ_ITEM* other = list.First(); other; other = other->Next(), ++index)
+        if (other->PpCompUsesToolpath(toolpath)) return index;
+    return -1;
+}
+
 // Only what a post-processing produced is put back to be done again.
 void post_processing_to_do(ZWZ_ITEM* item) {
     if (item->OperationFlags(ZOT_TP_PP) != 0) item->SetOperationState(ZOT_TP_PP, ZIS_TODO, 0);
@@ -62,22 +70,26 @@ void MAIN_WINDOW::SelectSubRows() {
         if (DTUI_WZITEM* sub = sub_toolpath_row(as_row(r))) sub->SetState(1);
 }
 
-void MAIN_WINDOW::MoveItems() {
+int MAIN_WINDOW::SelectionTaken(bool warnNone, const char* badKey) {
     if (!itemView || !CurrentRow()) {
-        DTUI_WarningBox(this, "WRN_NOTPSELECTED");
-        return;
+        if (warnNone) DTUI_WarningBox(this, "WRN_NOTPSELECTED");
+        else DTUI_ErrorBox(this, "WRN_NOTPSELECTED");
+        return 0;
     }
     if (!SelectionMovable()) {
-        DTUI_ErrorBox(this, "ERR_CUTBADSELECT");
-        return;
+        DTUI_ErrorBox(this, badKey);
+        return 0;
     }
+    return 1;
+}
+
+void MAIN_WINDOW::MoveItems() {
+    if (!SelectionTaken(true, "ERR_CUTBADSELECT")) return;
     ZWZ_LIST& list = project->List();
     for (ZDLIST_ITEM* r = itemView->First(1); r; r = itemView->Next(r, 1)) {
         const ZWZ_ITEM* toolpath = as_row(r)->Item();
         if (item_type(as_row(r)) != ZWZ_TOOLPATH) continue;
-        int index = 0;
-        for (const ZWZ_ITEM* other = list.First(); other; other = other->Next(), ++index) {
-            if (!other->PpCompUsesToolpath(toolpath)) continue;
+        if (const int index = composite_using(list, toolpath); index >= 0) {
             menu_debugf("Used in %d (zero-based)\n", index);
             DTUI_ErrorBox(this, "ERR_MOVEUSEDTP", toolpath->ToolpathDetails()->Number());
             return;
@@ -90,7 +102,7 @@ void MAIN_WINDOW::MoveItems() {
     SelectSubRows();
     // The list's order before the move: a cancelled move puts its items back in it.
     movedFrom.clear();
-    for (ZWZ_ITEM* item = list.First(); item; item = item->Next()) movedFrom.push_back(item);
+    for (ZWZ_ITEM* item = list.First(); item; item = item->Next()) movedFrom.emplace_back(item, item->CompositeId());
     for (ZDLIST_ITEM* r = itemView->First(1); r; r = itemView->Next(r, 1)) {
         ZWZ_ITEM* item = as_row(r)->Item();
         if (!item) continue;
@@ -105,14 +117,7 @@ void MAIN_WINDOW::MoveItems() {
 }
 
 void MAIN_WINDOW::CopyItems() {
-    if (!itemView || !CurrentRow()) {
-        DTUI_ErrorBox(this, "WRN_NOTPSELECTED");
-        return;
-    }
-    if (!SelectionMovable()) {
-        DTUI_ErrorBox(this, "ERR_COPYBADSELECT");
-        return;
-    }
+    if (!SelectionTaken(false, "ERR_COPYBADSELECT")) return;
     if (!NotWhileExecuting() || !ViewerCheck()) return;
     PutBackMovedItems();
     TakeUndoSnapshot();
@@ -214,11 +219,18 @@ void MAIN_WINDOW::PutBackMovedItems() {
     };
     // Each moved item goes before the first item after it in the old order that is still in the
     // list (an item deleted meanwhile is passed over); the others go at the end.
+    const auto idTaken = [&list](int id) {
+        for (const ZWZ_ITEM* i = list.First(ZWZ_PP_COMPOSITE); i; i = i->Next(ZWZ_PP_COMPOSITE))
+            if (i->CompositeId() == id) return true;
+        return false;
+    };
+    // A composite keeps its id, which names its files, unless another took it meanwhile.
     for (auto at = movedFrom.begin(); at != movedFrom.end(); ++at) {
-        if (!moved(*at)) continue;
-        const auto anchor = std::find_if(at + 1, movedFrom.end(), [&](const ZWZ_ITEM* i) { return !moved(i) && inList(i); });
-        ZWZ_ITEM* item = *at;
-        list.Insert(anchor == movedFrom.end() ? nullptr : *anchor, pasteList->Remove(item));
+        ZWZ_ITEM* item = at->first;
+        if (!moved(item)) continue;
+        const auto anchor = std::find_if(at + 1, movedFrom.end(), [&](const auto& i) { return !moved(i.first) && inList(i.first); });
+        pasteList->Remove(item)->SetCompositeId(idTaken(at->second) ? 0 : at->second);
+        list.Insert(anchor == movedFrom.end() ? nullptr : anchor->first, item);
     }
     while (ZWZ_ITEM* item = pasteList->First()) list.Append(pasteList->Remove(item));
     movedFrom.clear();
@@ -260,9 +272,7 @@ void MAIN_WINDOW::DeleteItems() {
     for (ZDLIST_ITEM* r = itemView->First(1); r; r = itemView->Next(r, 1)) {
         const ZWZ_ITEM* toolpath = as_row(r)->Item();
         if (!is_toolpath_item(toolpath)) continue;
-        int index = 0;
-        for (const ZWZ_ITEM* other = list.First(); other; other = other->Next(), ++index) {
-            if (!other->PpCompUsesToolpath(toolpath)) continue;
+        if (const int index = composite_using(list, toolpath); index >= 0) {
             const int number = toolpath->ToolpathDetails()->Number();
             menu_debugf("TP-Delete : TP%d is used by item #%d\n", number, index + 1);
             DTUI_ErrorBox(this, "ERR_DELUSEDTP", number);

@@ -160,35 +160,38 @@ TEST_F(Clipboard, ADropBeforeThePartGeometryWaitsAndOneOnASubToolpathGoesBeforeI
 }
 
 TEST_F(Clipboard, ACancelledMoveOrASaveWhileItWaitsKeepsTheItems) {
-    OpenZone(true, false);
-    Select({1, 4});  // toolpath 1 with its sub-toolpath, and toolpath 3
+    OpenZone(true, true);
+    const int id = Item(5)->CompositeId();
+    ASSERT_NE(id, 0);
+    Select({3, 5});  // toolpath 2 and the composite
     main->MoveItems();
-    ASSERT_EQ(Order(), "pg 2");
+    ASSERT_EQ(Order(), "pg 1 10001 3");
     main->Event(UI_EVENT(CMD_CANCEL_PASTE));
     EXPECT_EQ(main->pasteKind, 0);
     EXPECT_EQ(Cursor(), D_NORMAL_CURSOR);
-    EXPECT_EQ(Order(), "pg 1 10001 2 3") << "back where they were";
-    EXPECT_EQ(main->itemView->Count(), 5);
+    EXPECT_EQ(Order(), "pg 1 10001 2 3 pp") << "back where they were";
+    EXPECT_EQ(Item(5)->CompositeId(), id) << "the composite keeps the id of its files";
+    EXPECT_EQ(main->itemView->Count(), 6);
     EXPECT_EQ(main->pasteList->Count(), 0);
 
     // A save while the drop waits.
     Select({3});
     main->MoveItems();
-    ASSERT_EQ(Order(), "pg 1 10001 3");
+    ASSERT_EQ(Order(), "pg 1 10001 3 pp");
     ASSERT_EQ(main->SaveWorkzone(), 1) << reports.last_error();
     EXPECT_EQ(main->pasteKind, 0);
     ZPROJECT again;
     ASSERT_EQ(again.Open(nullptr, nullptr, main->project->ZoneDir(), ZPROJECT_WORKZONE), 0);
-    EXPECT_EQ(again.List().Count(), 5) << "the saved zone holds every item";
+    EXPECT_EQ(again.List().Count(), 6) << "the saved zone holds every item";
 
     // An undo while a move waits brings the list before the move, the moved items once.
-    Select({1});
+    Select({4});
     main->MoveItems();
     main->Event(UI_EVENT(CMD_EDIT_UNDO));
     EXPECT_EQ(main->pasteKind, 0);
-    EXPECT_EQ(Order(), "pg 1 10001 2 3");
+    EXPECT_EQ(Order(), "pg 1 10001 2 3 pp");
     main->PasteItems(nullptr);
-    EXPECT_EQ(List().Count(), 5) << "nothing left to drop";
+    EXPECT_EQ(List().Count(), 6) << "nothing left to drop";
 }
 
 TEST_F(Clipboard, DeleteOffersThePostedFilesOnceAToolpathWithTheAnswersToAllShared) {
