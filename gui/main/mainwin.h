@@ -365,6 +365,8 @@ public:
     void AddStockInit(DTUI_WZITEM* row);
     void AddStockUpdate();
     void RemoveStockUpdate();
+    // The update operation (rest material or stock) taken off the selected toolpaths.
+    void RemoveUpdates(int op);
     // A reset or smoothing item (row null: a new one at the end).
     void AddRestItem(DTUI_WZITEM* row, int type);
     // An init item before the item at index 1 (index 0 in a series), its row at the same place.

@@ -37,13 +37,6 @@ void mark_update(ZWZ_ITEM* item, int op) {
     else item->SetOperationState(op, ZIS_TODO, 1);
 }
 
-// The update taken off a toolpath; what depended on it is marked first.
-void clear_update(ZWZ_ITEM* item, int op) {
-    item->SetOperationState(op, ZIS_TODO, 1);
-    item->ClearOperationFlags(op);
-    item->SetOperationEnabled(op, 0);
-}
-
 }  // namespace
 
 void MAIN_WINDOW::InsertInitItem(ZWZ_ITEM* item) {
@@ -115,17 +108,7 @@ void MAIN_WINDOW::AddRestUpdate() {
     SaveWhenDirect();
 }
 
-void MAIN_WINDOW::RemoveRestUpdate() {
-    for (ZDLIST_ITEM* r = itemView ? itemView->First(1) : nullptr; r; r = itemView->Next(r, 1)) {
-        if (!is_toolpath_row(as_row(r))) continue;
-        ZWZ_ITEM* item = as_row(r)->Item();
-        clear_update(item, ZOT_TP_RSTUPDATE);
-        item->SetInSync(0);
-        item->ToolpathDetails()->more_option2 = 0;
-    }
-    Refresh();
-    if (project->Flags() & 1) SaveWhenDirect();
-}
+void MAIN_WINDOW::RemoveRestUpdate() { RemoveUpdates(ZOT_TP_RSTUPDATE); }
 
 void MAIN_WINDOW::AddStockUpdate() {
     if (!(project->Flags() & 1)) return;
@@ -161,13 +144,19 @@ void MAIN_WINDOW::AddStockUpdate() {
     SaveWhenDirect();
 }
 
-void MAIN_WINDOW::RemoveStockUpdate() {
+void MAIN_WINDOW::RemoveStockUpdate() { RemoveUpdates(ZOT_TP_STKUPDATE); }
+
+void MAIN_WINDOW::RemoveUpdates(int op) {
     for (ZDLIST_ITEM* r = itemView ? itemView->First(1) : nullptr; r; r = itemView->Next(r, 1)) {
         if (!is_toolpath_row(as_row(r))) continue;
         ZWZ_ITEM* item = as_row(r)->Item();
-        clear_update(item, ZOT_TP_STKUPDATE);
+        // What depended on the update is marked first.
+        item->SetOperationState(op, ZIS_TODO, 1);
+        item->ClearOperationFlags(op);
+        item->SetOperationEnabled(op, 0);
         item->SetInSync(0);
-        item->ToolpathDetails()->more_option1 = 0;
+        ZM_TOOLPATH_DETAILS* details = item->ToolpathDetails();
+        (op == ZOT_TP_RSTUPDATE ? details->more_option2 : details->more_option1) = 0;
     }
     Refresh();
     if (project->Flags() & 1) SaveWhenDirect();

@@ -63,18 +63,10 @@ struct NumberedText {
 bool checked(const UI_WINDOW_OBJECT* button) { return button && (button->woStatus & WOS_SELECTED); }
 void check(UI_WINDOW_OBJECT* button, bool on) { SetStatus(button, on ? ZSTATUS_SELECTED : 0, ZSTATUS_SELECTED); }
 
-void put_text(UI_PAINTER& painter, const UI_REGION& region, int column, std::string text, UI_STYLE style) {
-    const int x = region.left + column;
-    const int room = region.right - x + 1;
-    if (room <= 0 || text.empty()) return;
-    text.resize(std::min(text.size(), static_cast<std::size_t>(room)));
-    painter.Grid().Text(x, region.top, text, style);
-}
-
 void draw_glyph(UI_PAINTER& painter, const UI_REGION& place, const DTUI_BUTTON& row, const BUTTON_BITMAP* up,
                 const BUTTON_BITMAP* down, UI_STYLE style) {
     const BUTTON_BITMAP* shown = row.State() ? down : up;
-    if (shown && !shown->glyph.empty()) put_text(painter, place, 0, shown->glyph, style);
+    if (shown && !shown->glyph.empty()) put_row_text(painter, place, 0, shown->glyph, style);
 }
 
 std::vector<std::string> words(const char* text) {
@@ -137,7 +129,7 @@ PPSELECT_ITEM::PPSELECT_ITEM(const ZMPP_ENTRY* entry)
 void PPSELECT_ITEM::DrawItem(UI_PAINTER& painter, const UI_REGION& place) {
     const UI_STYLE style = painter.RowStyle(*this);
     draw_glyph(painter, place, *this, upBitmap, downBitmap, style);
-    if (Entry()) put_text(painter, place, kCommentColumn, Entry()->Comment(), style);
+    if (Entry()) put_row_text(painter, place, kCommentColumn, Entry()->Comment(), style);
 }
 
 PPSELECT_WINDOW::PPSELECT_WINDOW()
@@ -285,10 +277,10 @@ void PP_COMP_ITEM::DrawItem(UI_PAINTER& painter, const UI_REGION& place) {
     const UI_STYLE style = painter.RowStyle(*this);
     draw_glyph(painter, place, *this, upBitmap, downBitmap, style);
     const Texts t = RowTexts();
-    put_text(painter, place, kNumberColumn, t.number, style);
-    put_text(painter, place, kCommandColumn, t.command, style);
-    put_text(painter, place, kDescriptionColumn, t.description, style);
-    put_text(painter, place, kCutterColumn, t.cutter, style);
+    put_row_text(painter, place, kNumberColumn, t.number, style);
+    put_row_text(painter, place, kCommandColumn, t.command, style);
+    put_row_text(painter, place, kDescriptionColumn, t.description, style);
+    put_row_text(painter, place, kCutterColumn, t.cutter, style);
 }
 
 PP_COMP_LIST::PP_COMP_LIST(int left, int top, int width, int height, unsigned windowFlags, unsigned flags,
@@ -653,6 +645,7 @@ void PP_COMP_WINDOW::AddRows() {
     Fill(addWindow->Get().c_str(), 1);
     list->Event(UI_EVENT(S_CHANGED));
     if (ZDLIST_ITEM* last = list->Last()) list->SetCurrent(last);
+    list->Event(UI_EVENT(S_SHOW_CURRENT));
     list->Event(UI_EVENT(S_REDISPLAY));
 }
 

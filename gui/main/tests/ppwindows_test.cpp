@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "foundation/catalogues.h"
-#include "gui/fixture/windowfixture.h"
 #include "gui/main/ppwindows.h"
 #include "gui/main/statbar.h"
 #include "gui/main/zonelife.h"
-#include "gui/main/tests/boxanswers.h"
+#include "gui/main/tests/dialogtest.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/filebutton.h"
 #include "gui/toolkit/msgbox.h"
@@ -31,20 +30,12 @@ using namespace zkit;
 
 constexpr int kRoughing = 201;
 
-struct ProgramClasses {
-    ProgramClasses() {
-        register_main_window_classes();
-        register_file_button_classes();
-    }
-};
-
 bool checked(const UI_WINDOW_OBJECT* o) { return o && (o->woStatus & WOS_SELECTED); }
 void check(UI_WINDOW_OBJECT* o, bool on) { SetStatus(o, on ? ZSTATUS_SELECTED : 0, ZSTATUS_SELECTED); }
 bool greyed(const UI_WINDOW_OBJECT* o) { return o && (o->woFlags & WOF_NON_SELECTABLE); }
 
-struct PostProcessing : WindowFixture {
+struct PostProcessing : DialogTest {
     PostProcessing() {
-        DTUI_WINDOW::errorSystem = &boxes;
         ZPROJECT& made = NewZone();
         for (int i = 0; i < 4; ++i) AddToolpath(made, kRoughing, i < 2 ? 3 : 4, 5.0f, i == 3 ? 1.0f : 0.0f);
         project = &SavedAndOpened(made);
@@ -53,9 +44,6 @@ struct PostProcessing : WindowFixture {
         args.postProcessors = &project->PpList();
         args.nameBase = "wz";
     }
-    ~PostProcessing() override { DTUI_WINDOW::errorSystem = nullptr; }
-
-    void Answer(const std::vector<std::string>& labels) { answer_boxes(env, nullptr, said, labels); }
     std::string Order() const {
         std::string order;
         for (ZDLIST_ITEM* r = window.list->First(); r; r = window.list->Next(r))
@@ -82,13 +70,10 @@ struct PostProcessing : WindowFixture {
         return window.nameField->text;
     }
 
-    ProgramClasses classes;
-    MSGBOX_ERROR_SYSTEM boxes{nullptr, &env.windows};
     ZPROJECT* project = nullptr;
     PPCOMP_INFO record;
     PP_COMP_ARGS args;
     PP_COMP_WINDOW window;
-    std::vector<std::string> said;
 };
 
 TEST_F(PostProcessing, SimpleModeHidesTheNameAndTheListButtonsAndSkipsTheCompositeChecks) {

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "gui/fixture/windowfixture.h"
 #include "gui/main/mainwin.h"
 #include "gui/main/pgdialog.h"
 #include "gui/main/rdmdialog.h"
 #include "gui/main/statbar.h"
-#include "gui/main/tests/boxanswers.h"
+#include "gui/main/tests/dialogtest.h"
 #include "gui/params/zonefile.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/filebutton.h"
@@ -27,8 +26,6 @@
 #include "model/zwzitem.h"
 #include "model/zwzlist.h"
 
-void RegisterParameterClasses();
-
 namespace {
 
 using namespace zkit;
@@ -36,27 +33,11 @@ using namespace zkit;
 constexpr int kRoughing = 201;
 constexpr int kStockRoughing = 208;  // reads the stock model
 
-struct ProgramClasses {
-    ProgramClasses() {
-        register_main_window_classes();
-        register_file_button_classes();
-        RegisterParameterClasses();
-    }
-};
-
 bool checked(const UI_WINDOW_OBJECT* o) { return o && (o->woStatus & WOS_SELECTED); }
 void check(UI_WINDOW_OBJECT* o, bool on) { SetStatus(o, on ? ZSTATUS_SELECTED : 0, ZSTATUS_SELECTED); }
 
-struct RestAndStock : WindowFixture {
-    RestAndStock() { DTUI_WINDOW::errorSystem = &boxes; }
-    ~RestAndStock() override { DTUI_WINDOW::errorSystem = nullptr; }
-
-    void Answer(const std::vector<std::string>& labels) { answer_boxes(env, main.get(), said, labels); }
-    bool Said(const std::string& part) const {
-        for (const std::string& s : said)
-            if (s.find(part) != std::string::npos) return true;
-        return false;
-    }
+struct RestAndStock : DialogTest {
+    void Answer(const std::vector<std::string>& labels) { DialogTest::Answer(labels, main.get()); }
 
     // A zone of three toolpaths (tolerance + stock: 0.65, 0.37 and 0.45), opened in the window.
     void OpenZone() {
@@ -87,10 +68,7 @@ struct RestAndStock : WindowFixture {
         for (const ZWZ_ITEM* i : items) main->RowOfItem(i)->SetState(1);
     }
 
-    ProgramClasses classes;
-    MSGBOX_ERROR_SYSTEM boxes{nullptr, &env.windows};
     std::unique_ptr<MAIN_WINDOW> main = std::make_unique<MAIN_WINDOW>();
-    std::vector<std::string> said;
 };
 
 TEST_F(RestAndStock, ARestUpdateWithoutInitAddsTheInitAfterThePartGeometryOnce) {
