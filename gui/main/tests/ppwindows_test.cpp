@@ -318,3 +318,22 @@ TEST_F(PpSelect, TheMethodDialogAnswersItsChoiceAndKeepsItOnCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PpSelect, ThePostProcessorChosenInTheWindowTakesItsListAlong) {
+    ASSERT_EQ(record.SetToolpathList("1"), 0);
+    window.Set(args, 0);
+    EXPECT_EQ(window.ppText->text, project->PpList().First()->Comment());
+    env.input.Do([&] {
+        PPSELECT_WINDOW& choice = *window.selectWindow;
+        ASSERT_EQ(choice.LoadList(other.c_str()), 0);
+        choice.Event(UI_EVENT(PPS_ROW_DOUBLE, choice.list->Last()));
+    });
+    window.Event(UI_EVENT(PPC_CHOOSE_PP));
+    EXPECT_STREQ(record.PpEntry().Name(), "lathe");
+    EXPECT_EQ(window.ppText->text, "Lathe");
+    EXPECT_EQ(std::string(project->PpList().FileName()), other) << "the list loaded in the choice";
+}
+
+}  // namespace
