@@ -185,7 +185,9 @@ int PPSELECT_WINDOW::Set(const ZMPP_LIST* from, const ZMPP_ENTRY* entry) {
     wanted.CopyFrom(entry);
     if (from) Fill(*from);
     if (auto* file = dynamic_cast<ZBITMAP_BUTTON*>(fileField)) {
-        file->SetPath(own_->FileName());
+        // Shown without a notice: the list is loaded again below.
+        file->SetMode(-2);
+        file->Information(I_SET_TEXT, const_cast<char*>(own_->FileName()));
         file->SetTarget(this);
         file->SetMode(PPS_LIST_FILE);
         file->requestMode = DSO_FILE_OLD;

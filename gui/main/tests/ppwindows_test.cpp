@@ -280,6 +280,7 @@ struct PpSelect : PostProcessing {
 TEST_F(PpSelect, OkWithoutARowKeepsTheEntryButTakesTheListShown) {
     ASSERT_EQ(select.list->Count(), 1);
     EXPECT_EQ(select.list->Count(1), 1) << "the entry's row";
+    EXPECT_EQ(static_cast<ZBITMAP_BUTTON*>(select.fileField)->Path(), project->PpList().FileName());
     EXPECT_EQ(select.LoadList("/no/such.lis"), 7);
     EXPECT_EQ(select.list->Count(), 1) << "the rows as they were";
     ASSERT_EQ(select.LoadList(other.c_str()), 0);
