@@ -228,6 +228,12 @@ TEST_F(RestAndStock, ResetSmoothAndLimitItemsGoAtTheEndAndNeedTheInit) {
     ASSERT_EQ(limit->Type(), ZWZ_RST_LIMIT);
     EXPECT_EQ(std::string(limit->RestLimitFile()->Name()), std::string(main->project->Config().DataDir()) + "rim.cur");
     EXPECT_EQ(limit->OperationFlags(ZOT_RST_LIMIT), ZIS_TODO);
+    // The same file again changes nothing.
+    limit->ClearOperationFlags(ZOT_RST_LIMIT);
+    limit->SetOperationState(ZOT_RST_LIMIT, ZIS_DONE, 0);
+    Answer({"OK"});
+    main->AddRestLimit(main->RowOfItem(limit));
+    EXPECT_EQ(limit->OperationFlags(ZOT_RST_LIMIT), ZIS_DONE);
     // Cancelled, a new limit is not kept.
     Answer({"Cancel"});
     main->AddRestLimit(nullptr);
@@ -287,7 +293,9 @@ TEST_F(RestAndStock, TheStockDialogsNeedFilesAndKeepComputedOnes) {
 
     // The file dialog cancelled gives back the rows it had.
     VDB_FILES_WINDOW& files = window.FilesWindow();
-    files.AddFile("/data/block.tvk");
+    UI_EVENT chosen(VDB_FILE_CHOSEN);
+    chosen.text = "/data/block.tvk";
+    files.Event(chosen);
     env.input.Do([&] { files.AddFile("/data/other.tvk"); });
     Answer({"Cancel"});
     window.EditFiles();
