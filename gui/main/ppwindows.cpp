@@ -579,7 +579,8 @@ int PP_COMP_WINDOW::Get(PP_COMP_ARGS& args) {
     o.z = o.options[OPT_START] && start[2] ? static_cast<float>(start[2]->GetValue()) : 0.0f;
     o.options[OPT_ZABS] = Checked(PPC_ZABS) ? 1 : 0;
     o.options[OPT_FRAME] = Checked(PPC_CHK_FRAME) ? 1 : 0;
-    if (frames && o.SetText(frames->text.c_str()) != 0) o.SetText("");
+    // A name longer than the field is refused with its message, the one before kept.
+    if (frames) o.SetText(frames->text.c_str());
     o.options[OPT_LUBRICANT] = Checked(PPC_LUBRICANT) ? 1 : 0;
     o.options[OPT_TIME] = Checked(PPC_CHK_TIME) ? 1 : 0;
     o.options[OPT_TIME_VALUE] = o.options[OPT_TIME] && time ? static_cast<int>(time->GetValue()) : 0;
