@@ -35,6 +35,7 @@
 #include "gui/main/envedit.h"
 #include "gui/main/mainhelp.h"
 #include "gui/main/renumber.h"
+#include "gui/main/rdmdialog.h"
 #include "gui/main/statbar.h"
 #include "gui/main/waitwin.h"
 #include "gui/main/wzinfo.h"
@@ -384,6 +385,20 @@ public:
     void AddStockInit(DTUI_WZITEM* row);
     void AddStockUpdate();
     void RemoveStockUpdate();
+    // The update operation (rest material or stock) taken off the selected toolpaths.
+    void RemoveUpdates(int op);
+    // A reset or smoothing item (row null: a new one at the end).
+    void AddRestItem(DTUI_WZITEM* row, int type);
+    // An init item before the item at index 1 (index 0 in a series), its row at the same place.
+    void InsertInitItem(ZWZ_ITEM* item);
+    void AppendRestItem(ZWZ_ITEM* item);
+    // Without a rest-material init item: the notice, and the init added.
+    void EnsureRestInit();
+    void SaveWhenDirect();
+    // The dialogs, each made on first use.
+    std::unique_ptr<RDM_MAJ_WINDOW> restUpdateWindow;
+    std::unique_ptr<RDM_LIMIT_WINDOW> restLimitWindow;
+    std::unique_ptr<VDB_INIT_WINDOW> stockInitWindow;
 
     // --- model edit, post-processing, comments, recompute (mainwin_post.cpp) ---------------------
     void RestoreOriginal();

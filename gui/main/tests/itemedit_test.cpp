@@ -120,8 +120,8 @@ TEST_F(ItemEdit, ARestMaterialToolpathAsksForTheRestMaterialStart) {
     Answer({"OK"});
     main->ObjTpChanged(Item(1), CHANGE_LEVEL_COMPUTE);
     EXPECT_TRUE(Said("start of the rest material")) << said.size();
-    // The start itself is a command of its own issue.
-    EXPECT_EQ(main->project->List().First(ZWZ_RST_INIT), nullptr);
+    // The start is added right after the part geometry.
+    EXPECT_EQ(main->project->List().First(ZWZ_RST_INIT), Item(1));
 }
 
 TEST_F(ItemEdit, LockTakesOnlyComputedToolpathsAndUnlockComputesThemAgain) {

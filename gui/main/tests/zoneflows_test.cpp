@@ -364,4 +364,22 @@ TEST_F(ItemFlow, AMoveCancelledByEscapeOrWaitingAtASaveKeepsItsItems) {
     EXPECT_EQ(saved.List().Count(), 4) << "every item saved";
 }
 
+TEST_F(ZoneFlow, ARestMaterialUpdateFromTheMenuAddsTheStartAfterThePartGeometry) {
+    const std::string d = MadeZone("job", 2);
+    env.input.Send(CMD_EDIT_SELECTALL).Send(CMD_RDM_UPDATE_ADD);
+    Press("OK", [&](UIW_WINDOW& top) {
+        EXPECT_EQ(&top, Main().restUpdateWindow.get());
+        EXPECT_TRUE(Shows("Rest material update")) << ScreenText();
+        EXPECT_TRUE(Shows("Auto"));
+    });
+    Press("OK", [&](UIW_WINDOW&) { EXPECT_TRUE(Shows("a start of the rest material is added")) << ScreenText(); });
+    env.input.Do([&] {
+        ASSERT_NE(Main().project->List().Get(1), nullptr);
+        EXPECT_EQ(Main().project->List().Get(1)->Type(), ZWZ_RST_INIT);
+        EXPECT_TRUE(Shows("Rest material: start")) << ScreenText();
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
 }  // namespace
