@@ -12,6 +12,7 @@
 #include "gui/main/statbar.h"
 #include "gui/main/tests/boxanswers.h"
 #include "gui/params/pg.h"
+#include "gui/params/wop.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/filebutton.h"
 #include "gui/toolkit/msgbox.h"
@@ -155,6 +156,63 @@ TEST_F(ItemEdit, UndoRestoresTheSnapshot) {
     main->Undo();
     EXPECT_EQ(main->project->List().Count(), 4);
     EXPECT_EQ(main->undoAvailable, 0);
+}
+
+// With DIRECT UPDATE every change is saved at once, so there is nothing to go back to. The zone's
+// configuration takes the setting when the zone is opened: it is set before.
+TEST_F(ItemEdit, UndoWithDirectUpdateIsRefused) {
+    SetConfig("DIRECT UPDATE", "on");
+    OpenZone();
+    ASSERT_EQ(main->project->Config().DirectUpdate(), 1);
+    main->TakeUndoSnapshot();
+    delete main->project->List().Remove(Item(2));
+    Answer({"OK"});
+    main->Undo();
+    EXPECT_EQ(main->project->List().Count(), 3);
+    EXPECT_EQ(main->undoAvailable, 1);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0], "(no box)");
+}
+
+// A new toolpath opens in the operation window with the values of the zone's last toolpath and the
+// next number; in a zone without toolpaths, with the type's defaults: 204, or 730 when the part
+// geometry is made of curves.
+TEST_F(ItemEdit, ANewToolpathTakesTheLastOnesValuesOrTheDefaultType) {
+    struct Case {
+        bool toolpaths;
+        int curves;
+        int type, number;
+        const char* comment;
+    };
+    for (const Case& c : {Case{true, 0, kRoughing, 3, "Walls"}, Case{false, 0, 204, 1, ""}, Case{false, 1, 730, 1, ""}}) {
+        SCOPED_TRACE(c.type);
+        main = std::make_unique<MAIN_WINDOW>();
+        if (c.toolpaths) {
+            OpenZone();
+        } else {
+            ZPROJECT& made = NewZone(c.curves ? "curves" : "surfaces");
+            ASSERT_EQ(made.Save(), 0);
+            ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0);
+            env.windows.Add(main.get());
+            main->FillView();
+        }
+        main->project->PartGeometry()->zone_integer = c.curves;
+        const int count = main->project->List().Count();
+        ZM_TOOLPATH_DETAILS shown;
+        int number = 0;
+        env.input.Do([&] {
+            ASSERT_TRUE(env.windows.Holds(&main->OperationWindow()));
+            main->OperationWindow().StoreInto(shown);
+            number = main->OperationWindow().Number();
+        });
+        Answer({"Cancel"});
+        main->EditItem(nullptr);
+        EXPECT_EQ(shown.type, c.type);
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(shown.comment, c.comment);
+        EXPECT_EQ(main->project->List().Count(), count) << "cancelled: nothing added";
+        env.windows.Subtract(main.get());
+    }
 }
 
 // --- the part-geometry dialogs -------------------------------------------------------------------
