@@ -215,6 +215,42 @@ TEST_F(ItemEdit, ANewToolpathTakesTheLastOnesValuesOrTheDefaultType) {
     }
 }
 
+// A toolpath's edit goes on to its sub-toolpath, which keeps its own comment, feeds and collision
+// check. The toolpath's record is one every group of the operation window accepts.
+TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
+    ZPROJECT& made = NewZone();
+    ZM_TOOLPATH_DETAILS& first = *AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, "Roughing")->ToolpathDetails();
+    first.zstep.type = 2;
+    first.zstep.step = UNIT_VALUE(1.0f);
+    first.stock = first.tol;
+    first.frame_set.xmin = first.frame_set.ymin = 0;
+    first.frame_set.xmax = first.frame_set.ymax = 10;
+    auto* sub = new ZM_TOOLPATH_DETAILS(&first);
+    sub->comment = "own";
+    sub->frcut = UNIT_VALUE(123.0f);
+    sub->tol = UNIT_VALUE(0.5f);
+    sub->Holder().SetMode(1);
+    sub->Holder().SetToolLength(50.0f);
+    made.List().Append(new ZWZ_ITEM(sub, ZWZ_SUB_TOOLPATH, 1));
+    made.List().RenumberToolpaths();
+    ASSERT_EQ(made.Save(), 0) << reports.last_error();
+    ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0);
+    env.windows.Add(main.get());
+    main->FillView();
+    const ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
+    const ZM_TOOLPATH_DETAILS& followed = *toolpath->Next()->ToolpathDetails();
+    ASSERT_EQ(toolpath->Next()->Type(), ZWZ_SUB_TOOLPATH);
+    Answer({"OK"});
+    main->EditItem(main->RowOfItem(main->project->List().First(ZWZ_TOOLPATH)));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(toolpath->ToolpathDetails()->tol.Float(), 0.5f);
+    EXPECT_FLOAT_EQ(followed.tol.Float(), toolpath->ToolpathDetails()->tol.Float()) << "followed";
+    EXPECT_EQ(followed.comment, "own");
+    EXPECT_FLOAT_EQ(followed.frcut.Float(), 123.0f);
+    EXPECT_EQ(followed.Holder().Mode(), 1);
+    EXPECT_FALSE(env.windows.Holds(&main->OperationWindow())) << said[0];
+}
+
 // --- the part-geometry dialogs -------------------------------------------------------------------
 
 struct PartGeometry : ItemEdit {
