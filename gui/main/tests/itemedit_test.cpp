@@ -11,6 +11,7 @@
 #include "gui/main/pgdialog.h"
 #include "gui/main/statbar.h"
 #include "gui/main/tests/boxanswers.h"
+#include "gui/main/wzitemlist.h"
 #include "gui/params/pg.h"
 #include "gui/params/wop.h"
 #include "gui/toolkit/dtfields.h"
@@ -249,6 +250,46 @@ TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
     EXPECT_FLOAT_EQ(followed.frcut.Float(), 123.0f);
     EXPECT_EQ(followed.Holder().Mode(), 1);
     EXPECT_FALSE(env.windows.Holds(&main->OperationWindow())) << said[0];
+}
+
+// The edit of a computed toolpath through the operation window: OK without a change keeps it
+// computed, a tolerance typed computes it again, and a locked one is refused.
+TEST_F(ItemEdit, AnEditOfAComputedToolpathTakesItsChangeLevel) {
+    ZPROJECT& made = NewZone();
+    ZM_TOOLPATH_DETAILS& first = *AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, "Roughing")->ToolpathDetails();
+    first.zstep.type = 2;
+    first.zstep.step = UNIT_VALUE(1.0f);
+    first.stock = first.tol;
+    first.frame_set.xmin = first.frame_set.ymin = 0;
+    first.frame_set.xmax = first.frame_set.ymax = 10;
+    ASSERT_EQ(made.Save(), 0) << reports.last_error();
+    ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0);
+    env.windows.Add(main.get());
+    main->FillView();
+    ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
+    auto calc = [&] { return DTUI_WZITEM::StateCode(ZOT_TP_CALC, toolpath->OperationFlags(ZOT_TP_CALC)); };
+    auto edit = [&](double tolerance) {
+        toolpath->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+        if (tolerance > 0) {
+            // Typed over the field's text, as the user does.
+            UI_WINDOW_OBJECT* field = main->OperationWindow().Get(278);
+            ASSERT_NE(field, nullptr);
+            env.input.Click(*field).Do([field] { static_cast<UIW_STRING*>(field)->DataSet(""); });
+            env.input.Type(std::to_string(tolerance)).Key(K_ENTER);
+        }
+        Answer({"OK"});
+        main->EditItem(main->RowOfItem(toolpath));
+    };
+    edit(0);
+    EXPECT_EQ(calc(), "C+") << said.back();
+    edit(0.02);
+    EXPECT_FLOAT_EQ(toolpath->ToolpathDetails()->tol.Float(), 0.02f);
+    EXPECT_EQ(calc(), "C-") << said.back();
+
+    toolpath->SetOperationState(ZOT_TP_CALC, ZIS_DONE | ZIS_LOCKED, 0);
+    Answer({"OK", "OK"});
+    main->EditItem(main->RowOfItem(toolpath));
+    EXPECT_TRUE(Said("locked")) << said.back();
 }
 
 // --- the part-geometry dialogs -------------------------------------------------------------------
