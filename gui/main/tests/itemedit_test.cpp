@@ -292,6 +292,53 @@ TEST_F(ItemEdit, AnEditOfAComputedToolpathTakesItsChangeLevel) {
     EXPECT_TRUE(Said("locked")) << said.back();
 }
 
+// A multiple edit of two computed toolpaths: a stock increment of 0.5 raises the stock of both,
+// nothing else of them changes, and both are to compute again.
+TEST_F(ItemEdit, AMultipleEditRaisesTheStockOfBothAndNothingElse) {
+    ZPROJECT& made = NewZone();
+    for (const char* comment : {"Roughing", "Walls"}) {
+        ZM_TOOLPATH_DETAILS& d = *AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, comment)->ToolpathDetails();
+        d.zstep.type = 2;
+        d.zstep.step = UNIT_VALUE(1.0f);
+        d.stock = d.tol;
+        d.frame_set.xmin = d.frame_set.ymin = 0;
+        d.frame_set.xmax = d.frame_set.ymax = 10;
+    }
+    ASSERT_EQ(made.Save(), 0) << reports.last_error();
+    ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0);
+    env.windows.Add(main.get());
+    main->FillView();
+    std::vector<ZWZ_ITEM*> toolpaths;
+    std::vector<std::unique_ptr<ZM_TOOLPATH_DETAILS>> before;
+    for (ZWZ_ITEM* t = main->project->List().First(ZWZ_TOOLPATH); t; t = t->Next(ZWZ_TOOLPATH)) {
+        t->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+        toolpaths.push_back(t);
+        before.push_back(std::make_unique<ZM_TOOLPATH_DETAILS>(t->ToolpathDetails()));
+    }
+    ASSERT_EQ(toolpaths.size(), 2u);
+    Select({1, 2});
+    // The increment field is there once the window edits several toolpaths.
+    env.input.Do([this] {
+        UI_WINDOW_OBJECT* increment = main->OperationWindow().Get(378);
+        ASSERT_NE(increment, nullptr);
+        env.input.Click(*increment).Do([increment] { static_cast<UIW_STRING*>(increment)->DataSet(""); });
+        env.input.Type("0.5").Key(K_ENTER);
+        Answer({"OK"});
+    });
+    main->EditToolpath();
+    // The edits are applied by the event it queued.
+    for (UI_EVENT queued; env.events.Get(queued, Q_NO_WAIT) == 0;)
+        if (queued.type == CMD_APPLY_EDITS) main->Event(queued);
+    for (std::size_t i = 0; i < toolpaths.size(); ++i) {
+        const ZM_TOOLPATH_DETAILS& d = *toolpaths[i]->ToolpathDetails();
+        EXPECT_FLOAT_EQ(d.stock.Float(), before[i]->stock.Float() + 0.5f) << i;
+        EXPECT_FLOAT_EQ(d.tol.Float(), before[i]->tol.Float()) << i;
+        EXPECT_FLOAT_EQ(d.cutter.body.Float(), before[i]->cutter.body.Float()) << i;
+        EXPECT_EQ(d.comment, before[i]->comment) << i;
+        EXPECT_EQ(DTUI_WZITEM::StateCode(ZOT_TP_CALC, toolpaths[i]->OperationFlags(ZOT_TP_CALC)), "C-") << i;
+    }
+}
+
 // --- the part-geometry dialogs -------------------------------------------------------------------
 
 struct PartGeometry : ItemEdit {
