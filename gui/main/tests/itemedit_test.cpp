@@ -61,6 +61,21 @@ struct ItemEdit : WindowFixture {
         ASSERT_EQ(composite->SetName("first"), 0);
         composite->SetPpEntry(made.PpList().First());
         made.List().Append(new ZWZ_ITEM(composite, ZWZ_PP_COMPOSITE, 1));
+        Show(made);
+    }
+    // A roughing toolpath whose record every group of the operation window accepts: a fixed Z step,
+    // the stock of its tolerance, a machining window whose corners increase.
+    static ZM_TOOLPATH_DETAILS& AddSoundToolpath(ZPROJECT& made, const char* comment) {
+        ZM_TOOLPATH_DETAILS& d = *AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, comment)->ToolpathDetails();
+        d.zstep.type = 2;
+        d.zstep.step = UNIT_VALUE(1.0f);
+        d.stock = d.tol;
+        d.frame_set.xmin = d.frame_set.ymin = 0;
+        d.frame_set.xmax = d.frame_set.ymax = 10;
+        return d;
+    }
+    // The zone saved and opened in the window.
+    void Show(ZPROJECT& made) {
         ASSERT_EQ(made.Save(), 0) << reports.last_error();
         ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0) << reports.last_error();
         env.windows.Add(main.get());
@@ -191,11 +206,7 @@ TEST_F(ItemEdit, ANewToolpathTakesTheLastOnesValuesOrTheDefaultType) {
         if (c.toolpaths) {
             OpenZone();
         } else {
-            ZPROJECT& made = NewZone(c.curves ? "curves" : "surfaces");
-            ASSERT_EQ(made.Save(), 0);
-            ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0);
-            env.windows.Add(main.get());
-            main->FillView();
+            Show(NewZone(c.curves ? "curves" : "surfaces"));
         }
         main->project->PartGeometry()->zone_integer = c.curves;
         const int count = main->project->List().Count();
@@ -220,12 +231,7 @@ TEST_F(ItemEdit, ANewToolpathTakesTheLastOnesValuesOrTheDefaultType) {
 // check. The toolpath's record is one every group of the operation window accepts.
 TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
     ZPROJECT& made = NewZone();
-    ZM_TOOLPATH_DETAILS& first = *AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, "Roughing")->ToolpathDetails();
-    first.zstep.type = 2;
-    first.zstep.step = UNIT_VALUE(1.0f);
-    first.stock = first.tol;
-    first.frame_set.xmin = first.frame_set.ymin = 0;
-    first.frame_set.xmax = first.frame_set.ymax = 10;
+    ZM_TOOLPATH_DETAILS& first = AddSoundToolpath(made, "Roughing");
     auto* sub = new ZM_TOOLPATH_DETAILS(&first);
     sub->comment = "own";
     sub->frcut = UNIT_VALUE(123.0f);
@@ -234,10 +240,7 @@ TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
     sub->Holder().SetToolLength(50.0f);
     made.List().Append(new ZWZ_ITEM(sub, ZWZ_SUB_TOOLPATH, 1));
     made.List().RenumberToolpaths();
-    ASSERT_EQ(made.Save(), 0) << reports.last_error();
-    ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0);
-    env.windows.Add(main.get());
-    main->FillView();
+    Show(made);
     const ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
     const ZM_TOOLPATH_DETAILS& followed = *toolpath->Next()->ToolpathDetails();
     ASSERT_EQ(toolpath->Next()->Type(), ZWZ_SUB_TOOLPATH);
@@ -256,16 +259,8 @@ TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
 // computed, a tolerance typed computes it again, and a locked one is refused.
 TEST_F(ItemEdit, AnEditOfAComputedToolpathTakesItsChangeLevel) {
     ZPROJECT& made = NewZone();
-    ZM_TOOLPATH_DETAILS& first = *AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, "Roughing")->ToolpathDetails();
-    first.zstep.type = 2;
-    first.zstep.step = UNIT_VALUE(1.0f);
-    first.stock = first.tol;
-    first.frame_set.xmin = first.frame_set.ymin = 0;
-    first.frame_set.xmax = first.frame_set.ymax = 10;
-    ASSERT_EQ(made.Save(), 0) << reports.last_error();
-    ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0);
-    env.windows.Add(main.get());
-    main->FillView();
+    AddSoundToolpath(made, "Roughing");
+    Show(made);
     ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
     auto calc = [&] { return DTUI_WZITEM::StateCode(ZOT_TP_CALC, toolpath->OperationFlags(ZOT_TP_CALC)); };
     auto edit = [&](double tolerance) {
@@ -296,18 +291,8 @@ TEST_F(ItemEdit, AnEditOfAComputedToolpathTakesItsChangeLevel) {
 // nothing else of them changes, and both are to compute again.
 TEST_F(ItemEdit, AMultipleEditRaisesTheStockOfBothAndNothingElse) {
     ZPROJECT& made = NewZone();
-    for (const char* comment : {"Roughing", "Walls"}) {
-        ZM_TOOLPATH_DETAILS& d = *AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, comment)->ToolpathDetails();
-        d.zstep.type = 2;
-        d.zstep.step = UNIT_VALUE(1.0f);
-        d.stock = d.tol;
-        d.frame_set.xmin = d.frame_set.ymin = 0;
-        d.frame_set.xmax = d.frame_set.ymax = 10;
-    }
-    ASSERT_EQ(made.Save(), 0) << reports.last_error();
-    ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0);
-    env.windows.Add(main.get());
-    main->FillView();
+    for (const char* comment : {"Roughing", "Walls"}) AddSoundToolpath(made, comment);
+    Show(made);
     std::vector<ZWZ_ITEM*> toolpaths;
     std::vector<std::unique_ptr<ZM_TOOLPATH_DETAILS>> before;
     for (ZWZ_ITEM* t = main->project->List().First(ZWZ_TOOLPATH); t; t = t->Next(ZWZ_TOOLPATH)) {
