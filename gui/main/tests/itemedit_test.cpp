@@ -256,28 +256,35 @@ TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
 }
 
 // The edit of a computed toolpath through the operation window: OK without a change keeps it
-// computed, a tolerance typed computes it again, and a locked one is refused.
+// computed, a comment typed leaves it computed and modified, a tolerance typed computes it again,
+// and a locked one is refused.
 TEST_F(ItemEdit, AnEditOfAComputedToolpathTakesItsChangeLevel) {
     ZPROJECT& made = NewZone();
     AddSoundToolpath(made, "Roughing");
     Show(made);
     ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
     auto calc = [&] { return DTUI_WZITEM::StateCode(ZOT_TP_CALC, toolpath->OperationFlags(ZOT_TP_CALC)); };
-    auto edit = [&](double tolerance) {
+    // The text typed over the field of that number (none: OK at once).
+    auto edit = [&](int number, const std::string& text) {
         toolpath->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
-        if (tolerance > 0) {
-            // Typed over the field's text, as the user does.
-            UI_WINDOW_OBJECT* field = main->OperationWindow().Get(278);
+        toolpath->SetInSync(1);
+        if (number) {
+            UI_WINDOW_OBJECT* field = main->OperationWindow().Get(number);
             ASSERT_NE(field, nullptr);
             env.input.Click(*field).Do([field] { static_cast<UIW_STRING*>(field)->DataSet(""); });
-            env.input.Type(std::to_string(tolerance)).Key(K_ENTER);
+            env.input.Type(text).Key(K_ENTER);
         }
         Answer({"OK"});
         main->EditItem(main->RowOfItem(toolpath));
     };
-    edit(0);
+    edit(0, "");
     EXPECT_EQ(calc(), "C+") << said.back();
-    edit(0.02);
+    EXPECT_EQ(toolpath->InSync(), 1) << "nothing changed";
+    edit(82, "Top");  // the comment
+    EXPECT_EQ(toolpath->ToolpathDetails()->comment, "Top");
+    EXPECT_EQ(calc(), "C+") << said.back();
+    EXPECT_EQ(toolpath->InSync(), 0) << "modified";
+    edit(278, "0.02");  // the tolerance
     EXPECT_FLOAT_EQ(toolpath->ToolpathDetails()->tol.Float(), 0.02f);
     EXPECT_EQ(calc(), "C-") << said.back();
 
