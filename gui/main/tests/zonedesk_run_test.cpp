@@ -37,15 +37,17 @@ struct ZonedeskRun : Zonedesk {
 
     // Inside the program: a work zone with part geometry and two roughings to compute, made and
     // opened through the model, shown in the main window.
-    void OpenZone(const std::string& dir) {
+    // stl: the part geometry's file is a triangulated part in the STL import format.
+    void OpenZone(const std::string& dir, bool stl = false) {
         MAIN_WINDOW* main = main_window();
         ASSERT_NE(main, nullptr);
         {
             ZPROJECT made;
             ASSERT_EQ(made.Create(dir.c_str(), ZPROJECT_WORKZONE), 0);
-            testkit::write_file(start.file("part.tvk"), "surface\n");
+            testkit::write_file(start.file("part.tvk"), stl ? BlockStl() : "surface\n");
             auto file = std::make_unique<ZPGFILE>();
             ASSERT_EQ(file->SetFromEnv(start.file("part.tvk").c_str()), 0);
+            if (stl) file->format = 2;  // [Import] STL of the installation
             made.PartGeometry()->files.Add(std::move(file));
             made.List().First()->SetInSync(0);
             for (int i = 0; i < 2; ++i) {
@@ -55,6 +57,8 @@ struct ZonedeskRun : Zonedesk {
             }
             made.List().RenumberToolpaths();
             ASSERT_EQ(made.Save(), 0);
+            // The zone's copy of the file, which the record names.
+            if (stl) fs::copy_file(start.file("part.tvk"), dir + "part.tvk");
         }
         ZPROJECT& project = *main->project;
         ASSERT_EQ(project.Open(nullptr, nullptr, dir.c_str(), ZPROJECT_WORKZONE), 0);
@@ -227,6 +231,36 @@ TEST_F(ZonedeskRun, AFailureSeenByATickIsOfferedAgainAndTheStopEndsALongRun) {
     ASSERT_EQ(said.size(), 2u);
     EXPECT_NE(said[0].find("Some operations failed"), std::string::npos) << said[0];
     EXPECT_NE(said[1].find("The computation was stopped."), std::string::npos) << said[1];
+}
+
+// The part geometry's activation through the work file with the installation's interpreter: the
+// procedure's stand-in converts the zone's STL file, the part base is made, and the row that the
+// tick reads back says "C+".
+TEST_F(ZonedeskRun, ThePartGeometryIsActivatedThroughTheWorkFile) {
+    const std::string dir = start.file("job") + "/";
+    int pid = 0;
+    env.input.Do([&] { OpenZone(dir, true); })
+        .Do([] { main_window()->Event(UI_EVENT(CMD_WZ_EXEC)); });
+    Press(WL_EXECUTE);
+    env.input.Do([&] {
+        pid = main_window()->runProcessId;
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(pid); }));
+    })
+        .Advance(kMainTimerMs)
+        .Do([&] {
+            const ZWZ_ITEM* pg = main_window()->project->List().First(ZWZ_PART_GEOMETRY);
+            ASSERT_NE(pg, nullptr);
+            EXPECT_EQ(DTUI_WZITEM::StateCode(ZOT_PG_ACTIVATE, pg->OperationFlags(ZOT_PG_ACTIVATE)), "C+") << ScreenText();
+            const std::string screen = ScreenText();
+            const std::size_t row = screen.find("Part geometry");
+            ASSERT_NE(row, std::string::npos) << screen;
+            EXPECT_NE(screen.substr(row, screen.find('\n', row) - row).find("C+"), std::string::npos) << screen;
+            for (const char* name : {"base.dim", "base.res", "basepart.bas", "basevisu.bas"})
+                EXPECT_TRUE(fs::exists(dir + name)) << name;
+        })
+        .Send(L_EXIT);
+    EXPECT_EQ(Run(), 0);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // the destruction of the open one.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -182,20 +181,7 @@ TEST_F(ZoneFlow, TheOperationWindowChecksEveryToolpathOfALoad) {
 // A work zone that zmkzone made from a part opens with its activated part geometry and its two
 // toolpaths to compute, a z-level roughing and a plunge roughing.
 TEST_F(ZoneFlow, AZoneOfTheZoneMakerOpensWithItsPartAndToolpaths) {
-    // A block of 40 x 30 x 10 mm, its twelve facets.
-    const float x[] = {0, 40}, y[] = {0, 30}, z[] = {0, 10};
-    auto corner = [&](int i) { return std::to_string(x[i & 1]) + " " + std::to_string(y[(i >> 1) & 1]) + " " +
-                                      std::to_string(z[(i >> 2) & 1]); };
-    const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    std::string stl = "solid block\n";
-    for (const auto& f : faces)
-        for (const auto& t : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
-            stl += "facet normal 0 0 0\nouter loop\n";
-            for (int i : t) stl += "vertex " + corner(i) + "\n";
-            stl += "endloop\nendfacet\n";
-        }
-    stl += "endsolid block\n";
-    const std::string part = place.write("block.stl", stl), d = place.file("made");
+    const std::string part = place.write("block.stl", BlockStl()), d = place.file("made");
     const auto made = testkit::run_program(testkit::binary_dir() + "/tools/zmkzone", {part, d, "-d", "10", "-z", "5"},
                                            place.str(), testkit::computation_env(install.home(), d, place.file("tmp")));
     ASSERT_EQ(made.exit_code, 0) << made.output;
