@@ -13,6 +13,9 @@ using namespace zkit;
 
 namespace {
 
+// The main window's texts, which the boxes of these commands take.
+constexpr const char* kMainTexts = "WIN_MAIN";
+
 DTUI_WZITEM* as_row(ZDLIST_ITEM* row) { return static_cast<DTUI_WZITEM*>(row); }
 
 constexpr double kDefaultPrecision = 1.0;

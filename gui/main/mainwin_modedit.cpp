@@ -24,6 +24,9 @@ using namespace zkit;
 
 namespace {
 
+// The main window's texts, which the boxes of these commands take.
+constexpr const char* kMainTexts = "WIN_MAIN";
+
 DTUI_WZITEM* as_row(ZDLIST_ITEM* row) { return static_cast<DTUI_WZITEM*>(row); }
 
 int file_number_of(const ZWZ_ITEM* item) { return item->ToolpathDetails()->FileNumber(); }

@@ -21,6 +21,9 @@ using namespace zkit;
 
 namespace {
 
+// The main window's texts, which the boxes of these commands take.
+constexpr const char* kMainTexts = "WIN_MAIN";
+
 constexpr const char* kVersionFile = "version.tvk";
 constexpr int kPathSize = 611;
 constexpr int kCommandSize = 1024;
