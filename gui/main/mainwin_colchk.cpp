@@ -168,7 +168,7 @@ void MAIN_WINDOW::TVKSubtract(DTUI_WZITEM* row, const COLCHK_SETTINGS& s) {
         ShowRow(row);
     }
     Refresh();
-    SaveEdits();
+    if (project->Config().DirectUpdate()) SaveWorkzone();
 }
 
 void MAIN_WINDOW::RemoveCollisionCheck() {
@@ -183,5 +183,5 @@ void MAIN_WINDOW::RemoveCollisionCheck() {
         item->SetInSync(0);
     }
     Refresh();
-    SaveEdits();
+    if (project->Config().DirectUpdate()) SaveWorkzone();
 }

@@ -94,7 +94,10 @@ void MAIN_WINDOW::About() {
 void MAIN_WINDOW::StartViewer() {
     const char* running = viewer_running_file(project->ZoneDir());
     if (!file_missing_or_dir(running)) {
-        if (viewerProcessId > 0 && tvk::bring_window_to_front(kViewerClass, viewerProcessId) == 0) return;
+        // A viewer of ours that ended is no process to raise, though its entry may linger.
+        if (viewerProcessId > 0 && tvk::TVKisalive(viewerProcessId) == 1 &&
+            tvk::bring_window_to_front(kViewerClass, viewerProcessId) == 0)
+            return;
         if (DTUI_WarningBoxEx(this, ZMB_YES | ZMB_NO, "WRN_VISURUN") != ZMB_YES) return;
     }
     char command[kCommandSize] = {};

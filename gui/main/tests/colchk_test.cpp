@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/fixture/windowfixture.h"
 #include "gui/main/colchk.h"
 #include "gui/main/mainwin.h"
-#include "gui/main/tests/boxanswers.h"
+#include "gui/main/tests/mainfixture.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/filebutton.h"
 #include "gui/toolkit/msgbox.h"
@@ -31,26 +30,10 @@ namespace fs = std::filesystem;
 
 constexpr int kRoughing = 201;
 
-struct ProgramClasses {
-    ProgramClasses() {
-        register_main_window_classes();
-        register_file_button_classes();
-    }
-};
-
 bool selected(const UI_WINDOW_OBJECT* o) { return o && (o->woStatus & WOS_SELECTED); }
 bool greyed(const UI_WINDOW_OBJECT* o) { return o && (o->woFlags & WOF_NON_SELECTABLE); }
 
-struct ColChk : WindowFixture {
-    ColChk() { DTUI_WINDOW::errorSystem = &boxes; }
-    ~ColChk() override { DTUI_WINDOW::errorSystem = nullptr; }
-
-    void Answer(const std::vector<std::string>& labels) { answer_boxes(env, main.get(), said, labels); }
-    bool Said(const std::string& part) const {
-        for (const std::string& s : said)
-            if (s.find(part) != std::string::npos) return true;
-        return false;
-    }
+struct ColChk : MainCommands {
     // Two roughings (body 5, corner 2 and body 3, corner 0) and a comment, opened in the window.
     void OpenZone() {
         ZPROJECT& made = NewZone();
@@ -59,15 +42,7 @@ struct ColChk : WindowFixture {
         auto* comment = new ZWZ_COMMENT();
         comment->SetText("note");
         made.List().Append(new ZWZ_ITEM(comment, ZWZ_COMMENT_ITEM, 1));
-        ASSERT_EQ(made.Save(), 0) << reports.last_error();
-        ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0) << reports.last_error();
-        env.windows.Add(main.get());
-        main->FillView();
-    }
-    ZWZ_ITEM* Item(int index) const { return main->project->List().Get(index); }
-    void Select(std::initializer_list<int> indexes) {
-        main->DeselectAll();
-        for (int i : indexes) main->RowOfItem(Item(i))->SetState(1);
+        Open(made);
     }
     // The dialog on top: looked at, changed, then its button of that label pressed.
     void InDialog(const std::function<void(COLCHK_WINDOW&)>& look, const std::string& button) {
@@ -87,10 +62,6 @@ struct ColChk : WindowFixture {
         dialog.Event(UI_EVENT(CCK_MODE_LEN + mode - 1));
     }
 
-    ProgramClasses classes;
-    MSGBOX_ERROR_SYSTEM boxes{nullptr, &env.windows};
-    std::unique_ptr<MAIN_WINDOW> main = std::make_unique<MAIN_WINDOW>();
-    std::vector<std::string> said;
 };
 
 TEST_F(ColChk, TheSelectionMustBeOneToolpath) {

@@ -3,15 +3,16 @@
 // shows is answered by one of its buttons.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/wsystem.h"
-#include "gui/fixture/windowfixture.h"
 #include "gui/main/about.h"
 #include "gui/main/mainwin.h"
-#include "gui/main/tests/boxanswers.h"
+#include "gui/main/tests/mainfixture.h"
 #include "gui/toolkit/filebutton.h"
 #include "gui/toolkit/msgbox.h"
 #include "helpers/filefns.h"
@@ -29,41 +30,16 @@ namespace fs = std::filesystem;
 
 constexpr int kRoughing = 201;
 
-struct ProgramClasses {
-    ProgramClasses() {
-        register_main_window_classes();
-        register_file_button_classes();
-    }
-};
+struct PpCommands : MainCommands {
+    ~PpCommands() override { file_op_hook_set(nullptr); }
 
-struct PpCommands : WindowFixture {
-    PpCommands() { DTUI_WINDOW::errorSystem = &boxes; }
-    ~PpCommands() override {
-        DTUI_WINDOW::errorSystem = nullptr;
-        file_op_hook_set(nullptr);
-    }
-
-    void Answer(const std::vector<std::string>& labels) { answer_boxes(env, main.get(), said, labels); }
-    bool Said(const std::string& part) const {
-        for (const std::string& s : said)
-            if (s.find(part) != std::string::npos) return true;
-        return false;
-    }
     // Two roughings of the cutter number 3 (body 5, and body 3 in the second), opened in the window.
-    void OpenZone(float secondBody = 3.0f) {
+    void OpenZone() {
         ZPROJECT& made = NewZone();
         AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, "Roughing");
-        AddToolpath(made, kRoughing, 3, secondBody, 0.0f, "Walls");
-        ASSERT_EQ(made.Save(), 0) << reports.last_error();
-        ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0) << reports.last_error();
-        env.windows.Add(main.get());
-        main->FillView();
+        AddToolpath(made, kRoughing, 3, 3.0f, 0.0f, "Walls");
+        Open(made);
         zone = main->project->ZoneDir();
-    }
-    ZWZ_ITEM* Item(int index) const { return main->project->List().Get(index); }
-    void Select(std::initializer_list<int> indexes) {
-        main->DeselectAll();
-        for (int i : indexes) main->RowOfItem(Item(i))->SetState(1);
     }
     // The events the commands queued, in order.
     std::vector<int> Queued() {
@@ -76,10 +52,6 @@ struct PpCommands : WindowFixture {
         return zone + "outil" + std::to_string(Item(index)->ToolpathDetails()->FileNumber()) + suffix;
     }
 
-    ProgramClasses classes;
-    MSGBOX_ERROR_SYSTEM boxes{nullptr, &env.windows};
-    std::unique_ptr<MAIN_WINDOW> main = std::make_unique<MAIN_WINDOW>();
-    std::vector<std::string> said;
     std::string zone;
 };
 
@@ -300,9 +272,9 @@ TEST_F(PpCommands, ASecondViewerButtonRaisesTheRunningViewer) {
     EXPECT_EQ(main->viewerProcessId, first) << "raised, not started again";
     EXPECT_TRUE(said.empty());
 
-    // Gone, its running file left: asked first.
-    tvk::TVKkill(first);
-    EXPECT_TRUE(testkit::wait_for_process_work([&] { return tvk::TVKisalive(first) != 1; }));
+    // Gone, its running file left: asked first (the ended child not reaped yet).
+    ::kill(-first, SIGKILL);
+    EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(first); }));
     Answer({"No"});
     main->StartViewer();
     EXPECT_EQ(main->viewerProcessId, first);
