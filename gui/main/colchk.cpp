@@ -44,7 +44,7 @@ void show_value(DTUI_NUMBER* field, double value) {
 // A real of a journal text record; false when the record is missing or empty.
 bool read_real(int fileNumber, int key, float& value) {
     char text[kRecordSize] = {};
-    if (zone_toolpath_record_read(fileNumber, 0, key, text, sizeof text) < 0 && text[0] == '\0') return false;
+    zone_toolpath_record_read(fileNumber, 0, key, text, sizeof text);
     if (text[0] == '\0') return false;
     value = static_cast<float>(std::atof(text));
     return true;
