@@ -121,6 +121,22 @@ TEST_F(ColChk, AFirstCheckOpensWithItsDefaultsAndModeFourMakesTheSubToolpath) {
     EXPECT_EQ(main->CollisionCheckOn(main->RowOfItem(Item(1)), 1), 0);
     EXPECT_EQ(Item(1)->OperationFlags(ZOT_TP_COLCHK), 0);
 
+    // Mode 4 again keeps its sub-toolpath and computes it again; a sub-toolpath's own check opens
+    // in mode 1 with mode 4 greyed.
+    sub->ClearOperationFlags(ZOT_TP_CALC);
+    InDialog([](COLCHK_WINDOW& d) { d.stock->SetValue(1.5); }, "OK");
+    EXPECT_EQ(main->CollisionCheckOn(main->RowOfItem(Item(1)), 1), 1);
+    EXPECT_EQ(Item(2), sub);
+    EXPECT_EQ(sub->OperationFlags(ZOT_TP_CALC), ZIS_TODO);
+    sub->ToolpathDetails()->Holder().SetMode(4);
+    InDialog(
+        [](COLCHK_WINDOW& d) {
+            EXPECT_TRUE(selected(d.modes[0]));
+            EXPECT_TRUE(greyed(d.modes[3]));
+        },
+        "Cancel");
+    EXPECT_EQ(main->CollisionCheckOn(main->RowOfItem(sub), 1), 0);
+
     // Mode 2: asked; No keeps everything, Yes removes the sub-toolpath.
     for (const char* answer : {"No", "Yes"}) {
         InDialog([](COLCHK_WINDOW& d) { Mode(d, 2); }, "OK");

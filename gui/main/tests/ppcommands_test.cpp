@@ -291,4 +291,10 @@ TEST_F(PpCommands, ASecondViewerButtonRaisesTheRunningViewer) {
     EXPECT_TRUE(Said("could not be started"));
 }
 
+TEST_F(PpCommands, TheBatchMonitorThatNoToolProvidesIsReportedAsNotStarted) {
+    OpenZone();
+    main->BatchMonitor();
+    EXPECT_TRUE(reports.trace_contains("could not find an executable file for 'qmonitor'")) << reports.last_error();
+}
+
 }  // namespace
