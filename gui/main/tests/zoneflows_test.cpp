@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "gui/kit/window_manager.h"
+#include "gui/main/colchk.h"
 #include "gui/main/mainwin.h"
 #include "gui/main/tests/zdfixture.h"
 #include "gui/main/zonelife.h"
 #include "gui/toolkit/dso.h"
 #include "gui/toolkit/filebutton.h"
+#include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/znctools.h"
 #include "helpers/strtable.h"
 #include "model/cfgdbase.h"
@@ -363,6 +365,55 @@ TEST_F(ZoneFlow, ARestMaterialUpdateFromTheMenuAddsTheStartAfterThePartGeometry)
         ASSERT_NE(Main().project->List().Get(1), nullptr);
         EXPECT_EQ(Main().project->List().Get(1)->Type(), ZWZ_RST_INIT);
         EXPECT_TRUE(Shows("Rest material: start")) << ScreenText();
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+TEST_F(ZoneFlow, ACollisionCheckInModeFourMakesTheSubToolpathAndModeTwoRemovesIt) {
+    testkit::ScopedEnv off("LOCKZONE", nullptr);
+    const std::string d = MadeZone("job", 2);
+    const auto select_first = [] {
+        Main().DeselectAll();
+        Main().RowOfItem(Main().project->List().First(ZWZ_TOOLPATH))->SetState(1);
+        Main().Event(UI_EVENT(CMD_COLCHK_ACTIVATE));
+    };
+    const auto mode = [](COLCHK_WINDOW& dialog, int m) {
+        static_cast<UIW_BUTTON*>(dialog.modes[m - 1])->Select();
+    };
+    env.input.Do(select_first);
+    env.input.Do([mode] {
+        auto* dialog = dynamic_cast<COLCHK_WINDOW*>(window_manager()->Current());
+        ASSERT_NE(dialog, nullptr) << ScreenText();
+        EXPECT_TRUE(dialog->modes[0]->woStatus & WOS_SELECTED) << "a first check: mode 1";
+        EXPECT_DOUBLE_EQ(dialog->precision->GetValue(), 1.0);
+        EXPECT_DOUBLE_EQ(dialog->overlap->GetValue(), 5.0);
+        dialog->holderRadius->SetValue(40.0);
+        mode(*dialog, 4);
+    });
+    Press("OK");
+    env.input.Do([&] {
+        const std::string screen = ScreenText();
+        const std::size_t first = screen.find(" 1   ");
+        const std::size_t sub = screen.find(" 1.1 ");
+        ASSERT_NE(first, std::string::npos) << screen;
+        ASSERT_NE(sub, std::string::npos) << screen;
+        EXPECT_LT(first, sub) << "right after its toolpath";
+        EXPECT_NE(screen.substr(first, 60).find("(+)"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(" 2   ") > sub, true) << screen;
+        EXPECT_EQ(Main().project->List().Get(2)->ToolpathDetails()->Number(), 10001);
+    });
+    env.input.Do(select_first);
+    env.input.Do([mode] {
+        auto* dialog = dynamic_cast<COLCHK_WINDOW*>(window_manager()->Current());
+        ASSERT_NE(dialog, nullptr) << ScreenText();
+        mode(*dialog, 2);
+    });
+    Press("OK");
+    Press("Yes", [&](UIW_WINDOW&) { EXPECT_TRUE(Shows("sub-toolpath of this toolpath is deleted")) << ScreenText(); });
+    env.input.Do([&] {
+        EXPECT_FALSE(Shows(" 1.1 ")) << ScreenText();
+        EXPECT_EQ(Main().project->List().First(ZWZ_SUB_TOOLPATH), nullptr);
     });
     env.input.Send(L_EXIT);
     EXPECT_EQ(Run({"-z", d}), 0);
