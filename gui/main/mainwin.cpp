@@ -10,6 +10,7 @@
 #include "gui/kit/window_manager.h"
 #include "gui/main/execdaemon.h"
 #include "gui/main/pgdialog.h"
+#include "gui/main/ppwindows.h"
 #include "gui/main/worklist.h"
 #include "gui/params/wop.h"
 #include "gui/toolkit/dso.h"

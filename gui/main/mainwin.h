@@ -52,6 +52,8 @@ class PPCOMP_INFO;
 class EXEC_DAEMON_WINDOW;
 class WORKLIST_WINDOW;
 class PG_WINDOW;
+class PP_COMP_WINDOW;
+class PP_METHOD_WINDOW;
 class WOP;
 class TPD_MASK;
 class ZM_TOOLPATH_DETAILS;
@@ -417,9 +419,11 @@ public:
     // After every post-processing command: one cutter number with two cutters asks to show the
     // cutter list.
     void CheckCutterNumbers();
-    // The post-processing window (PP_COMP_WINDOW) run on the record, simple or composite: 1 OK.
-    // Installed with the post-processing windows; without it post-processing is not available.
+    // The post-processing window run on the record, simple or composite: 1 OK. A test may put
+    // runPpWindow in its place.
+    int RunPpWindow(PPCOMP_INFO& record, int composite);
     std::function<int(PPCOMP_INFO& record, int composite)> runPpWindow;
+    std::unique_ptr<PP_COMP_WINDOW> ppCompWindow;
     std::unique_ptr<WZCMT_WINDOW> commentWindow;
 
     // --- viewer, about, post-processing button, cutter list (mainwin_viewer.cpp) -----------------
@@ -430,9 +434,11 @@ public:
     // The process id of the last viewer started here, 0 before the first.
     int viewerProcessId = 0;
     std::unique_ptr<ABOUT_WINDOW> aboutBox;
-    // The post-processing method dialog (PP_METHOD_WINDOW): 1 simple, 2 composite, else nothing.
-    // Installed with the post-processing windows.
+    // The post-processing method dialog: 1 simple, 2 composite, else nothing. A test may put
+    // askPpMethod in its place.
+    int AskPpMethod();
     std::function<int()> askPpMethod;
+    std::unique_ptr<PP_METHOD_WINDOW> ppMethodWindow;
 
     // --- collision check (mainwin_colchk.cpp) ----------------------------------------------------
     // activate 1: check; 0: the settings.

@@ -9,6 +9,7 @@
 #include "foundation/crenom.h"
 #include "foundation/expand.h"
 #include "gui/kit/event_manager.h"
+#include "gui/main/ppwindows.h"
 #include "helpers/filefns.h"
 #include "helpers/menulog.h"
 #include "model/cfgdbase.h"
@@ -150,12 +151,22 @@ void MAIN_WINDOW::CancelModification() {
     if (project->Config().DirectUpdate()) SaveWorkzone();
 }
 
+int MAIN_WINDOW::RunPpWindow(PPCOMP_INFO& record, int composite) {
+    if (!ppCompWindow) ppCompWindow = std::make_unique<PP_COMP_WINDOW>("WIN_PP_COMP");
+    PP_COMP_ARGS args;
+    args.record = &record;
+    args.items = &project->List();
+    args.postProcessors = &project->PpList();
+    // The name base is the project's code, 64 characters at most.
+    args.nameBase = std::string(project->Details().Code()).substr(0, PP_COMP_ARGS::kNameBaseSize);
+    ppCompWindow->Set(args, composite);
+    const int answer = ppCompWindow->Run();
+    if (answer == 1) ppCompWindow->Get(args);
+    return answer;
+}
+
 void MAIN_WINDOW::PostProcess(int composite, DTUI_WZITEM* row) {
     if (!(project->Flags() & 1) || !itemView) return;
-    if (!runPpWindow) {
-        NotAvailable("PP_COMP_WINDOW");
-        return;
-    }
     ZWZ_ITEM* own = row ? row->Item() : nullptr;
     std::unique_ptr<PPCOMP_INFO> fresh;
     PPCOMP_INFO* record = own ? own->PpCompInfo() : nullptr;
@@ -190,7 +201,7 @@ void MAIN_WINDOW::PostProcess(int composite, DTUI_WZITEM* row) {
             }
         }
     }
-    if (runPpWindow(*record, composite) != 1) return;
+    if ((runPpWindow ? runPpWindow(*record, composite) : RunPpWindow(*record, composite)) != 1) return;
     if (own && own->AnyOperationHas(ZIS_SUBMITTED | ZIS_EXECUTING)) {
         DTUI_ErrorBox(this, "ERR_EDITWHILSTEXEC");
         return;

@@ -10,6 +10,7 @@
 #include "foundation/expand.h"
 #include "gui/kit/event_manager.h"
 #include "gui/main/about.h"
+#include "gui/main/ppwindows.h"
 #include "gui/params/winhelp.h"
 #include "helpers/filefns.h"
 #include "helpers/menulog.h"
@@ -124,17 +125,19 @@ void MAIN_WINDOW::PostProcessButton() {
     int command = CMD_PP_ADD;
     const char* choice = zcfg_dbase().Get("POSTPROCESS BUTTON");
     if (toolpaths > 1 && contains_case(choice, "variable")) {
-        if (!askPpMethod) {
-            NotAvailable("PP_METHOD_WINDOW");
-            return;
-        }
-        const int answer = askPpMethod();
+        const int answer = askPpMethod ? askPpMethod() : AskPpMethod();
         if (answer != 1 && answer != 2) return;
         command = answer == 1 ? CMD_PP_ADD : CMD_PP_COMPOSITE;
     } else if (toolpaths > 1 && contains_case(choice, "composite")) {
         command = CMD_PP_COMPOSITE;
     }
     if (UI_EVENT_MANAGER* events = event_manager()) events->Put(UI_EVENT(command), Q_END);
+}
+
+int MAIN_WINDOW::AskPpMethod() {
+    if (!ppMethodWindow) ppMethodWindow = std::make_unique<PP_METHOD_WINDOW>();
+    if (ppMethodWindow->Run() != 1) return 0;
+    return ppMethodWindow->Get();
 }
 
 void MAIN_WINDOW::CutterList() {

@@ -209,6 +209,24 @@ TEST_F(PpCommands, PostProcessingTakesTheWindowsChoiceAndAsksAboutTheCutterNumbe
     EXPECT_EQ(Item(2)->OperationEnabled(ZOT_TP_PP), 0);
 }
 
+// Without a stand-in the command runs the post-processing window itself: Cancel changes nothing,
+// OK posts the selected toolpath with the window's post-processor.
+TEST_F(PpCommands, PostProcessingRunsThePostProcessingWindow) {
+    OpenZone();
+    Select({2});
+    Answer({"Cancel"});
+    main->PostProcess(0, nullptr);
+    ASSERT_NE(main->ppCompWindow, nullptr);
+    EXPECT_EQ(Item(2)->OperationEnabled(ZOT_TP_PP), 0) << "cancelled";
+    // The zone's toolpaths share a cutter number with different cutters: the question follows.
+    Answer({"OK", "No"});
+    main->PostProcess(0, nullptr);
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_NE(said[2].find("use different cutters"), std::string::npos) << said[2];
+    EXPECT_EQ(Item(2)->OperationFlags(ZOT_TP_PP), ZIS_TODO);
+    EXPECT_STREQ(Item(2)->ToolpathDetails()->PpEntry()->Name(), main->project->PpList().First()->Name());
+}
+
 TEST_F(PpCommands, AnAddedCommentBecomesAnItemAtTheEnd) {
     OpenZone();
     env.input.Do([&] {
