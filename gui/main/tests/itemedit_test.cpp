@@ -10,7 +10,7 @@
 #include "gui/main/mainwin.h"
 #include "gui/main/pgdialog.h"
 #include "gui/main/statbar.h"
-#include "gui/main/tests/boxanswers.h"
+#include "gui/main/tests/mainfixture.h"
 #include "gui/main/wzitemlist.h"
 #include "gui/params/pg.h"
 #include "gui/params/wop.h"
@@ -31,26 +31,7 @@ using namespace zkit;
 
 constexpr int kRoughing = 201;
 
-struct ProgramClasses {
-    ProgramClasses() {
-        register_main_window_classes();
-        register_file_button_classes();
-    }
-};
-
-struct ItemEdit : WindowFixture {
-    ItemEdit() { DTUI_WINDOW::errorSystem = &boxes; }
-    ~ItemEdit() override { DTUI_WINDOW::errorSystem = nullptr; }
-
-    // The next boxes, each answered by the button of that label (closed when it has none); what
-    // each said is kept.
-    void Answer(const std::vector<std::string>& labels) { answer_boxes(env, main.get(), said, labels); }
-    bool Said(const std::string& part) const {
-        for (const std::string& s : said)
-            if (s.find(part) != std::string::npos) return true;
-        return false;
-    }
-
+struct ItemEdit : MainCommands {
     // A zone of two computed roughing toolpaths and a composite of the first, opened in the window.
     void OpenZone() {
         ZPROJECT& made = NewZone();
@@ -61,7 +42,7 @@ struct ItemEdit : WindowFixture {
         ASSERT_EQ(composite->SetName("first"), 0);
         composite->SetPpEntry(made.PpList().First());
         made.List().Append(new ZWZ_ITEM(composite, ZWZ_PP_COMPOSITE, 1));
-        Show(made);
+        Open(made);
     }
     // A roughing toolpath whose record every group of the operation window accepts: a fixed Z step,
     // the stock of its tolerance, a machining window whose corners increase.
@@ -74,23 +55,6 @@ struct ItemEdit : WindowFixture {
         d.frame_set.xmax = d.frame_set.ymax = 10;
         return d;
     }
-    // The zone saved and opened in the window.
-    void Show(ZPROJECT& made) {
-        ASSERT_EQ(made.Save(), 0) << reports.last_error();
-        ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0) << reports.last_error();
-        env.windows.Add(main.get());
-        main->FillView();
-    }
-    ZWZ_ITEM* Item(int index) const { return main->project->List().Get(index); }
-    void Select(std::initializer_list<int> indexes) {
-        main->DeselectAll();
-        for (int i : indexes) main->RowOfItem(Item(i))->SetState(1);
-    }
-
-    ProgramClasses classes;
-    MSGBOX_ERROR_SYSTEM boxes{nullptr, &env.windows};
-    std::unique_ptr<MAIN_WINDOW> main = std::make_unique<MAIN_WINDOW>();
-    std::vector<std::string> said;
 };
 
 TEST_F(ItemEdit, ChangeLevelsBecomeTheStatesOfTheToolpathAndItsComposites) {
@@ -206,7 +170,7 @@ TEST_F(ItemEdit, ANewToolpathTakesTheLastOnesValuesOrTheDefaultType) {
         if (c.toolpaths) {
             OpenZone();
         } else {
-            Show(NewZone(c.curves ? "curves" : "surfaces"));
+            Open(NewZone(c.curves ? "curves" : "surfaces"));
         }
         main->project->PartGeometry()->zone_integer = c.curves;
         const int count = main->project->List().Count();
@@ -240,7 +204,7 @@ TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
     sub->Holder().SetToolLength(50.0f);
     made.List().Append(new ZWZ_ITEM(sub, ZWZ_SUB_TOOLPATH, 1));
     made.List().RenumberToolpaths();
-    Show(made);
+    Open(made);
     const ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
     const ZM_TOOLPATH_DETAILS& followed = *toolpath->Next()->ToolpathDetails();
     ASSERT_EQ(toolpath->Next()->Type(), ZWZ_SUB_TOOLPATH);
@@ -261,7 +225,7 @@ TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
 TEST_F(ItemEdit, AnEditOfAComputedToolpathTakesItsChangeLevel) {
     ZPROJECT& made = NewZone();
     AddSoundToolpath(made, "Roughing");
-    Show(made);
+    Open(made);
     ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
     auto calc = [&] { return DTUI_WZITEM::StateCode(ZOT_TP_CALC, toolpath->OperationFlags(ZOT_TP_CALC)); };
     // The text typed over the field of that number (none: OK at once).
@@ -299,7 +263,7 @@ TEST_F(ItemEdit, AnEditOfAComputedToolpathTakesItsChangeLevel) {
 TEST_F(ItemEdit, AMultipleEditRaisesTheStockOfBothAndNothingElse) {
     ZPROJECT& made = NewZone();
     for (const char* comment : {"Roughing", "Walls"}) AddSoundToolpath(made, comment);
-    Show(made);
+    Open(made);
     std::vector<ZWZ_ITEM*> toolpaths;
     std::vector<std::unique_ptr<ZM_TOOLPATH_DETAILS>> before;
     for (ZWZ_ITEM* t = main->project->List().First(ZWZ_TOOLPATH); t; t = t->Next(ZWZ_TOOLPATH)) {
