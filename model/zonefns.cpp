@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/cfile.h"
 #include "foundation/crenom.h"
@@ -19,13 +20,15 @@ namespace {
 constexpr int kReactivationRecord = 33;
 
 // The files of the directory that belong to exactly the toolpath number, as (path, extension):
-// the pattern outil5.* also lists outil5.1.res, which is toolpath 10005.
+// the pattern outil5.* also lists outil5.1.res, which is toolpath 10005. Its lock file is none of
+// them: it belongs to whoever holds it (a save copying the files, a program writing the journal).
 std::vector<std::pair<std::string, std::string>> toolpath_files(const char* directory, int number) {
     const std::string base = tool_file_name(number, "");
     std::vector<std::pair<std::string, std::string>> files;
     for (const std::string& path : tvk::list_directory(zone_path(directory, (base + ".*").c_str()))) {
         const char* name = path_name_part(path.c_str());
         if (tool_number_from_name(name) != number || std::strlen(name) < base.size()) continue;
+        if (std::string_view(name).ends_with(".lck")) continue;
         files.emplace_back(path, name + base.size());
     }
     return files;

@@ -1,5 +1,7 @@
 #include "model/zwzlist.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -7,12 +9,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
 #include "foundation/cfile.h"
 #include "foundation/crenom.h"
 #include "foundation/dirfuns.h"
+#include "foundation/lock.h"
 #include "foundation/sformat.h"
 #include "foundation/tvkerr.h"
 #include "helpers/filefns.h"
@@ -348,13 +352,59 @@ int write_list_file(const std::string& path, const ZWZ_ITEM* first, const std::v
     return 0;
 }
 
+// The journal locks (outil<N>.lck, N in plain decimal) of the toolpaths a save stages, held from
+// the copy into the staging directory to the move back. A computation that records its state
+// meanwhile (a daemon run, or a second local run) waits for the lock, and writes into the file that
+// was moved in, never into the original that the move replaces. Each is kept fresh while held, so
+// that a waiter does not take it for stale.
+class StagedJournalLocks {
+public:
+    StagedJournalLocks(const char* zone_dir, const ZWZ_ITEM* first) {
+        std::set<int> numbers;
+        for (const ZWZ_ITEM* item = first; item; item = item->Next()) {
+            if (!needs_staging(item)) continue;
+            const ZM_TOOLPATH_DETAILS* d = item->ToolpathDetails();
+            // The files copied, and those of the number that the staged files replace.
+            if (d->FileNumber() != 0) numbers.insert(d->FileNumber());
+            numbers.insert(d->Number());
+        }
+        for (int n : numbers) {
+            std::string name = zone_path(zone_dir, tvk::sformat("outil%d.lck", n).c_str());
+            int status = 0;
+            lock_wait(name.c_str(), status);
+            if (status == 0 || status == 1) held_.push_back(std::move(name));
+            else tvk::report_error(tvk::sformat("The lock %s cannot be taken for the save.", name.c_str()).c_str());
+        }
+    }
+    ~StagedJournalLocks() {
+        for (const std::string& name : held_) {
+            // One that a waiter took over is its own now.
+            if (!lock_verify(name.c_str(), static_cast<unsigned long>(::getpid()))) continue;
+            int status = 0;
+            lock_remove(name.c_str(), status);
+        }
+    }
+    StagedJournalLocks(const StagedJournalLocks&) = delete;
+    StagedJournalLocks& operator=(const StagedJournalLocks&) = delete;
+
+    void Touch() const {
+        for (const std::string& name : held_) lock_touch(name.c_str());
+    }
+
+private:
+    std::vector<std::string> held_;
+};
+
 // Copies the files of every toolpath to store into the empty staging directory under their
 // new numbers: true when every copy was made.
-bool stage_files(const char* zone_dir, const std::string& staging, const ZWZ_ITEM* first) {
+bool stage_files(const char* zone_dir, const std::string& staging, const ZWZ_ITEM* first,
+                 const StagedJournalLocks& locks) {
     menu_debugf(">Copying to temp directory...\n");
     bool whole = true;
-    for (const ZWZ_ITEM* item = first; item; item = item->Next())
+    for (const ZWZ_ITEM* item = first; item; item = item->Next()) {
         if (item->StageToolpathFiles(zone_dir, staging.c_str()) != 0) whole = false;
+        locks.Touch();
+    }
     menu_debugf("<Finished copying to temp directory\n");
     return whole;
 }
@@ -393,7 +443,8 @@ int finish_staged_save(const char* zone_dir, const std::string& staging) {
     std::vector<std::string> sources;
     for (std::string& source : staged_files(staging)) {
         const std::string name = path_name_part(source.c_str());
-        if (name != kListFile && name != kDeletedMarker) sources.push_back(std::move(source));
+        // A lock left in the staging directory guards nothing in the zone; it goes with the directory.
+        if (name != kListFile && name != kDeletedMarker && !name.ends_with(".lck")) sources.push_back(std::move(source));
     }
     // The list goes in last: it names the toolpaths by their new numbers.
     if (file_exists((staging + kListFile).c_str())) sources.push_back(staging + kListFile);
@@ -723,7 +774,9 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
         }
     }
     std::vector<StagedItem> staged;
+    std::optional<StagedJournalLocks> locks;
     if (staging_used) {
+        locks.emplace(zone_dir, first_);
         if (dir_exists(staging.c_str()) == 0) {
             // After its commit a save's staged files may be the only copies.
             if (committed(staging)) {
@@ -740,7 +793,7 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
         }
         // Only copies so far, and the stored files beside them: the zone is untouched when one of
         // them fails.
-        if (!stage_files(zone_dir, staging, first_)) {
+        if (!stage_files(zone_dir, staging, first_, *locks)) {
             dir_delete(staging.c_str());
             return kStagingFailed;
         }
@@ -763,7 +816,11 @@ int ZWZ_LIST::Save(const char* zone_dir, int keep) {
     }
 
     int result = 0;
-    if (staging_used && finish_staged_save(zone_dir, staging) != 0) result = kStagingFailed;
+    if (staging_used) {
+        locks->Touch();
+        if (finish_staged_save(zone_dir, staging) != 0) result = kStagingFailed;
+        locks.reset();
+    }
 
     // The toolpaths and composite items are stored already; the others write into zone.inf,
     // which is shared by all of them and written back whole by the project.

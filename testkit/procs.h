@@ -21,6 +21,12 @@ std::vector<int> run_children(int count, const std::function<int(int index)>& bo
 // refused access can be tested when the tests run as root.
 int run_unprivileged(const std::function<int()>& body);
 
+// True once the process has ended: gone, or a zombie that its parent has not reaped yet.
+bool process_ended(int pid);
+
+// Waits in real time for what another process does, at most `seconds`: true when done() came true.
+bool wait_for_process_work(const std::function<bool()>& done, int seconds = 20);
+
 // A loopback TCP port that nothing listens on now.
 int free_port();
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/wsystem.h"
 #include "gui/kit/event_manager.h"
 #include "gui/main/cutlist.h"
 #include "gui/main/envedit.h"
@@ -40,6 +41,10 @@
 #include "gui/toolkit/menuitem.h"
 
 class DSO_OBJECT;
+class EXEC_DAEMON_WINDOW;
+class WORKLIST_WINDOW;
+class PG_WINDOW;
+class WOP;
 class TPD_MASK;
 class ZM_TOOLPATH_DETAILS;
 class ZONE_LOCK;
@@ -175,6 +180,11 @@ enum : int {
 // characters and "...".
 std::string title_zone_name(const char* directory);
 
+// The start of a local run: the console's place and size from CALCSIZE ("%d*%d@%d,%d", else 300 by
+// 100 at 10, 10), and the command started from the directory (the process id, or -1).
+void calc_console_hook(const char* command, tvk::StartupRecord& record);
+int run_in_directory(const char* directory, const char* command, const char* title, int flags);
+
 // The timer's period and its event.
 inline constexpr int kMainTimerMs = 5000;
 inline constexpr int kMainTimerEvent = zkit::E_TIMER;
@@ -281,7 +291,13 @@ public:
 
     // --- running computations (mainwin_run.cpp) --------------------------------------------------
     void ExecuteQuery();
+    // A local run: non-zero when it was started or its start was tried.
+    int Execute(int useQueue);
+    int MayStart(int mode);
+    // A run through the batch queue: 1 when submitted.
+    int ExecuteByDaemon();
     void RefreshStatus();
+    void RereadItem(ZWZ_ITEM* item);
     void CancelRun();
     // The 5000 ms tick: nothing while the window manager holds a second window.
     void TimerTick();
@@ -291,6 +307,12 @@ public:
     int PollRunningCalc();
     int CheckEditedToolpaths();
     int CheckGeometryChanged();
+    void LockComputedToolpaths();
+
+    std::unique_ptr<WORKLIST_WINDOW> workList;
+    std::unique_ptr<EXEC_DAEMON_WINDOW> execDaemon;
+    int runStatus = 3;       // shown in the status bar: 1 running, 2 interrupted, 3 idle
+    int newErrorFlag = 0;    // a poll saw an operation fail; asked about at the end of the run
 
     // --- item editing (mainwin_items.cpp) --------------------------------------------------------
     void Undo();
@@ -303,6 +325,21 @@ public:
     void EditPartGeometry(DTUI_WZITEM* row);
     // kind 2 (toolpaths); lock 1 / 0.
     void LockToolpaths(int kind, int lock);
+    // The change level of an edit turned into the item's operation states (5: no longer valid).
+    void ObjTpChanged(ZWZ_ITEM* item, int level);
+    // The edit command of the row's item type.
+    void EditByType(DTUI_WZITEM* row);
+    // The undo project becomes a copy of the project.
+    void TakeUndoSnapshot();
+    // The last selected row, or null.
+    DTUI_WZITEM* CurrentRow() const;
+    int CountSelectedToolpathsWith(int bits) const;
+    // The operation window, made on first use.
+    WOP& OperationWindow();
+    static constexpr int kLevelInvalid = 5;
+    std::unique_ptr<WOP> operationWindow;
+    std::unique_ptr<TPD_MASK> changeMask;      // the mask of a multiple edit
+    std::unique_ptr<PG_WINDOW> partGeometryWindow;
 
     // --- renumbering (mainwin_renumber.cpp) ------------------------------------------------------
     void Renumber();

@@ -620,7 +620,3 @@ void MAIN_WINDOW::Configure() {
             details->Evaluate(config.DefaultComment(), project->ZoneDir());
     Event(UI_EVENT(CMD_UPDATE_TITLE));
 }
-
-// STUB (running computations): the run status in the status bar until the issue of the runs brings
-// SetTvktravExecuteStatus to mainwin_run.cpp, with the read-back of statuses 2 and 3.
-void MAIN_WINDOW::SetTvktravExecuteStatus(int status) { menu_debugf("SetTvktravExecuteStatus(%d)\n", status); }

@@ -1,5 +1,8 @@
 #include "gui/main/statbar.h"
 
+#include "gui/main/pgdialog.h"
+#include "gui/main/worklist.h"
+
 #include <cstdlib>
 
 #include "gui/kit/loader.h"
@@ -119,4 +122,6 @@ void register_main_window_classes() {
     ZRegisterObjectClass(3516, NewDtuiBigNum);
     ZRegisterObjectClass(3517, NewTvkStatBar);
     register_item_list_class();
+    register_worklist_class();
+    register_pg_file_view_class();
 }

@@ -47,17 +47,6 @@ UI_STYLE recoloured(UI_STYLE palette, unsigned char fg) {
     return palette;
 }
 
-// Text at a column of the region, cut at its right edge; a line end or other control character
-// of an item's text takes one blank cell.
-void put_text(UI_PAINTER& painter, const UI_REGION& region, int column, std::string text, UI_STYLE style) {
-    const int x = region.left + column;
-    const int room = region.right - x + 1;
-    if (room <= 0 || text.empty()) return;
-    text.resize(std::min(text.size(), static_cast<std::size_t>(room)));
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
-    painter.Grid().Text(x, region.top, text, style);
-}
 
 // The collision-check mark of a toolpath line.
 const char* collision_mark(int mode, bool sub) {
@@ -71,6 +60,18 @@ const char* collision_mark(int mode, bool sub) {
 }
 
 }  // namespace
+
+// Text at a column of the region, cut at its right edge; a line end or other control character
+// of an item's text takes one blank cell.
+void put_row_text(UI_PAINTER& painter, const UI_REGION& region, int column, std::string text, UI_STYLE style) {
+    const int x = region.left + column;
+    const int room = region.right - x + 1;
+    if (room <= 0 || text.empty()) return;
+    text.resize(std::min(text.size(), static_cast<std::size_t>(room)));
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    painter.Grid().Text(x, region.top, text, style);
+}
 
 const char* state_suffix(int bits) {
     if (bits & ZIS_INVALID) return "?";
@@ -192,15 +193,15 @@ std::string DTUI_WZITEM::Markers() const {
 void DTUI_WZITEM::DrawItem(UI_PAINTER& painter, const UI_REGION& place) {
     const UI_STYLE palette = painter.RowStyle(*this);
     const BUTTON_BITMAP* shown = State() ? downBitmap : upBitmap;
-    if (shown && !shown->glyph.empty()) put_text(painter, place, 0, shown->glyph, palette);
+    if (shown && !shown->glyph.empty()) put_row_text(painter, place, 0, shown->glyph, palette);
     DrawContent(painter, {place.left + kItemBitmapCells, place.top, place.right, place.top}, palette);
 }
 
 void DTUI_WZITEM::DrawContent(UI_PAINTER& painter, const UI_REGION& region, UI_STYLE palette) {
     ZWZ_ITEM* item = Item();
     if (!item) return;
-    put_text(painter, region, WZI_TEXT_COLUMN, MainText(), palette);
-    put_text(painter, region, WZI_SECOND_COLUMN, SecondText(), palette);
+    put_row_text(painter, region, WZI_TEXT_COLUMN, MainText(), palette);
+    put_row_text(painter, region, WZI_SECOND_COLUMN, SecondText(), palette);
     if (item->Type() != ZWZ_COMMENT_ITEM) {
         const bool debug = env_switch_on("TVK_MENU_DEBUG_DEP");
         const std::string label = zwz_item_label(item->ListIndex(), item->Type());
@@ -223,10 +224,10 @@ void DTUI_WZITEM::DrawContent(UI_PAINTER& painter, const UI_REGION& region, UI_S
             if (bits & ZIS_ERROR) style = recoloured(palette, LIGHTRED);
             const int column = StateColumn(op);
             if (column > 0)
-                put_text(painter, region, WZI_STATE_COLUMN + (column - 1) * kStateStep, StateCode(op, bits), style);
+                put_row_text(painter, region, WZI_STATE_COLUMN + (column - 1) * kStateStep, StateCode(op, bits), style);
         }
     }
-    put_text(painter, region, WZI_MARKER_COLUMN, Markers(), palette);
+    put_row_text(painter, region, WZI_MARKER_COLUMN, Markers(), palette);
 }
 
 // --- the list -------------------------------------------------------------------------------------
@@ -250,16 +251,4 @@ DTUI_WZITEM* DTUI_WZITEMLIST::RowOf(const ZWZ_ITEM* item) const {
     return nullptr;
 }
 
-namespace {
-
-std::unique_ptr<UI_WINDOW_OBJECT> NewItemList(const char* name, const UI_STORAGE* file, const StoredObject* stored,
-                                              const UI_ITEM* objects, const UI_USER_TABLE* users) {
-    auto base = stored::NewVtList(name, file, stored, objects, users);
-    const auto& kit = static_cast<const UIW_VT_LIST&>(*base);
-    return std::make_unique<DTUI_WZITEMLIST>(kit.region.left, kit.region.top, kit.region.Width(), kit.region.Height(),
-                                             kit.wnFlags, kit.woFlags, kit.lsFlags);
-}
-
-}  // namespace
-
-void register_item_list_class() { ZRegisterObjectClass(3524, NewItemList); }
+void register_item_list_class() { ZRegisterObjectClass(3524, new_stored_list<DTUI_WZITEMLIST>); }

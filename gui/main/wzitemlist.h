@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/kit/loader.h"
 #include "gui/kit/paint.h"
 #include "gui/toolkit/dtbutton.h"
 #include "helpers/units.h"
@@ -77,6 +78,23 @@ public:
 // The state suffix of an operation's bits, first match: "?" invalid, "*" error, "+" done, "!!"
 // executing, "!" submitted, "-" to do, "#" locked; "" for none.
 const char* state_suffix(int bits);
+
+// Text at a column of the region (counted from its left edge), cut at its right edge; a control
+// character takes one blank cell.
+void put_row_text(zkit::UI_PAINTER& painter, const zkit::UI_REGION& region, int column, std::string text,
+                  zkit::UI_STYLE style);
+
+// A list of the program's own (a ZDLIST with ZDLIST's constructor) made where a window stores the
+// kit's list: the object table's maker of its row.
+template <typename LIST>
+std::unique_ptr<zkit::UI_WINDOW_OBJECT> new_stored_list(const char* name, const zkit::UI_STORAGE* file,
+                                                        const zkit::StoredObject* stored, const zkit::UI_ITEM* objects,
+                                                        const zkit::UI_USER_TABLE* users) {
+    auto base = zkit::stored::NewVtList(name, file, stored, objects, users);
+    const auto& kit = static_cast<const zkit::UIW_VT_LIST&>(*base);
+    return std::make_unique<LIST>(kit.region.left, kit.region.top, kit.region.Width(), kit.region.Height(), kit.wnFlags,
+                                  kit.woFlags, kit.lsFlags);
+}
 
 // Gives the object table's row 3524 the item list view.
 void register_item_list_class();

@@ -341,6 +341,9 @@ TEST_F(SaveTest, AMoveThatFailsKeepsTheStagingAndIsReported) {
 // A save stopped dead before any one of its file operations leaves a zone that opens as it was
 // or as it was saved.
 TEST_F(SaveTest, ASaveStoppedAtAnyStepLeavesTheOldOrTheNewZone) {
+    // A save stopped while it holds a journal's lock leaves the lock behind: the next load waits
+    // until it is stale, which takes no time on this clock.
+    testkit::FakeClock clock;
     first_save({7, 8});
     const std::string saved = zone.str() + ".saved";
     std::filesystem::copy(zone.path(), saved);

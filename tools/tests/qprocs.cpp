@@ -187,13 +187,6 @@ std::unique_ptr<QServer> Site::start_server() {
     return s;
 }
 
-bool process_gone(pid_t pid) {
-    if (::kill(pid, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
+bool process_gone(pid_t pid) { return testkit::process_ended(pid); }
 
 }  // namespace qprocs

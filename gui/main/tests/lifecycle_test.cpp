@@ -13,6 +13,7 @@
 #include "gui/kit/fields.h"
 #include "gui/main/mainwin.h"
 #include "gui/main/statbar.h"
+#include "gui/main/tests/boxanswers.h"
 #include "gui/main/wzinfo.h"
 #include "gui/main/zonelife.h"
 #include "gui/toolkit/filebutton.h"
@@ -51,26 +52,7 @@ struct Lifecycle : WindowFixture {
 
     // The next boxes, in order, each answered by the button of that label; a box without it is
     // closed. What each box said is in `said`.
-    void Answer(const std::vector<std::string>& labels) {
-        for (const std::string& label : labels) {
-            env.input.Do([this, label] {
-                UIW_WINDOW* box = env.windows.Current();
-                if (!box || box == main.get()) {
-                    said.push_back("(no box)");
-                    return;
-                }
-                std::string text;
-                if (auto* general = dynamic_cast<ZGP_MESSAGE_BOX*>(box)) text = general->text;
-                else if (auto* t = box->Find([](const UI_WINDOW_OBJECT& o) { return o.Inherits(ID_TEXT); })) text = t->text;
-                said.push_back(text);
-                UI_WINDOW_OBJECT* pressed = box->Find([&](const UI_WINDOW_OBJECT& o) {
-                    return o.Inherits(ID_BUTTON) && !o.Inherits(ID_SYSTEM_BUTTON) && o.text == label;
-                });
-                if (pressed) static_cast<UIW_BUTTON*>(pressed)->Select();
-                else env.events.Put(UI_EVENT(S_CLOSE));
-            });
-        }
-    }
+    void Answer(const std::vector<std::string>& labels) { answer_boxes(env, main.get(), said, labels); }
     // True when a box said a text holding the part.
     bool Said(const std::string& part) const {
         for (const std::string& s : said)

@@ -243,6 +243,8 @@ TEST_F(ItemList, AClickAndADoubleClickSendTheRowsMessages) {
     };
     env.input.Click(*toolpath);
     doubleClick(sub);
+    // The sub-toolpath's edit opens the operation window, which is closed again.
+    env.input.Do([&] { env.events.Put(UI_EVENT(S_CLOSE)); });
     doubleClick(comment);
     env.input.Click(*main.itemView->EndItem());
     env.Play(watch);

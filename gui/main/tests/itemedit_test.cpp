@@ -1,0 +1,281 @@
+// The item editing of the main window on work zones of the fixture's tree: the change levels of an
+// edit turned into operation states, the lock of computed toolpaths, undo; and the part-geometry
+// dialogs with their file list. Each box the program shows is answered by one of its buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/fixture/windowfixture.h"
+#include "gui/main/mainwin.h"
+#include "gui/main/pgdialog.h"
+#include "gui/main/statbar.h"
+#include "gui/main/tests/boxanswers.h"
+#include "gui/params/pg.h"
+#include "gui/toolkit/dtfields.h"
+#include "gui/toolkit/filebutton.h"
+#include "gui/toolkit/msgbox.h"
+#include "helpers/units.h"
+#include "model/cfgdbase.h"
+#include "model/partgeom.h"
+#include "model/ppcomp.h"
+#include "model/project.h"
+#include "model/tpdetails.h"
+#include "model/zwzitem.h"
+
+namespace {
+
+using namespace zkit;
+
+constexpr int kRoughing = 201;
+
+struct ProgramClasses {
+    ProgramClasses() {
+        register_main_window_classes();
+        register_file_button_classes();
+    }
+};
+
+struct ItemEdit : WindowFixture {
+    ItemEdit() { DTUI_WINDOW::errorSystem = &boxes; }
+    ~ItemEdit() override { DTUI_WINDOW::errorSystem = nullptr; }
+
+    // The next boxes, each answered by the button of that label (closed when it has none); what
+    // each said is kept.
+    void Answer(const std::vector<std::string>& labels) { answer_boxes(env, main.get(), said, labels); }
+    bool Said(const std::string& part) const {
+        for (const std::string& s : said)
+            if (s.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    // A zone of two computed roughing toolpaths and a composite of the first, opened in the window.
+    void OpenZone() {
+        ZPROJECT& made = NewZone();
+        AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, "Roughing");
+        AddToolpath(made, kRoughing, 4, 3.0f, 0.0f, "Walls");
+        auto* composite = new PPCOMP_INFO();
+        ASSERT_EQ(composite->SetToolpathList("1"), 0);
+        ASSERT_EQ(composite->SetName("first"), 0);
+        composite->SetPpEntry(made.PpList().First());
+        made.List().Append(new ZWZ_ITEM(composite, ZWZ_PP_COMPOSITE, 1));
+        ASSERT_EQ(made.Save(), 0) << reports.last_error();
+        ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0) << reports.last_error();
+        env.windows.Add(main.get());
+        main->FillView();
+    }
+    ZWZ_ITEM* Item(int index) const { return main->project->List().Get(index); }
+    void Select(std::initializer_list<int> indexes) {
+        main->DeselectAll();
+        for (int i : indexes) main->RowOfItem(Item(i))->SetState(1);
+    }
+
+    ProgramClasses classes;
+    MSGBOX_ERROR_SYSTEM boxes{nullptr, &env.windows};
+    std::unique_ptr<MAIN_WINDOW> main = std::make_unique<MAIN_WINDOW>();
+    std::vector<std::string> said;
+};
+
+TEST_F(ItemEdit, ChangeLevelsBecomeTheStatesOfTheToolpathAndItsComposites) {
+    struct Case {
+        int level;
+        int inSync;       // the toolpath's after the change
+        int calc;         // ZOT_TP_CALC
+        int pp;           // ZOT_TP_PP
+        int composite;    // the composite's ZOT_PP_COMPOSITE
+    };
+    const Case cases[] = {
+        {CHANGE_LEVEL_NONE, 1, ZIS_DONE, ZIS_DONE, ZIS_DONE},
+        {CHANGE_LEVEL_TEXT, 0, ZIS_DONE, ZIS_DONE, ZIS_DONE},
+        {CHANGE_LEVEL_OUTPUT, 0, ZIS_DONE, ZIS_TODO, ZIS_TODO},
+        {CHANGE_LEVEL_COMPUTE, 0, ZIS_TODO, ZIS_TODO, ZIS_TODO},
+        {MAIN_WINDOW::kLevelInvalid, 0, ZIS_INVALID, ZIS_INVALID, ZIS_TODO},
+    };
+    OpenZone();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        ZWZ_ITEM* toolpath = Item(1);
+        ZWZ_ITEM* composite = main->project->List().First(ZWZ_PP_COMPOSITE);
+        for (int op : {ZOT_TP_CALC, ZOT_TP_PP}) {
+            toolpath->SetOperationEnabled(op, 1);
+            toolpath->ClearOperationFlags(op);
+            toolpath->SetOperationState(op, ZIS_DONE, 0);
+        }
+        composite->ClearOperationFlags(ZOT_PP_COMPOSITE);
+        composite->SetOperationState(ZOT_PP_COMPOSITE, ZIS_DONE, 0);
+        toolpath->SetInSync(1);
+        main->ObjTpChanged(toolpath, c.level);
+        EXPECT_EQ(toolpath->InSync(), c.inSync);
+        EXPECT_EQ(toolpath->OperationFlags(ZOT_TP_CALC), c.calc);
+        EXPECT_EQ(toolpath->OperationFlags(ZOT_TP_PP), c.pp);
+        EXPECT_EQ(composite->OperationFlags(ZOT_PP_COMPOSITE), c.composite);
+        // The other toolpath is not the composite's.
+        EXPECT_NE(Item(2)->OperationFlags(ZOT_TP_CALC), ZIS_INVALID);
+    }
+}
+
+TEST_F(ItemEdit, ARestMaterialToolpathAsksForTheRestMaterialStart) {
+    OpenZone();
+    Item(1)->ToolpathDetails()->remtype = 2;
+    Answer({"OK"});
+    main->ObjTpChanged(Item(1), CHANGE_LEVEL_COMPUTE);
+    EXPECT_TRUE(Said("start of the rest material")) << said.size();
+    // The start itself is a command of its own issue.
+    EXPECT_EQ(main->project->List().First(ZWZ_RST_INIT), nullptr);
+}
+
+TEST_F(ItemEdit, LockTakesOnlyComputedToolpathsAndUnlockComputesThemAgain) {
+    testkit::ScopedEnv lockItems{"TVK_MENU_LOCK_ITEMS", "on"};
+    OpenZone();
+    Item(1)->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+    Item(2)->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+    Select({1, 2});
+    Answer({"Yes"});
+    main->LockToolpaths(2, 1);
+    EXPECT_EQ(Item(1)->OperationFlags(ZOT_TP_CALC), ZIS_LOCKED);
+    EXPECT_EQ(Item(2)->OperationFlags(ZOT_TP_CALC), ZIS_TODO);
+    // A locked toolpath is not edited.
+    Answer({"OK"});
+    main->EditToolpath();
+    Answer({"Yes"});
+    main->LockToolpaths(2, 0);
+    EXPECT_EQ(Item(1)->OperationFlags(ZOT_TP_CALC), ZIS_TODO);
+    Select({2});
+    Answer({"OK"});
+    main->LockToolpaths(2, 0);
+    EXPECT_TRUE(Said("Lock the 1 computed")) << said.front();
+    EXPECT_TRUE(Said("cannot be edited"));
+    EXPECT_TRUE(Said("None of the selected toolpaths is locked"));
+}
+
+TEST_F(ItemEdit, UndoRestoresTheSnapshot) {
+    OpenZone();
+    main->TakeUndoSnapshot();
+    delete main->project->List().Remove(Item(2));
+    main->Undo();
+    EXPECT_EQ(main->project->List().Count(), 4);
+    EXPECT_EQ(main->undoAvailable, 0);
+}
+
+// --- the part-geometry dialogs -------------------------------------------------------------------
+
+struct PartGeometry : ItemEdit {
+    PartGeometry() {
+        geometry.files.Clear();
+        args.config = &config;
+        args.geometry = &geometry;
+    }
+    static std::unique_ptr<ZPGFILE> File(const char* path, int type, float stock = 0.0f) {
+        auto file = std::make_unique<ZPGFILE>();
+        EXPECT_EQ(file->SetFromEnv(path), 0);
+        file->type = type;
+        file->stock.SetFloat(stock);
+        return file;
+    }
+    ZCONFIG config;
+    ZPARTGM geometry;
+    PG_ARGS args;
+    PG_WINDOW window;
+};
+
+TEST_F(PartGeometry, ASurfaceGeometryNeedsASurfaceAndTheKindChangesOnlyWhenEmpty) {
+    geometry.files.Add(File("/data/edge.crv", PGFT_CURVELMT));
+    window.Set(&args);
+    Answer({"OK", "OK"});
+    EXPECT_EQ(window.CanClose(), 0);
+    window.Event(UI_EVENT(PGW_CURVES));
+    EXPECT_EQ(window.curves, 0);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find("at least one surface"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("only while no file"), std::string::npos) << said[1];
+
+    geometry.files.Clear();
+    window.Set(&args);
+    window.Event(UI_EVENT(PGW_CURVES));
+    EXPECT_EQ(window.curves, 1);
+    EXPECT_EQ(window.CanClose(), 1) << "a curve geometry needs no surface";
+    window.Get(args);
+    EXPECT_EQ(geometry.CurveFlag(), 1);
+}
+
+TEST_F(PartGeometry, AComputedGeometryWithAFileAddedAsksAndNoKeepsTheDialog) {
+    geometry.files.Add(File("/data/part.tvk", PGFT_SURFACE));
+    args.done = 1;
+    window.Set(&args);
+    window.files->InsertRow(std::make_unique<PG_FILE_VIEW_ITEM>(File("/data/more.tvk", PGFT_SURFACE)));
+    Answer({"No", "Yes"});
+    EXPECT_EQ(window.CanClose(), 0);
+    EXPECT_EQ(window.CanClose(), 1);
+    EXPECT_TRUE(Said("out of date"));
+    window.Get(args);
+    EXPECT_EQ(geometry.files.Files().size(), 2u);
+}
+
+TEST_F(PartGeometry, TheLockQuestionOffersFourAnswers) {
+    testkit::ScopedEnv lockItems{"TVK_MENU_LOCK_ITEMS", "on"};
+    geometry.files.Add(File("/data/part.tvk", PGFT_SURFACE));
+    args.done = 1;
+    window.Set(&args);
+    window.files->InsertRow(std::make_unique<PG_FILE_VIEW_ITEM>(File("/data/more.tvk", PGFT_SURFACE)));
+    Answer({"Explain...", "I see", "Lock"});
+    EXPECT_EQ(window.CanClose(), 1);
+    Answer({"Cancel"});
+    EXPECT_EQ(window.CanClose(), 0);
+    window.Get(args);
+    EXPECT_EQ(args.lock, 1);
+    EXPECT_TRUE(Said("keeps its computed result"));
+}
+
+TEST_F(PartGeometry, GapAndScaleShowOnlyWhenTheyApply) {
+    window.Set(&args);
+    const auto shown = [&](const UI_WINDOW_OBJECT* o) { return o && o->parent == window.info; };
+    EXPECT_FALSE(shown(window.gap));
+    EXPECT_FALSE(shown(window.scale));
+    config.SetPartScale(2.0f);
+    geometry.gap.SetFloat(0.5f);
+    window.Set(&args);
+    EXPECT_TRUE(shown(window.gap));
+    EXPECT_TRUE(shown(window.scale));
+    {
+        testkit::ScopedEnv gapOn{"TVK_USE_GAP", "on"};
+        testkit::ScopedEnv scaleOn{"TVK_CAN_SCALE", "on"};
+        config.SetPartScale(1.0f);
+        geometry.gap.SetFloat(0.0f);
+        window.Set(&args);
+        EXPECT_TRUE(shown(window.gap));
+        EXPECT_TRUE(shown(window.scale));
+    }
+}
+
+TEST_F(PartGeometry, ImportOrderFiltersAndSortsTheFormats) {
+    const std::string path = install.file("config/menu97.cfg");
+    std::string text = testkit::read_file(path);
+    text.replace(text.find("[Import]\n"), 9,
+                 "[Import]\nPGFF_STL = 2 *.stl stlimport\nPGFF_IGES = 4 *.igs iges2tvk\nPGFF_STEP = 6 *.stp step2tvk\n");
+    text.replace(text.find("[Import-order]\n"), 15, "[Import-order]\nPGFF_STL = 1\nPGFF_STEP = 5\n");
+    testkit::write_file(path, text);
+    ASSERT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
+    const auto offered = import_formats_offered();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].first, 6);
+    EXPECT_EQ(offered[1].first, 2);
+    EXPECT_EQ(offered[1].second, "STL");
+}
+
+TEST_F(PartGeometry, RowsShowTheirStateAndInchStock) {
+    const int unit = set_default_unit(0);
+    set_default_unit(2);
+    auto surface = File("/data/part.tvk", PGFT_SURFACE, 25.4f);
+    surface->status = WS_CALCERROR;
+    PG_FILE_VIEW_ITEM row(std::move(surface));
+    const auto columns = row.Columns();
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[0].second, "part.tvk");
+    EXPECT_EQ(columns[3].second, "    1.0000");
+    EXPECT_STREQ(PG_FILE_VIEW_ITEM::UpBitmap(WS_CALCERROR), "bmpGmFileErr");
+    EXPECT_STREQ(PG_FILE_VIEW_ITEM::DownBitmap(WS_CALCERROR), "bmpGmFileErrS");
+    EXPECT_EQ(PG_FILE_VIEW_ITEM(File("/data/stock.tvk", PGFT_BRUT, 1.0f)).Columns().size(), 3u);
+    set_default_unit(unit);
+}
+
+}  // namespace
