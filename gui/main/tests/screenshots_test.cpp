@@ -26,6 +26,7 @@
 #include "gui/kit/window_manager.h"
 #include "gui/main/mainwin.h"
 #include "gui/main/tests/zdfixture.h"
+#include "gui/main/worklist.h"
 #include "gui/main/zonelife.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/wop.h"
@@ -246,6 +247,24 @@ void parameter_error_window(Scenes& t) {
     t.env.input.Send(S_CLOSE);
 }
 
+// The work list over the main window: the operations of the zone marked to do, the post-process
+// of the first toolpath and the computation again of the one in error.
+void work_list(Scenes& t) {
+    t.env.input.Do([&t] {
+        t.OpenZoneWithItems();
+        main_window()->project->List().Get(3)->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+        main_window()->FillView();
+    });
+    t.env.input.Do([] { main_window()->Event(UI_EVENT(CMD_WZ_EXEC)); });
+    t.env.input.Do([&t] {
+        auto* list = dynamic_cast<WORKLIST_WINDOW*>(window_manager()->Current());
+        ASSERT_NE(list, nullptr) << Zonedesk::ScreenText();
+        EXPECT_EQ(list->List()->Count(), 2);
+        t.Shoot();
+    });
+    t.Press("BTN_CLOSE");
+}
+
 // The scenes: a row each. A modal window is opened from a step, whose loop then plays the steps
 // queued after it: the shot is taken from one of those, and the last closes the window.
 const Scene kScenes[] = {
@@ -253,6 +272,7 @@ const Scene kScenes[] = {
     {"main-window", main_window_with_items},
     {"operation-window-popup", operation_window_with_a_popup},
     {"parameter-errors", parameter_error_window},
+    {"work-list", work_list},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zonedesk, Scenes, testing::ValuesIn(kScenes), [](const auto& info) {
