@@ -93,6 +93,19 @@ protected:
     void* FirstField(PG&) override { return nullptr; }
 };
 
+// A group that is only a popup button (its table's first row) opening a window of further groups.
+class PG_POPUP_GROUP_HANDLER : public PG_NO_FIRST_FIELD_HANDLER {
+public:
+    PG_POPUP_GROUP_HANDLER(std::span<const PG_FIELD_ROW> rows, const char* window)
+        : PG_NO_FIRST_FIELD_HANDLER(rows), window_(window) {}
+
+protected:
+    void Init(PG& group) override { group.BindPopupButton(fields.At(0), window_); }
+
+private:
+    const char* window_;
+};
+
 // A group that is one choice list beside the fields of its table: the list bound at PGA_INIT,
 // loaded and stored after the table's fields.
 class CHOICE_GROUP_HANDLER : public PG_NO_FIRST_FIELD_HANDLER {

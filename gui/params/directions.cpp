@@ -22,19 +22,6 @@ constexpr int kAllStatusBits = 255;
 using DirectionFamilyHandler = PG_NO_FIRST_FIELD_HANDLER;
 using ChoiceGroupHandler = CHOICE_GROUP_HANDLER;
 
-// A group that is only a popup button.
-class PopupGroupHandler final : public DirectionFamilyHandler {
-public:
-    PopupGroupHandler(std::span<const PG_FIELD_ROW> rows, const char* window)
-        : DirectionFamilyHandler(rows), window_(window) {}
-
-protected:
-    void Init(PG& group) override { group.BindPopupButton(fields.At(0), window_); }
-
-private:
-    const char* window_;
-};
-
 // --- G_MACHINING_DIRECTION ------------------------------------------------------------------------
 
 enum { kAngle, kParallelX, kParallelY };
@@ -259,12 +246,12 @@ protected:
 std::unique_ptr<PG_HANDLER> NewPerpOrParDetailsHandler() { return std::make_unique<PerpOrParDetailsHandler>(); }
 std::unique_ptr<PG_HANDLER> NewMachiningDirectionHandler() { return std::make_unique<MachiningDirectionHandler>(); }
 std::unique_ptr<PG_HANDLER> NewMachiningOrderHandler() {
-    return std::make_unique<PopupGroupHandler>(kMachiningOrder, "PWIN_MACHINE_ORDER");
+    return std::make_unique<PG_POPUP_GROUP_HANDLER>(kMachiningOrder, "PWIN_MACHINE_ORDER");
 }
 std::unique_ptr<PG_HANDLER> NewMachiningOrderDetailsHandler() { return std::make_unique<MachiningOrderDetailsHandler>(); }
 std::unique_ptr<PG_HANDLER> NewStartPointHandler() { return std::make_unique<StartPointHandler>(); }
 std::unique_ptr<PG_HANDLER> NewSpiralRadialHandler() {
-    return std::make_unique<PopupGroupHandler>(kSpiralRadial, "PWIN_SPIRAL_RADIAL");
+    return std::make_unique<PG_POPUP_GROUP_HANDLER>(kSpiralRadial, "PWIN_SPIRAL_RADIAL");
 }
 std::unique_ptr<PG_HANDLER> NewSpiralRadialDetailsHandler() {
     return std::make_unique<ChoiceGroupHandler>(std::span<const PG_FIELD_ROW>{}, kSpiralRadialChoices);

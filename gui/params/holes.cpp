@@ -48,14 +48,6 @@ constexpr PG_FIELD_ROW kBoreCycle[] = {
     {.number = 410, .name = "BORECYCLE_PB_DETAILS", .typeId = PGT_POPUP_BUTTON},
 };
 
-class BoreCycleHandler final : public HoleFamilyHandler {
-public:
-    BoreCycleHandler() : HoleFamilyHandler(kBoreCycle) {}
-
-protected:
-    void Init(PG& group) override { group.BindPopupButton(fields.At(0), "PWIN_BORE_CYCLE"); }
-};
-
 // --- G_BORE_CYCLE_DETAILS -------------------------------------------------------------------------
 
 constexpr int BCY_CIRCULAR = 1;
@@ -447,7 +439,9 @@ std::unique_ptr<PG_HANDLER> NewTappingDirectionHandler() {
 std::unique_ptr<PG_HANDLER> NewTappingMethodHandler() { return std::make_unique<TappingMethodHandler>(); }
 std::unique_ptr<PG_HANDLER> NewBoreStartFinishHandler() { return std::make_unique<BoreStartFinishHandler>(); }
 std::unique_ptr<PG_HANDLER> NewDrillStartZHandler() { return std::make_unique<DrillStartZHandler>(); }
-std::unique_ptr<PG_HANDLER> NewBoreCycleHandler() { return std::make_unique<BoreCycleHandler>(); }
+std::unique_ptr<PG_HANDLER> NewBoreCycleHandler() {
+    return std::make_unique<PG_POPUP_GROUP_HANDLER>(kBoreCycle, "PWIN_BORE_CYCLE");
+}
 std::unique_ptr<PG_HANDLER> NewBoreCycleDetailsHandler() { return std::make_unique<BoreCycleDetailsHandler>(); }
 std::unique_ptr<PG_HANDLER> NewBoreRoughEntryPtsHandler() { return std::make_unique<BoreRoughEntryPtsHandler>(); }
 std::unique_ptr<PG_HANDLER> NewBoreRoughPhaseHandler() { return std::make_unique<BoreRoughPhaseHandler>(); }

@@ -95,10 +95,40 @@ std::unique_ptr<PG_HANDLER> NewCentrePassHandler();
 // The slope, milling-cycle and machining-method groups: G_MACHINING_METHOD, G_MILLING_CYCLE,
 //   G_LHF_MILLING_CYCLE, G_LHF_STOCK, G_LHF_STOCK_DETAILS, G_HILO_SLOPE, G_SLOPE_LIMIT,
 //   G_OPZ_SLOPE, G_C3D_MACHINING_METHOD.
+std::unique_ptr<PG_HANDLER> NewMachiningMethodHandler();
+std::unique_ptr<PG_HANDLER> NewMillingCycleHandler();
+std::unique_ptr<PG_HANDLER> NewLhfMillingCycleHandler();
+std::unique_ptr<PG_HANDLER> NewLhfStockHandler();
+std::unique_ptr<PG_HANDLER> NewLhfStockDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewHiloSlopeHandler();
+std::unique_ptr<PG_HANDLER> NewSlopeLimitHandler();
+std::unique_ptr<PG_HANDLER> NewOpzSlopeHandler();
+std::unique_ptr<PG_HANDLER> NewC3dMachiningMethodHandler();
 
 // The 3D contour, high-speed and flats groups: G_C3D_METHODS, G_C3D_HI_LO, G_C3D_HI_LO_OPTIONS,
 //   G_HSM_ISLAND_METHOD, G_HSM_ROUGH_990, G_FLATS_OPTIONS, G_FLATS_AREAS, G_FLATS_ALLOWANCES.
+std::unique_ptr<PG_HANDLER> NewC3dMethodsHandler();
+std::unique_ptr<PG_HANDLER> NewC3dHiLoHandler();
+std::unique_ptr<PG_HANDLER> NewC3dHiLoOptionsHandler();
+std::unique_ptr<PG_HANDLER> NewHsmIslandMethodHandler();
+std::unique_ptr<PG_HANDLER> NewHsmRough990Handler();
+std::unique_ptr<PG_HANDLER> NewFlatsOptionsHandler();
+std::unique_ptr<PG_HANDLER> NewFlatsAreasHandler();
+std::unique_ptr<PG_HANDLER> NewFlatsAllowancesHandler();
 
 // The roughing and remachining groups: G_REMACHINE, G_POCKET_WIDTH_DEPTH, G_POCKET_WIDTH,
 //   G_EBC_STOCK, G_EBC_MIN_POCKET, G_ROUGH_REMACHINE, G_EDGE_DISTANCE, G_MACHINE_WIDTH,
 //   G_REM_OPTIONS, G_RPO_COMPOSITE_DETAILS, G_RPZ_OPTIMISE, G_RPZ_OPTIMISE_DETAILS, G_EBC_JET.
+std::unique_ptr<PG_HANDLER> NewRemachineHandler();
+std::unique_ptr<PG_HANDLER> NewPocketWidthDepthHandler();
+std::unique_ptr<PG_HANDLER> NewPocketWidthHandler();
+std::unique_ptr<PG_HANDLER> NewEbcStockHandler();
+std::unique_ptr<PG_HANDLER> NewEbcMinPocketHandler();
+std::unique_ptr<PG_HANDLER> NewRoughRemachineHandler();
+std::unique_ptr<PG_HANDLER> NewEdgeDistanceHandler();
+std::unique_ptr<PG_HANDLER> NewMachineWidthHandler();
+std::unique_ptr<PG_HANDLER> NewRemOptionsHandler();
+std::unique_ptr<PG_HANDLER> NewRpoCompositeDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewRpzOptimiseHandler();
+std::unique_ptr<PG_HANDLER> NewRpzOptimiseDetailsHandler();
+std::unique_ptr<PG_HANDLER> NewEbcJetHandler();

@@ -18,8 +18,8 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_CUTTERX_POSTPROCESSOR", NewCutterxPostprocessorHandler},  // 10 tool groups
         {"G_CUTTERX_GENERAL", NewCutterxGeneralHandler},  // 11 tool groups
         {"G_MACHINING_PARAMETERS", NewMachiningParametersHandler},  // 12 toolpath identity and type groups
-        {"G_MACHINING_METHOD", nullptr},  // 13 slope, milling-cycle and machining-method groups (NewMachiningMethodHandler)
-        {"G_MILLING_CYCLE", nullptr},  // 14 slope, milling-cycle and machining-method groups (NewMillingCycleHandler)
+        {"G_MACHINING_METHOD", NewMachiningMethodHandler},  // 13 slope, milling-cycle and machining-method groups
+        {"G_MILLING_CYCLE", NewMillingCycleHandler},  // 14 slope, milling-cycle and machining-method groups
         {"G_PERP_OR_PAR_DETAILS", NewPerpOrParDetailsHandler},  // 15 direction, order and start-point groups
         {"G_MACHINING_DIRECTION", NewMachiningDirectionHandler},  // 16 direction, order and start-point groups
         {"G_ADVANCED", NewAdvancedHandler},  // 17 toolpath identity and type groups
@@ -36,38 +36,38 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_APPROACH", NewApproachHandler},  // 28 link groups
         {"G_RETRACT", NewRetractHandler},  // 29 link groups
         {"G_REFERENCE_CUTTER", NewReferenceCutterHandler},  // 30 tool groups
-        {"G_REMACHINE", nullptr},  // 31 roughing and remachining groups (NewRemachineHandler)
+        {"G_REMACHINE", NewRemachineHandler},  // 31 roughing and remachining groups
         {"G_MACHINING_ORDER", NewMachiningOrderHandler},  // 32 direction, order and start-point groups
         {"G_MACHINING_ORDER_DETAILS", NewMachiningOrderDetailsHandler},  // 33 direction, order and start-point groups
-        {"G_LHF_MILLING_CYCLE", nullptr},  // 34 slope, milling-cycle and machining-method groups (NewLhfMillingCycleHandler)
-        {"G_LHF_STOCK", nullptr},  // 35 slope, milling-cycle and machining-method groups (NewLhfStockHandler)
-        {"G_LHF_STOCK_DETAILS", nullptr},  // 36 slope, milling-cycle and machining-method groups (NewLhfStockDetailsHandler)
+        {"G_LHF_MILLING_CYCLE", NewLhfMillingCycleHandler},  // 34 slope, milling-cycle and machining-method groups
+        {"G_LHF_STOCK", NewLhfStockHandler},  // 35 slope, milling-cycle and machining-method groups
+        {"G_LHF_STOCK_DETAILS", NewLhfStockDetailsHandler},  // 36 slope, milling-cycle and machining-method groups
         {"G_START_POINT", NewStartPointHandler},  // 37 direction, order and start-point groups
-        {"G_POCKET_WIDTH_DEPTH", nullptr},  // 38 roughing and remachining groups (NewPocketWidthDepthHandler)
-        {"G_POCKET_WIDTH", nullptr},  // 39 roughing and remachining groups (NewPocketWidthHandler)
-        {"G_EBC_STOCK", nullptr},  // 40 roughing and remachining groups (NewEbcStockHandler)
-        {"G_EBC_MIN_POCKET", nullptr},  // 41 roughing and remachining groups (NewEbcMinPocketHandler)
-        {"G_ROUGH_REMACHINE", nullptr},  // 42 roughing and remachining groups (NewRoughRemachineHandler)
-        {"G_HILO_SLOPE", nullptr},  // 43 slope, milling-cycle and machining-method groups (NewHiloSlopeHandler)
-        {"G_EDGE_DISTANCE", nullptr},  // 44 roughing and remachining groups (NewEdgeDistanceHandler)
-        {"G_MACHINE_WIDTH", nullptr},  // 45 roughing and remachining groups (NewMachineWidthHandler)
+        {"G_POCKET_WIDTH_DEPTH", NewPocketWidthDepthHandler},  // 38 roughing and remachining groups
+        {"G_POCKET_WIDTH", NewPocketWidthHandler},  // 39 roughing and remachining groups
+        {"G_EBC_STOCK", NewEbcStockHandler},  // 40 roughing and remachining groups
+        {"G_EBC_MIN_POCKET", NewEbcMinPocketHandler},  // 41 roughing and remachining groups
+        {"G_ROUGH_REMACHINE", NewRoughRemachineHandler},  // 42 roughing and remachining groups
+        {"G_HILO_SLOPE", NewHiloSlopeHandler},  // 43 slope, milling-cycle and machining-method groups
+        {"G_EDGE_DISTANCE", NewEdgeDistanceHandler},  // 44 roughing and remachining groups
+        {"G_MACHINE_WIDTH", NewMachineWidthHandler},  // 45 roughing and remachining groups
         {"G_CUT_LINK", NewCutLinkHandler},  // 46 link groups
         {"G_DRIVE_CURVE", NewDriveCurveHandler},  // 47 curve and entry-point groups
         {"G_DRIVE_CURVE_2", NewDriveCurve2Handler},  // 48 curve and entry-point groups
         {"G_BETWEEN_CURVES", NewBetweenCurvesHandler},  // 49 curve and entry-point groups
-        {"G_SLOPE_LIMIT", nullptr},  // 50 slope, milling-cycle and machining-method groups (NewSlopeLimitHandler)
-        {"G_OPZ_SLOPE", nullptr},  // 51 slope, milling-cycle and machining-method groups (NewOpzSlopeHandler)
+        {"G_SLOPE_LIMIT", NewSlopeLimitHandler},  // 50 slope, milling-cycle and machining-method groups
+        {"G_OPZ_SLOPE", NewOpzSlopeHandler},  // 51 slope, milling-cycle and machining-method groups
         {"G_COMPOSITE_TOOLPATH", NewCompositeToolpathHandler},  // 52 toolpath identity and type groups
-        {"G_REM_OPTIONS", nullptr},  // 53 roughing and remachining groups (NewRemOptionsHandler)
-        {"G_RPO_COMPOSITE_DETAILS", nullptr},  // 54 roughing and remachining groups (NewRpoCompositeDetailsHandler)
-        {"G_RPZ_OPTIMISE", nullptr},  // 55 roughing and remachining groups (NewRpzOptimiseHandler)
-        {"G_RPZ_OPTIMISE_DETAILS", nullptr},  // 56 roughing and remachining groups (NewRpzOptimiseDetailsHandler)
+        {"G_REM_OPTIONS", NewRemOptionsHandler},  // 53 roughing and remachining groups
+        {"G_RPO_COMPOSITE_DETAILS", NewRpoCompositeDetailsHandler},  // 54 roughing and remachining groups
+        {"G_RPZ_OPTIMISE", NewRpzOptimiseHandler},  // 55 roughing and remachining groups
+        {"G_RPZ_OPTIMISE_DETAILS", NewRpzOptimiseDetailsHandler},  // 56 roughing and remachining groups
         {"G_ENTRY_POINTS", NewEntryPointsHandler},  // 57 curve and entry-point groups
         {"G_ENTRY_POINTS_EDIT", NewEntryPointsEditHandler},  // 58 curve and entry-point groups
-        {"G_C3D_METHODS", nullptr},  // 59 3D contour, high-speed and flats groups (NewC3dMethodsHandler)
-        {"G_C3D_MACHINING_METHOD", nullptr},  // 60 slope, milling-cycle and machining-method groups (NewC3dMachiningMethodHandler)
-        {"G_C3D_HI_LO", nullptr},  // 61 3D contour, high-speed and flats groups (NewC3dHiLoHandler)
-        {"G_C3D_HI_LO_OPTIONS", nullptr},  // 62 3D contour, high-speed and flats groups (NewC3dHiLoOptionsHandler)
+        {"G_C3D_METHODS", NewC3dMethodsHandler},  // 59 3D contour, high-speed and flats groups
+        {"G_C3D_MACHINING_METHOD", NewC3dMachiningMethodHandler},  // 60 slope, milling-cycle and machining-method groups
+        {"G_C3D_HI_LO", NewC3dHiLoHandler},  // 61 3D contour, high-speed and flats groups
+        {"G_C3D_HI_LO_OPTIONS", NewC3dHiLoOptionsHandler},  // 62 3D contour, high-speed and flats groups
         {"G_INVERT_TOOLPATH", NewInvertToolpathHandler},  // 63 toolpath identity and type groups
         {"G_STOCK_MODEL", NewStockModelHandler},  // 64 toolpath identity and type groups
         {"G_PECK_LENGTHS", NewPeckLengthsHandler},  // 65 hole-making groups
@@ -85,12 +85,12 @@ const PG_HANDLER_ROW* PG_HANDLER_TABLE() {
         {"G_BORE_CYCLE_DETAILS", NewBoreCycleDetailsHandler},  // 77 hole-making groups
         {"G_BORE_ROUGH_ENTRY_PTS", NewBoreRoughEntryPtsHandler},  // 78 hole-making groups
         {"G_BORE_ROUGH_PHASE", NewBoreRoughPhaseHandler},  // 79 hole-making groups
-        {"G_HSM_ISLAND_METHOD", nullptr},  // 80 3D contour, high-speed and flats groups (NewHsmIslandMethodHandler)
-        {"G_HSM_ROUGH_990", nullptr},  // 81 3D contour, high-speed and flats groups (NewHsmRough990Handler)
-        {"G_EBC_JET", nullptr},  // 82 roughing and remachining groups (NewEbcJetHandler)
-        {"G_FLATS_OPTIONS", nullptr},  // 83 3D contour, high-speed and flats groups (NewFlatsOptionsHandler)
-        {"G_FLATS_AREAS", nullptr},  // 84 3D contour, high-speed and flats groups (NewFlatsAreasHandler)
-        {"G_FLATS_ALLOWANCES", nullptr},  // 85 3D contour, high-speed and flats groups (NewFlatsAllowancesHandler)
+        {"G_HSM_ISLAND_METHOD", NewHsmIslandMethodHandler},  // 80 3D contour, high-speed and flats groups
+        {"G_HSM_ROUGH_990", NewHsmRough990Handler},  // 81 3D contour, high-speed and flats groups
+        {"G_EBC_JET", NewEbcJetHandler},  // 82 roughing and remachining groups
+        {"G_FLATS_OPTIONS", NewFlatsOptionsHandler},  // 83 3D contour, high-speed and flats groups
+        {"G_FLATS_AREAS", NewFlatsAreasHandler},  // 84 3D contour, high-speed and flats groups
+        {"G_FLATS_ALLOWANCES", NewFlatsAllowancesHandler},  // 85 3D contour, high-speed and flats groups
         {"G_CURVE_MACH_OPTIONS", NewCurveMachOptionsHandler},  // 86 curve and entry-point groups
         {nullptr, nullptr},
     };

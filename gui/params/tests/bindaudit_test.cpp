@@ -25,37 +25,7 @@ using namespace zkit;
 
 // One row a line, so that each family takes its own lines off.
 // clang-format off
-const char* const kDefaultHandlerRows[] = {
-    "G_MACHINING_METHOD",
-    "G_MILLING_CYCLE",
-    "G_REMACHINE",
-    "G_LHF_MILLING_CYCLE",
-    "G_LHF_STOCK",
-    "G_LHF_STOCK_DETAILS",
-    "G_POCKET_WIDTH_DEPTH",
-    "G_POCKET_WIDTH",
-    "G_EBC_STOCK",
-    "G_EBC_MIN_POCKET",
-    "G_ROUGH_REMACHINE",
-    "G_HILO_SLOPE",
-    "G_EDGE_DISTANCE",
-    "G_MACHINE_WIDTH",
-    "G_SLOPE_LIMIT",
-    "G_OPZ_SLOPE",
-    "G_REM_OPTIONS",
-    "G_RPO_COMPOSITE_DETAILS",
-    "G_RPZ_OPTIMISE",
-    "G_RPZ_OPTIMISE_DETAILS",
-    "G_C3D_METHODS",
-    "G_C3D_MACHINING_METHOD",
-    "G_C3D_HI_LO",
-    "G_C3D_HI_LO_OPTIONS",
-    "G_HSM_ISLAND_METHOD",
-    "G_HSM_ROUGH_990",
-    "G_EBC_JET",
-    "G_FLATS_OPTIONS",
-    "G_FLATS_AREAS",
-    "G_FLATS_ALLOWANCES",
+const std::vector<std::string> kDefaultHandlerRows = {
 };
 // clang-format on
 
@@ -96,7 +66,7 @@ TEST_F(BindingAudit, TheListOfRowsServedByTheDefaultHandlerIsTrue) {
             EXPECT_TRUE(listed(row->groupName)) << row->groupName << " has no handler: it belongs on the list";
         }
     }
-    for (const char* name : kDefaultHandlerRows) {
+    for (const std::string& name : kDefaultHandlerRows) {
         bool inTable = false;
         for (const PG_HANDLER_ROW* row = PG_HANDLER_TABLE(); row->groupName; ++row) inTable = inTable || name == std::string(row->groupName);
         EXPECT_TRUE(inTable) << name << " is no row of the handler table";
