@@ -65,9 +65,13 @@ std::optional<double> one_chain(benchmark::State& state, int tool, bool plain, c
             fs::remove(tmp + "/zprep.kpt");
             if (!step("zprep") || !step("zrough")) return std::nullopt;
         }
-        const std::string top = testkit::read_file(zone + "/environ.cfg");
-        const std::size_t at = top.find("STOCKTOP = ");
-        if (!step("plungemill " + top.substr(at + 11, top.find('\n', at) - at - 11))) return std::nullopt;
+        // The stock top of the zone's settings: "STOCKTOP=" and its value to the end of the line.
+        const std::string settings = testkit::read_file(zone + "/environ.cfg");
+        const std::size_t at = settings.find('=', settings.find("STOCKTOP"));
+        std::string top = settings.substr(at + 1, settings.find('\n', at) - at - 1);
+        top.erase(0, top.find_first_not_of(" \t"));
+        top.erase(top.find_last_not_of(" \t\r") + 1);
+        if (!step("plungemill " + top)) return std::nullopt;
         fs::copy_file(zone + "/plungemill.res", zone + "/outil2.res", fs::copy_options::overwrite_existing);
     } else if (!step("tvktrav.bat")) {
         return std::nullopt;

@@ -39,13 +39,13 @@ constexpr CODE_NAME kZmovement[] = {{1, "ZM_BLOCKGLOBAL"}, {2, "ZM_BLOCKLOCAL"},
 constexpr CODE_NAME kDrivedirection[] = {{1, "DD_PERPENDICULAR"}, {2, "DD_PARALLEL"}, {4, "DD_SPIRAL"},
                                          {5, "DD_RADIAL"},        {kTableEnd, nullptr}};
 constexpr CODE_NAME kTptype[] = {
-    {201, "TPT_EBP"},  {204, "TPT_EBC"},   {205, "TPT_UPL"},  {207, "TPT_EBCUGV"}, {301, "TPT_FIN"},
-    {302, "TPT_FIM"},  {303, "TPT_FID"},   {304, "TPT_FAS"},  {305, "TPT_FPC"},    {306, "TPT_FSP"},
-    {307, "TPT_FEC"},  {308, "TPT_FPP"},   {401, "TPT_OPT"},  {402, "TPT_OPZ"},    {502, "TPT_REP"},
-    {503, "TPT_RBP"},  {504, "TPT_RBO"},   {505, "TPT_RPC"},  {506, "TPT_RPZ"},    {601, "TPT_C3D"},
-    {602, "TPT_FIZ"},  {603, "TPT_CDV"},   {710, "TPT_CSCB"}, {720, "TPT_CTCB"},   {730, "TPT_CVPC"},
-    {750, "TPT_CREP"}, {760, "TPT_CDCP"},  {770, "TPT_CPER"}, {771, "TPT_CPER2"},  {772, "TPT_CTAP"},
-    {773, "TPT_CEBC"}, {kTableEnd, nullptr},
+    {201, "TPT_EBP"},  {204, "TPT_EBC"},  {205, "TPT_UPL"},     {206, "TPT_EPL"},  {207, "TPT_EBCUGV"},
+    {301, "TPT_FIN"},  {302, "TPT_FIM"},  {303, "TPT_FID"},     {304, "TPT_FAS"},  {305, "TPT_FPC"},
+    {306, "TPT_FSP"},  {307, "TPT_FEC"},  {308, "TPT_FPP"},     {401, "TPT_OPT"},  {402, "TPT_OPZ"},
+    {502, "TPT_REP"},  {503, "TPT_RBP"},  {504, "TPT_RBO"},     {505, "TPT_RPC"},  {506, "TPT_RPZ"},
+    {601, "TPT_C3D"},  {602, "TPT_FIZ"},  {603, "TPT_CDV"},     {710, "TPT_CSCB"}, {720, "TPT_CTCB"},
+    {730, "TPT_CVPC"}, {750, "TPT_CREP"}, {760, "TPT_CDCP"},    {770, "TPT_CPER"}, {771, "TPT_CPER2"},
+    {772, "TPT_CTAP"}, {773, "TPT_CEBC"}, {kTableEnd, nullptr},
 };
 
 void load_once() {

@@ -9,9 +9,10 @@
 // -p pocket: material all round the part's box (else the part stands free in its stock),
 // -u the unit of the part's file (mm), -up the part's axis that points up (z; x, y, z, -x, -y, -z).
 // Every length of the zone is in millimetres with z up: the part is scaled and turned into it.
-// ZONE must not exist, or be empty. The zone holds the part base, outil1.par and outil2.par with
-// their clearances, environ.cfg (STOCKTOP, the stock top the plunge roughing starts from) and
-// tvktrav.bat. A value outside the range a tool and a part can have, or one that leaves nothing to
+// ZONE must not exist, or be empty. The zone holds the part base, its description as the work-zone
+// manager writes it (workzone.dat, zone.inf: the part geometry, activated, and the two toolpaths),
+// outil1.par and outil2.par with their clearances, environ.cfg (STOCKTOP, the stock top the plunge
+// roughing starts from) and tvktrav.bat. A value outside the range a tool and a part can have, or one that leaves nothing to
 // cut, stops it with a message naming the value; what it made by then is removed.
 #include <cmath>
 #include <cstdio>
@@ -20,9 +21,21 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "calc/lib/zsecu.h"
+#include "foundation/environ.h"
+#include "foundation/expand.h"
 #include "foundation/tvkerr.h"
+#include "helpers/strtable.h"
+#include "model/cfgdbase.h"
+#include "model/project.h"
+#include "model/status.h"
+#include "model/tpdetails.h"
+#include "model/tpparams.h"
+#include "model/zonerec.h"
 #include "testkit/partfield.h"
 #include "tools/stlpart.h"
 #include "zonefiles/outildat.h"
@@ -30,6 +43,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Zone text records: 1 the state of the part geometry's activation, 90 the change marker of the
+// part geometry ("1": no change from outside pending).
+constexpr int kPartStateRecord = 1;
+constexpr int kGeometryMarkerRecord = 90;
+// The parameter values that zprep, zrough and plungemill read.
+constexpr int kReadValues[] = {1, 2, 3, 4, 7, 8, 9, 10, 11, 18, 19, 20, 21, 27, 28, 34, 42, 46, 56, 58, 59, 108};
 
 // What this run made, removed when it stops: the zone's directory, or what it put into an empty one.
 struct Made {
@@ -135,6 +155,90 @@ std::string batch_file() {
     return text;
 }
 
+// The installation's settings that the model writes a zone with, as the work-zone manager loads them:
+// the configuration, the toolpath texts and the toolpath database.
+void load_settings() {
+    std::string strings = "menu97-2.$TVKLANG";
+    if (tvk::expand_text(strings, 384, true) != 0 || string_table().Open(strings.c_str()) != 0)
+        stop("cannot read the texts " + strings + " of the installation (TVKHOME, TVKLANG)");
+    if (zcfg_dbase().Load("menu97.cfg") != 0) stop("cannot read menu97.cfg of the installation (TVKHOME)");
+    if (tp_command_config().Open("tpinfo97.cfg") != 0) stop("cannot read tpinfo97.cfg of the installation (TVKHOME)");
+}
+
+// The format code of the STL converter in the configuration's import formats.
+int stl_format() {
+    const char* entry = zcfg_dbase().Get("STL", "Import");
+    int code = 0;
+    char filter[64] = "";
+    if (!entry || std::sscanf(entry, "%d %63s", &code, filter) != 2 || code <= 1 || strcasecmp(filter, "*.stl") != 0)
+        stop("menu97.cfg of the installation has no STL import format ([Import] STL = code *.stl stlimport)");
+    return code;
+}
+
+// The work zone's description as the work-zone manager writes it: the part geometry, the STL file in
+// its import format, activated (the part base is there), and the two toolpaths, each record taken
+// from its parameter values as the manager reads them back, with the stock top in the zone's
+// settings. The model writes each toolpath's parameter file from its record; a value of the array
+// that the record does not carry as it is goes into the record's overrides, so that the programs
+// read the values of the array.
+void make_zone(const fs::path& zone, const std::string& stl, const std::vector<tvk::ParArray>& pars,
+               const char* stock_top) {
+    load_settings();
+    const std::string dir = zone.string() + "/";
+    ZPROJECT project;
+    if (project.Create(dir.c_str(), ZPROJECT_WORKZONE) != 0) stop("cannot make the work zone " + dir);
+    if (Wputenv("STOCKTOP", stock_top) != 0) stop("cannot set STOCKTOP in " + dir + "environ.cfg");
+
+    ZWZ_ITEM* part = project.List().First(ZWZ_PART_GEOMETRY);
+    // The record keeps the file's name and, for a file to convert, the converted file's path in the
+    // data directory, never the folder the file was read from. It holds no blank: those of the name
+    // become underscores.
+    std::string name = fs::path(stl).filename().string();
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) <= ' ') c = '_';
+    auto file = std::make_unique<ZPGFILE>();
+    if (file->SetFromEnv(name.c_str()) != 0 || file->SetName(name.c_str()) != 0)
+        stop(stl + ": the name of the part's file is longer than the work zone keeps");
+    file->type = PGFT_SURFACE;
+    file->format = stl_format();
+    file->status = WS_CALCULATED;
+    project.PartGeometry()->files.Add(std::move(file));
+    part->SetOperationState(ZOT_PG_ACTIVATE, ZIS_DONE, 0);
+    part->SetInSync(0);
+    // The zone's state of the part geometry, activated, and its change marker: nothing pending.
+    for (const auto& [key, text] : {std::pair{kPartStateRecord, std::to_string(WS_CALCULATED)},
+                                    std::pair{kGeometryMarkerRecord, std::string("1")}}) {
+        zone_record_delete(0, key);
+        if (zone_record_write(-1, key, text.c_str()) <= 0)
+            stop("cannot write the part geometry's state into " + dir + "zone.inf");
+    }
+
+    for (std::size_t t = 0; t < pars.size(); ++t) {
+        PAR_ARRAY array;
+        for (int i = 1; i < PAR_ARRAY::kCount; ++i) {
+            array.values[static_cast<std::size_t>(i)] = pars[t].values[static_cast<std::size_t>(i - 1)];
+            array.texts[static_cast<std::size_t>(i)] = pars[t].texts[static_cast<std::size_t>(i - 1)];
+        }
+        auto details = std::make_unique<ZM_TOOLPATH_DETAILS>();
+        if (toolpath_from_par_array(*details, array, nullptr, dir.c_str(), nullptr) != 0)
+            stop("the values of toolpath " + std::to_string(t + 1) + " make no toolpath record");
+        PAR_ARRAY written;
+        par_array_from_toolpath(*details, written, nullptr, dir.c_str(), static_cast<int>(t + 1));
+        std::size_t forced = 0;
+        for (int i : kReadValues) {
+            const float wanted = array.values[static_cast<std::size_t>(i)];
+            if (written.values[static_cast<std::size_t>(i)] == wanted) continue;
+            if (forced == std::size(details->forced_values)) stop("too many values of toolpath " + std::to_string(t + 1));
+            details->forced_values[forced++] = {i, wanted};
+        }
+        // To compute, as a new toolpath of the manager is.
+        ZWZ_ITEM* item = project.List().Append(new ZWZ_ITEM(details.release(), ZWZ_TOOLPATH, 1));
+        item->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+    }
+    project.List().RenumberToolpaths();
+    if (project.Save() != 0) stop("cannot save the work zone " + dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,25 +330,26 @@ int main(int argc, char** argv) {
         {10, allowance.value}, {11, stock.value}, {18, top + 10}, {19, zstep.value}, {20, 2},
         {23, 600},       {24, 200},        {27, pocket ? 3.0f : 0.0f}, {42, 5},   {108, step.value / 2}};
     const std::string part_name = fs::path(stl).filename().string() + ", " + tvk::part_frame_text(frame);
+    std::vector<tvk::ParArray> pars;
     for (int n : {1, 2}) {
-        tvk::ParArray par;
+        tvk::ParArray& par = pars.emplace_back();
         tvk::par_clear(par);
         for (const auto& [i, v] : common) par.values[static_cast<std::size_t>(i - 1)] = v;
         par.values[1] = static_cast<float>(n);
-        par.values[27] = n == 1 ? 201.0f : 205.0f;  // the toolpath's type
+        par.values[27] = n == 1 ? 201.0f : 206.0f;  // the toolpath's type: z-level roughing, plunge roughing
         par.texts[60] = n == 1 ? "z-level roughing" : "plunge roughing";
         par.texts[64] = part_name.substr(0, tvk::kParTextWidth);                         // note 2: the part
         par.texts[66] = tool_text(diameter.value, corner.value).substr(0, tvk::kParTextWidth);  // the cutter
-        const std::string name = (zone / ("outil" + std::to_string(n) + ".par")).string();
-        if (tvk::write_par_file(name, par) != 0) stop("cannot write " + name);
+    }
+    char stock_top[32];
+    std::snprintf(stock_top, sizeof stock_top, "%.4f", static_cast<double>(top));
+    make_zone(zone, stl, pars, stock_top);
+    for (int n : {1, 2}) {
         // No clearance beyond the safe height; kept in the toolpath's journal.
         int stored = 0;
         calc::store_tool_clearance(n, 0.0f, stored);
         if (stored != 1) stop("cannot write the clearance of toolpath " + std::to_string(n));
     }
-    char stock_top[32];
-    std::snprintf(stock_top, sizeof stock_top, "%.4f", static_cast<double>(top));
-    write_text(zone / "environ.cfg", std::string("[var]\nSTOCKTOP = ") + stock_top + "\n[path]\n");
     write_text(zone / "tvktrav.bat", batch_file());
     made.started = false;
     std::printf("%s: %zu facets (%d degenerate dropped), %s, box x %.3f .. %.3f  y %.3f .. %.3f  z %.3f .. %.3f\n",

@@ -85,7 +85,7 @@ void first_contour(PieceRun& run) {
     }
 }
 
-// Variant 205: with contour 1 closed only the highest-numbered open contour is kept.
+// The plunge variant: with contour 1 closed only the highest-numbered open contour is kept.
 void keep_last_open_contour(PieceData& pc) {
     int open = 0;
     for (int k = 1; k <= pc.count(); ++k) open += pc.c(k).closed == 0 && pc.c(k).done == 0;
@@ -124,7 +124,7 @@ void open_pass(PieceRun& run, int k) {
     pc.c(k).done = 1;
     const int s = pc.first(k), e = pc.last(k);
     bool forward = true;
-    if (set.direction_mode == 1 || set.stock_mode || set.variant_205) {
+    if (set.direction_mode == 1 || set.stock_mode || set.plunge_variant) {
         forward = true;
     } else if (set.direction_mode == 2) {
         forward = false;
@@ -171,7 +171,7 @@ void open_pass(PieceRun& run, int k) {
                     put(st, q.x, q.y, z, kCut);
                 }
             }
-            if (!set.variant_205) detour_ring(run, a, b, z, kCut);
+            if (!set.plunge_variant) detour_ring(run, a, b, z, kCut);
         }
         put(st, pc.p(j).x, pc.p(j).y, z, kCut);
         if (j == to) break;
@@ -191,7 +191,7 @@ void rough_open_contours(PieceRun& run) {
     PassState& st = run.state;
     if (pc.count() == 0) return;
     if (!run.settings.pocket_mode) first_contour(run);
-    if (run.settings.variant_205) keep_last_open_contour(pc);
+    if (run.settings.plunge_variant) keep_last_open_contour(pc);
     st.open_done = 0;
     st.has_closed = 0;
     while (true) {

@@ -61,8 +61,8 @@ void write_pass_file(std::span<const Point> records) {
 float ramp_start_height(const RunSettings& set, const PassState& st) {
     const float above = st.z + set.approach_height;
     if (st.level == 1) return above;
-    // Variant 205 comes down to z + approach between its levels, so a ramp from higher up would climb.
-    if (set.variant_205 || st.previous_z <= st.z) return std::min(above, st.previous_z);
+    // The plunge variant comes down to z + approach between its levels, so a ramp from higher up would climb.
+    if (set.plunge_variant || st.previous_z <= st.z) return std::min(above, st.previous_z);
     return st.previous_z;
 }
 

@@ -37,7 +37,7 @@ void ramp_entry(int direction, float angle, std::span<const Point> points, int f
 
 // Height the ramps of the level start from: z + approach on level 1; below it the level before, where
 // the material is already gone (never higher, and never lower either, since between the level before
-// and z + approach lies stock that no level has cut yet). Variant 205 keeps the lower of the two.
+// and z + approach lies stock that no level has cut yet). The plunge variant keeps the lower of the two.
 float ramp_start_height(const RunSettings& settings, const PassState& state);
 
 // Whether the part rises above z + 0.3 between a and b; a profile without an answer counts as rising.

@@ -76,7 +76,7 @@ std::optional<std::string> numbered(const char* prefix, int n, const char* suffi
     return std::string("$TMP/") + prefix + std::to_string(n) + suffix;
 }
 
-float section_tolerance(const RunSettings& rules) { return rules.variant_205 ? rules.reach + 0.5f : 0.01f; }
+float section_tolerance(const RunSettings& rules) { return rules.plunge_variant ? rules.reach + 0.5f : 0.01f; }
 
 // Classifies contour k at its end record; true when it collapsed to a single point.
 bool classify_contour(PieceData& d, int k, float end_z, const RunSettings& rules,
@@ -91,7 +91,7 @@ bool classify_contour(PieceData& d, int k, float end_z, const RunSettings& rules
         const float t = section_tolerance(rules);
         c.contact = contact_index ? contact_index->contact(d.points, s, e)
                                   : section_contact(refs, section, d.points, s, e, rules.small_size, t);
-        if (rules.variant_205 && c.closed == 0) c.contact = 0;
+        if (rules.plunge_variant && c.closed == 0) c.contact = 0;
     }
     // "The first contour is never collapsed and never gets the detour flag."
     if (k == 1 || c.closed != 1 || c.contact != 0) return false;
@@ -205,7 +205,7 @@ PieceStatus read_piece(int level, int piece, const RunSettings& rules, std::span
         if (!machined) return PieceStatus::skipped;
     }
     d.mark = 0;
-    if (rules.variant_205) {
+    if (rules.plunge_variant) {
         for (int j = 1; j <= count && d.mark == 0; ++j) {
             if (d.c(j).closed == 1) d.mark = j;
         }
@@ -215,7 +215,7 @@ PieceStatus read_piece(int level, int piece, const RunSettings& rules, std::span
         ContourEntry& c = d.c(j);
         if (e == s) c.done = 1;
         // Both rules hold for a contour of one point: off the section it is still visited as a point.
-        if (!rules.variant_205 && c.closed == 0 && c.contact == 0 && e - s < 5) {
+        if (!rules.plunge_variant && c.closed == 0 && c.contact == 0 && e - s < 5) {
             c.done = is_short_contour(d.points, s, e, rules.radius_gap);
             if (c.done == 1) d.add_single(d.p(e).x, d.p(e).y);
         }

@@ -50,7 +50,7 @@ struct PieceData {
     std::vector<Point> points;            // piece_points; point i is points[i - 1]
     std::vector<ContourEntry> contours;   // contour_table; contour k is contours[k - 1]
     std::vector<SinglePoint> singles;     // single_points
-    int mark = 0;                         // variant 205: the first closed contour, whose ring is reversed
+    int mark = 0;                         // the plunge variant: the first closed contour, whose ring is reversed
     float xmin = 1.0e7f, ymin = 1.0e7f;   // box of every point read (grows the zone box in stock mode)
     float xmax = -1.0e7f, ymax = -1.0e7f;
 

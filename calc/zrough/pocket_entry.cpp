@@ -59,7 +59,7 @@ void enter_and_rough_rings(PieceRun& run, const EntryPoints& points) {
         }
     }
     entry.zt = detail::ramp_start_height(set, st);
-    if (set.variant_205 && set.ramp_start_raise > 0.0f) entry.zt = st.z + set.ramp_start_raise;
+    if (set.plunge_variant && set.ramp_start_raise > 0.0f) entry.zt = st.z + set.ramp_start_raise;
     entry.entry_from_open = 0;
     if (entry.entry.x == calc::kNoValue && st.open_done != 0) {
         entry.entry = entry_near_open(pc, set.pass_step, detail::last_position(st));
@@ -75,7 +75,7 @@ PlungeChoice choose_plunge_point(const PieceRun& run, std::span<const Point> dri
     if (pc.last(1) > kMaxContourPoints) detail::stop_run("id(1)>5000");
     const auto c1 = contour_points(pc, 1);
     std::vector<bool> tried(drills.size(), false);
-    if (!run.settings.variant_205) {
+    if (!run.settings.plunge_variant) {
         float best = 1.0e30f;
         for (std::size_t i = 0; i < drills.size(); ++i) {
             if (calc::point_in_contour(0, drills[i], c1)) continue;
@@ -101,7 +101,7 @@ PlungeChoice choose_plunge_point(const PieceRun& run, std::span<const Point> dri
         std::span<const Point> last_copied = c1;
         bool rejected = false;
         for (int k = 2; k <= pc.count() && !rejected; ++k) {
-            if (pc.c(k).closed != 1 || (run.settings.variant_205 && pc.c(k).contact == 0)) continue;
+            if (pc.c(k).closed != 1 || (run.settings.plunge_variant && pc.c(k).contact == 0)) continue;
             const auto ck = contour_points(pc, k);
             if (ck.size() > 5000) detail::stop_run("nn>5000");
             last_copied = ck;

@@ -66,7 +66,7 @@ public:
     Rings(PieceRun& run, const RingEntry& e) : run_(run), set_(run.settings), st_(run.state), pc_(run.piece), in_(e) {
         rs_.ring_limit = 2 * set_.entry_size;
         if (set_.ramp_angle < 1.0f) rs_.ring_limit *= 2;
-        rs_.far_penalty = (set_.variant_205 ? 5.0f : 3.0f) * set_.pass_step;
+        rs_.far_penalty = (set_.plunge_variant ? 5.0f : 3.0f) * set_.pass_step;
         rs_.entry = e.entry;
         rs_.check_link = e.entry_from_open;
     }
@@ -116,7 +116,7 @@ private:
                     const float d = write_ring_file(false, 0, pc_, k, rs_.entry).distance;
                     if (d <= best) best = d, ring = k;
                 }
-                if (set_.variant_205 && ring != 0 && entry_known() && last_known() && any_done &&
+                if (set_.plunge_variant && ring != 0 && entry_known() && last_known() && any_done &&
                     detail::part_rises(last(), rs_.entry, z())) {
                     if (ring_within_size(pc_.points, pc_.first(ring), pc_.last(ring), set_.entry_size).size <
                         rs_.ring_limit) {
@@ -134,7 +134,7 @@ private:
                     if (pc_.c(k).done != 0) continue;
                     const int s = pc_.first(k), e = pc_.last(k);
                     const float penalty =
-                        set_.variant_205 && !calc::contour_revisits_point(pc_.points, s - 1, e - 1) ? rs_.far_penalty : 0.0f;
+                        set_.plunge_variant && !calc::contour_revisits_point(pc_.points, s - 1, e - 1) ? rs_.far_penalty : 0.0f;
                     auto consider = [&](const Point& c) {
                         const float d = plane_distance(last(), c) + penalty;
                         if (d <= best) best = d, ring = k, q = c;
@@ -158,7 +158,7 @@ private:
                         if (n.distance <= nearest) nearest = n.distance, rs_.entry = n.point, rs_.entry_ring = k;
                     }
                     float reference = plane_distance(q, rs_.entry);
-                    if (set_.variant_205 && entry_known() && last_known() && detail::part_rises(q, rs_.entry, z())) {
+                    if (set_.plunge_variant && entry_known() && last_known() && detail::part_rises(q, rs_.entry, z())) {
                         reference = 3 * set_.pass_step;
                         if (ring_within_size(pc_.points, pc_.first(ring), pc_.last(ring), set_.entry_size).size <
                             rs_.ring_limit) {
@@ -183,7 +183,7 @@ private:
         for (int k = 2; k <= pc_.count(); ++k) {
             const ContourEntry& c = pc_.c(k);
             if ((c.detour == -1 && st_.open_done == 0) || c.done != 0) continue;
-            if (set_.variant_205 && pc_.last(k) - pc_.first(k) + 1 < 10) continue;
+            if (set_.plunge_variant && pc_.last(k) - pc_.first(k) + 1 < 10) continue;
             const RingSize r = ring_within_size(pc_.points, pc_.first(k), pc_.last(k), set_.entry_size);
             if (r.result == 1 || r.size <= rs_.ring_limit) continue;
             if (r.size <= best) best = r.size, cand = k;  // the last of equal sizes
@@ -223,17 +223,17 @@ private:
         if (ring == pc_.mark && ring != 1) q = -q;
         const Point n = write_ring_file(true, q, pc_, ring, rs_.entry).nearest;
         float d = plane_distance(n, last());
-        if (set_.variant_205) d = std::min(d, plane_distance(rs_.entry, last()));
-        if (!set_.variant_205 && reference > 2 * set_.pass_step && st_.last_x < 90000.0f) {
+        if (set_.plunge_variant) d = std::min(d, plane_distance(rs_.entry, last()));
+        if (!set_.plunge_variant && reference > 2 * set_.pass_step && st_.last_x < 90000.0f) {
             rs_.check_link = 1;
             d = 0.0f;
         }
         direct_limit_ = reference;
-        if ((rs_.previous_ring != 0 || rs_.check_link != 0) && (set_.variant_205 || rs_.far_penalty > d) && last_known()) {
+        if ((rs_.previous_ring != 0 || rs_.check_link != 0) && (set_.plunge_variant || rs_.far_penalty > d) && last_known()) {
             rs_.check_link = 0;
             int r = segment_crosses_section(run_.section, n, last());
             if (reference > 4 * set_.pass_step) r = 1;
-            if (set_.variant_205 || (r == 1 && rs_.previous_ring == 0)) {
+            if (set_.plunge_variant || (r == 1 && rs_.previous_ring == 0)) {
                 if (detail::part_rises(n, last(), z())) {
                     r = 1;
                     if (detail::part_rises(n, rs_.entry, z())) {
@@ -242,7 +242,7 @@ private:
                     }
                 }
             }
-            direct_limit_ = r == 0 && (rs_.entry_ring == rs_.previous_ring || set_.variant_205) && rs_.far_penalty > d
+            direct_limit_ = r == 0 && (rs_.entry_ring == rs_.previous_ring || set_.plunge_variant) && rs_.far_penalty > d
                                 ? set_.pass_step
                                 : 2 * set_.pass_step;
         }
@@ -254,12 +254,12 @@ private:
         std::vector<Point> recs = detail::read_pass_file();
         std::vector<Visit> visits = build_visit_list(pc_, recs, set_.pass_step);
         bool tiny = false;
-        if (set_.variant_205 && ring != 1 && rs_.ramp_written == 0) {
+        if (set_.plunge_variant && ring != 1 && rs_.ramp_written == 0) {
             const RingSize r = ring_within_size(pc_.points, pc_.first(ring), pc_.last(ring), 0.0f);
             tiny = r.size < set_.pass_step / 2;
         }
         Point farthest = calc::kNoPlanePoint;
-        if (set_.variant_205 && ring != 1 && !tiny) farthest = calc::farthest_contour_point("$TMP/first.tmp");
+        if (set_.plunge_variant && ring != 1 && !tiny) farthest = calc::farthest_contour_point("$TMP/first.tmp");
         if (recs.empty()) return;
         std::size_t next = 1;
         Point first = recs[0];
@@ -297,7 +297,7 @@ private:
             previous_height = height;
             if (code == kCut && !visits.empty()) make_visits(visits, r, height, code);
             if (tiny) break;
-            if (set_.variant_205 && !calc::is_separator(farthest) && std::abs(r.x - farthest.x) <= 0.01f &&
+            if (set_.plunge_variant && !calc::is_separator(farthest) && std::abs(r.x - farthest.x) <= 0.01f &&
                 std::abs(r.y - farthest.y) <= 0.01f) {
                 break;
             }
@@ -308,7 +308,7 @@ private:
     // One move of the copy: a detour first for a cut from a known position, then the position.
     void move_to(const Point& p, float height, int code) {
         if (std::abs(p.x - st_.last_x) > 0.00001f || std::abs(p.y - st_.last_y) > 0.00001f) {
-            if (code == kCut && last_known() && !set_.variant_205) detour_ring(run_, last(), p, z(), kCut);
+            if (code == kCut && last_known() && !set_.plunge_variant) detour_ring(run_, last(), p, z(), kCut);
             put(st_, p.x, p.y, height, code);
         }
         detail::set_last(st_, p);
@@ -325,7 +325,7 @@ private:
         while (const int v = find_visit(visits, at)) {
             Visit& vis = visits[static_cast<std::size_t>(v - 1)];
             if (vis.leave.x != st_.last_x || vis.leave.y != st_.last_y) {
-                if (code == kCut && last_known() && !set_.variant_205) detour_ring(run_, last(), vis.leave, z(), kCut);
+                if (code == kCut && last_known() && !set_.plunge_variant) detour_ring(run_, last(), vis.leave, z(), kCut);
                 go(vis.leave, height, code);
             }
             const SinglePoint& target = pc_.singles[static_cast<std::size_t>(vis.single - 1)];

@@ -101,7 +101,7 @@ void Run::start() {
     if (unit_factor_ == 0.0f) unit_factor_ = 1.0f;
     console_blanks(3);
     s_ = detail::derive_settings(par.values);
-    if (!s_.variant_205) {
+    if (!s_.plunge_variant) {
         stock_opt_ = file_exists("$TVKZONE/stock.opt");
         if (stock_opt_) console_blanks(5);
     }
@@ -150,7 +150,7 @@ void Run::start() {
     links_.stock_mode = s_.stock_mode;
     zones_.written.assign(1000, false);
     if (!file_exists(kOrderFile)) stop_run("optimiz.tmp ???");
-    if (s_.variant_205 && !s_.sorted_ordering) {
+    if (s_.plunge_variant && !s_.sorted_ordering) {
         // Pieces whose files are gone drop out of the new order: count what the chain asked for.
         if (auto records = read_order_file(kOrderFile))
             pieces_before_ = static_cast<int>(std::count_if(records->begin(), records->end(), [](const OrderRecord& r) { return r.level <= 999; }));
@@ -171,8 +171,8 @@ void Run::watch_stock() {
         if (b.start < 1) continue;
         box.add(calc::Box{b.xmin, b.xmax, b.ymin, b.ymax});
     }
-    // Variant 205's passes are not machined: the plunge roughing resamples them.
-    if (box.empty() || !levels_.known[0] || s_.variant_205) return;
+    // The plunge variant's passes are not machined: the plunge roughing resamples them.
+    if (box.empty() || !levels_.known[0] || s_.plunge_variant) return;
     stock_ = std::make_unique<calc::LinkStock>(box, level(1) + s_.approach_height, corner_, radius_);
     links_.stock = stock_.get();
     calc::watch_positions(state_.output, [this](float x, float y, float z, int code) { stock_->move(x, y, z, code); });
@@ -272,7 +272,7 @@ void Run::record(const OrderRecord& r) {
         }
     }
     if (r.level > 1)
-        state_.start_height = (s_.variant_205 ? z : level(r.level - 1)) + s_.approach_height;
+        state_.start_height = (s_.plunge_variant ? z : level(r.level - 1)) + s_.approach_height;
     else
         state_.start_height = std::min(z + s_.approach_height, s_.safe_z) + (s_.ramp_angle < 90.0f ? s_.approach_height : 0.0f);
     if (status == PieceStatus::empty) {

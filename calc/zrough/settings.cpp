@@ -26,14 +26,16 @@ namespace zrough::detail {
 RunSettings derive_settings(std::array<float, 140>& v) {
     auto value = [&](int i) -> float& { return v[static_cast<std::size_t>(i - 1)]; };
     RunSettings s;
-    // The test is made on the stored single-precision value: 205.005 is the variant, 205.02 is not.
-    s.variant_205 = std::fabs(value(28) - 205.0f) < 0.01f;
-    if (s.variant_205) {
+    // The plunge roughing's own z-level roughing: type 206, and 205, which parameter files written
+    // before plunge roughing became 206 still carry. The test is made on the stored single-precision
+    // value: 205.005 is the variant, 205.02 is not.
+    s.plunge_variant = std::fabs(value(28) - 206.0f) < 0.01f || std::fabs(value(28) - 205.0f) < 0.01f;
+    if (s.plunge_variant) {
         s.min_closed_points = 2;
         value(27) = 3.0f;
     }
     s.pocket_mode = value(27) == 3.0f;
-    s.ring_step = s.variant_205 ? 9999.0f : value(7);
+    s.ring_step = s.plunge_variant ? 9999.0f : value(7);
     s.tool_number = static_cast<int>(std::trunc(value(2)));
     s.tool_size = std::max(value(3) + value(10), 0.2f);
     s.reach = value(10) + std::max(value(3), value(4));
@@ -47,11 +49,11 @@ RunSettings derive_settings(std::array<float, 140>& v) {
     s.ramp_rise = value(56);
     s.skip_size = value(58);
     s.entry_size = value(59) > 0.0f ? value(59) * 0.5f : value(58) * 0.5f;
-    if (s.variant_205) s.small_size = s.skip_size = s.entry_size = 0.01f;
+    if (s.plunge_variant) s.small_size = s.skip_size = s.entry_size = 0.01f;
     s.direction_mode = static_cast<int>(std::fabs(value(34)));
     s.sorted_ordering = value(46) == 2.0f;
     s.separators_by_zone = value(46) == 1.0f;
-    s.stock_mode = !s.sorted_ordering && s.pocket_mode && !s.variant_205 && !(value(56) < 0.2f);
+    s.stock_mode = !s.sorted_ordering && s.pocket_mode && !s.plunge_variant && !(value(56) < 0.2f);
     s.ramp_start_raise = value(19);
     s.chain_step = value(19) < 0.001f ? 5.0f : value(19);
     return s;

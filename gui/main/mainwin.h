@@ -37,6 +37,7 @@
 #include "gui/main/wzinfo.h"
 #include "gui/main/wzitemlist.h"
 #include "gui/main/zonelife.h"
+#include "gui/params/wop.h"
 #include "gui/toolkit/dtwindow.h"
 #include "gui/toolkit/menuitem.h"
 
@@ -416,8 +417,8 @@ public:
     // The work-zone lifecycle (mainwin_lifecycle.cpp): the control panel, the lock window and the
     // dialogs of the information (also the chooser's) and the settings, each made on first use;
     // the directory the chooser gave last; the chooser's answer queued again; the check of one
-    // toolpath that a load with TVK_MENU_MULTICHECK makes (3: it holds errors), which the
-    // operation window gives.
+    // toolpath that a load with TVK_MENU_MULTICHECK makes (3: it holds errors): the operation
+    // window's (CheckToolpath) unless one is put here.
     std::unique_ptr<CTRLPNL_WINDOW> controlPanel;
     std::unique_ptr<LOCK_WINDOW> lockWindow;
     std::unique_ptr<WZINFO_WINDOW> infoWindow;
@@ -426,6 +427,9 @@ public:
     std::string lastChosenDir;
     int deferredChoice = 0;
     std::function<int(ZM_TOOLPATH_DETAILS& details, ZPROJECT& project, int number)> checkToolpath;
+    // CheckToolpath loads the toolpath into the operation window unseen and gives its validation's
+    // answer.
+    int CheckToolpath(ZM_TOOLPATH_DETAILS& details, ZPROJECT& project, int number);
 
     std::unique_ptr<DSO_OBJECT> chooser;
     std::unique_ptr<WAIT_WINDOW> waitWindow;

@@ -298,6 +298,12 @@ void MAIN_WINDOW::SaveCommand() {
     else DTUI_ErrorBox(this, "ERR_NOWZLOADED");
 }
 
+int MAIN_WINDOW::CheckToolpath(ZM_TOOLPATH_DETAILS& details, ZPROJECT& zone, int number) {
+    WOP& wop = OperationWindow();
+    wop.Edit(&details, &zone, number);
+    return wop.Validate(0);
+}
+
 int MAIN_WINDOW::LoadWorkzone(const char* directory, int validity) {
     if (can_write_in_directory(directory) != 0) {
         DTUI_ErrorBox(this, "ERR_WZLOADNOWRITE", directory);
@@ -317,7 +323,10 @@ int MAIN_WINDOW::LoadWorkzone(const char* directory, int validity) {
         for (ZWZ_ITEM* item = project->List().First(); item; item = item->Next()) {
             StepWait();
             ZM_TOOLPATH_DETAILS* details = item->Type() == ZWZ_TOOLPATH ? item->ToolpathDetails() : nullptr;
-            if (!details || !checkToolpath || checkToolpath(*details, *project, details->Number()) != 3) continue;
+            if (!details) continue;
+            const int answer = checkToolpath ? checkToolpath(*details, *project, details->Number())
+                                             : CheckToolpath(*details, *project, details->Number());
+            if (answer != SEVERITY_ERROR) continue;
             wz_data_invalidate(WDS_TP_PATH_PARAMS, item);
             for (int op = 1; op < ZOT_LAST; ++op)
                 if (item->OperationEnabled(op)) item->SetOperationState(op, ZIS_INVALID, 0);

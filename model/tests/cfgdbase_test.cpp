@@ -32,7 +32,9 @@ TEST_F(ConfigDatabase, DefaultTreeLoadsAndAnswers) {
     EXPECT_FALSE(dbase.IsOn("DIRECT UPDATE"));
     EXPECT_STREQ(dbase.KeyAt(0, "User Info"), "Operator");
     EXPECT_STREQ(dbase.ValueAt(0, "User Info"), "");
-    EXPECT_STREQ(dbase.KeyAt(0, "Import"), "") << "an empty section ends the walk at once";
+    EXPECT_STREQ(dbase.KeyAt(0, "Import"), "STL");
+    EXPECT_STREQ(dbase.ValueAt(0, "Import"), "2 *.stl stlimport");
+    EXPECT_STREQ(dbase.KeyAt(1, "Import"), "") << "the walk ends after the last key";
 
     // The toolpath database shares the catalogue; every type has its three keys.
     ASSERT_EQ(load_config_file("tpinfo97.cfg", "?CFG"), 0);

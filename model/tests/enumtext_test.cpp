@@ -65,7 +65,7 @@ TEST_F(EnumTexts, InstalledFileHasAShortTextForEveryKey) {
         {steptype_text, {1, 2}},             {stepvar_text, {1, 2}},           {dztype_text, {2, 3}},
         {remachinetype_text, {1, 2}},        {stockflag_text, {1, 2, 3}},      {leadintype_text, {1, 2, 3}},
         {zmovement_text, {1, 2, 3, 4, 5}},   {drivedirection_text, {1, 2, 4, 5}},
-        {tptype_text, {201, 204, 205, 207, 301, 302, 303, 304, 305, 306, 307, 308, 401, 402, 502, 503,
+        {tptype_text, {201, 204, 205, 206, 207, 301, 302, 303, 304, 305, 306, 307, 308, 401, 402, 502, 503,
                        504, 505, 506, 601, 602, 603, 710, 720, 730, 750, 760, 770, 771, 772, 773}},
     };
     for (const auto& e : enumerations)

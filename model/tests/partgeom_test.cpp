@@ -171,12 +171,14 @@ TEST_F(PartGeometry, TypeAndFormatTextsAndFilters) {
     EXPECT_STREQ(file.TypeText(42), "Other");
     EXPECT_STREQ(file.FormatText(), "Native format");
     EXPECT_STREQ(file.FormatText(6), "STEP");
+    EXPECT_STREQ(file.FormatText(2), "STL triangles") << "the installation's own converter";
     EXPECT_STREQ(file.FormatText(7), "");
     struct Case {
         int type, format;
         const char* filter;
     } const cases[] = {{PGFT_CURVE, 1, "*.crv;*.ccv;*.tvk;*.*"}, {PGFT_BRUT, 1, "*.tvk;*.*"},
-                       {PGFT_SURFACE, 1, "*.*"}, {PGFT_SURFACE, 4, "*.igs;*.iges"}, {PGFT_CURVE, 9, "*.*"}};
+                       {PGFT_SURFACE, 1, "*.*"}, {PGFT_SURFACE, 4, "*.igs;*.iges"}, {PGFT_SURFACE, 2, "*.stl"},
+                       {PGFT_CURVE, 9, "*.*"}};
     for (const Case& c : cases) {
         file.type = c.type;
         file.format = c.format;

@@ -41,7 +41,7 @@ struct ProjectEndToEnd : ProjectFixture {
         project.List().First()->SetInSync(0);
         append(project, toolpath(201, "rough"));
         append(project, toolpath(201, "rough-sub", ZWZ_SUB_TOOLPATH));
-        append(project, toolpath(205, "plunge"));
+        append(project, toolpath(206, "plunge"));
         append(project, toolpath(710, "curves"));
         auto* comment = new ZWZ_COMMENT();
         comment->SetText("finish on the other machine");
@@ -81,7 +81,7 @@ TEST_F(ProjectEndToEnd, AZoneOpensAsItWasSaved) {
     make_zone(zone_dir());
     const std::string saved = opened(zone_dir());
     for (const char* line : {"type 201 number 1 comment rough ", "type 201 number 10001 comment rough-sub",
-                             "type 205 number 2 comment plunge", "type 710 number 3 comment curves",
+                             "type 206 number 2 comment plunge", "type 710 number 3 comment curves",
                              "9 : finish@on@the@other@machine", "code H1 text Housing", "/housing.tvk\n"})
         EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
     for (const char* name : {"outil1.par", "outil1.1.par", "outil2.par", "outil3.par", "housing.tvk"})

@@ -196,7 +196,7 @@ TEST_F(Project, OpenEvaluatesCommentsInsideTheGeneratorContext) {
     ZPROJECT project;
     ASSERT_EQ(project.Create(zone_dir().c_str(), ZPROJECT_WORKZONE), 0);
     append(project, toolpath(201, "rough"));
-    append(project, toolpath(205, "plunge"));
+    append(project, toolpath(206, "plunge"));
     ASSERT_EQ(project.Save(), 0);
 
     static std::vector<std::string> calls;

@@ -56,5 +56,5 @@ inline std::string record_dump(const TOOLPATH_RECORD& r) {
 }
 
 // The toolpath type codes.
-inline constexpr int kTpTypes[] = {201, 204, 205, 207, 301, 302, 303, 304, 305, 306, 307, 308, 401, 402, 502, 503,
+inline constexpr int kTpTypes[] = {201, 204, 205, 206, 207, 301, 302, 303, 304, 305, 306, 307, 308, 401, 402, 502, 503,
                                    504, 505, 506, 601, 602, 603, 710, 720, 730, 750, 760, 770, 771, 772, 773};

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "model/cfgdbase.h"
+#include "model/project.h"
 #include "model/status.h"
 #include "model/tpdetails.h"
 #include "testkit/install.h"
@@ -79,6 +84,42 @@ TEST_F(WorkZone, TheMakerWritesWhatTheBatchFileComputes) {
     // The zone's temporary folder is its own, under TVKTMP, named by its identity.
     EXPECT_EQ(testkit::read_file(zone + "/workzone.num"), "00000001\n");
     EXPECT_TRUE(fs::exists(dir.file("tmp/00000001/journal.tmp")));
+}
+
+// The zone is the work-zone model's own, as the manager reads it: the part geometry with the STL file
+// in its import format and its activation done, a z-level roughing (201) and a plunge roughing (206)
+// to compute. The parameter files that the model wrote from the toolpaths' records hold the values
+// the programs read as the maker gives them, also value 4 of a ball-nose tool (its radius), which
+// the records carry as the corner's; the stock top is in the zone's settings.
+TEST_F(WorkZone, TheZoneIsTheModelsOwn) {
+    const std::string zone = dir.file("zone");
+    ASSERT_EQ(make(zone, {"-d", "6", "-r", "3", "-z", "4"}).exit_code, 0);
+    tvk::ParArray par;
+    ASSERT_EQ(tvk::read_par_file(zone + "/outil2.par", par), 0);
+    EXPECT_EQ(par.values[27], 206.0f);
+    EXPECT_EQ(par.values[2], 3.0f);
+    EXPECT_EQ(par.values[3], 3.0f) << "value 4 as the maker gives it";
+    EXPECT_EQ(par.values[19], 2.0f);
+    EXPECT_EQ(par.values[18], 4.0f);
+    EXPECT_NE(testkit::read_file(zone + "/environ.cfg").find("STOCKTOP=30.0000\n"), std::string::npos);
+
+    testkit::ScopedEnv home("TVKHOME", dir.file("install").c_str()), tvkzone("TVKZONE", nullptr);
+    testkit::FreshState fresh;
+    ASSERT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
+    ZPROJECT project;
+    ASSERT_EQ(project.Open(nullptr, nullptr, (zone + "/").c_str(), ZPROJECT_WORKZONE), 0);
+    EXPECT_EQ(project.PartGeometryDone(), 1);
+    ASSERT_EQ(project.PartGeometry()->files.Files().size(), 1u);
+    const ZPGFILE& file = *project.PartGeometry()->files.First();
+    EXPECT_STREQ(file.Name(), "pocket_island.stl");
+    EXPECT_EQ(file.format, 2) << "the STL import format";
+    std::vector<std::pair<int, std::string>> toolpaths;
+    for (const ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH)) {
+        toolpaths.emplace_back(item->ToolpathDetails()->type, item->ToolpathDetails()->comment);
+        EXPECT_TRUE(item->HasOperationFlags(ZOT_TP_CALC, ZIS_TODO)) << item->ToolpathDetails()->Number();
+        EXPECT_FLOAT_EQ(item->ToolpathDetails()->cutter.body.Float(), 3.0f) << "a ball-nose tool";
+    }
+    EXPECT_EQ(toolpaths, (std::vector<std::pair<int, std::string>>{{201, "z-level roughing"}, {206, "plunge roughing"}}));
 }
 
 // A failed run leaves its marker in its own zone's temporary folder: another zone computes beside it,

@@ -245,7 +245,7 @@ TEST_F(OpenPasses, VariantKeepsOnlyTheLastOpenContourBesideAClosedFirst) {
     add_polyline(piece, {{10, 10, 0}, {90, 10, 0}, {90, 90, 0}, {10, 90, 0}, {10, 10, 0}});
     add_polyline(piece, {{20, 40, 0}, {30, 40, 0}, {40, 40, 0}, {50, 40, 0}, {60, 40, 0}, {70, 40, 0}});
     add_polyline(piece, {{20, 60, 0}, {30, 60, 0}, {40, 60, 0}, {50, 60, 0}, {60, 60, 0}, {70, 60, 0}});
-    drive.settings.variant_205 = true;
+    drive.settings.plunge_variant = true;
     drive.settings.min_closed_points = 2;
     const auto got = run(piece);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(got.piece.c(k).done, 1) << k;

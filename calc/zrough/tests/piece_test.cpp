@@ -89,8 +89,8 @@ TEST_F(PieceFiles, EndRecordsDuplicatesAndClosedContours) {
     EXPECT_EQ(data.p(10).x, 0.0f);
     EXPECT_FALSE(std::filesystem::exists(zone.tmp_file("pm1.1")));  // deleted once read
 
-    // Three points closing on themselves are a closed contour with variant 205's rule.
-    rules.variant_205 = true;
+    // Three points closing on themselves are a closed contour with the plunge variant's rule.
+    rules.plunge_variant = true;
     rules.min_closed_points = 2;
     ASSERT_EQ(read({{0, 0, 0}, {9, 0, 0}, {9, 9, 0}, {0, 0, 0}, {E, E, E}}), PieceStatus::ready);
     EXPECT_EQ(data.c(1).closed, 1);

@@ -55,14 +55,16 @@ TEST(RunSettings, ToolSizesAndModes) {
     struct Variant {
         float value;
         bool on;
-    } variants[] = {{205.0f, true}, {205.005f, true}, {204.995f, true}, {205.02f, false}, {0.0f, false}};
+    } variants[] = {{206.0f, true},  {206.005f, true}, {205.995f, true}, {206.02f, false},
+                       {205.0f, true},  {205.005f, true}, {204.995f, true}, {205.02f, false},
+                       {205.5f, false}, {201.0f, false},  {0.0f, false}};
     for (const Variant& c : variants) {
         v = bull_nose();
         v[27] = c.value;
         v[26] = 1;
         v[55] = 1;
         auto t = derive_settings(v);
-        EXPECT_EQ(t.variant_205, c.on) << c.value;
+        EXPECT_EQ(t.plunge_variant, c.on) << c.value;
         if (c.on) {
             EXPECT_FLOAT_EQ(v[26], 3.0f);
             EXPECT_FLOAT_EQ(t.small_size, 0.01f);

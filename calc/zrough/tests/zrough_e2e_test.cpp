@@ -200,7 +200,7 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
 
     // The same where the re-sequencing drops the pieces whose files are gone.
     auto scene = scene_of(testkit::RoughPart::box, false, 5);
-    scene.values[28] = 205.0f;
+    scene.values[28] = 206.0f;
     ZroughZone v(scene);
     auto first = v.run();
     ASSERT_FALSE(fs::exists(v.tmp("erreur.tmp"))) << first.output;
@@ -210,18 +210,18 @@ TEST(Zrough, AFailedPredecessorOrAConsumedDirectoryStopsTheRun) {
 }
 
 // A listed piece whose file is gone would leave its level uncut: the run stops naming it, with or
-// without the re-sequencing of variant 205.
+// without the re-sequencing of the plunge variant.
 TEST(Zrough, AMissingPieceFileStopsTheRunNamingIt) {
-    for (bool variant_205 : {false, true}) {
+    for (bool plunge_variant : {false, true}) {
         auto scene = scene_of(testkit::RoughPart::box, false, 5);
-        if (variant_205) scene.values[28] = 205.0f;
+        if (plunge_variant) scene.values[28] = 206.0f;
         ZroughZone z(scene);
         ASSERT_TRUE(fs::exists(z.tmp("pm2.1")));
         fs::remove(z.tmp("pm2.1"));
         auto r = z.run();
-        EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp"))) << variant_205;
-        EXPECT_NE(testkit::read_file(z.tmp("tvkerror.prg")).find("pm2.1"), std::string::npos) << variant_205 << r.output;
-        EXPECT_FALSE(fs::exists(z.zone("outil7.res"))) << variant_205;
+        EXPECT_TRUE(fs::exists(z.tmp("erreur.tmp"))) << plunge_variant;
+        EXPECT_NE(testkit::read_file(z.tmp("tvkerror.prg")).find("pm2.1"), std::string::npos) << plunge_variant << r.output;
+        EXPECT_FALSE(fs::exists(z.zone("outil7.res"))) << plunge_variant;
     }
 }
 
@@ -339,7 +339,7 @@ TEST(ZroughRun, AnOrderingFileOfZoneEndsGivesTheRetractOnly) {
 
     // Zone ends are no pieces, also where the ordering file is re-sequenced first.
     auto scene = scene_of(testkit::RoughPart::box, false, 5);
-    scene.values[28] = 205.0f;
+    scene.values[28] = 206.0f;
     ZroughZone v(scene);
     write_order(v, {{1000, 0, 0}});
     ASSERT_EQ(v.run().exit_code, 0);

@@ -250,16 +250,16 @@ TEST_F(PartGeometry, GapAndScaleShowOnlyWhenTheyApply) {
 TEST_F(PartGeometry, ImportOrderFiltersAndSortsTheFormats) {
     const std::string path = install.file("config/menu97.cfg");
     std::string text = testkit::read_file(path);
-    text.replace(text.find("[Import]\n"), 9,
-                 "[Import]\nPGFF_STL = 2 *.stl stlimport\nPGFF_IGES = 4 *.igs iges2tvk\nPGFF_STEP = 6 *.stp step2tvk\n");
-    text.replace(text.find("[Import-order]\n"), 15, "[Import-order]\nPGFF_STL = 1\nPGFF_STEP = 5\n");
+    // The shipped STL entry beside two more; IGES has no place in the order.
+    text.replace(text.find("[Import]\n"), 9, "[Import]\nPGFF_IGES = 4 *.igs iges2tvk\nPGFF_STEP = 6 *.stp step2tvk\n");
+    text.replace(text.find("[Import-order]\n"), 15, "[Import-order]\nSTL = 1\nPGFF_STEP = 5\n");
     testkit::write_file(path, text);
     ASSERT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
     const auto offered = import_formats_offered();
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0].first, 6);
     EXPECT_EQ(offered[1].first, 2);
-    EXPECT_EQ(offered[1].second, "STL");
+    EXPECT_EQ(offered[1].second, "STL triangles");
 }
 
 TEST_F(PartGeometry, RowsShowTheirStateAndInchStock) {

@@ -299,7 +299,7 @@ TEST_F(Lifecycle, TheLoadChecksWriteLockToolpathsAndRunningOperations) {
     const std::string d = ZoneDir("wz");
     env.windows.Add(main.get());
 
-    // The operation window's check finds errors in toolpath 2.
+    // A stand-in for the operation window's check finds errors in toolpath 2.
     testkit::ScopedEnv check("TVK_MENU_MULTICHECK", "on");
     std::vector<int> checked;
     main->checkToolpath = [&](ZM_TOOLPATH_DETAILS&, ZPROJECT&, int number) {

@@ -4,7 +4,9 @@
 // the destruction of the open one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "model/zonefns.h"
 #include "model/zonerec.h"
 #include "model/zwzitem.h"
+#include "testkit/runprog.h"
 
 namespace {
 
@@ -55,7 +58,8 @@ struct ZoneFlow : Zonedesk {
         Press("OK");
     }
     // The work zone of the model, made in a directory of the test's own and closed again.
-    std::string MadeZone(const std::string& name, int toolpaths) {
+    std::string MadeZone(const std::string& name, int toolpaths,
+                         const std::function<void(ZM_TOOLPATH_DETAILS&, int)>& shape = {}) {
         const std::string d = place.file(name) + "/";
         // The model reads the installation's settings as the program will.
         EXPECT_EQ(string_table().Open("menu97-1.en"), 0);
@@ -73,6 +77,7 @@ struct ZoneFlow : Zonedesk {
         for (int n = 0; n < toolpaths; ++n) {
             auto* details = new ZM_TOOLPATH_DETAILS();
             details->SetDefaults(201, "", 1, kWildcardReal, kWildcardText);
+            if (shape) shape(*details, n + 1);
             made.List().Append(new ZWZ_ITEM(details, ZWZ_TOOLPATH, 1));
         }
         made.List().RenumberToolpaths();
@@ -144,7 +149,7 @@ TEST_F(ZoneFlow, OpeningThroughTheChooserChecksEveryToolpath) {
     const std::string d = MadeZone("job", 2);
     testkit::ScopedEnv check("TVK_MENU_MULTICHECK", "on");
     env.input.Do([&] {
-        // The operation window's check: toolpath 2 holds errors.
+        // A stand-in for the operation window's check: toolpath 2 holds errors.
         Main().checkToolpath = [](ZM_TOOLPATH_DETAILS&, ZPROJECT&, int number) { return number == 2 ? 3 : 0; };
     });
     Press("Open a work zone...");
@@ -159,6 +164,72 @@ TEST_F(ZoneFlow, OpeningThroughTheChooserChecksEveryToolpath) {
     });
     env.input.Send(L_EXIT);
     EXPECT_EQ(Run(), 0);
+}
+
+// The check of the operation window itself: toolpaths the groups accept (a fixed Z step, no
+// tolerance above the stock allowance, a machining window whose corners increase), the second
+// with an approach distance below the least they accept, which is an error.
+TEST_F(ZoneFlow, TheOperationWindowChecksEveryToolpathOfALoad) {
+    const std::string d = MadeZone("job", 2, [](ZM_TOOLPATH_DETAILS& details, int n) {
+        details.zstep.type = 2;
+        details.zstep.step = UNIT_VALUE(1.0f);
+        details.stock = details.tol;
+        details.frame_set.xmin = details.frame_set.ymin = 0;
+        details.frame_set.xmax = details.frame_set.ymax = 10;
+        if (n == 2) details.approach = UNIT_VALUE(2.0f);
+    });
+    testkit::ScopedEnv check("TVK_MENU_MULTICHECK", "on");
+    env.input.Do([&] {
+        EXPECT_FALSE(Main().checkToolpath) << "no stand-in";
+        const std::string screen = ScreenText();
+        const std::size_t second = screen.find(" 2   ");
+        ASSERT_NE(second, std::string::npos) << screen;
+        EXPECT_NE(screen.substr(second, 60).find("C?"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("C?"), screen.rfind("C?")) << "toolpath 1 is sound\n" << screen;
+        ASSERT_NE(Main().operationWindow, nullptr);
+        EXPECT_FALSE(window_manager()->Holds(Main().operationWindow.get())) << "it checked unseen";
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+// A work zone that zmkzone made from a part opens with its activated part geometry and its two
+// toolpaths to compute, a z-level roughing and a plunge roughing.
+TEST_F(ZoneFlow, AZoneOfTheZoneMakerOpensWithItsPartAndToolpaths) {
+    // A block of 40 x 30 x 10 mm, its twelve facets.
+    const float x[] = {0, 40}, y[] = {0, 30}, z[] = {0, 10};
+    auto corner = [&](int i) { return std::to_string(x[i & 1]) + " " + std::to_string(y[(i >> 1) & 1]) + " " +
+                                      std::to_string(z[(i >> 2) & 1]); };
+    const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    std::string stl = "solid block\n";
+    for (const auto& f : faces)
+        for (const auto& t : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
+            stl += "facet normal 0 0 0\nouter loop\n";
+            for (int i : t) stl += "vertex " + corner(i) + "\n";
+            stl += "endloop\nendfacet\n";
+        }
+    stl += "endsolid block\n";
+    const std::string part = place.write("block.stl", stl), d = place.file("made");
+    const auto made = testkit::run_program(testkit::binary_dir() + "/tools/zmkzone", {part, d, "-d", "10", "-z", "5"},
+                                           place.str(), testkit::computation_env(install.home(), d, place.file("tmp")));
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    env.input.Do([&] {
+        EXPECT_TRUE(Shows("TARVEK - [made]")) << ScreenText();
+        const std::string screen = ScreenText();
+        auto row = [&](const std::string& start) {
+            const std::size_t at = screen.find(start);
+            return at == std::string::npos ? std::string() : screen.substr(at, screen.find('\n', at) - at);
+        };
+        EXPECT_NE(row("Part geometry").find("C+"), std::string::npos) << screen;
+        EXPECT_NE(row(" 1   Z-level roughing").find("C-"), std::string::npos) << screen;
+        EXPECT_NE(row(" 2   Plunge roughing").find("C-"), std::string::npos) << screen;
+        ASSERT_EQ(Main().project->List().Count(), 3);
+        const ZWZ_ITEM* rough = Main().project->List().First(ZWZ_TOOLPATH);
+        EXPECT_EQ(rough->ToolpathDetails()->type, 201);
+        EXPECT_EQ(rough->Next(ZWZ_TOOLPATH)->ToolpathDetails()->type, 206);
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d + "/"}), 0);
 }
 
 TEST_F(ZoneFlow, DestroyingTheOpenZoneGoesBackToTheControlPanel) {

@@ -52,9 +52,8 @@ TEST_F(Identity, EveryFieldOfTheseGroupsIsInItsShippedWindowWithItsClass) {
         PgDebugCapture debug;
         TpParametersWindow window(name);
         ASSERT_EQ(window.woStatus & WOS_READ_ERROR, 0u) << name;
-        // Only the groups of later families answer through the default handler.
-        for (const auto& line : debug.Lines())
-            if (line.find("No handler for") == std::string::npos) ADD_FAILURE() << name << ": " << line;
+        // Every group has its handler: the windows load without a word.
+        EXPECT_EQ(debug.Lines(), std::vector<std::string>{}) << name;
     }
 }
 
