@@ -822,6 +822,10 @@ int process_handle_state(int pid) {
     if (r == 0) return 1;
     if (r == pid) {
         ended.insert(pid);
+        // A leader that died before it could end its task's group (killed itself) leaves the rest of
+        // the task running: it ends here, or it would run on unwatched beside the task given again.
+        const int group = group_of(pid);
+        if (group != pid && group_has_live_member(group)) kill(-group, SIGKILL);
         forget_group(pid);
         return 0;
     }

@@ -512,10 +512,11 @@ void geninfo_set_quiet(const int* quiet) { gen_state().silent = quiet && *quiet 
 namespace {
 // The zone text of the generation context that a work zone's open holds.
 std::string project_context;
+}  // namespace
 
 // The toolpath details evaluate their comments through the restricted entry; a work zone's open
 // evaluates all of them in one generation context.
-void install_toolpath_evaluator() {
+void geninfo_install_toolpath_hooks() {
     set_toolpath_expression_evaluator(geninfo_restricted_text_to_buffer);
     project_context.clear();
     zproject_set_generator_hooks({[](const std::string& zone) {
@@ -528,10 +529,11 @@ void install_toolpath_evaluator() {
                                   }});
 }
 
-const bool evaluator_installed = (install_toolpath_evaluator(), true);
+namespace {
+const bool evaluator_installed = (geninfo_install_toolpath_hooks(), true);
 
 // The model's own resets clear the hooks with the program states; this one comes a step later,
 // whatever the order of registration, and puts them back as the program start installed them.
 const bool state_registered =
-    tvk::register_module_state("docgen/genrun", install_toolpath_evaluator, tvk::ResetOrder::work_zone);
+    tvk::register_module_state("docgen/genrun", geninfo_install_toolpath_hooks, tvk::ResetOrder::work_zone);
 }  // namespace

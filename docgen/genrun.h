@@ -17,6 +17,11 @@ void geninfo_text_to_buffer(const char* template_text, const char* zone, char* b
 // failure's result code.
 int geninfo_restricted_text_to_buffer(const char* text, const char* zone, char* buffer, int size);
 
+// The model's toolpath expressions and the generation context of a work zone's open and close,
+// through this generator. Done when the generator is linked in; the work-zone manager does it
+// again at start-up, so that its comments never rest on what else pulls the generator in.
+void geninfo_install_toolpath_hooks();
+
 // A generation context: the zone switched once, the variables and work-zone files kept until the
 // end. geninfo_begin returns the prepared zone text, which geninfo_end takes back; an empty text
 // when the zone cannot be prepared (the failure is reported).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "docgen/genrun.h"
 #include "foundation/catalogues.h"
 #include "foundation/expand.h"
 #include "foundation/messages.h"
@@ -382,6 +383,8 @@ int STARTUP_WINDOW::Step() {
     case 14:
         SetStepText("Initialising toolpath database...");
         if (tp_command_config().Open("tpinfo97.cfg") != 0) critical_no_file("tpinfo97.cfg");
+        // The toolpaths' comments are evaluated by the document generator.
+        geninfo_install_toolpath_hooks();
         break;
     case 16:
         if (!env_switch_on("TVKUSEHELP")) break;

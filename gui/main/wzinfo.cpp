@@ -234,9 +234,11 @@ int CONFIG_WINDOW::Get(ZCONFIG& config) {
     if (selected(inch)) set_default_unit(2);
     if (selected(radius)) set_default_diameter_mode(1);
     if (selected(diameter)) set_default_diameter_mode(2);
-    int (ZCONFIG::*setters[3])(const char*) = {&ZCONFIG::SetDataInDir, &ZCONFIG::SetDataOutDir, &ZCONFIG::SetSeriesDir};
-    for (int i = 0; i < 3; ++i)
-        if (directories[i]) (config.*setters[i])(directories[i]->Path().c_str());
+    // Each setter named: the sanitizer's bounds check misreads a call through an array of
+    // member-function pointers.
+    if (directories[0]) config.SetDataInDir(directories[0]->Path().c_str());
+    if (directories[1]) config.SetDataOutDir(directories[1]->Path().c_str());
+    if (directories[2]) config.SetSeriesDir(directories[2]->Path().c_str());
     return 1;
 }
 

@@ -99,6 +99,32 @@ TEST_F(DaemonLoopback, RefusedCommandsEndTheTaskAndRunNothing) {
     EXPECT_EQ(testkit::read_file(z + "/marks"), "d\n");
 }
 
+// A task's leader killed by itself: the daemon, seeing it end, ends the rest of the task's group,
+// which would otherwise run on unwatched.
+TEST_F(DaemonLoopback, ATaskWhoseLeaderIsKilledEndsWhole) {
+    script("grand",
+           "#!/bin/sh\n"
+           "/bin/sleep 600 &\n"
+           "echo $! > grand.tmp\n"
+           "mv grand.tmp grand.pid\n"
+           "wait\n");
+    auto s = server();
+    const std::string z = zone("z");
+    auto d = daemon();
+    execute("grand", z, TVK_FLAG_LOGFILE, "run.log");
+    ASSERT_TRUE(d->wait_for("(pid ")) << d->output();
+    const pid_t leader = std::atoi(d->output().c_str() + d->output().find("(pid ") + 5);
+    ASSERT_GT(leader, 0);
+    const std::string pid_file = z + "/grand.pid";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(pid_file); ++i) ::poll(nullptr, 0, 10);
+    ASSERT_TRUE(std::filesystem::exists(pid_file));
+    const pid_t grandchild = std::stoi(testkit::read_file(pid_file));
+    ASSERT_GT(grandchild, 0);
+    ::kill(leader, SIGKILL);
+    for (int i = 0; i < 3000 && !qprocs::process_gone(grandchild); ++i) ::poll(nullptr, 0, 10);
+    EXPECT_TRUE(qprocs::process_gone(grandchild)) << d->output();
+}
+
 // A daemon killed with kill -9 while its task's grandchild runs (alone, or with the task's leader):
 // started again, it runs the task a second time only once the first run's whole tree has gone, and
 // never beside it. The task notes each run, and a run that finds the grandchild of an earlier one
@@ -140,6 +166,8 @@ TEST_F(DaemonLoopback, AKilledDaemonsTaskTreeEndsBeforeTheTaskRunsAgain) {
         ASSERT_TRUE(std::filesystem::exists(pid_file));
         const pid_t grandchild = std::stoi(testkit::read_file(pid_file));
         ASSERT_GT(grandchild, 0);
+        // The daemon is held first, so that it cannot see its leader end before it is killed itself.
+        ::kill(d->pid(), SIGSTOP);
         if (c.leader_too) ::kill(leader, SIGKILL);
         d->kill9();
         auto again = std::make_unique<Program>("qdaemon", std::vector<std::string>{"-v", "-n", c.host, "-z", "2"}, true);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 #include "gui/kit/paint.h"
 #include "gui/kit/window_manager.h"
 #include "gui/main/wintro.h"
+#include "helpers/strtable.h"
+#include "model/cfgdbase.h"
+#include "model/project.h"
+#include "model/tpdetails.h"
+#include "model/tpparams.h"
+#include "model/zwzitem.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 
@@ -43,6 +50,34 @@ struct Zonedesk : testing::Test {
         const std::size_t end = text.find('\n', at + 1);
         text.replace(at + 1, end - at - 1, key + " = " + value);
         testkit::write_file(path, text);
+    }
+
+    // A work zone made by the model in the directory d and closed again, with roughings, each
+    // shaped by `shape` (its index) when given; the installation's settings are read as the
+    // program will read them.
+    static std::string MakeZone(const std::string& d, int toolpaths,
+                                const std::function<void(ZM_TOOLPATH_DETAILS&, int)>& shape = {}) {
+        EXPECT_EQ(string_table().Open("menu97-1.en"), 0);
+        EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
+        EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
+        struct Forget {
+            ~Forget() {
+                reset_tp_command_config_for_tests();
+                reset_zcfg_dbase_for_tests();
+                string_table() = STRING_TABLE();
+            }
+        } forget;
+        ZPROJECT made;
+        EXPECT_EQ(made.Create(d.c_str(), ZPROJECT_WORKZONE), 0);
+        for (int n = 0; n < toolpaths; ++n) {
+            auto* details = new ZM_TOOLPATH_DETAILS();
+            details->SetDefaults(201, "", 1, kWildcardReal, kWildcardText);
+            if (shape) shape(*details, n);
+            made.List().Append(new ZWZ_ITEM(details, ZWZ_TOOLPATH, 1));
+        }
+        made.List().RenumberToolpaths();
+        EXPECT_EQ(made.Save(), 0);
+        return d;
     }
 
     // The screen of the program's window manager while Main runs.

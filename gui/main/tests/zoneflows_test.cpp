@@ -58,31 +58,12 @@ struct ZoneFlow : Zonedesk {
         Press("OK");
     }
     // The work zone of the model, made in a directory of the test's own and closed again.
+    // Shaped by toolpath number (1 up) when `shape` is given.
     std::string MadeZone(const std::string& name, int toolpaths,
                          const std::function<void(ZM_TOOLPATH_DETAILS&, int)>& shape = {}) {
-        const std::string d = place.file(name) + "/";
-        // The model reads the installation's settings as the program will.
-        EXPECT_EQ(string_table().Open("menu97-1.en"), 0);
-        EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
-        EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
-        struct Forget {
-            ~Forget() {
-                reset_tp_command_config_for_tests();
-                reset_zcfg_dbase_for_tests();
-                string_table() = STRING_TABLE();
-            }
-        } forget;
-        ZPROJECT made;
-        EXPECT_EQ(made.Create(d.c_str(), ZPROJECT_WORKZONE), 0);
-        for (int n = 0; n < toolpaths; ++n) {
-            auto* details = new ZM_TOOLPATH_DETAILS();
-            details->SetDefaults(201, "", 1, kWildcardReal, kWildcardText);
-            if (shape) shape(*details, n + 1);
-            made.List().Append(new ZWZ_ITEM(details, ZWZ_TOOLPATH, 1));
-        }
-        made.List().RenumberToolpaths();
-        EXPECT_EQ(made.Save(), 0);
-        return d;
+        return MakeZone(place.file(name) + "/", toolpaths, [&](ZM_TOOLPATH_DETAILS& details, int n) {
+            if (shape) shape(details, n + 1);
+        });
     }
     static MAIN_WINDOW& Main() { return *main_window(); }
 
