@@ -11,8 +11,6 @@
 // follows. The program starts with ASSIST off (no control panel) unless the set-up turns it on.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,14 +46,6 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
-// A toolpath's comment shown as it stands, the evaluation's last line (the program's generator is
-// not linked here).
-int plain_comment(const char* text, const char*, char* out, int size) {
-    const char* last = std::strrchr(text, '\n');
-    std::snprintf(out, static_cast<std::size_t>(size), "%s", last ? last + 1 : text);
-    return 0;
-}
-
 struct Scenes;
 
 struct Scene {
@@ -66,6 +56,7 @@ void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
     Scenes() { SetConfig("ASSIST", "off"); }
+    // The comment evaluator the program's start-up installs goes with the test.
     ~Scenes() override { set_toolpath_expression_evaluator(nullptr); }
 
     // The screen of the program's window manager now, in an X window and on the terminal.
@@ -90,7 +81,6 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
     // program's main window, as a load leaves it. Its toolpaths are ones the parameter groups
     // accept, the first (and its sub-toolpath) with the values the scene gives it.
     void OpenZoneWithItems(const std::function<void(ZM_TOOLPATH_DETAILS&)>& roughingValues = {}) {
-        set_toolpath_expression_evaluator(plain_comment);
         const std::string dir = zones.file("wz") + "/";
         ZPROJECT made;
         ASSERT_EQ(made.Create(dir.c_str(), ZPROJECT_WORKZONE), 0);
@@ -116,15 +106,8 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
         main.FillView();
         main.UpdateTitle();
     }
-    // A fixed Z step, no tolerance above the stock allowance and a machining window whose corners
-    // increase.
     static ZWZ_ITEM* Accepted(ZWZ_ITEM* toolpath) {
-        ZM_TOOLPATH_DETAILS& record = *toolpath->ToolpathDetails();
-        record.zstep.type = 2;
-        record.zstep.step = UNIT_VALUE(1.0f);
-        record.stock = record.tol;
-        record.frame_set.xmin = record.frame_set.ymin = 0;
-        record.frame_set.xmax = record.frame_set.ymax = 10;
+        Acceptable(*toolpath->ToolpathDetails());
         return toolpath;
     }
     // An operation table: (operation, bits) enabled.
