@@ -348,7 +348,10 @@ int MAIN_WINDOW::Event(const UI_EVENT& event) {
     case CMD_STOP_RUN: CancelRun(); return code;
 
     // Item editing.
-    case CMD_EDIT_UNDO: Undo(); return code;
+    case CMD_EDIT_UNDO:
+        PutBackMovedItems();  // the moved items are in the list the undo replaces
+        Undo();
+        return code;
     case CMD_EDIT_EDIT: EditToolpath(); return code;
     case CMD_EDIT_SELECTALL: SelectAll(); return code;
     case CMD_EDIT_DESELECT: DeselectAll(); return code;

@@ -26,12 +26,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/wsystem.h"
 #include "gui/kit/event_manager.h"
 #include "gui/main/cutlist.h"
 #include "gui/main/envedit.h"
 #include "gui/main/mainhelp.h"
+#include "gui/main/renumber.h"
 #include "gui/main/statbar.h"
 #include "gui/main/waitwin.h"
 #include "gui/main/wzinfo.h"
@@ -344,6 +347,7 @@ public:
 
     // --- renumbering (mainwin_renumber.cpp) ------------------------------------------------------
     void Renumber();
+    std::unique_ptr<RENUMBER_WINDOW> renumberWindow;
 
     // --- move, copy, paste, delete (mainwin_clipboard.cpp) ---------------------------------------
     void MoveItems();
@@ -354,6 +358,21 @@ public:
     void PasteItems(DTUI_WZITEM* row);
     void CancelPaste();
     void DeleteItems();
+    // A pending move ends with its items back where they were: a cancel, a save or an undo never
+    // leaves them only in the paste list.
+    void PutBackMovedItems();
+    // The zone goes: a pending drop ends and its items with it.
+    void ForgetPaste();
+    // The sub-rows of the selected rows selected too.
+    void SelectSubRows();
+    // False when the selection holds the part geometry, a start of the rest material or of the
+    // stock, or a sub-toolpath without its toolpath.
+    bool SelectionMovable() const;
+    // 1 when rows are selected and may be moved or copied; else 0 after the box (no selection: a
+    // warning with warnNone, else an error; a bad selection: badKey).
+    int SelectionTaken(bool warnNone, const char* badKey);
+    // The list's order before the pending move, with each item's composite id.
+    std::vector<std::pair<ZWZ_ITEM*, int>> movedFrom;
 
     // --- rest material and stock (mainwin_rdm.cpp) -----------------------------------------------
     void AddRestInit(DTUI_WZITEM* row);

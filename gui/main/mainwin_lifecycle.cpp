@@ -316,6 +316,7 @@ int MAIN_WINDOW::LoadWorkzone(const char* directory, int validity) {
     if (controlPanel && windows) windows->Subtract(controlPanel.get());
     ShowWait("DBT_WAITLOAD", "DBM_WAITLOAD");
     if (itemView) itemView->Fill(nullptr);
+    ForgetPaste();
     const int opened = project->Open(nullptr, nullptr, directory, validity);
 
     if (opened == 0 && env_switch_on("TVK_MENU_MULTICHECK")) {
@@ -376,6 +377,7 @@ void MAIN_WINDOW::ReportPrjLoadErrors() {
 }
 
 int MAIN_WINDOW::SaveWorkzone() {
+    PutBackMovedItems();
     if (IsExecuting(1) && !zcfg_dbase().IsOn("MULTIPLE EXECUTE")) {
         DTUI_ErrorBox(this, "ERR_SAVEWHILSTEXEC");
         return 0;

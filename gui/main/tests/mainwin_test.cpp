@@ -212,9 +212,9 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
         const char* method;
     } cases[] = {
         {11010, ""},                      {11013, ""},                     {11088, ""},                     {11016, ""},
-        {11017, ""},                      {11018, "MoveItems"},            {11019, "CopyItems"},
-        {11020, "BeginPaste"},            {11021, "BeginPaste"},           {11022, ""},
-        {11023, ""},                      {11024, "DeleteItems"},          {11025, "Renumber"},
+        {11017, ""},                      {11018, ""},            {11019, ""},
+        {11020, ""},            {11021, ""},           {11022, ""},
+        {11023, ""},                      {11024, ""},          {11025, ""},
         {11027, ""},                      {12001, ""},                     {11029, ""},
         {11086, ""},                      {12002, ""},                     {11031, ""},
         {11032, "PostProcess"},           {11034, "PostProcess"},          {12008, "PostProcess"},
@@ -232,8 +232,8 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
         {11066, "SaveSeries"},            {11067, "DeleteSeries"},         {11068, "DeleteSeriesInDir"},
         {11069, "ImportSeries"},          {11070, "ImportSeriesFromDir"},  {11071, "ExportSeries"},
         {11072, "ExportSeriesToDir"},     {11073, "ExportSeries"},         {11074, "ExportSeriesToDir"},
-        {11075, "SeriesAttributes"},      {11080, "About"},                {11082, "PasteItems"},
-        {12000, "PasteItems"},            {11083, "PasteItems"},           {11084, "CancelPaste"},
+        {11075, "SeriesAttributes"},      {11080, "About"},                {11082, ""},
+        {12000, ""},            {11083, ""},           {11084, ""},
         {11085, "StartViewer"},           {11090, "PostProcessButton"},    {11091, ""},
         // Nothing, or the window base: no command.
         {11015, ""},                      {11051, ""},                     {11081, ""},

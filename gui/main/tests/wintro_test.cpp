@@ -67,8 +67,8 @@ TEST_F(Zonedesk, EscapeReachesNoWindowAndTheExitEventEndsTheLoop) {
 
 TEST_F(Zonedesk, EscapeClosesAnOpenMenuOfTheMainWindowAndOnlyThen) {
     SetConfig("ASSIST", "off");
-    // A pending drop makes the cancel say that it came.
-    const auto cancelled = [] { return main_window()->statusBar->message->text == "CancelPaste: not available"; };
+    // A pending drop, which the cancel ends.
+    const auto cancelled = [] { return main_window()->pasteKind == 0; };
     env.input.Do([] { main_window()->pasteKind = 1; })
         .Key(K_F10)
         .Key(K_ENTER)

@@ -53,10 +53,11 @@ struct Zonedesk : testing::Test {
     }
 
     // A work zone made by the model in the directory d and closed again, with roughings, each
-    // shaped by `shape` (its index) when given; the installation's settings are read as the
-    // program will read them.
+    // shaped by `shape` (its index) when given, the first with a sub-toolpath when asked; the
+    // installation's settings are read as the program will read them.
     static std::string MakeZone(const std::string& d, int toolpaths,
-                                const std::function<void(ZM_TOOLPATH_DETAILS&, int)>& shape = {}) {
+                                const std::function<void(ZM_TOOLPATH_DETAILS&, int)>& shape = {},
+                                bool subToolpath = false) {
         EXPECT_EQ(string_table().Open("menu97-1.en"), 0);
         EXPECT_EQ(zcfg_dbase().Load("menu97.cfg"), 0);
         EXPECT_EQ(tp_command_config().Open("tpinfo97.cfg"), 0);
@@ -74,6 +75,8 @@ struct Zonedesk : testing::Test {
             details->SetDefaults(201, "", 1, kWildcardReal, kWildcardText);
             if (shape) shape(*details, n);
             made.List().Append(new ZWZ_ITEM(details, ZWZ_TOOLPATH, 1));
+            if (subToolpath && n == 0)
+                made.List().Append(new ZWZ_ITEM(new ZM_TOOLPATH_DETAILS(details), ZWZ_SUB_TOOLPATH, 1));
         }
         made.List().RenumberToolpaths();
         EXPECT_EQ(made.Save(), 0);

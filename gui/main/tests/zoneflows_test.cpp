@@ -16,6 +16,7 @@
 #include "gui/main/zonelife.h"
 #include "gui/toolkit/dso.h"
 #include "gui/toolkit/filebutton.h"
+#include "gui/toolkit/znctools.h"
 #include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
@@ -58,12 +59,16 @@ struct ZoneFlow : Zonedesk {
         Press("OK");
     }
     // The work zone of the model, made in a directory of the test's own and closed again.
-    // Shaped by toolpath number (1 up) when `shape` is given.
+    // shape gives each toolpath (numbered from 1) its fields; with subToolpath the first
+    // toolpath has a sub-toolpath.
     std::string MadeZone(const std::string& name, int toolpaths,
-                         const std::function<void(ZM_TOOLPATH_DETAILS&, int)>& shape = {}) {
-        return MakeZone(place.file(name) + "/", toolpaths, [&](ZM_TOOLPATH_DETAILS& details, int n) {
-            if (shape) shape(details, n + 1);
-        });
+                         const std::function<void(ZM_TOOLPATH_DETAILS&, int)>& shape = {}, bool subToolpath = false) {
+        return MakeZone(
+            place.file(name) + "/", toolpaths,
+            [&](ZM_TOOLPATH_DETAILS& details, int n) {
+                if (shape) shape(details, n + 1);
+            },
+            subToolpath);
     }
     static MAIN_WINDOW& Main() { return *main_window(); }
 
@@ -252,6 +257,107 @@ TEST_F(ZoneFlow, TheSettingsDirectoryButtonsOpenTheProgramsChooser) {
     Press("Cancel");
     env.input.Send(L_EXIT);
     EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Move, copy, delete, undo and renumber through the main window's commands.
+struct ItemFlow : ZoneFlow {
+    // The open zone's list as its numbers ("pg" for the part geometry).
+    static std::string Order() {
+        std::string order;
+        for (const ZWZ_ITEM* i = Main().project->List().First(); i; i = i->Next())
+            order += (order.empty() ? "" : " ") + (i->IsToolpath() ? std::to_string(i->ToolpathDetails()->Number()) : "pg");
+        return order;
+    }
+    // Only the rows of the items at these indexes of the list selected.
+    void Select(std::vector<int> indexes) {
+        env.input.Do([indexes] {
+            Main().DeselectAll();
+            for (int i : indexes) Main().RowOfItem(Main().project->List().Get(i))->SetState(1);
+        });
+    }
+    void Expect(const std::string& order) {
+        env.input.Do([order] { EXPECT_EQ(Order(), order) << ScreenText(); });
+    }
+    // The box on top says this.
+    static std::function<void(UIW_WINDOW&)> Saying(const std::string& text) {
+        return [text](UIW_WINDOW&) { EXPECT_TRUE(Shows(text)) << text << "\n" << ScreenText(); };
+    }
+};
+
+TEST_F(ItemFlow, CopyDropDeleteUndoAndRenumber) {
+    const std::string d = MadeZone("job", 2, {}, true);
+    zone_set_dir(d.c_str());
+    ASSERT_GE(zone_toolpath_record_write(1, -1, 36, "one.nc"), 0);
+    ASSERT_GE(zone_toolpath_record_write(2, -1, 36, "two.nc"), 0);
+    zone_reset_dir();
+    testkit::write_file(d + "one.nc", "G0");
+    testkit::write_file(d + "two.nc", "G0");
+
+    // The copy of toolpath 1 with its sub-toolpath, dropped after the last row.
+    Expect("pg 1 10001 2");
+    Select({1});
+    env.input.Send(CMD_EDIT_COPY);
+    env.input.Do([] { EXPECT_EQ(Main().pasteKind, 1) << "the drop waits"; });
+    env.input.Send(CMD_END_ROW_CLICK);
+    Expect("pg 1 10001 2 3 10003");
+
+    // Delete toolpaths 1 and 2: one question of files for each.
+    Select({1, 3});
+    env.input.Send(CMD_EDIT_DELETE);
+    Press("Yes", Saying("Delete the selected items?"));
+    Press("Yes", Saying("one.nc"));
+    Press("No", Saying("two.nc"));
+    Expect("pg 3 10003");
+    env.input.Do([&] {
+        EXPECT_FALSE(fs::exists(d + "one.nc"));
+        EXPECT_TRUE(fs::exists(d + "two.nc"));
+    });
+
+    // Undo brings them back; the copy is renumbered from 5.
+    env.input.Send(CMD_EDIT_UNDO);
+    Expect("pg 1 10001 2 3 10003");
+    Select({4});
+    env.input.Send(CMD_EDIT_RENUM);
+    env.input.Do([] { SetFieldText(Main().renumberWindow->first, "5"); });
+    Press("OK", [](UIW_WINDOW& top) { EXPECT_EQ(&top, Main().renumberWindow.get()); });
+    Expect("pg 1 10001 2 5 10005");
+    // The save offers the files of a toolpath not post-processed since.
+    env.input.Send(CMD_WZ_SAVE);
+    Press("No", Saying("two.nc"));
+    env.input.Do([] { EXPECT_EQ(window_manager()->Current(), &Main()) << ScreenText(); });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+
+    ZPROJECT saved;
+    ASSERT_EQ(saved.Open(nullptr, nullptr, d.c_str(), ZPROJECT_WORKZONE), 0);
+    std::string numbers;
+    for (const ZWZ_ITEM* i = saved.List().First(ZWZ_TOOLPATH); i; i = i->Next(ZWZ_TOOLPATH))
+        numbers += std::to_string(i->ToolpathDetails()->Number()) + " ";
+    EXPECT_EQ(numbers, "1 2 5 ");
+}
+
+TEST_F(ItemFlow, AMoveCancelledByEscapeOrWaitingAtASaveKeepsItsItems) {
+    const std::string d = MadeZone("job", 3);
+    Select({2});
+    env.input.Send(CMD_EDIT_MOVE);
+    Expect("pg 1 3");
+    env.input.Key(K_ESCAPE);
+    Expect("pg 1 2 3");
+    Select({1});
+    env.input.Send(CMD_EDIT_MOVE);
+    env.input.Send(CMD_WZ_SAVE);
+    env.input.Do([] { EXPECT_EQ(Main().pasteKind, 0) << "the save ended the move"; });
+    Expect("pg 1 2 3");
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+
+    ZPROJECT saved;
+    ASSERT_EQ(saved.Open(nullptr, nullptr, d.c_str(), ZPROJECT_WORKZONE), 0);
+    EXPECT_EQ(saved.List().Count(), 4) << "every item saved";
 }
 
 }  // namespace
