@@ -83,6 +83,7 @@ std::time_t mtime_of(const std::string& path, bool& exists) {
 struct ImportEntry {
     int code = 0;
     std::string filter;
+    std::string converter;  // the program the activation runs on such a file
 };
 
 // The base part is made by the activation; a work zone without one gets none from here.
@@ -95,10 +96,11 @@ bool import_entry(int n, std::string& key, ImportEntry& entry) {
     ZCFG_DBASE& db = zcfg_dbase();
     key = db.KeyAt(n, kImportSection);
     if (key.empty()) return false;
-    char filter[128] = "";
+    char filter[128] = "", converter[128] = "";
     entry = ImportEntry{};
-    std::sscanf(db.ValueAt(n, kImportSection), "%d %127s", &entry.code, filter);
+    std::sscanf(db.ValueAt(n, kImportSection), "%d %127s %127s", &entry.code, filter, converter);
     entry.filter = filter;
+    entry.converter = converter;
     return true;
 }
 
@@ -162,6 +164,15 @@ const char* ZPGFILE::FormatText(int of) const {
     for (int n = 0; import_entry(n, key, entry); ++n)
         if (entry.code == wanted) return string_table().Text("USZPGFT", key.c_str(), 1);
     return "";
+}
+
+std::string ZPGFILE::Converter() const {
+    if (format == 1) return {};
+    std::string key;
+    ImportEntry entry;
+    for (int n = 0; import_entry(n, key, entry); ++n)
+        if (entry.code == format) return entry.converter;
+    return {};
 }
 
 const char* ZPGFILE::OpenFilter() const {

@@ -72,6 +72,8 @@ public:
     const char* TypeText(int type = 0) const;
     const char* FormatText(int format = 0) const;
     const char* OpenFilter() const;
+    // The converter the "Import" entry of the format names; none for the native format.
+    std::string Converter() const;
 
     // The SU record read again at the record number: the status, 999 when it cannot be read.
     int ReadCalcStatus();

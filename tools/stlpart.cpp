@@ -300,9 +300,20 @@ std::string part_base_room(const std::vector<StlFacet>& facets) {
     return {};
 }
 
+std::string remove_stl_part_base() {
+    for (const char* name : kStlBaseFiles) {
+        const std::string path = expanded(name);
+        if (path.empty()) return "TVKZONE does not name a work zone";
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        if (ec) return "cannot remove " + path + ": " + ec.message();
+    }
+    return {};
+}
+
 std::string write_stl_part_base(const std::vector<StlFacet>& facets, int faces_per_entry) {
-    const std::string dim = expanded("base.dim"), res = expanded("base.res"), part = expanded("basepart.bas");
-    const std::string visu = expanded("basevisu.bas");
+    const std::string dim = expanded(kStlBaseFiles[0]), res = expanded(kStlBaseFiles[1]);
+    const std::string part = expanded(kStlBaseFiles[2]), visu = expanded(kStlBaseFiles[3]);
     if (dim.empty() || res.empty() || part.empty() || visu.empty()) return "TVKZONE does not name a work zone";
     if (exists(dim) || exists(res) || exists(part) || exists(visu)) return "the work zone already has a part base";
     if (facets.empty()) return "no facet to write";

@@ -57,5 +57,9 @@ std::string part_base_room(const std::vector<StlFacet>& facets);
 // that already has a part base is refused. On any failure nothing of the part base is left behind.
 // Returns an empty text, or the error.
 std::string write_stl_part_base(const std::vector<StlFacet>& facets, int faces_per_entry);
+// The files of the part base write_stl_part_base makes, and their removal from $TVKZONE (the error, or
+// nothing): a part base is made anew only in a zone that has none.
+inline constexpr const char* kStlBaseFiles[4] = {"base.dim", "base.res", "basepart.bas", "basevisu.bas"};
+std::string remove_stl_part_base();
 
 }  // namespace tvk

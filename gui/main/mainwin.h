@@ -31,9 +31,12 @@
 
 #include "foundation/wsystem.h"
 #include "gui/kit/event_manager.h"
+#include "gui/main/about.h"
+#include "gui/main/colchk.h"
 #include "gui/main/cutlist.h"
 #include "gui/main/envedit.h"
 #include "gui/main/mainhelp.h"
+#include "gui/main/rdmdialog.h"
 #include "gui/main/renumber.h"
 #include "gui/main/statbar.h"
 #include "gui/main/waitwin.h"
@@ -45,6 +48,7 @@
 #include "gui/toolkit/menuitem.h"
 
 class DSO_OBJECT;
+class PPCOMP_INFO;
 class EXEC_DAEMON_WINDOW;
 class WORKLIST_WINDOW;
 class PG_WINDOW;
@@ -384,6 +388,20 @@ public:
     void AddStockInit(DTUI_WZITEM* row);
     void AddStockUpdate();
     void RemoveStockUpdate();
+    // The update operation (rest material or stock) taken off the selected toolpaths.
+    void RemoveUpdates(int op);
+    // A reset or smoothing item (row null: a new one at the end).
+    void AddRestItem(DTUI_WZITEM* row, int type);
+    // An init item before the item at index 1 (index 0 in a series), its row at the same place.
+    void InsertInitItem(ZWZ_ITEM* item);
+    void AppendRestItem(ZWZ_ITEM* item);
+    // Without a rest-material init item: the notice, and the init added.
+    void EnsureRestInit();
+    void SaveWhenDirect();
+    // The dialogs, each made on first use.
+    std::unique_ptr<RDM_MAJ_WINDOW> restUpdateWindow;
+    std::unique_ptr<RDM_LIMIT_WINDOW> restLimitWindow;
+    std::unique_ptr<VDB_INIT_WINDOW> stockInitWindow;
 
     // --- model edit, post-processing, comments, recompute (mainwin_post.cpp) ---------------------
     void RestoreOriginal();
@@ -396,17 +414,35 @@ public:
     void Recalculate();
     void BatchMonitor();
     void HelpTopics();
+    // After every post-processing command: one cutter number with two cutters asks to show the
+    // cutter list.
+    void CheckCutterNumbers();
+    // The post-processing window (PP_COMP_WINDOW) run on the record, simple or composite: 1 OK.
+    // Installed with the post-processing windows; without it post-processing is not available.
+    std::function<int(PPCOMP_INFO& record, int composite)> runPpWindow;
+    std::unique_ptr<WZCMT_WINDOW> commentWindow;
 
     // --- viewer, about, post-processing button, cutter list (mainwin_viewer.cpp) -----------------
     void StartViewer();
     void About();
     void PostProcessButton();
     void CutterList();
+    // The process id of the last viewer started here, 0 before the first.
+    int viewerProcessId = 0;
+    std::unique_ptr<ABOUT_WINDOW> aboutBox;
+    // The post-processing method dialog (PP_METHOD_WINDOW): 1 simple, 2 composite, else nothing.
+    // Installed with the post-processing windows.
+    std::function<int()> askPpMethod;
 
     // --- collision check (mainwin_colchk.cpp) ----------------------------------------------------
     // activate 1: check; 0: the settings.
     void CollisionCheck(int activate);
     void RemoveCollisionCheck();
+    // 1 when the check was applied to the row's toolpath.
+    int CollisionCheckOn(DTUI_WZITEM* row, int activate);
+    // The settings given to the row's toolpath, its sub-toolpath made or removed.
+    void TVKSubtract(DTUI_WZITEM* row, const COLCHK_SETTINGS& settings);
+    std::unique_ptr<COLCHK_WINDOW> colchkWindow;
 
     // --- series (mainwin_series.cpp) -------------------------------------------------------------
     void NewSeries();

@@ -1,6 +1,7 @@
 #include "gui/main/statbar.h"
 
 #include "gui/main/pgdialog.h"
+#include "gui/main/ppwindows.h"
 #include "gui/main/worklist.h"
 
 #include <cstdlib>
@@ -124,4 +125,5 @@ void register_main_window_classes() {
     register_item_list_class();
     register_worklist_class();
     register_pg_file_view_class();
+    register_post_processing_classes();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/cfgdbase.h"
+#include "model/partgeom.h"
 #include "model/project.h"
 #include "model/status.h"
 #include "model/tpdetails.h"
@@ -190,6 +191,38 @@ TEST_F(WorkZone, TheJournalSaysHowEachComputationEnded) {
     EXPECT_EQ(state(1), ZIS_ERROR) << run.output;
     EXPECT_FALSE(fs::exists(zone + "/outil1.res")) << run.output;
     EXPECT_EQ(state(2), ZIS_DONE) << "not in the work file";
+}
+
+// The activation of the part geometry, as the work file runs it: the part base made anew from the
+// zone's STL file through its import converter and the file recorded calculated; a file the
+// converter cannot read is recorded in error and the run fails.
+TEST_F(WorkZone, TheActivationMakesThePartBaseAnew) {
+    const std::string zone = dir.file("zone");
+    ASSERT_EQ(make(zone).exit_code, 0);
+    // The zone keeps the converted copy of the part under the native name.
+    fs::copy_file(part, zone + "/pocket_island.tvk");
+    fs::remove(zone + "/basevisu.bas");
+    auto e = env;
+    e["TVKZONE"] = zone + "/";
+    auto state = [&] {
+        testkit::ScopedEnv home("TVKHOME", dir.file("install").c_str()), tvkzone("TVKZONE", (zone + "/").c_str());
+        testkit::FreshState fresh;
+        ZPARTGM geometry;
+        EXPECT_EQ(geometry.Load(), 0);
+        return geometry.files.Files().empty() ? -1 : geometry.files.First()->status;
+    };
+    testkit::write_file(zone + "/run.bat", "call shellrun01 pgactiv\n");
+    auto run = testkit::run_program(program("cmd"), {"/C", "run.bat"}, zone, e);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(state(), WS_CALCULATED) << run.output;
+    for (const char* name : {"base.dim", "base.res", "basepart.bas", "basevisu.bas"})
+        EXPECT_TRUE(fs::exists(zone + "/" + name)) << name << run.output;
+
+    testkit::write_file(zone + "/pocket_island.tvk", "solid broken\nfacet normal 0 0 1\n");
+    run = testkit::run_program(program("cmd"), {"/C", "run.bat"}, zone, e);
+    EXPECT_NE(run.exit_code, 0) << run.output;
+    EXPECT_EQ(state(), WS_CALCERROR) << run.output;
+    EXPECT_NE(run.output.find("pocket_island.stl"), std::string::npos) << run.output;
 }
 
 }  // namespace

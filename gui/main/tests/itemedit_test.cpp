@@ -11,7 +11,9 @@
 #include "gui/main/pgdialog.h"
 #include "gui/main/statbar.h"
 #include "gui/main/tests/boxanswers.h"
+#include "gui/main/wzitemlist.h"
 #include "gui/params/pg.h"
+#include "gui/params/wop.h"
 #include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/filebutton.h"
 #include "gui/toolkit/msgbox.h"
@@ -59,6 +61,21 @@ struct ItemEdit : WindowFixture {
         ASSERT_EQ(composite->SetName("first"), 0);
         composite->SetPpEntry(made.PpList().First());
         made.List().Append(new ZWZ_ITEM(composite, ZWZ_PP_COMPOSITE, 1));
+        Show(made);
+    }
+    // A roughing toolpath whose record every group of the operation window accepts: a fixed Z step,
+    // the stock of its tolerance, a machining window whose corners increase.
+    static ZM_TOOLPATH_DETAILS& AddSoundToolpath(ZPROJECT& made, const char* comment) {
+        ZM_TOOLPATH_DETAILS& d = *AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, comment)->ToolpathDetails();
+        d.zstep.type = 2;
+        d.zstep.step = UNIT_VALUE(1.0f);
+        d.stock = d.tol;
+        d.frame_set.xmin = d.frame_set.ymin = 0;
+        d.frame_set.xmax = d.frame_set.ymax = 10;
+        return d;
+    }
+    // The zone saved and opened in the window.
+    void Show(ZPROJECT& made) {
         ASSERT_EQ(made.Save(), 0) << reports.last_error();
         ASSERT_EQ(main->project->Open(nullptr, nullptr, made.ZoneDir(), ZPROJECT_WORKZONE), 0) << reports.last_error();
         env.windows.Add(main.get());
@@ -120,8 +137,8 @@ TEST_F(ItemEdit, ARestMaterialToolpathAsksForTheRestMaterialStart) {
     Answer({"OK"});
     main->ObjTpChanged(Item(1), CHANGE_LEVEL_COMPUTE);
     EXPECT_TRUE(Said("start of the rest material")) << said.size();
-    // The start itself is a command of its own issue.
-    EXPECT_EQ(main->project->List().First(ZWZ_RST_INIT), nullptr);
+    // The start is added right after the part geometry.
+    EXPECT_EQ(main->project->List().First(ZWZ_RST_INIT), Item(1));
 }
 
 TEST_F(ItemEdit, LockTakesOnlyComputedToolpathsAndUnlockComputesThemAgain) {
@@ -155,6 +172,163 @@ TEST_F(ItemEdit, UndoRestoresTheSnapshot) {
     main->Undo();
     EXPECT_EQ(main->project->List().Count(), 4);
     EXPECT_EQ(main->undoAvailable, 0);
+}
+
+// With DIRECT UPDATE every change is saved at once, so there is nothing to go back to. The zone's
+// configuration takes the setting when the zone is opened: it is set before.
+TEST_F(ItemEdit, UndoWithDirectUpdateIsRefused) {
+    SetConfig("DIRECT UPDATE", "on");
+    OpenZone();
+    ASSERT_EQ(main->project->Config().DirectUpdate(), 1);
+    main->TakeUndoSnapshot();
+    delete main->project->List().Remove(Item(2));
+    Answer({"OK"});
+    main->Undo();
+    EXPECT_EQ(main->project->List().Count(), 3);
+    EXPECT_EQ(main->undoAvailable, 1);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0], "(no box)");
+}
+
+// A new toolpath opens in the operation window with the values of the zone's last toolpath and the
+// next number; in a zone without toolpaths, with the type's defaults: 204, or 730 when the part
+// geometry is made of curves.
+TEST_F(ItemEdit, ANewToolpathTakesTheLastOnesValuesOrTheDefaultType) {
+    struct Case {
+        bool toolpaths;
+        int curves;
+        int type, number;
+        const char* comment;
+    };
+    for (const Case& c : {Case{true, 0, kRoughing, 3, "Walls"}, Case{false, 0, 204, 1, ""}, Case{false, 1, 730, 1, ""}}) {
+        SCOPED_TRACE(c.type);
+        main = std::make_unique<MAIN_WINDOW>();
+        if (c.toolpaths) {
+            OpenZone();
+        } else {
+            Show(NewZone(c.curves ? "curves" : "surfaces"));
+        }
+        main->project->PartGeometry()->zone_integer = c.curves;
+        const int count = main->project->List().Count();
+        ZM_TOOLPATH_DETAILS shown;
+        int number = 0;
+        env.input.Do([&] {
+            ASSERT_TRUE(env.windows.Holds(&main->OperationWindow()));
+            main->OperationWindow().StoreInto(shown);
+            number = main->OperationWindow().Number();
+        });
+        Answer({"Cancel"});
+        main->EditItem(nullptr);
+        EXPECT_EQ(shown.type, c.type);
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(shown.comment, c.comment);
+        EXPECT_EQ(main->project->List().Count(), count) << "cancelled: nothing added";
+        env.windows.Subtract(main.get());
+    }
+}
+
+// A toolpath's edit goes on to its sub-toolpath, which keeps its own comment, feeds and collision
+// check. The toolpath's record is one every group of the operation window accepts.
+TEST_F(ItemEdit, ASubToolpathFollowsItsToolpathsEditAndKeepsItsOwnValues) {
+    ZPROJECT& made = NewZone();
+    ZM_TOOLPATH_DETAILS& first = AddSoundToolpath(made, "Roughing");
+    auto* sub = new ZM_TOOLPATH_DETAILS(&first);
+    sub->comment = "own";
+    sub->frcut = UNIT_VALUE(123.0f);
+    sub->tol = UNIT_VALUE(0.5f);
+    sub->Holder().SetMode(1);
+    sub->Holder().SetToolLength(50.0f);
+    made.List().Append(new ZWZ_ITEM(sub, ZWZ_SUB_TOOLPATH, 1));
+    made.List().RenumberToolpaths();
+    Show(made);
+    const ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
+    const ZM_TOOLPATH_DETAILS& followed = *toolpath->Next()->ToolpathDetails();
+    ASSERT_EQ(toolpath->Next()->Type(), ZWZ_SUB_TOOLPATH);
+    Answer({"OK"});
+    main->EditItem(main->RowOfItem(main->project->List().First(ZWZ_TOOLPATH)));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(toolpath->ToolpathDetails()->tol.Float(), 0.5f);
+    EXPECT_FLOAT_EQ(followed.tol.Float(), toolpath->ToolpathDetails()->tol.Float()) << "followed";
+    EXPECT_EQ(followed.comment, "own");
+    EXPECT_FLOAT_EQ(followed.frcut.Float(), 123.0f);
+    EXPECT_EQ(followed.Holder().Mode(), 1);
+    EXPECT_FALSE(env.windows.Holds(&main->OperationWindow())) << said[0];
+}
+
+// The edit of a computed toolpath through the operation window: OK without a change keeps it
+// computed, a comment typed leaves it computed and modified, a tolerance typed computes it again,
+// and a locked one is refused.
+TEST_F(ItemEdit, AnEditOfAComputedToolpathTakesItsChangeLevel) {
+    ZPROJECT& made = NewZone();
+    AddSoundToolpath(made, "Roughing");
+    Show(made);
+    ZWZ_ITEM* toolpath = main->project->List().First(ZWZ_TOOLPATH);
+    auto calc = [&] { return DTUI_WZITEM::StateCode(ZOT_TP_CALC, toolpath->OperationFlags(ZOT_TP_CALC)); };
+    // The text typed over the field of that number (none: OK at once).
+    auto edit = [&](int number, const std::string& text) {
+        toolpath->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+        toolpath->SetInSync(1);
+        if (number) {
+            UI_WINDOW_OBJECT* field = main->OperationWindow().Get(number);
+            ASSERT_NE(field, nullptr);
+            env.input.Click(*field).Do([field] { static_cast<UIW_STRING*>(field)->DataSet(""); });
+            env.input.Type(text).Key(K_ENTER);
+        }
+        Answer({"OK"});
+        main->EditItem(main->RowOfItem(toolpath));
+    };
+    edit(0, "");
+    EXPECT_EQ(calc(), "C+") << said.back();
+    EXPECT_EQ(toolpath->InSync(), 1) << "nothing changed";
+    edit(82, "Top");  // the comment
+    EXPECT_EQ(toolpath->ToolpathDetails()->comment, "Top");
+    EXPECT_EQ(calc(), "C+") << said.back();
+    EXPECT_EQ(toolpath->InSync(), 0) << "modified";
+    edit(278, "0.02");  // the tolerance
+    EXPECT_FLOAT_EQ(toolpath->ToolpathDetails()->tol.Float(), 0.02f);
+    EXPECT_EQ(calc(), "C-") << said.back();
+
+    toolpath->SetOperationState(ZOT_TP_CALC, ZIS_DONE | ZIS_LOCKED, 0);
+    Answer({"OK", "OK"});
+    main->EditItem(main->RowOfItem(toolpath));
+    EXPECT_TRUE(Said("locked")) << said.back();
+}
+
+// A multiple edit of two computed toolpaths: a stock increment of 0.5 raises the stock of both,
+// nothing else of them changes, and both are to compute again.
+TEST_F(ItemEdit, AMultipleEditRaisesTheStockOfBothAndNothingElse) {
+    ZPROJECT& made = NewZone();
+    for (const char* comment : {"Roughing", "Walls"}) AddSoundToolpath(made, comment);
+    Show(made);
+    std::vector<ZWZ_ITEM*> toolpaths;
+    std::vector<std::unique_ptr<ZM_TOOLPATH_DETAILS>> before;
+    for (ZWZ_ITEM* t = main->project->List().First(ZWZ_TOOLPATH); t; t = t->Next(ZWZ_TOOLPATH)) {
+        t->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+        toolpaths.push_back(t);
+        before.push_back(std::make_unique<ZM_TOOLPATH_DETAILS>(t->ToolpathDetails()));
+    }
+    ASSERT_EQ(toolpaths.size(), 2u);
+    Select({1, 2});
+    // The increment field is there once the window edits several toolpaths.
+    env.input.Do([this] {
+        UI_WINDOW_OBJECT* increment = main->OperationWindow().Get(378);
+        ASSERT_NE(increment, nullptr);
+        env.input.Click(*increment).Do([increment] { static_cast<UIW_STRING*>(increment)->DataSet(""); });
+        env.input.Type("0.5").Key(K_ENTER);
+        Answer({"OK"});
+    });
+    main->EditToolpath();
+    // The edits are applied by the event it queued.
+    for (UI_EVENT queued; env.events.Get(queued, Q_NO_WAIT) == 0;)
+        if (queued.type == CMD_APPLY_EDITS) main->Event(queued);
+    for (std::size_t i = 0; i < toolpaths.size(); ++i) {
+        const ZM_TOOLPATH_DETAILS& d = *toolpaths[i]->ToolpathDetails();
+        EXPECT_FLOAT_EQ(d.stock.Float(), before[i]->stock.Float() + 0.5f) << i;
+        EXPECT_FLOAT_EQ(d.tol.Float(), before[i]->tol.Float()) << i;
+        EXPECT_FLOAT_EQ(d.cutter.body.Float(), before[i]->cutter.body.Float()) << i;
+        EXPECT_EQ(d.comment, before[i]->comment) << i;
+        EXPECT_EQ(DTUI_WZITEM::StateCode(ZOT_TP_CALC, toolpaths[i]->OperationFlags(ZOT_TP_CALC)), "C-") << i;
+    }
 }
 
 // --- the part-geometry dialogs -------------------------------------------------------------------

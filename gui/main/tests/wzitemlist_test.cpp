@@ -246,6 +246,8 @@ TEST_F(ItemList, AClickAndADoubleClickSendTheRowsMessages) {
     // The sub-toolpath's edit opens the operation window, which is closed again.
     env.input.Do([&] { env.events.Put(UI_EVENT(S_CLOSE)); });
     doubleClick(comment);
+    // The comment's dialog, closed again.
+    env.input.Do([&] { env.events.Put(UI_EVENT(S_CLOSE)); });
     env.input.Click(*main.itemView->EndItem());
     env.Play(watch);
     const std::vector<std::pair<int, void*>> expected = {

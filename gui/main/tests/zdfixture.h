@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +100,22 @@ struct Zonedesk : testing::Test {
         if (zkit::UI_WINDOW_MANAGER* windows = zkit::window_manager())
             for (const std::string& line : zkit::RenderScreen(*windows, 120, 40)) text += line + "\n";
         return text;
+    }
+    // A block of 40 x 30 x 10 mm in the STL format, its twelve facets.
+    static std::string BlockStl() {
+        const float x[] = {0, 40}, y[] = {0, 30}, z[] = {0, 10};
+        auto corner = [&](int i) {
+            return std::to_string(x[i & 1]) + " " + std::to_string(y[(i >> 1) & 1]) + " " + std::to_string(z[(i >> 2) & 1]);
+        };
+        const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+        std::string stl = "solid block\n";
+        for (const auto& f : faces)
+            for (const auto& t : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
+                stl += "facet normal 0 0 0\nouter loop\n";
+                for (int i : t) stl += "vertex " + corner(i) + "\n";
+                stl += "endloop\nendfacet\n";
+            }
+        return stl + "endsolid block\n";
     }
     static bool Shows(const std::string& text) { return ScreenText().find(text) != std::string::npos; }
 

@@ -20,6 +20,7 @@
 #include "model/project.h"
 #include "model/tpdetails.h"
 #include "model/tpparams.h"
+#include "model/ppcomp.h"
 #include "model/zonerec.h"
 #include "testkit/procs.h"
 
@@ -37,15 +38,17 @@ struct ZonedeskRun : Zonedesk {
 
     // Inside the program: a work zone with part geometry and two roughings to compute, made and
     // opened through the model, shown in the main window.
-    void OpenZone(const std::string& dir) {
+    // stl: the part geometry's file is a triangulated part in the STL import format.
+    void OpenZone(const std::string& dir, bool stl = false) {
         MAIN_WINDOW* main = main_window();
         ASSERT_NE(main, nullptr);
         {
             ZPROJECT made;
             ASSERT_EQ(made.Create(dir.c_str(), ZPROJECT_WORKZONE), 0);
-            testkit::write_file(start.file("part.tvk"), "surface\n");
+            testkit::write_file(start.file("part.tvk"), stl ? BlockStl() : "surface\n");
             auto file = std::make_unique<ZPGFILE>();
             ASSERT_EQ(file->SetFromEnv(start.file("part.tvk").c_str()), 0);
+            if (stl) file->format = 2;  // [Import] STL of the installation
             made.PartGeometry()->files.Add(std::move(file));
             made.List().First()->SetInSync(0);
             for (int i = 0; i < 2; ++i) {
@@ -55,6 +58,8 @@ struct ZonedeskRun : Zonedesk {
             }
             made.List().RenumberToolpaths();
             ASSERT_EQ(made.Save(), 0);
+            // The zone's copy of the file, which the record names.
+            if (stl) fs::copy_file(start.file("part.tvk"), dir + "part.tvk");
         }
         ZPROJECT& project = *main->project;
         ASSERT_EQ(project.Open(nullptr, nullptr, dir.c_str(), ZPROJECT_WORKZONE), 0);
@@ -227,6 +232,140 @@ TEST_F(ZonedeskRun, AFailureSeenByATickIsOfferedAgainAndTheStopEndsALongRun) {
     ASSERT_EQ(said.size(), 2u);
     EXPECT_NE(said[0].find("Some operations failed"), std::string::npos) << said[0];
     EXPECT_NE(said[1].find("The computation was stopped."), std::string::npos) << said[1];
+}
+
+// The part geometry's activation through the work file with the installation's interpreter: the
+// procedure's stand-in converts the zone's STL file, the part base is made, and the row that the
+// tick reads back says "C+".
+TEST_F(ZonedeskRun, ThePartGeometryIsActivatedThroughTheWorkFile) {
+    const std::string dir = start.file("job") + "/";
+    int pid = 0;
+    env.input.Do([&] { OpenZone(dir, true); })
+        .Do([] { main_window()->Event(UI_EVENT(CMD_WZ_EXEC)); });
+    Press(WL_EXECUTE);
+    env.input.Do([&] {
+        pid = main_window()->runProcessId;
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(pid); }));
+    })
+        .Advance(kMainTimerMs)
+        .Do([&] {
+            const ZWZ_ITEM* pg = main_window()->project->List().First(ZWZ_PART_GEOMETRY);
+            ASSERT_NE(pg, nullptr);
+            EXPECT_EQ(DTUI_WZITEM::StateCode(ZOT_PG_ACTIVATE, pg->OperationFlags(ZOT_PG_ACTIVATE)), "C+") << ScreenText();
+            const std::string screen = ScreenText();
+            const std::size_t row = screen.find("Part geometry");
+            ASSERT_NE(row, std::string::npos) << screen;
+            EXPECT_NE(screen.substr(row, screen.find('\n', row) - row).find("C+"), std::string::npos) << screen;
+            for (const char* name : {"base.dim", "base.res", "basepart.bas", "basevisu.bas"})
+                EXPECT_TRUE(fs::exists(dir + name)) << name;
+        })
+        .Send(L_EXIT);
+    EXPECT_EQ(Run(), 0);
+}
+
+// Post-processing from the main window: the button's post-processing of the selected toolpath, run
+// through the work file with isopost, whose G-code file lands in the output directory and is named
+// in the toolpath's posted-file records; then, composite by the setting, both toolpaths into one
+// file in the list's order, after the question about their one cutter number with two cutters.
+// The post-processing window is a stand-in here that takes the installation's first post-processor.
+TEST_F(ZonedeskRun, ThePostProcessingButtonPostsTheToolpathThroughTheWorkFile) {
+    const std::string dir = start.file("job") + "/";
+    env.input.Do([&] {
+        OpenZone(dir);
+        MAIN_WINDOW* main = main_window();
+        ZPROJECT& project = *main->project;
+        ASSERT_EQ(project.Config().SetDataOutDir("nc"), 0);
+        fs::create_directories(dir + "nc");
+        for (ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH)) {
+            item->SetOperationState(ZOT_TP_CALC, ZIS_DONE, 0);
+            item->ToolpathDetails()->cutter.body = 5.0f;
+        }
+        project.List().First()->SetOperationState(ZOT_PG_ACTIVATE, ZIS_DONE, 0);
+        ASSERT_EQ(project.Save(), 0);
+        testkit::write_file(dir + "outil1.res", "5.0 1 0 0\n0 0 50 -1001\n10 0 2 -1003\n");
+        main->runPpWindow = [main](PPCOMP_INFO& record, int composite) {
+            EXPECT_EQ(composite, 0);
+            record.SetPpEntry(main->project->PpList().First());
+            return 1;
+        };
+        main->DeselectAll();
+        main->RowOfItem(project.List().First(ZWZ_TOOLPATH))->SetState(1);
+        main->Event(UI_EVENT(CMD_PP_BUTTON));
+    });
+    env.input.Do([&] {
+        EXPECT_TRUE(Shows("P-")) << ScreenText();
+        main_window()->Event(UI_EVENT(CMD_WZ_EXEC));
+    });
+    Press(WL_EXECUTE);
+    env.input.Do([&] {
+        const int pid = main_window()->runProcessId;
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(pid); }, 120));
+    })
+        .Advance(kMainTimerMs)
+        .Do([&] {
+            EXPECT_TRUE(Shows("P+")) << ScreenText();
+            EXPECT_TRUE(fs::exists(dir + "nc/outil1.iso"));
+            char text[256] = "";
+            zone_set_dir(dir.c_str());
+            EXPECT_GT(zone_toolpath_record_read(1, 0, 36, text, sizeof text), 0);
+            zone_reset_dir();
+            EXPECT_STREQ(text, "nc/outil1.iso");
+            // Both toolpaths, composite by the setting; one cutter number with two cutters.
+            MAIN_WINDOW* main = main_window();
+            ZPROJECT& project = *main->project;
+            testkit::write_file(dir + "outil2.res", "5.0 1 0 0\n70 0 50 -1001\n80 5 3 -1003\n");
+            ZWZ_ITEM* second = project.List().Last(ZWZ_TOOLPATH);
+            second->ToolpathDetails()->cutter.body = 3.0f;
+            for (ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH)) {
+                item->ToolpathDetails()->cppnum = 3;
+                main->RowOfItem(item)->SetState(1);
+            }
+            main->runPpWindow = [main](PPCOMP_INFO& record, int composite) {
+                EXPECT_EQ(composite, 1);
+                record.SetName("both");
+                record.SetPpEntry(main->project->PpList().First());
+                return 1;
+            };
+            main->Event(UI_EVENT(CMD_PP_BUTTON));
+        });
+    Answer("Yes");
+    env.input.Do([&] {
+        MAIN_WINDOW* main = main_window();
+        ASSERT_NE(main->cutterList, nullptr);
+        EXPECT_EQ(window_manager()->Current(), main->cutterList.get());
+        ASSERT_NE(main->cutterList->Header(3), nullptr);
+        EXPECT_TRUE(main->cutterList->Header(3)->Conflict()) << "its red header";
+        UI_WINDOW_OBJECT* ok = main->cutterList->Find([](const UI_WINDOW_OBJECT& o) { return o.Inherits(ID_BUTTON) && o.text == "OK"; });
+        ASSERT_NE(ok, nullptr);
+        static_cast<UIW_BUTTON*>(ok)->Select();
+    });
+    env.input.Do([&] {
+        const ZWZ_ITEM* composite = main_window()->project->List().Last();
+        ASSERT_EQ(composite->Type(), ZWZ_PP_COMPOSITE);
+        EXPECT_STREQ(composite->PpCompInfo()->ToolpathList(), "1 2 ");
+        main_window()->Event(UI_EVENT(CMD_WZ_EXEC));
+    });
+    Press(WL_EXECUTE);
+    env.input.Do([&] {
+        const int pid = main_window()->runProcessId;
+        ASSERT_GT(pid, 0) << ScreenText();
+        EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(pid); }, 120));
+    })
+        .Advance(kMainTimerMs)
+        .Do([&] {
+            const std::string posted = testkit::read_file(dir + "nc/both.iso");
+            const std::size_t first = posted.find("(TOOLPATH 1)"), second = posted.find("(TOOLPATH 2)");
+            ASSERT_NE(first, std::string::npos) << posted;
+            ASSERT_NE(second, std::string::npos) << posted;
+            EXPECT_LT(first, second) << "in the list's order";
+        })
+        .Send(L_EXIT);
+    SetConfig("POSTPROCESS BUTTON", "composite");
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("use different cutters"), std::string::npos) << said[0];
 }
 
 }  // namespace

@@ -4,18 +4,19 @@
 // the destruction of the open one.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "gui/kit/window_manager.h"
+#include "gui/main/colchk.h"
 #include "gui/main/mainwin.h"
 #include "gui/main/tests/zdfixture.h"
 #include "gui/main/zonelife.h"
 #include "gui/toolkit/dso.h"
 #include "gui/toolkit/filebutton.h"
+#include "gui/toolkit/dtfields.h"
 #include "gui/toolkit/znctools.h"
 #include "helpers/strtable.h"
 #include "model/cfgdbase.h"
@@ -178,20 +179,7 @@ TEST_F(ZoneFlow, TheOperationWindowChecksEveryToolpathOfALoad) {
 // A work zone that zmkzone made from a part opens with its activated part geometry and its two
 // toolpaths to compute, a z-level roughing and a plunge roughing.
 TEST_F(ZoneFlow, AZoneOfTheZoneMakerOpensWithItsPartAndToolpaths) {
-    // A block of 40 x 30 x 10 mm, its twelve facets.
-    const float x[] = {0, 40}, y[] = {0, 30}, z[] = {0, 10};
-    auto corner = [&](int i) { return std::to_string(x[i & 1]) + " " + std::to_string(y[(i >> 1) & 1]) + " " +
-                                      std::to_string(z[(i >> 2) & 1]); };
-    const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    std::string stl = "solid block\n";
-    for (const auto& f : faces)
-        for (const auto& t : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
-            stl += "facet normal 0 0 0\nouter loop\n";
-            for (int i : t) stl += "vertex " + corner(i) + "\n";
-            stl += "endloop\nendfacet\n";
-        }
-    stl += "endsolid block\n";
-    const std::string part = place.write("block.stl", stl), d = place.file("made");
+    const std::string part = place.write("block.stl", BlockStl()), d = place.file("made");
     const auto made = testkit::run_program(testkit::binary_dir() + "/tools/zmkzone", {part, d, "-d", "10", "-z", "5"},
                                            place.str(), testkit::computation_env(install.home(), d, place.file("tmp")));
     ASSERT_EQ(made.exit_code, 0) << made.output;
@@ -358,6 +346,73 @@ TEST_F(ItemFlow, AMoveCancelledByEscapeOrWaitingAtASaveKeepsItsItems) {
     ZPROJECT saved;
     ASSERT_EQ(saved.Open(nullptr, nullptr, d.c_str(), ZPROJECT_WORKZONE), 0);
     EXPECT_EQ(saved.List().Count(), 4) << "every item saved";
+}
+
+TEST_F(ZoneFlow, ARestMaterialUpdateFromTheMenuAddsTheStartAfterThePartGeometry) {
+    const std::string d = MadeZone("job", 2);
+    env.input.Send(CMD_EDIT_SELECTALL).Send(CMD_RDM_UPDATE_ADD);
+    Press("OK", [&](UIW_WINDOW& top) {
+        EXPECT_EQ(&top, Main().restUpdateWindow.get());
+        EXPECT_TRUE(Shows("Rest material update")) << ScreenText();
+        EXPECT_TRUE(Shows("Auto"));
+    });
+    Press("OK", [&](UIW_WINDOW&) { EXPECT_TRUE(Shows("a start of the rest material is added")) << ScreenText(); });
+    env.input.Do([&] {
+        ASSERT_NE(Main().project->List().Get(1), nullptr);
+        EXPECT_EQ(Main().project->List().Get(1)->Type(), ZWZ_RST_INIT);
+        EXPECT_TRUE(Shows("Rest material: start")) << ScreenText();
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+TEST_F(ZoneFlow, ACollisionCheckInModeFourMakesTheSubToolpathAndModeTwoRemovesIt) {
+    testkit::ScopedEnv off("LOCKZONE", nullptr);
+    const std::string d = MadeZone("job", 2);
+    const auto select_first = [] {
+        Main().DeselectAll();
+        Main().RowOfItem(Main().project->List().First(ZWZ_TOOLPATH))->SetState(1);
+        Main().Event(UI_EVENT(CMD_COLCHK_ACTIVATE));
+    };
+    const auto mode = [](COLCHK_WINDOW& dialog, int m) {
+        static_cast<UIW_BUTTON*>(dialog.modes[m - 1])->Select();
+    };
+    env.input.Do(select_first);
+    env.input.Do([mode] {
+        auto* dialog = dynamic_cast<COLCHK_WINDOW*>(window_manager()->Current());
+        ASSERT_NE(dialog, nullptr) << ScreenText();
+        EXPECT_TRUE(dialog->modes[0]->woStatus & WOS_SELECTED) << "a first check: mode 1";
+        EXPECT_DOUBLE_EQ(dialog->precision->GetValue(), 1.0);
+        EXPECT_DOUBLE_EQ(dialog->overlap->GetValue(), 5.0);
+        dialog->holderRadius->SetValue(40.0);
+        mode(*dialog, 4);
+    });
+    Press("OK");
+    env.input.Do([&] {
+        const std::string screen = ScreenText();
+        const std::size_t first = screen.find(" 1   ");
+        const std::size_t sub = screen.find(" 1.1 ");
+        ASSERT_NE(first, std::string::npos) << screen;
+        ASSERT_NE(sub, std::string::npos) << screen;
+        EXPECT_LT(first, sub) << "right after its toolpath";
+        EXPECT_NE(screen.substr(first, 60).find("(+)"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(" 2   ") > sub, true) << screen;
+        EXPECT_EQ(Main().project->List().Get(2)->ToolpathDetails()->Number(), 10001);
+    });
+    env.input.Do(select_first);
+    env.input.Do([mode] {
+        auto* dialog = dynamic_cast<COLCHK_WINDOW*>(window_manager()->Current());
+        ASSERT_NE(dialog, nullptr) << ScreenText();
+        mode(*dialog, 2);
+    });
+    Press("OK");
+    Press("Yes", [&](UIW_WINDOW&) { EXPECT_TRUE(Shows("sub-toolpath of this toolpath is deleted")) << ScreenText(); });
+    env.input.Do([&] {
+        EXPECT_FALSE(Shows(" 1.1 ")) << ScreenText();
+        EXPECT_EQ(Main().project->List().First(ZWZ_SUB_TOOLPATH), nullptr);
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
 }
 
 }  // namespace
