@@ -11,9 +11,8 @@
 // follows. The program starts with ASSIST off (no control panel) unless the set-up turns it on.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,9 +24,10 @@
 #include "gui/kit/window_manager.h"
 #include "gui/main/mainwin.h"
 #include "gui/main/tests/zdfixture.h"
+#include "gui/main/worklist.h"
+#include "gui/main/zonelife.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/wop.h"
-#include "helpers/strtable.h"
 #include "model/project.h"
 #include "model/rdmdata.h"
 #include "model/tpdetails.h"
@@ -46,14 +46,6 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
-// A toolpath's comment shown as it stands, the evaluation's last line (the program's generator is
-// not linked here).
-int plain_comment(const char* text, const char*, char* out, int size) {
-    const char* last = std::strrchr(text, '\n');
-    std::snprintf(out, static_cast<std::size_t>(size), "%s", last ? last + 1 : text);
-    return 0;
-}
-
 struct Scenes;
 
 struct Scene {
@@ -64,6 +56,7 @@ void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
     Scenes() { SetConfig("ASSIST", "off"); }
+    // The comment evaluator the program's start-up installs goes with the test.
     ~Scenes() override { set_toolpath_expression_evaluator(nullptr); }
 
     // The screen of the program's window manager now, in an X window and on the terminal.
@@ -85,16 +78,17 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
     }
 
     // A work zone with items of several kinds and states, made by the model and opened in the
-    // program's main window, as a load leaves it.
-    void OpenZoneWithItems() {
-        set_toolpath_expression_evaluator(plain_comment);
+    // program's main window, as a load leaves it. Its toolpaths are ones the parameter groups
+    // accept, the first (and its sub-toolpath) with the values the scene gives it.
+    void OpenZoneWithItems(const std::function<void(ZM_TOOLPATH_DETAILS&)>& roughingValues = {}) {
         const std::string dir = zones.file("wz") + "/";
         ZPROJECT made;
         ASSERT_EQ(made.Create(dir.c_str(), ZPROJECT_WORKZONE), 0);
-        ZWZ_ITEM* roughing = WindowFixture::AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, "Roughing");
+        ZWZ_ITEM* roughing = Accepted(WindowFixture::AddToolpath(made, kRoughing, 3, 5.0f, 0.0f, "Roughing"));
+        if (roughingValues) roughingValues(*roughing->ToolpathDetails());
         made.List().Append(new ZWZ_ITEM(new ZM_TOOLPATH_DETAILS(roughing->ToolpathDetails()), ZWZ_SUB_TOOLPATH, 1));
-        WindowFixture::AddToolpath(made, kRoughing, 4, 3.0f, 3.0f, "Walls");
-        WindowFixture::AddToolpath(made, 301, 5, 2.0f, 1.0f, "Finish");
+        Accepted(WindowFixture::AddToolpath(made, kRoughing, 4, 3.0f, 3.0f, "Walls"));
+        Accepted(WindowFixture::AddToolpath(made, 301, 5, 2.0f, 1.0f, "Finish"));
         made.List().RenumberToolpaths();
         made.List().Append(new ZWZ_ITEM(new RDMINI_INFO(), ZWZ_RST_INIT, 1));
         auto* comment = new ZWZ_COMMENT();
@@ -111,6 +105,10 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
         items.Get(4)->RestoreOperations(States({{ZOT_TP_CALC, ZIS_EXECUTING}}), 1);
         main.FillView();
         main.UpdateTitle();
+    }
+    static ZWZ_ITEM* Accepted(ZWZ_ITEM* toolpath) {
+        Acceptable(*toolpath->ToolpathDetails());
+        return toolpath;
     }
     // An operation table: (operation, bits) enabled.
     static ZWZ_OPERATION_TABLE States(std::initializer_list<std::pair<int, int>> ops) {
@@ -146,31 +144,11 @@ struct Scenes : Zonedesk, testing::WithParamInterface<Scene> {
         });
     }
 
-    // A text file of the test's own in the installation's copy, read by the string table.
-    void AddTexts(const std::string& name, const std::string& texts) {
-        testkit::write_file(install.file("texts/" + name), texts);
-        EXPECT_EQ(string_table().Open(name.c_str()), 0);
-    }
-    // Windows of the test's own, joined to the program's resource file before it starts.
-    void AddWindows(const std::string& name, const std::string& windows) {
-        testkit::write_file(install.file("texts/" + name), "zrc 1\n" + windows);
-        const std::string resource = install.file("texts/zonedesk.dat");
-        testkit::write_file(resource, testkit::read_file(resource) + "include \"" + name + "\"\n");
-    }
-
-    // Group handlers of the scene's own, from the scene's set-up to the end of the test.
-    template <typename Handler>
-    void UseHandler(const char* group) {
-        handlers.push_back(std::make_unique<ScopedPgHandler>(
-            group, [] { return std::unique_ptr<PG_HANDLER>(std::make_unique<Handler>()); }));
-    }
-
     std::vector<std::string> arguments;  // the program's, after its name
     std::unique_ptr<harness::PrivateXServer> server;  // started once the back-end is known to be built
     testkit::TempDir pictures;
     testkit::TempDir zones;
     testkit::ScopedEnv lockZone{"LOCKZONE", nullptr};
-    std::vector<std::unique_ptr<ScopedPgHandler>> handlers;
     std::unique_ptr<WOP> wop;
     int shots = 0;
 };
@@ -188,6 +166,18 @@ TEST_P(Scenes, TheScreenshotMatchesTheTerminalCellByCell) {
 
 // --- the scenes -----------------------------------------------------------------------------------
 
+// The control panel of a start outside a work zone.
+void control_panel_at_first_start(Scenes& t) {
+    t.SetConfig("ASSIST", "on");
+    t.env.input.Do([&t] {
+        MAIN_WINDOW& main = *main_window();
+        ASSERT_NE(main.controlPanel, nullptr);
+        ASSERT_EQ(window_manager()->Current(), main.controlPanel.get()) << Zonedesk::ScreenText();
+        EXPECT_TRUE(Zonedesk::Shows("Open a work zone...")) << Zonedesk::ScreenText();
+        t.Shoot();
+    });
+}
+
 // The main window with a populated item list: rows of each kind, some computed, one in error.
 void main_window_with_items(Scenes& t) {
     t.env.input.Do([&t] {
@@ -197,73 +187,42 @@ void main_window_with_items(Scenes& t) {
     });
 }
 
-// The operation window with a popup open over it. Until the type group binds its own popup, a
-// stand-in window on its "Type..." button stands for it.
-const char* const kStandInPopup = R"(
-window PWIN_SCENE_TYPE size=60,10 {
-  object 1
-  object 17 text="Type"
-  object 3512 id=60 name=G_SCENE_TYPE at=1,1 size=56,4 text="Toolpath type" {
-    object 11 name=SCENE_P_TYPE at=2,1 width=17 text="Type"
-    object 3514 id=2 name=SCENE_TYPE at=20,1 width=30 maxlen=39
-  }
-  object 3538 id=1 name=SCENE_B_OK at=2,6 width=12
-  object 3539 id=4 name=SCENE_B_CANCEL at=20,6 width=12
-}
-)";
-
-// The default handler of a group, with the stand-in popup on its button 283.
-class PopupBinding final : public PG_HANDLER {
-public:
-    void* Handle(PG& group, int code, void* argument) override {
-        if (code == PGA_INIT) group.BindPopupButtonByNumber(283, "PWIN_SCENE_TYPE");
-        return default_->Handle(group, code, argument);
-    }
-
-private:
-    std::unique_ptr<PG_HANDLER> default_ = NewDefaultHandler();
-};
-
+// The operation window with the type popup of its type button open over it.
 void operation_window_with_a_popup(Scenes& t) {
-    t.AddWindows("scenes.zrc", kStandInPopup);
-    t.UseHandler<PopupBinding>("G_TOOLPATH_DETAILS");
-    t.env.input.Do([&t] {
-        t.AddTexts("scenes.en", "[WIN_TP_PARAMETERS]\nPWIN_SCENE_TYPE = Toolpath type\nSCENE_P_TYPE = Type\n");
-        t.OpenZoneWithItems();
-    });
+    t.env.input.Do([&t] { t.OpenZoneWithItems(); });
     t.EditFirstToolpath();
     t.Press("TOOLPATH_PB_TYPE");
     t.env.input.Do([&t] {
-        ASSERT_NE(window_manager()->Current(), t.wop.get()) << "the popup is on top";
-        EXPECT_TRUE(Zonedesk::Shows("Toolpath type")) << Zonedesk::ScreenText();
+        UIW_WINDOW* top = window_manager()->Current();
+        ASSERT_NE(top, t.wop.get()) << "the popup is on top";
+        EXPECT_NE(top->Get(std::string("G_TOOLPATH_TYPE")), nullptr) << Zonedesk::ScreenText();
+        EXPECT_TRUE(Zonedesk::Shows("Finishing")) << Zonedesk::ScreenText();
         t.Shoot();
     });
     t.env.input.Send(S_CLOSE).Send(S_CLOSE);
 }
 
-// The parameter-error window over the operation window, after its OK: a warning and an error of
-// the tolerance group, which checks nothing of its own yet.
-class ToleranceErrors final : public PG_HANDLER {
-public:
-    void* Handle(PG& group, int code, void* argument) override {
-        if (code == PGA_VALIDATE) {
-            group.AddLimitError(SEVERITY_WARNING, group.Get(277), CMP_LT, 0.01, 0);
-            group.AddCompareError(SEVERITY_ERROR, group.Get(279), CMP_GT, group.Get(278), 2);
-        }
-        return default_->Handle(group, code, argument);
-    }
-
-private:
-    std::unique_ptr<PG_HANDLER> default_ = NewDefaultHandler();
-};
-
+// The parameter-error window over the operation window, after its OK on a toolpath whose
+// tolerance is above its stock (a warning of the tolerance group) and whose corner radius is
+// above its body radius (an error of the cutter's group).
 void parameter_error_window(Scenes& t) {
-    t.UseHandler<ToleranceErrors>("G_TOLERANCES");
-    t.env.input.Do([&t] { t.OpenZoneWithItems(); });
+    t.env.input.Do([&t] {
+        t.OpenZoneWithItems([](ZM_TOOLPATH_DETAILS& roughing) {
+            roughing.tol.SetFloat(0.5f);
+            roughing.stock.SetFloat(0.2f);
+            roughing.cutter.corner.SetFloat(6.0f);
+        });
+    });
     t.EditFirstToolpath();
     t.Press("WOP_B_OK");
     t.env.input.Do([&t] {
-        ASSERT_NE(dynamic_cast<ParameterErrorWindow*>(window_manager()->Current()), nullptr) << Zonedesk::ScreenText();
+        auto* errors = dynamic_cast<ParameterErrorWindow*>(window_manager()->Current());
+        ASSERT_NE(errors, nullptr) << Zonedesk::ScreenText();
+        std::vector<std::string> lines;
+        for (int i = 0; i < errors->Lines()->Count(); ++i) lines.push_back(errors->Lines()->Element(i)->text);
+        ASSERT_EQ(lines.size(), 2U) << joined(lines);
+        EXPECT_EQ(lines[0], "Error: The corner radius is greater than the body radius.");
+        EXPECT_EQ(lines[1].rfind("Warning: Tolerance is greater than", 0), 0U) << lines[1];
         t.Shoot();
     });
     // Re-enter goes back to the operation window, which the scene then closes.
@@ -271,12 +230,32 @@ void parameter_error_window(Scenes& t) {
     t.env.input.Send(S_CLOSE);
 }
 
+// The work list over the main window: the operations of the zone marked to do, the post-process
+// of the first toolpath and the computation again of the one in error.
+void work_list(Scenes& t) {
+    t.env.input.Do([&t] {
+        t.OpenZoneWithItems();
+        main_window()->project->List().Get(3)->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
+        main_window()->FillView();
+    });
+    t.env.input.Do([] { main_window()->Event(UI_EVENT(CMD_WZ_EXEC)); });
+    t.env.input.Do([&t] {
+        auto* list = dynamic_cast<WORKLIST_WINDOW*>(window_manager()->Current());
+        ASSERT_NE(list, nullptr) << Zonedesk::ScreenText();
+        EXPECT_EQ(list->List()->Count(), 2);
+        t.Shoot();
+    });
+    t.Press("BTN_CLOSE");
+}
+
 // The scenes: a row each. A modal window is opened from a step, whose loop then plays the steps
 // queued after it: the shot is taken from one of those, and the last closes the window.
 const Scene kScenes[] = {
+    {"control-panel", control_panel_at_first_start},
     {"main-window", main_window_with_items},
     {"operation-window-popup", operation_window_with_a_popup},
     {"parameter-errors", parameter_error_window},
+    {"work-list", work_list},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zonedesk, Scenes, testing::ValuesIn(kScenes), [](const auto& info) {

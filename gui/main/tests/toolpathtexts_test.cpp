@@ -44,12 +44,7 @@ struct ToolpathTexts : Zonedesk {
             details.cdesc = toolpaths[n].description;
             details.comment = toolpaths[n].comment;
             details.cppnum = 7;
-            // A fixed Z step, no tolerance above the stock allowance and a machining window whose
-            // corners increase, which the operation window's check accepts.
-            details.zstep.type = 2;
-            details.zstep.step = UNIT_VALUE(1.0f);
-            details.stock = details.tol;
-            details.frame_set.xmax = details.frame_set.ymax = 10;
+            Acceptable(details);
         });
     }
 

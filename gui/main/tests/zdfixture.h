@@ -84,6 +84,16 @@ struct Zonedesk : testing::Test {
         return d;
     }
 
+    // A toolpath the operation window's checks accept: a fixed Z step, no tolerance above the
+    // stock allowance and a machining window whose corners increase.
+    static void Acceptable(ZM_TOOLPATH_DETAILS& details) {
+        details.zstep.type = 2;
+        details.zstep.step = UNIT_VALUE(1.0f);
+        details.stock = details.tol;
+        details.frame_set.xmin = details.frame_set.ymin = 0;
+        details.frame_set.xmax = details.frame_set.ymax = 10;
+    }
+
     // The screen of the program's window manager while Main runs.
     static std::string ScreenText() {
         std::string text;

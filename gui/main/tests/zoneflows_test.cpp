@@ -158,11 +158,7 @@ TEST_F(ZoneFlow, OpeningThroughTheChooserChecksEveryToolpath) {
 // with an approach distance below the least they accept, which is an error.
 TEST_F(ZoneFlow, TheOperationWindowChecksEveryToolpathOfALoad) {
     const std::string d = MadeZone("job", 2, [](ZM_TOOLPATH_DETAILS& details, int n) {
-        details.zstep.type = 2;
-        details.zstep.step = UNIT_VALUE(1.0f);
-        details.stock = details.tol;
-        details.frame_set.xmin = details.frame_set.ymin = 0;
-        details.frame_set.xmax = details.frame_set.ymax = 10;
+        Acceptable(details);
         if (n == 2) details.approach = UNIT_VALUE(2.0f);
     });
     testkit::ScopedEnv check("TVK_MENU_MULTICHECK", "on");
