@@ -49,6 +49,21 @@ protected:
     void execute(const std::string& command, const std::string& zone, int flags = 0, const char* output = "") {
         EXPECT_EQ(qprocs::execute(port_, command, zone, "ID000001", flags, output).type, TVK_REPLY_EXECUTE);
     }
+    // The task "grand" given to the daemon in the zone: its leader, from the daemon's output, and
+    // the grandchild it starts, from the pid file it writes (bounded short waits); 0 when not seen.
+    struct GrandTask {
+        pid_t leader = 0, grandchild = 0;
+    };
+    GrandTask start_grand(Program& d, const std::string& zone) {
+        execute("grand", zone, TVK_FLAG_LOGFILE, "run.log");
+        GrandTask task;
+        if (!d.wait_for("(pid ")) return task;
+        task.leader = std::atoi(d.output().c_str() + d.output().find("(pid ") + 5);
+        const std::string pid_file = zone + "/grand.pid";
+        for (int i = 0; i < 3000 && !std::filesystem::exists(pid_file); ++i) ::poll(nullptr, 0, 10);
+        if (std::filesystem::exists(pid_file)) task.grandchild = std::stoi(testkit::read_file(pid_file));
+        return task;
+    }
 };
 
 TEST_F(DaemonLoopback, TasksRunInTheirZonesInQueueOrder) {
@@ -111,14 +126,8 @@ TEST_F(DaemonLoopback, ATaskWhoseLeaderIsKilledEndsWhole) {
     auto s = server();
     const std::string z = zone("z");
     auto d = daemon();
-    execute("grand", z, TVK_FLAG_LOGFILE, "run.log");
-    ASSERT_TRUE(d->wait_for("(pid ")) << d->output();
-    const pid_t leader = std::atoi(d->output().c_str() + d->output().find("(pid ") + 5);
-    ASSERT_GT(leader, 0);
-    const std::string pid_file = z + "/grand.pid";
-    for (int i = 0; i < 3000 && !std::filesystem::exists(pid_file); ++i) ::poll(nullptr, 0, 10);
-    ASSERT_TRUE(std::filesystem::exists(pid_file));
-    const pid_t grandchild = std::stoi(testkit::read_file(pid_file));
+    const auto [leader, grandchild] = start_grand(*d, z);
+    ASSERT_GT(leader, 0) << d->output();
     ASSERT_GT(grandchild, 0);
     ::kill(leader, SIGKILL);
     for (int i = 0; i < 3000 && !qprocs::process_gone(grandchild); ++i) ::poll(nullptr, 0, 10);
@@ -156,15 +165,9 @@ TEST_F(DaemonLoopback, AKilledDaemonsTaskTreeEndsBeforeTheTaskRunsAgain) {
         const std::string z = zone(std::string("zone-") + c.host);
         auto d = std::make_unique<Program>("qdaemon", std::vector<std::string>{"-v", "-n", c.host, "-z", "2"}, true);
         ASSERT_TRUE(d->wait_for("serving")) << d->output();
-        execute("grand", z, TVK_FLAG_LOGFILE, "run.log");
-        ASSERT_TRUE(d->wait_for("(pid ")) << d->output();
-        const pid_t leader = std::atoi(d->output().c_str() + d->output().find("(pid ") + 5);
-        ASSERT_GT(leader, 0);
-        // The first run's grandchild is there: its pid file appears (bounded short waits).
-        const std::string pid_file = z + "/grand.pid";
-        for (int i = 0; i < 3000 && !std::filesystem::exists(pid_file); ++i) ::poll(nullptr, 0, 10);
-        ASSERT_TRUE(std::filesystem::exists(pid_file));
-        const pid_t grandchild = std::stoi(testkit::read_file(pid_file));
+        // The first run's grandchild is there.
+        const auto [leader, grandchild] = start_grand(*d, z);
+        ASSERT_GT(leader, 0) << d->output();
         ASSERT_GT(grandchild, 0);
         // The daemon is held first, so that it cannot see its leader end before it is killed itself.
         ::kill(d->pid(), SIGSTOP);
