@@ -24,6 +24,7 @@
 #include "model/project.h"
 #include "model/status.h"
 #include "model/tpdetails.h"
+#include "model/tpparams.h"
 #include "model/zwzitem.h"
 
 namespace {
@@ -181,6 +182,234 @@ TEST_F(PartGeometryFlow, AnStlFileAddedToANewZoneIsActivatedThroughTheWorkFile) 
     Press("Cancel");
     env.input.Send(L_EXIT);
     EXPECT_EQ(Run(), 0);
+}
+
+// --- toolpaths ------------------------------------------------------------------------------------
+
+// A new toolpath from the main window's button: the operation window with the defaults of type 204,
+// the type's popup choosing the planar finishing, whose start point shows on the page, a ball
+// cutter of radius 5, and OK: a new row, to compute.
+TEST_F(EditFlow, ANewToolpathFromTheButtonIsAddedToCompute) {
+    const std::string d = MakeZone(place.file("job") + "/", 0);
+    ClickOn("BTN_OBJ_TP");
+    env.input.Do([] {
+        ASSERT_NE(Main().operationWindow, nullptr);
+        WOP& wop = *Main().operationWindow;
+        ASSERT_EQ(window_manager()->Current(), &wop) << ScreenText();
+        EXPECT_EQ(wop.WorkingRecord().type, 204);
+        EXPECT_EQ(wop.Number(), 1);
+    });
+    ClickOn("TOOLPATH_PB_TYPE");
+    ClickOn("TPTFINISH_PLANAR");
+    ClickOn("TYPE_B_OK");
+    env.input.Do([] {
+        WOP& wop = *Main().operationWindow;
+        ASSERT_EQ(window_manager()->Current(), &wop) << ScreenText();
+        EXPECT_EQ(wop.WorkingRecord().type, kRaster);
+        bool startPoint = false;
+        for (const PG* group : wop.GroupsOnShow()) startPoint = startPoint || group->stringID == "G_START_POINT";
+        EXPECT_TRUE(startPoint) << ScreenText();
+        EXPECT_TRUE(Shows("Top right")) << ScreenText();
+    });
+    ClickOn("STARTPOINT_B_3");
+    ClickOn("CUTTER_B_BALL");
+    TypeInto(271, "5");
+    // A machining window: the new zone has no part to take one from.
+    TypeInto(275, "10");
+    TypeInto(276, "10");
+    ClickOn("WOP_B_OK");
+    env.input.Do([] {
+        EXPECT_NE(window_manager()->Current(), Main().operationWindow.get()) << "accepted\n" << ScreenText();
+        ASSERT_EQ(Main().project->List().Count(), 2);
+        const ZM_TOOLPATH_DETAILS& made = Details(1);
+        EXPECT_EQ(made.type, kRaster);
+        EXPECT_EQ(made.Number(), 1);
+        EXPECT_FLOAT_EQ(made.cutter.body.Float(), 5.0f);
+        EXPECT_FLOAT_EQ(made.cutter.corner.Float(), 5.0f) << "a ball";
+        EXPECT_EQ(made.startpt, 2) << "top right";
+    });
+    ExpectRow(1, "C-");
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+// The lines of the parameter-error window on top.
+std::vector<std::string> error_lines() {
+    std::vector<std::string> lines;
+    auto* errors = dynamic_cast<ParameterErrorWindow*>(window_manager()->Current());
+    if (!errors) {
+        ADD_FAILURE() << "no parameter errors on top\n" << Zonedesk::ScreenText();
+        return lines;
+    }
+    for (int i = 0; i < errors->Lines()->Count(); ++i) lines.push_back(errors->Lines()->Element(i)->text);
+    return lines;
+}
+
+// The parameter-error window of the operation window's OK: a corner radius above the body radius
+// is an error, which continue does not take and re-enter goes back to; the corner fixed, OK takes
+// the edit. A stepover above the cutter's diameter is a warning only, which continue accepts.
+TEST_F(EditFlow, AnErrorIsReenteredAndFixedAndAWarningContinued) {
+    const std::string d = AcceptedZone(1, [](ZM_TOOLPATH_DETAILS& details, int) {
+        details.cutter.body = UNIT_VALUE(5.0f);
+        details.cutter.corner = UNIT_VALUE(1.0f);
+    });
+    env.input.Do([] { Computed(); });
+    ExpectRow(1, "C+");
+    DoubleClickRow(1);
+    TypeInto(272, "6");
+    ClickOn("WOP_B_OK");
+    env.input.Do([] {
+        EXPECT_EQ(error_lines(), std::vector<std::string>{"Error: The corner radius is greater than the body radius."});
+    });
+    ClickOn("CONTINUE");
+    env.input.Do([] { EXPECT_NE(dynamic_cast<ParameterErrorWindow*>(window_manager()->Current()), nullptr) << "not taken"; });
+    ClickOn("REENTER");
+    env.input.Do([] { EXPECT_EQ(window_manager()->Current(), Main().operationWindow.get()) << ScreenText(); });
+    TypeInto(272, "2");
+    ClickOn("WOP_B_OK");
+    env.input.Do([] {
+        EXPECT_NE(window_manager()->Current(), Main().operationWindow.get()) << "accepted\n" << ScreenText();
+        EXPECT_FLOAT_EQ(Details(1).cutter.corner.Float(), 2.0f);
+    });
+    ExpectRow(1, "C-");
+
+    DoubleClickRow(1);
+    TypeInto(279, "11");
+    ClickOn("WOP_B_OK");
+    env.input.Do([] {
+        EXPECT_EQ(error_lines(), std::vector<std::string>{"Warning: The stepover is greater than the cutter diameter."});
+    });
+    ClickOn("CONTINUE");
+    env.input.Do([] {
+        EXPECT_NE(window_manager()->Current(), Main().operationWindow.get()) << "accepted\n" << ScreenText();
+        EXPECT_FLOAT_EQ(Details(1).step.Float(), 11.0f);
+        EXPECT_EQ(Details(1).autoflags & 1, 0) << "a typed stepover is no longer automatic";
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+// The change level of an edit as the row shows it, for a computed and post-processed toolpath: a
+// comment only leaves it computed and marks it modified; a feed rate of the feed-rate popup asks
+// for its post-processing again; a tolerance for its computation. A locked toolpath is not edited.
+TEST_F(EditFlow, AnEditOfAComputedToolpathShowsItsChangeLevel) {
+    testkit::ScopedEnv upToDate{"TVK_MENU_SHOW_UPTODATE", "on"};
+    testkit::ScopedEnv lockItems{"TVK_MENU_LOCK_ITEMS", "on"};
+    const std::string d = AcceptedZone(1);
+    const auto row = [] { return ScreenLine("Z-level roughing"); };
+    // The row's texts from its states column: "C+ P+" and its marker column.
+    const auto expect = [row](const std::string& states, bool modified) {
+        const std::string line = row();
+        EXPECT_NE(line.find(states), std::string::npos) << states << "\n" << ScreenText();
+        EXPECT_EQ(line.find('*') != std::string::npos, modified) << line;
+    };
+    env.input.Do([expect] {
+        Computed(true);
+        expect("C+ P+", false);
+    });
+    DoubleClickRow(1);
+    TypeInto(82, "Top");
+    ClickOn("WOP_B_OK");
+    env.input.Do([expect] {
+        EXPECT_EQ(Details(1).comment, "Top");
+        expect("C+ P+", true);
+    });
+
+    DoubleClickRow(1);
+    ClickOn("ADV_PB_FEEDRATES");
+    env.input.Do([] { EXPECT_NE(Named("G_FEEDRATES"), nullptr); });
+    TypeInto(15, "1500");
+    ClickOn("FEED_B_OK");
+    ClickOn("WOP_B_OK");
+    env.input.Do([expect] {
+        EXPECT_FLOAT_EQ(Details(1).frcut.Float(), 1500.0f);
+        expect("C+ P-", true);
+    });
+
+    DoubleClickRow(1);
+    TypeInto(278, "0.005");
+    ClickOn("WOP_B_OK");
+    env.input.Do([expect] {
+        EXPECT_FLOAT_EQ(Details(1).tol.Float(), 0.005f);
+        expect("C- P-", true);
+        Computed();
+        Main().DeselectAll();
+        Main().RowOfItem(Item(1))->SetState(1);
+    });
+    // Locked, the edit is refused and nothing of it is kept.
+    env.input.Send(CMD_LOCK);
+    Answer("Lock the 1 computed", "Yes");
+    env.input.Do([row] { EXPECT_NE(row().find("C#"), std::string::npos) << ScreenText(); });
+    DoubleClickRow(1);
+    TypeInto(82, "Bottom");
+    ClickOn("WOP_B_OK");
+    Answer("cannot be edited", "OK");
+    env.input.Do([row] {
+        EXPECT_EQ(Details(1).comment, "Top");
+        EXPECT_NE(row().find("C#"), std::string::npos) << ScreenText();
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
+}
+
+// The values of the parameter arrays (what the computations read) and the comments in which two
+// records differ, as "value n" each.
+std::string differences(const ZM_TOOLPATH_DETAILS& one, const ZM_TOOLPATH_DETAILS& other) {
+    PAR_ARRAY a, b;
+    EXPECT_EQ(par_array_from_toolpath(one, a, nullptr, "", 1), 0);
+    EXPECT_EQ(par_array_from_toolpath(other, b, nullptr, "", 1), 0);
+    std::string found = one.comment == other.comment ? "" : "comment ";
+    for (int n = 1; n < PAR_ARRAY::kCount; ++n)
+        if (a.values[static_cast<std::size_t>(n)] != b.values[static_cast<std::size_t>(n)] ||
+            a.texts[static_cast<std::size_t>(n)] != b.texts[static_cast<std::size_t>(n)])
+            found += "value " + std::to_string(n) + " ";
+    return found;
+}
+
+// A multiple edit of two computed toolpaths from the edit command: a stock increment of 0.5 in the
+// operation window raises the stock allowance of both by 0.5, nothing else of them changes, and
+// both are to compute again.
+TEST_F(EditFlow, AMultipleEditRaisesTheStockOfBothAndNothingElse) {
+    const std::string d = AcceptedZone(2, [](ZM_TOOLPATH_DETAILS& details, int n) {
+        details.comment = n ? "Walls" : "Roughing";
+        details.stock = UNIT_VALUE(0.2f + 0.1f * n);
+        details.tol = UNIT_VALUE(0.1f);
+        details.cutter.body = UNIT_VALUE(5.0f - n);
+    });
+    // Each record as the operation window stores it unchanged: some groups keep a value in a form
+    // of their own (a direction of 90 degrees as parallel to Y, a vertical lead-in's angle as 90).
+    std::vector<std::unique_ptr<ZM_TOOLPATH_DETAILS>> before;
+    env.input.Do([&before] {
+        Computed();
+        for (int i : {1, 2}) {
+            before.push_back(std::make_unique<ZM_TOOLPATH_DETAILS>(&Details(i)));
+            Main().OperationWindow().Edit(&Details(i), Main().project.get(), i);
+            Main().OperationWindow().StoreInto(*before.back());
+        }
+    });
+    env.input.Click([] { return Main().RowOfItem(Item(1)); });
+    env.input.Click([] { return Main().RowOfItem(Item(2)); }, S_CTRL);
+    env.input.Send(CMD_EDIT_EDIT);
+    env.input.Do([] {
+        ASSERT_EQ(window_manager()->Current(), Main().operationWindow.get()) << ScreenText();
+        EXPECT_EQ(Main().operationWindow->WorkingRecord().type, 2000) << "the mask";
+    });
+    TypeInto(378, "0.5");
+    ClickOn("WOP_B_OK");
+    env.input.Do([&before] {
+        for (int i : {1, 2}) {
+            SCOPED_TRACE(i);
+            const ZM_TOOLPATH_DETAILS& now = Details(i);
+            const ZM_TOOLPATH_DETAILS& was = *before[static_cast<std::size_t>(i - 1)];
+            EXPECT_FLOAT_EQ(now.stock.Float(), was.stock.Float() + 0.5f);
+            ZM_TOOLPATH_DETAILS same(&now);
+            same.stock = was.stock;
+            EXPECT_EQ(differences(same, was), "") << "nothing else changes";
+            EXPECT_NE(ScreenLine(" " + std::to_string(i) + "   ").find("C-"), std::string::npos) << ScreenText();
+        }
+    });
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
 }
 
 }  // namespace
