@@ -20,6 +20,7 @@
 #include "gui/params/inputerr.h"
 #include "gui/params/wop.h"
 #include "gui/toolkit/filebutton.h"
+#include "helpers/filefns.h"
 #include "model/partgeom.h"
 #include "model/project.h"
 #include "model/status.h"
@@ -60,12 +61,19 @@ struct EditFlow : Zonedesk {
     void ClickOn(const std::string& name) {
         env.input.Click([name] { return Named(name); });
     }
-    // The field of that number in the window on top: clicked, emptied, the text typed, Enter.
-    void TypeInto(int number, const std::string& text) {
-        env.input.Click([number] { return Numbered(number); }).Do([number] {
-            if (auto* field = dynamic_cast<UIW_STRING*>(Numbered(number))) field->DataSet("");
+    // The field `find` gives: clicked, emptied, the text typed, Enter.
+    void TypeInto(const std::function<UI_WINDOW_OBJECT*()>& find, const std::string& text) {
+        env.input.Click(find).Do([find] {
+            if (auto* field = dynamic_cast<UIW_STRING*>(find())) field->DataSet("");
         });
         env.input.Type(text).Key(K_ENTER);
+    }
+    // The same for the field of that number or that string id in the window on top.
+    void TypeInto(int number, const std::string& text) {
+        TypeInto([number] { return Numbered(number); }, text);
+    }
+    void TypeInto(const std::string& name, const std::string& text) {
+        TypeInto([name] { return Named(name); }, text);
     }
     // The row of the item at that index of the list double-clicked.
     void DoubleClickRow(int index) {
@@ -182,6 +190,78 @@ TEST_F(PartGeometryFlow, AnStlFileAddedToANewZoneIsActivatedThroughTheWorkFile) 
     Press("Cancel");
     env.input.Send(L_EXIT);
     EXPECT_EQ(Run(), 0);
+}
+
+// The dialogs of a geometry file, from the part geometry's row of a zone with one file: an added
+// file needs a name (the dialog stays), Cancel adds nothing and OK adds the file chosen; the edit
+// of a selected file shows it, Cancel keeps it and OK takes its new stock. The computed part
+// geometry takes the rows with the dialog's OK, once its change is agreed, and is to activate again.
+TEST_F(EditFlow, TheFileDialogsOfThePartGeometry) {
+    const std::string d = AcceptedZone(0);
+    const std::string first = place.write("parts/part.tvk", "surface\n");
+    const std::string second = place.write("parts/top.tvk", "surface\n");
+    const auto files = [] { return Main().partGeometryWindow->files; };
+    const auto stocks = [files] {
+        std::string shown;
+        for (ZDLIST_ITEM* r = files()->First(); r; r = files()->Next(r))
+            shown += std::string(path_part(files()->Row(r)->Entry()->SourcePath(), 3)) + " " +
+                     std::to_string(files()->Row(r)->Entry()->stock.Float()).substr(0, 3) + " ";
+        return shown;
+    };
+    env.input.Do([&first] {
+        auto file = std::make_unique<ZPGFILE>();
+        ASSERT_EQ(file->SetFromEnv(first.c_str()), 0);
+        Main().project->PartGeometry()->files.Add(std::move(file));
+        Item(0)->SetOperationState(ZOT_PG_ACTIVATE, ZIS_DONE, 0);
+        Main().Refresh();
+    });
+    ExpectRow(0, "C+");
+    DoubleClickRow(0);
+    ClickOn("BTN_FILEADD");
+    Press("OK");
+    Answer("Give the name of the file.", "OK");
+    env.input.Do([] {
+        EXPECT_EQ(window_manager()->Current(), Main().partGeometryWindow->addWindow.get()) << "still open";
+    });
+    Press("Cancel");
+    env.input.Do([stocks] { EXPECT_EQ(stocks(), "part.tvk 0.0 ") << "nothing added"; });
+    ClickOn("BTN_FILEADD");
+    ClickOn("FILE_FILENAME");
+    Choose(second);
+    TypeInto("DST_STOCK", "0.5");
+    Press("OK");
+    env.input.Do([stocks] {
+        EXPECT_EQ(stocks(), "part.tvk 0.0 top.tvk 0.5 ");
+        EXPECT_NE(ScreenLine("top.tvk").find("0.5000"), std::string::npos) << ScreenText();
+    });
+
+    env.input.Click([files] { return files()->First(); });
+    ClickOn("BTN_FILEEDIT");
+    env.input.Do([first] {
+        EXPECT_EQ(window_manager()->Current(), Main().partGeometryWindow->editWindow.get()) << ScreenText();
+        EXPECT_EQ(Named("STR_FILENAME")->text, first);
+    });
+    TypeInto("DST_STOCK", "0.7");
+    Press("Cancel");
+    env.input.Do([stocks] { EXPECT_EQ(stocks(), "part.tvk 0.0 top.tvk 0.5 ") << "cancelled"; });
+    ClickOn("BTN_FILEEDIT");
+    TypeInto("DST_STOCK", "0.7");
+    Press("OK");
+    env.input.Do([stocks] {
+        EXPECT_EQ(stocks(), "part.tvk 0.7 top.tvk 0.5 ");
+        EXPECT_EQ(Main().project->PartGeometry()->files.Files().size(), 1u) << "not before the dialog's OK";
+    });
+    Press("OK");
+    Answer("computed already", "Yes");
+    env.input.Do([] {
+        const auto& taken = Main().project->PartGeometry()->files.Files();
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_FLOAT_EQ(taken[0]->stock.Float(), 0.7f);
+        EXPECT_FLOAT_EQ(taken[1]->stock.Float(), 0.5f);
+    });
+    ExpectRow(0, "C-");
+    env.input.Send(L_EXIT);
+    EXPECT_EQ(Run({"-z", d}), 0);
 }
 
 // --- toolpaths ------------------------------------------------------------------------------------
