@@ -19,7 +19,6 @@
 #include "gui/main/wzitemlist.h"
 #include "gui/params/inputerr.h"
 #include "gui/params/wop.h"
-#include "gui/toolkit/filebutton.h"
 #include "helpers/filefns.h"
 #include "model/partgeom.h"
 #include "model/project.h"
@@ -33,7 +32,6 @@ namespace {
 using namespace zkit;
 namespace fs = std::filesystem;
 
-constexpr int kRoughing = 201;
 constexpr int kRaster = 301;  // the planar finishing of the type popup's TPTFINISH_PLANAR
 
 struct EditFlow : Zonedesk {
@@ -45,21 +43,16 @@ struct EditFlow : Zonedesk {
     static ZWZ_ITEM* Item(int index) { return Main().project->List().Get(index); }
     static ZM_TOOLPATH_DETAILS& Details(int index) { return *Item(index)->ToolpathDetails(); }
 
-    // The object of that string id in the window on top.
-    static UI_WINDOW_OBJECT* Named(const std::string& name) {
+    // The object of that string id or number in the window on top.
+    template <typename Key>
+    static UI_WINDOW_OBJECT* OnTop(const Key& key) {
         UIW_WINDOW* top = window_manager()->Current();
-        UI_WINDOW_OBJECT* object = top ? top->Get(name) : nullptr;
-        if (!object) ADD_FAILURE() << name << " is not on top\n" << ScreenText();
-        return object;
-    }
-    static UI_WINDOW_OBJECT* Numbered(int number) {
-        UIW_WINDOW* top = window_manager()->Current();
-        UI_WINDOW_OBJECT* object = top ? top->Get(number) : nullptr;
-        if (!object) ADD_FAILURE() << number << " is not on top\n" << ScreenText();
+        UI_WINDOW_OBJECT* object = top ? top->Get(key) : nullptr;
+        if (!object) ADD_FAILURE() << key << " is not on top\n" << ScreenText();
         return object;
     }
     void ClickOn(const std::string& name) {
-        env.input.Click([name] { return Named(name); });
+        env.input.Click([name] { return OnTop(name); });
     }
     // The field `find` gives: clicked, emptied, the text typed, Enter.
     void TypeInto(const std::function<UI_WINDOW_OBJECT*()>& find, const std::string& text) {
@@ -70,10 +63,10 @@ struct EditFlow : Zonedesk {
     }
     // The same for the field of that number or that string id in the window on top.
     void TypeInto(int number, const std::string& text) {
-        TypeInto([number] { return Numbered(number); }, text);
+        TypeInto([number] { return OnTop(number); }, text);
     }
     void TypeInto(const std::string& name, const std::string& text) {
-        TypeInto([name] { return Named(name); }, text);
+        TypeInto([name] { return OnTop(name); }, text);
     }
     // The row of the item at that index of the list double-clicked.
     void DoubleClickRow(int index) {
@@ -239,7 +232,7 @@ TEST_F(EditFlow, TheFileDialogsOfThePartGeometry) {
     ClickOn("BTN_FILEEDIT");
     env.input.Do([first] {
         EXPECT_EQ(window_manager()->Current(), Main().partGeometryWindow->editWindow.get()) << ScreenText();
-        EXPECT_EQ(Named("STR_FILENAME")->text, first);
+        EXPECT_EQ(OnTop("STR_FILENAME")->text, first);
     });
     TypeInto("DST_STOCK", "0.7");
     Press("Cancel");
@@ -397,7 +390,7 @@ TEST_F(EditFlow, AnEditOfAComputedToolpathShowsItsChangeLevel) {
 
     DoubleClickRow(1);
     ClickOn("ADV_PB_FEEDRATES");
-    env.input.Do([] { EXPECT_NE(Named("G_FEEDRATES"), nullptr); });
+    env.input.Do([] { EXPECT_NE(OnTop("G_FEEDRATES"), nullptr); });
     TypeInto(15, "1500");
     ClickOn("FEED_B_OK");
     ClickOn("WOP_B_OK");
