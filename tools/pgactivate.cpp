@@ -1,12 +1,14 @@
 // pgactivate: the activation of the part geometry of the work zone $TVKZONE (pgactiv.prc runs it).
 // The part base is made anew: the one the zone holds is removed, then each geometry file of the part
 // geometry goes through the converter its format's entry of the configuration section "Import" names
-// (stlimport for STL), and the file's state is written into its record of zone.inf: executing from
-// the start, then calculated, or in error when its format names no converter or the converter fails.
+// (stlimport for STL), which reads the file the user gave (else the working path), and the file's
+// state is written into its record of zone.inf: executing from the start, then calculated, or in
+// error when its format names no converter or the converter fails.
 // A complete activation clears the zone's complete-reactivation flag.
 // Exit status: 0 every file activated, 1 one of them in error, 2 the part geometry cannot be read.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,13 +37,20 @@ int convert(const ZPGFILE& file) {
     }
     if (program.find('/') == std::string::npos)
         if (auto found = tvk::installation_lookup().find("?EXE/" + program + ".exe")) program = *found;
-    std::string path = file.SourcePath();
-    if (tvk::expand_text(path, 384, true) != 0) {
-        std::fprintf(stderr, "pgactivate: %s: the path cannot be expanded\n", file.SourcePath());
-        return -1;
+    // The converter reads the file the user gave; the working path names the native file the
+    // import stands for, which a zone holds only where its copy was put there.
+    std::string path;
+    for (const char* given : {file.Name(), file.SourcePath()}) {
+        path = given;
+        if (tvk::expand_text(path, 384, true) != 0) {
+            std::fprintf(stderr, "pgactivate: %s: the path cannot be expanded\n", given);
+            return -1;
+        }
+        // A path of the record without a folder is the zone's own file.
+        if (!path.empty() && path[0] != '/') path = zone_path(std::getenv("TVKZONE"), path.c_str());
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) break;
     }
-    // A path of the record without a folder is the zone's own file.
-    if (!path.empty() && path[0] != '/') path = zone_path(std::getenv("TVKZONE"), path.c_str());
     return tvk::run_and_wait({program, path});
 }
 

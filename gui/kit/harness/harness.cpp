@@ -66,6 +66,14 @@ ScriptedInput& ScriptedInput::Click(UI_WINDOW_OBJECT& object, int modifiers) {
     return *this;
 }
 
+ScriptedInput& ScriptedInput::Click(std::function<UI_WINDOW_OBJECT*()> find, int modifiers) {
+    steps_.push_back([find = std::move(find), modifiers](UI_EVENT_MANAGER& manager, std::int64_t) {
+        if (UI_WINDOW_OBJECT* target = find()) put_click(manager, target, target->region.left, target->region.top, modifiers);
+        return true;
+    });
+    return *this;
+}
+
 ScriptedInput& ScriptedInput::ClickAt(int column, int line, int modifiers) {
     steps_.push_back([column, line, modifiers](UI_EVENT_MANAGER& manager, std::int64_t) {
         const UI_MOUSE_TARGET at = aim_mouse(manager, column, line);

@@ -36,6 +36,9 @@ public:
     // Left button down and up on an object (targeted E_MOUSE), then the system message SM_LBUTTONUP.
     // `modifiers` are key modifiers (S_CTRL, S_SHIFT).
     ScriptedInput& Click(UI_WINDOW_OBJECT& object, int modifiers = 0);
+    // The same on the object `find` gives when the step runs, for objects made while the script
+    // plays; nothing is clicked when it gives none.
+    ScriptedInput& Click(std::function<UI_WINDOW_OBJECT*()> find, int modifiers = 0);
     // The same at a cell of the screen, aimed as the terminal aims a click: the window under the
     // cell is made current first (when it is not) and the object there gets the click; nothing
     // outside every window.

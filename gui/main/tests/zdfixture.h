@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "gui/kit/harness/harness.h"
 #include "gui/kit/paint.h"
 #include "gui/kit/window_manager.h"
+#include "gui/main/mainwin.h"
 #include "gui/main/wintro.h"
+#include "gui/main/worklist.h"
+#include "gui/toolkit/dso.h"
 #include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
@@ -21,6 +25,7 @@
 #include "model/tpparams.h"
 #include "model/zwzitem.h"
 #include "testkit/install.h"
+#include "testkit/procs.h"
 #include "testkit/testkit.h"
 
 struct Zonedesk : testing::Test {
@@ -118,6 +123,61 @@ struct Zonedesk : testing::Test {
         return stl + "endsolid block\n";
     }
     static bool Shows(const std::string& text) { return ScreenText().find(text) != std::string::npos; }
+    // The first line of the screen that holds the text; empty when none does.
+    static std::string ScreenLine(const std::string& text) {
+        const std::string screen = ScreenText();
+        const std::size_t at = screen.find(text);
+        if (at == std::string::npos) return "";
+        const std::size_t begin = screen.rfind('\n', at) + 1;  // 0 on the first line
+        return screen.substr(begin, screen.find('\n', at) - begin);
+    }
+
+    // The button of that text in the window on top pressed, after checking what it is.
+    void Press(const std::string& label, const std::function<void(zkit::UIW_WINDOW&)>& check = {}) {
+        env.input.Do([label, check] {
+            zkit::UIW_WINDOW* top = zkit::window_manager()->Current();
+            ASSERT_NE(top, nullptr);
+            if (check) check(*top);
+            zkit::UI_WINDOW_OBJECT* button = top->Find([&](const zkit::UI_WINDOW_OBJECT& o) {
+                return o.Inherits(zkit::ID_BUTTON) && !o.Inherits(zkit::ID_SYSTEM_BUTTON) && o.text == label;
+            });
+            ASSERT_NE(button, nullptr) << label << "\n" << ScreenText();
+            static_cast<zkit::UIW_BUTTON*>(button)->Select();
+        });
+    }
+    // The button of that number in the window on top pressed.
+    void Press(int number) {
+        env.input.Do([number] {
+            zkit::UIW_WINDOW* top = zkit::window_manager()->Current();
+            ASSERT_NE(top, nullptr);
+            auto* button = dynamic_cast<zkit::UIW_BUTTON*>(GetChildByNumber(top, number));
+            ASSERT_NE(button, nullptr) << number << "\n" << ScreenText();
+            button->Select();
+        });
+    }
+    // The operations to do run through the work list: the main window's execute command, the
+    // list's run, the wait for the run's end, then the main window's tick that reads the states back.
+    void RunTheWorkList() {
+        env.input.Do([] { main_window()->Event(zkit::UI_EVENT(CMD_WZ_EXEC)); });
+        Press(WL_EXECUTE);
+        env.input.Do([] {
+            const int pid = main_window()->runProcessId;
+            ASSERT_GT(pid, 0) << ScreenText();
+            EXPECT_TRUE(testkit::wait_for_process_work([pid] { return testkit::process_ended(pid); }, 120));
+        });
+        env.input.Advance(kMainTimerMs);
+    }
+    // The chooser's path typed, then its OK.
+    void Choose(const std::string& path) {
+        env.input.Do([path] {
+            MAIN_WINDOW* main = main_window();
+            ASSERT_NE(main, nullptr);
+            ASSERT_NE(main->chooser, nullptr);
+            ASSERT_TRUE(zkit::window_manager()->Holds(&main->chooser->Chooser()));
+            main->chooser->Chooser().Selection().Information(zkit::I_SET_TEXT, const_cast<char*>(path.c_str()));
+        });
+        Press("OK");
+    }
 
     testkit::ScopedEnv tvkzone{"TVKZONE", nullptr};
     testkit::ScopedEnv useHelp{"TVKUSEHELP", nullptr};
@@ -129,4 +189,11 @@ struct Zonedesk : testing::Test {
     testkit::FreshState fresh;
     zkit::harness::KitTestEnv<> env{zkit::UI_NULL_DISPLAY::Mode::Text};
     std::string consoleLog;  // where the program pointed its console
+};
+
+// What the local runs of computations take from the build: hostrun along TVKBIN, the command
+// processor along PATH.
+struct BuildToolsOnPath {
+    testkit::ScopedEnv bin{"TVKBIN", (testkit::binary_dir() + "/tools").c_str()};
+    testkit::ScopedEnv path{"PATH", (testkit::binary_dir() + "/tools:" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()};
 };

@@ -78,16 +78,6 @@ struct ZonedeskRun : Zonedesk {
         return states;
     }
 
-    // The button of the dialog on top, pressed.
-    void Press(int number) {
-        env.input.Do([number] {
-            UIW_WINDOW* top = window_manager()->Current();
-            ASSERT_NE(top, nullptr);
-            auto* button = dynamic_cast<UIW_BUTTON*>(GetChildByNumber(top, number));
-            ASSERT_NE(button, nullptr) << number;
-            button->Select();
-        });
-    }
     // The message box on top, answered with the button of that label.
     void Answer(const std::string& label) {
         env.input.Do([this, label] {
@@ -105,9 +95,7 @@ struct ZonedeskRun : Zonedesk {
 
     void UseStandIn(const char* name) { SetConfig("INTERPRETER", testkit::binary_dir() + "/model/" + name); }
 
-    // hostrun along EXE, the command processor along PATH.
-    testkit::ScopedEnv bin{"TVKBIN", (testkit::binary_dir() + "/tools").c_str()};
-    testkit::ScopedEnv path{"PATH", (testkit::binary_dir() + "/tools:" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()};
+    BuildToolsOnPath tools;
     std::vector<std::string> said;  // the texts of the boxes answered
 };
 
@@ -239,27 +227,16 @@ TEST_F(ZonedeskRun, AFailureSeenByATickIsOfferedAgainAndTheStopEndsALongRun) {
 // tick reads back says "C+".
 TEST_F(ZonedeskRun, ThePartGeometryIsActivatedThroughTheWorkFile) {
     const std::string dir = start.file("job") + "/";
-    int pid = 0;
-    env.input.Do([&] { OpenZone(dir, true); })
-        .Do([] { main_window()->Event(UI_EVENT(CMD_WZ_EXEC)); });
-    Press(WL_EXECUTE);
+    env.input.Do([&] { OpenZone(dir, true); });
+    RunTheWorkList();
     env.input.Do([&] {
-        pid = main_window()->runProcessId;
-        ASSERT_GT(pid, 0);
-        EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(pid); }));
+        const ZWZ_ITEM* pg = main_window()->project->List().First(ZWZ_PART_GEOMETRY);
+        ASSERT_NE(pg, nullptr);
+        EXPECT_EQ(DTUI_WZITEM::StateCode(ZOT_PG_ACTIVATE, pg->OperationFlags(ZOT_PG_ACTIVATE)), "C+") << ScreenText();
+        EXPECT_NE(ScreenLine("Part geometry").find("C+"), std::string::npos) << ScreenText();
+        for (const char* name : {"base.dim", "base.res", "basepart.bas", "basevisu.bas"})
+            EXPECT_TRUE(fs::exists(dir + name)) << name;
     })
-        .Advance(kMainTimerMs)
-        .Do([&] {
-            const ZWZ_ITEM* pg = main_window()->project->List().First(ZWZ_PART_GEOMETRY);
-            ASSERT_NE(pg, nullptr);
-            EXPECT_EQ(DTUI_WZITEM::StateCode(ZOT_PG_ACTIVATE, pg->OperationFlags(ZOT_PG_ACTIVATE)), "C+") << ScreenText();
-            const std::string screen = ScreenText();
-            const std::size_t row = screen.find("Part geometry");
-            ASSERT_NE(row, std::string::npos) << screen;
-            EXPECT_NE(screen.substr(row, screen.find('\n', row) - row).find("C+"), std::string::npos) << screen;
-            for (const char* name : {"base.dim", "base.res", "basepart.bas", "basevisu.bas"})
-                EXPECT_TRUE(fs::exists(dir + name)) << name;
-        })
         .Send(L_EXIT);
     EXPECT_EQ(Run(), 0);
 }
@@ -293,43 +270,34 @@ TEST_F(ZonedeskRun, ThePostProcessingButtonPostsTheToolpathThroughTheWorkFile) {
         main->RowOfItem(project.List().First(ZWZ_TOOLPATH))->SetState(1);
         main->Event(UI_EVENT(CMD_PP_BUTTON));
     });
+    env.input.Do([&] { EXPECT_TRUE(Shows("P-")) << ScreenText(); });
+    RunTheWorkList();
     env.input.Do([&] {
-        EXPECT_TRUE(Shows("P-")) << ScreenText();
-        main_window()->Event(UI_EVENT(CMD_WZ_EXEC));
+        EXPECT_TRUE(Shows("P+")) << ScreenText();
+        EXPECT_TRUE(fs::exists(dir + "nc/outil1.iso"));
+        char text[256] = "";
+        zone_set_dir(dir.c_str());
+        EXPECT_GT(zone_toolpath_record_read(1, 0, 36, text, sizeof text), 0);
+        zone_reset_dir();
+        EXPECT_STREQ(text, "nc/outil1.iso");
+        // Both toolpaths, composite by the setting; one cutter number with two cutters.
+        MAIN_WINDOW* main = main_window();
+        ZPROJECT& project = *main->project;
+        testkit::write_file(dir + "outil2.res", "5.0 1 0 0\n70 0 50 -1001\n80 5 3 -1003\n");
+        ZWZ_ITEM* second = project.List().Last(ZWZ_TOOLPATH);
+        second->ToolpathDetails()->cutter.body = 3.0f;
+        for (ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH)) {
+            item->ToolpathDetails()->cppnum = 3;
+            main->RowOfItem(item)->SetState(1);
+        }
+        main->runPpWindow = [main](PPCOMP_INFO& record, int composite) {
+            EXPECT_EQ(composite, 1);
+            record.SetName("both");
+            record.SetPpEntry(main->project->PpList().First());
+            return 1;
+        };
+        main->Event(UI_EVENT(CMD_PP_BUTTON));
     });
-    Press(WL_EXECUTE);
-    env.input.Do([&] {
-        const int pid = main_window()->runProcessId;
-        ASSERT_GT(pid, 0);
-        EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(pid); }, 120));
-    })
-        .Advance(kMainTimerMs)
-        .Do([&] {
-            EXPECT_TRUE(Shows("P+")) << ScreenText();
-            EXPECT_TRUE(fs::exists(dir + "nc/outil1.iso"));
-            char text[256] = "";
-            zone_set_dir(dir.c_str());
-            EXPECT_GT(zone_toolpath_record_read(1, 0, 36, text, sizeof text), 0);
-            zone_reset_dir();
-            EXPECT_STREQ(text, "nc/outil1.iso");
-            // Both toolpaths, composite by the setting; one cutter number with two cutters.
-            MAIN_WINDOW* main = main_window();
-            ZPROJECT& project = *main->project;
-            testkit::write_file(dir + "outil2.res", "5.0 1 0 0\n70 0 50 -1001\n80 5 3 -1003\n");
-            ZWZ_ITEM* second = project.List().Last(ZWZ_TOOLPATH);
-            second->ToolpathDetails()->cutter.body = 3.0f;
-            for (ZWZ_ITEM* item = project.List().First(ZWZ_TOOLPATH); item; item = item->Next(ZWZ_TOOLPATH)) {
-                item->ToolpathDetails()->cppnum = 3;
-                main->RowOfItem(item)->SetState(1);
-            }
-            main->runPpWindow = [main](PPCOMP_INFO& record, int composite) {
-                EXPECT_EQ(composite, 1);
-                record.SetName("both");
-                record.SetPpEntry(main->project->PpList().First());
-                return 1;
-            };
-            main->Event(UI_EVENT(CMD_PP_BUTTON));
-        });
     Answer("Yes");
     env.input.Do([&] {
         MAIN_WINDOW* main = main_window();
@@ -345,22 +313,15 @@ TEST_F(ZonedeskRun, ThePostProcessingButtonPostsTheToolpathThroughTheWorkFile) {
         const ZWZ_ITEM* composite = main_window()->project->List().Last();
         ASSERT_EQ(composite->Type(), ZWZ_PP_COMPOSITE);
         EXPECT_STREQ(composite->PpCompInfo()->ToolpathList(), "1 2 ");
-        main_window()->Event(UI_EVENT(CMD_WZ_EXEC));
     });
-    Press(WL_EXECUTE);
+    RunTheWorkList();
     env.input.Do([&] {
-        const int pid = main_window()->runProcessId;
-        ASSERT_GT(pid, 0) << ScreenText();
-        EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(pid); }, 120));
+        const std::string posted = testkit::read_file(dir + "nc/both.iso");
+        const std::size_t first = posted.find("(TOOLPATH 1)"), second = posted.find("(TOOLPATH 2)");
+        ASSERT_NE(first, std::string::npos) << posted;
+        ASSERT_NE(second, std::string::npos) << posted;
+        EXPECT_LT(first, second) << "in the list's order";
     })
-        .Advance(kMainTimerMs)
-        .Do([&] {
-            const std::string posted = testkit::read_file(dir + "nc/both.iso");
-            const std::size_t first = posted.find("(TOOLPATH 1)"), second = posted.find("(TOOLPATH 2)");
-            ASSERT_NE(first, std::string::npos) << posted;
-            ASSERT_NE(second, std::string::npos) << posted;
-            EXPECT_LT(first, second) << "in the list's order";
-        })
         .Send(L_EXIT);
     SetConfig("POSTPROCESS BUTTON", "composite");
     EXPECT_EQ(Run(), 0);
