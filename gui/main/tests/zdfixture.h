@@ -13,7 +13,9 @@
 #include "gui/kit/harness/harness.h"
 #include "gui/kit/paint.h"
 #include "gui/kit/window_manager.h"
+#include "gui/main/mainwin.h"
 #include "gui/main/wintro.h"
+#include "gui/toolkit/dso.h"
 #include "helpers/strtable.h"
 #include "model/cfgdbase.h"
 #include "model/project.h"
@@ -118,6 +120,32 @@ struct Zonedesk : testing::Test {
         return stl + "endsolid block\n";
     }
     static bool Shows(const std::string& text) { return ScreenText().find(text) != std::string::npos; }
+
+    // The button of that text in the window on top pressed, after checking what it is.
+    void Press(const std::string& label, const std::function<void(zkit::UIW_WINDOW&)>& check = {}) {
+        env.input.Do([label, check] {
+            using namespace zkit;
+            UIW_WINDOW* top = window_manager()->Current();
+            ASSERT_NE(top, nullptr);
+            if (check) check(*top);
+            UI_WINDOW_OBJECT* button = top->Find([&](const UI_WINDOW_OBJECT& o) {
+                return o.Inherits(ID_BUTTON) && !o.Inherits(ID_SYSTEM_BUTTON) && o.text == label;
+            });
+            ASSERT_NE(button, nullptr) << label << "\n" << ScreenText();
+            static_cast<UIW_BUTTON*>(button)->Select();
+        });
+    }
+    // The chooser's path typed, then its OK.
+    void Choose(const std::string& path) {
+        env.input.Do([path] {
+            MAIN_WINDOW* main = main_window();
+            ASSERT_NE(main, nullptr);
+            ASSERT_NE(main->chooser, nullptr);
+            ASSERT_TRUE(zkit::window_manager()->Holds(&main->chooser->Chooser()));
+            main->chooser->Chooser().Selection().Information(zkit::I_SET_TEXT, const_cast<char*>(path.c_str()));
+        });
+        Press("OK");
+    }
 
     testkit::ScopedEnv tvkzone{"TVKZONE", nullptr};
     testkit::ScopedEnv useHelp{"TVKUSEHELP", nullptr};

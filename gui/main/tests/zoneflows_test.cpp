@@ -37,28 +37,6 @@ struct ZoneFlow : Zonedesk {
     // Every step of the script was played: the program did not end before its last.
     void TearDown() override { EXPECT_EQ(env.input.Pending(), 0); }
 
-    // The button of that text in the window on top pressed, after checking what it is.
-    void Press(const std::string& label, const std::function<void(UIW_WINDOW&)>& check = {}) {
-        env.input.Do([label, check, this] {
-            UIW_WINDOW* top = window_manager()->Current();
-            ASSERT_NE(top, nullptr);
-            if (check) check(*top);
-            UI_WINDOW_OBJECT* button = top->Find([&](const UI_WINDOW_OBJECT& o) {
-                return o.Inherits(ID_BUTTON) && !o.Inherits(ID_SYSTEM_BUTTON) && o.text == label;
-            });
-            ASSERT_NE(button, nullptr) << label << "\n" << ScreenText();
-            static_cast<UIW_BUTTON*>(button)->Select();
-        });
-    }
-    // The chooser's path typed, then its OK.
-    void Choose(const std::string& path) {
-        env.input.Do([path] {
-            ASSERT_NE(Main().chooser, nullptr);
-            ASSERT_TRUE(window_manager()->Holds(&Main().chooser->Chooser()));
-            Main().chooser->Chooser().Selection().Information(I_SET_TEXT, const_cast<char*>(path.c_str()));
-        });
-        Press("OK");
-    }
     // The work zone of the model, made in a directory of the test's own and closed again.
     // shape gives each toolpath (numbered from 1) its fields; with subToolpath the first
     // toolpath has a sub-toolpath.
