@@ -9,6 +9,7 @@
 #include "gui/main/mainwin.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,7 +21,6 @@
 #include "gui/toolkit/dso.h"
 #include "helpers/filefns.h"
 #include "helpers/menutools.h"
-#include "helpers/strfns.h"
 #include "model/partgeom.h"
 #include "model/project.h"
 #include "model/rdmdata.h"
@@ -120,6 +120,15 @@ void delete_series_files(const std::string& directory) {
         // The entry itself, in the directory: a link goes, never what it names.
         fs::remove(fs::path(directory) / name, kind);
     }
+}
+
+// The text taken into the record: false, after saying so, for one longer than the record holds
+// (the record keeps its own).
+bool take_text(MAIN_WINDOW& main, SERIES_ATTRIBUTES& attributes, const char* text) {
+    if (series_set_text(attributes, text) == 0) return true;
+    DTUI_ErrorBox(&main, DTUI_WINDOW::GroupText("WIN_SEQ_ATTRIBUTES", "ERR_SEQTEXTTOOLONG"),
+                  static_cast<int>(std::strlen(text)), static_cast<int>(SERIES_ATTRIBUTES::kTextMax));
+    return false;
 }
 
 }  // namespace
@@ -229,7 +238,8 @@ void MAIN_WINDOW::ImportSeriesFromDir(const std::string& chosen) {
         const RecordsOf records(d);
         PROJECT_TEXT text;
         text.Read();
-        str_copy_clear(attributes.text, text.Text(), sizeof attributes.text);
+        // A text the record cannot hold is not carried: the project keeps its own.
+        if (!take_text(*this, attributes, text.Text())) attributes.textFlag = 0;
         float gap = 0.0f;
         tvk::read_gap(gap);
         attributes.gap = gap;
@@ -406,7 +416,7 @@ void MAIN_WINDOW::ExportSeriesToDir(int replace, const std::string& chosen) {
 
     // The open project's attributes, its user data as a copy that the question cannot change.
     SERIES_ATTRIBUTES attributes;
-    str_copy_clear(attributes.text, project->Details().Text(), sizeof attributes.text);
+    if (!take_text(*this, attributes, project->Details().Text())) attributes.textFlag = 0;
     if (const ZPARTGM* geometry = project->PartGeometry()) attributes.gap = geometry->gap;
     attributes.scale = project->Config().PartScale();
     ZUSER_DATA userData(&project->Details().UserData());
@@ -450,7 +460,7 @@ void MAIN_WINDOW::SeriesAttributes() {
     }
     ZPARTGM* geometry = project->PartGeometry();
     SERIES_ATTRIBUTES attributes;
-    str_copy_clear(attributes.text, project->Details().Text(), sizeof attributes.text);
+    const bool textTaken = take_text(*this, attributes, project->Details().Text());
     if (geometry) attributes.gap = geometry->gap;
     attributes.scale = project->Config().PartScale();
     attributes.userData = &project->Details().UserData();
@@ -458,7 +468,8 @@ void MAIN_WINDOW::SeriesAttributes() {
     SEQ_ATTRIBUTES_WINDOW dialog(attributes, "WIN_SEQ_ATTRIBUTES");
     if (dialog.DoModal() != 1) return;
     dialog.Get(attributes);
-    project->Details().SetText(attributes.text);
+    // A text too long for the dialog stays unless one was typed in its place.
+    if (textTaken || attributes.text[0]) project->Details().SetText(attributes.text);
     bool changed = false;
     if (geometry && geometry->gap.Value() != attributes.gap.Value()) {
         geometry->gap = attributes.gap;

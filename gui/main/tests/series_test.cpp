@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "gui/main/mainwin.h"
+#include "gui/main/seqdialog.h"
+#include "gui/main/statbar.h"
 #include "gui/main/tests/mainfixture.h"
 #include "gui/main/waitwin.h"
 #include "gui/toolkit/dso.h"
+#include "gui/toolkit/dtfields.h"
+#include "gui/toolkit/znctools.h"
 #include "helpers/menutools.h"
 #include "helpers/userdata.h"
 #include "model/partgeom.h"
@@ -377,6 +381,47 @@ TEST_F(Series, AnOpenSeriesKeepsNoStates) {
     ASSERT_EQ(main->project->Mode(), ZPROJECT_SERIES);
     EXPECT_EQ(List().Count(), 4);
     EXPECT_EQ(main->AnyItemHas(kAnyState), 0);
+}
+
+TEST_F(Series, TheAttributesOfTheOpenSeriesAreEditedAndSavedWithIt) {
+    testkit::ScopedEnv gap("TVK_USE_GAP", "on");
+    testkit::ScopedEnv scale("TVK_CAN_SCALE", "on");
+    const std::string d = root.file("fresh") + "/";
+    main->NewSeriesInDir(d);
+    ASSERT_EQ(main->project->Mode(), ZPROJECT_SERIES) << reports.last_error();
+    env.windows.Add(main.get());
+
+    // A text longer than the dialog holds is said, and kept unless another is typed.
+    const std::string longText(SERIES_ATTRIBUTES::kTextMax + 10, 'x');
+    ASSERT_EQ(main->project->Details().SetText(longText.c_str()), 0);
+    Answer({"OK", "OK"});
+    main->SeriesAttributes();
+    EXPECT_TRUE(Said("holds 210 characters")) << (said.empty() ? "" : said.front());
+    EXPECT_EQ(main->project->Details().Text(), longText);
+
+    // The long text is said again; then another is typed.
+    Answer({"OK"});
+    env.input.Do([] {
+        auto* dialog = dynamic_cast<SEQ_ATTRIBUTES_WINDOW*>(zkit::window_manager()->Current());
+        ASSERT_NE(dialog, nullptr);
+        SetFieldText(dialog->textField, "Finishing");
+        dialog->gapField->SetValue(0.75);
+        dialog->scaleField->SetValue(1.5);
+    });
+    Answer({"OK"});
+    main->SeriesAttributes();
+    EXPECT_STREQ(main->project->Details().Text(), "Finishing");
+    EXPECT_FLOAT_EQ(main->project->PartGeometry()->gap.Float(), 0.75f);
+    EXPECT_FLOAT_EQ(main->project->Config().PartScale(), 1.5f);
+    ASSERT_NE(main->statusBar, nullptr);
+    EXPECT_FLOAT_EQ(main->statusBar->Scale(), 1.5f);
+
+    main->SaveSeries();
+    const OnDisk s = read_series(d);
+    EXPECT_EQ(s.text, "Finishing");
+    EXPECT_EQ(s.txt, "Series\nFinishing");
+    EXPECT_FLOAT_EQ(s.gap, 0.75f);
+    EXPECT_FLOAT_EQ(s.scale, 1.5f);
 }
 
 TEST_F(Series, ARefusedDirectoryOrAWorkZoneChangesNothing) {
