@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -173,6 +174,15 @@ TEST_F(SeriesDialogs, ATextLongerThanTheRecordHoldsIsRefusedNotCut) {
     w.Get(a);
     EXPECT_TRUE(Said("holds 201 characters; a series keeps at most 200")) << (said.empty() ? "" : said[0]);
     EXPECT_EQ(a.text, full) << "the record keeps its own";
+
+    // A record whose text has no end in its room is not read past it, nor shown cut.
+    said.clear();
+    SERIES_ATTRIBUTES unended;
+    std::memset(unended.text, 'u', sizeof unended.text);
+    Answer({"OK"});
+    const SEQ_ATTRIBUTES_WINDOW refused(unended);
+    EXPECT_TRUE(Said("holds 201 characters")) << (said.empty() ? "" : said[0]);
+    EXPECT_EQ(refused.textField->text, "");
 }
 
 TEST_F(SeriesDialogs, TheQuestionIsTheDialogWithYesAndNoAndTheTextShownOnly) {
