@@ -52,6 +52,7 @@ constexpr const char* kSeriesTextFile = "workzone.txt";
 // A replace keeps the series' text and zone files; the lock file of a program that works on it stays too.
 constexpr const char* kKeptByReplace[] = {".txt", "zone."};
 constexpr const char* kLockFileName = "zonedesk.lck";
+constexpr const char* kZoneFile = "zone.inf";
 
 // What the items of an imported series carry as their import mark.
 const int kImportMark = 1;
@@ -430,6 +431,12 @@ void MAIN_WINDOW::ExportSeriesToDir(int replace, const std::string& chosen) {
     {
         const RecordsOf records(d);
         pasteList->Save(d.c_str(), 1);
+        // A series is opened through its zone description, which its items need not write: a new
+        // one gets the scale it has without one.
+        if (!attributes.scaleFlag && file_missing_or_dir(zone_path(d.c_str(), kZoneFile).c_str())) {
+            int rec = -1;
+            zone_ec_set(rec, 1.0f);
+        }
         if (attributes.textFlag) {
             PROJECT_TEXT text;
             if (text.Set(attributes.text) == 0) text.Write();

@@ -172,23 +172,21 @@ TEST_F(Series, ExportToANewSeriesWritesTheItemsAndTheAttributesOfYes) {
         EXPECT_EQ(s.txt, c.txt);
         EXPECT_EQ(s.text, c.text);
         EXPECT_FLOAT_EQ(s.gap, c.gap);
-        EXPECT_EQ(s.scaleRecord > 0, c.carried == 1);
-        if (c.carried) {
-            EXPECT_FLOAT_EQ(s.scale, 2.0f);
-        }
+        // A scale not carried is the one a series has without it.
+        EXPECT_FLOAT_EQ(s.scaleRecord > 0 ? s.scale : 1.0f, c.carried ? 2.0f : 1.0f);
         EXPECT_EQ(s.userData, c.carried ? main->project->Details().UserData().Count() : 0);
         EXPECT_EQ(Cwd(), before) << "back in the directory of before";
         EXPECT_EQ(main->pasteList->Count(), 0);
+        // The series opens as one, its toolpaths without states.
+        ZPROJECT series;
+        ASSERT_EQ(series.Open(nullptr, nullptr, d.c_str(), ZPROJECT_SERIES), 0) << reports.last_error();
+        ASSERT_EQ(series.List().Count(), 2);
+        EXPECT_EQ(series.List().First()->ToolpathDetails()->comment, "A");
+        EXPECT_EQ(series.List().First()->OperationFlags(ZOT_TP_CALC) & kAnyState, 0);
     }
     // The zone itself is untouched: its toolpath keeps its state and its number.
     EXPECT_EQ(Item(1)->OperationFlags(ZOT_TP_CALC), ZIS_DONE);
     EXPECT_EQ(Numbers(), "1 2 3 ");
-    // The series opens as one, its toolpaths without states.
-    ZPROJECT series;
-    ASSERT_EQ(series.Open(nullptr, nullptr, root.file("new_Yes/").c_str(), ZPROJECT_SERIES), 0) << reports.last_error();
-    ASSERT_EQ(series.List().Count(), 2);
-    EXPECT_EQ(series.List().First()->ToolpathDetails()->comment, "A");
-    EXPECT_EQ(series.List().First()->OperationFlags(ZOT_TP_CALC) & kAnyState, 0);
 }
 
 TEST_F(Series, ExportAddsToASeriesAndReplaceKeepsOnlyItsTextAndZoneFiles) {
