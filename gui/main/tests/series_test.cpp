@@ -307,15 +307,18 @@ TEST_F(Series, ImportingAWorkZoneDropsItsPartGeometryAndAddsTheStartsItsToolpath
     EXPECT_EQ(part->InSync(), 0);
     EXPECT_EQ(part->OperationFlags(ZOT_PG_ACTIVATE), ZIS_TODO);
     ASSERT_EQ(main->pasteList->Count(), 3) << "the stock start and two toolpaths, no part geometry";
+    std::string shown;
     for (const ZWZ_ITEM* i = main->pasteList->First(); i; i = i->Next()) {
         EXPECT_NE(i->ImportMark(), nullptr);
         if (i->IsToolpath()) {
+            shown += std::string(i->ToolpathDetails()->Text()) + " ";
             EXPECT_EQ(i->OperationFlags(ZOT_TP_CALC), ZIS_INVALID);
             EXPECT_EQ(i->ToolpathDetails()->FileNumber(), 0);
         } else {
             EXPECT_EQ(i->OperationFlags(ZOT_STK_INIT), ZIS_TODO);
         }
     }
+    EXPECT_EQ(shown, "A B ") << "the comments evaluated for the rows";
 
     // The drop at the end: one stock start, the one the zone had; the rest-material start added;
     // the toolpaths numbered after the zone's own and edited together next.
