@@ -464,6 +464,12 @@ public:
     void ExportSeries(int replace);
     void ExportSeriesToDir(int replace, const std::string& chosen);
     void SeriesAttributes();
+    // In an open series no operation carries a state: every state cleared and model edits
+    // disabled, then repainted. Nothing in a work zone.
+    void ClearSeriesStates();
+    // After a series was dropped into the list: one part geometry, one start of the rest material
+    // and one of the stock (the last of a second one goes), and the starts the toolpaths need.
+    void CheckSingletonItems();
 
     // --- state -----------------------------------------------------------------------------------
     // Paste (mainwin_clipboard.cpp): the items moved or copied, the pending kind (0 none, 1 copy,

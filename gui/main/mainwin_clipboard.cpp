@@ -184,9 +184,12 @@ void MAIN_WINDOW::PasteItems(DTUI_WZITEM* row) {
 
     if (pasteKind == 2) {
         HideWaitMessage();
+        CheckSingletonItems();
         if (project->Mode() == ZPROJECT_WORKZONE) {
             multiEditPending = 1;
             if (UI_EVENT_MANAGER* events = event_manager()) events->Put(UI_EVENT(CMD_EDIT_EDIT), Q_END);
+        } else {
+            ClearSeriesStates();
         }
     } else {
         SaveEdits();
@@ -300,6 +303,7 @@ void MAIN_WINDOW::DeleteItems() {
         }
         r = next;
     }
+    ClearSeriesStates();
     Event(UI_EVENT(CMD_UPDATE_TITLE));
     SaveEdits();
 }

@@ -167,6 +167,7 @@ void MAIN_WINDOW::TVKSubtract(DTUI_WZITEM* row, const COLCHK_SETTINGS& s) {
         delete project->List().Remove(sub);
         ShowRow(row);
     }
+    ClearSeriesStates();
     Refresh();
     if (project->Config().DirectUpdate()) SaveWorkzone();
 }

@@ -304,6 +304,7 @@ void MAIN_WINDOW::EditItem(DTUI_WZITEM* row) {
         item->SetOperationState(ZOT_TP_COLCHK, ZIS_INVALID, 0);
         recheck = item;
     }
+    ClearSeriesStates();
     Refresh();
     if (recheck && AskYesNo("ERR_INVALID_COLCHECK", "QN_INVALID_COLCHECK", 0) == ZMB_YES) {
         if (DTUI_WZITEM* again = RowOfItem(recheck)) {
@@ -378,6 +379,7 @@ void MAIN_WINDOW::ObjTpChanged(ZWZ_ITEM* item, int level) {
                 if (item->OperationEnabled(op)) item->SetOperationState(op, ZIS_INVALID, 0);
         }
     }
+    ClearSeriesStates();
     if (changed) {
         Refresh();
         if (project->Config().DirectUpdate()) SaveWorkzone();
@@ -465,5 +467,6 @@ void MAIN_WINDOW::LockToolpaths(int, int lock) {
             item->SetOperationState(ZOT_TP_CALC, ZIS_TODO, 0);
         }
     }
+    ClearSeriesStates();
     Refresh();
 }

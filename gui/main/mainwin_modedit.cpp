@@ -230,6 +230,7 @@ void MAIN_WINDOW::PostProcess(int composite, DTUI_WZITEM* row) {
         }
     }
     CheckCutterNumbers();
+    ClearSeriesStates();
     Refresh();
     if (project->Config().DirectUpdate()) SaveWorkzone();
 }
@@ -331,6 +332,7 @@ void MAIN_WINDOW::Recalculate() {
             wz_data_touch(wz_operation_recalc_source(op), item);
         }
     }
+    ClearSeriesStates();
     Refresh();
     if (project->Config().DirectUpdate()) SaveWorkzone();
 }

@@ -105,6 +105,7 @@ void MAIN_WINDOW::AddRestUpdate() {
     }
     EnsureRestInit();
     Refresh();
+    ClearSeriesStates();
     SaveWhenDirect();
 }
 
@@ -141,6 +142,7 @@ void MAIN_WINDOW::AddStockUpdate() {
         item->ToolpathDetails()->more_option1 = 1;
     }
     Refresh();
+    ClearSeriesStates();
     SaveWhenDirect();
 }
 
@@ -177,6 +179,7 @@ void MAIN_WINDOW::AddRestInit(DTUI_WZITEM* row) {
     wz_data_touch(WDS_REST_MATERIAL_INIT_PARAMS, item);
     item->SetOperationState(ZOT_RST_INIT, ZIS_TODO, 0);
     InsertInitItem(item);
+    ClearSeriesStates();
 }
 
 void MAIN_WINDOW::AddRestReset(DTUI_WZITEM* row) { AddRestItem(row, ZWZ_RST_RESET); }
@@ -195,6 +198,7 @@ void MAIN_WINDOW::AddRestItem(DTUI_WZITEM* row, int type) {
         changed = true;
     }
     EnsureRestInit();
+    ClearSeriesStates();
     if (changed) SaveWhenDirect();
 }
 
@@ -229,6 +233,7 @@ void MAIN_WINDOW::AddRestLimit(DTUI_WZITEM* row) {
     item->SetInSync(0);
     item->SetOperationState(ZOT_RST_LIMIT, ZIS_TODO, 0);
     Refresh();
+    ClearSeriesStates();
     SaveWhenDirect();
 }
 
@@ -269,5 +274,6 @@ void MAIN_WINDOW::AddStockInit(DTUI_WZITEM* row) {
     item->SetInSync(0);
     item->SetOperationState(ZOT_STK_INIT, ZIS_TODO, 0);
     Refresh();
+    ClearSeriesStates();
     SaveWhenDirect();
 }

@@ -206,7 +206,8 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
     ZWZ_ITEM item(nullptr, ZWZ_TOOLPATH, 0);
     DTUI_WZITEM row(&item);
     main.pasteKind = 1;  // so that the Escape's cancel has something to cancel
-    // The work-zone lifecycle (11001 to 11009, 11011, 11012, 11092) is built: its own tests hold it.
+    // The work-zone lifecycle (11001 to 11009, 11011, 11012, 11092) and the series (11062 to 11075)
+    // are built: their own tests hold them.
     const struct {
         int code;
         const char* method;
@@ -227,12 +228,7 @@ TEST_F(MainWindow, EveryCodeReachesItsMethod) {
         {11047, ""},                       {11048, ""},                       {12009, ""},
         {11049, ""},                       {11087, ""},                       {11052, ""},
         {11053, ""},                       {11057, ""},                       {11059, ""},
-        {11060, ""},         {11061, ""},        {11062, "NewSeries"},
-        {11063, "NewSeriesInDir"},        {11064, "OpenSeries"},           {11065, "OpenSeriesInDir"},
-        {11066, "SaveSeries"},            {11067, "DeleteSeries"},         {11068, "DeleteSeriesInDir"},
-        {11069, "ImportSeries"},          {11070, "ImportSeriesFromDir"},  {11071, "ExportSeries"},
-        {11072, "ExportSeriesToDir"},     {11073, "ExportSeries"},         {11074, "ExportSeriesToDir"},
-        {11075, "SeriesAttributes"},       {11080, ""},                       {11082, ""},
+        {11060, ""},         {11061, ""},        {11080, ""},                       {11082, ""},
         {12000, ""},                       {11083, ""},                       {11084, ""},
         {11085, ""},                       {11090, ""},                       {11091, ""},
         // Nothing, or the window base: no command.

@@ -64,18 +64,6 @@ struct ToolpathTexts : Zonedesk {
             texts.emplace_back(item->ToolpathDetails()->Text());
         return texts;
     }
-    // The button of that text in the window on top, pressed.
-    void Press(const std::string& label) {
-        env.input.Do([label] {
-            UIW_WINDOW* top = window_manager()->Current();
-            ASSERT_NE(top, nullptr);
-            auto* button = dynamic_cast<UIW_BUTTON*>(top->Find([&](const UI_WINDOW_OBJECT& o) {
-                return o.Inherits(ID_BUTTON) && !o.Inherits(ID_SYSTEM_BUTTON) && o.text == label;
-            }));
-            ASSERT_NE(button, nullptr) << label << "\n" << ScreenText();
-            button->Select();
-        });
-    }
     // A text typed over a field's, as the user does.
     void TypeInto(UI_WINDOW_OBJECT& field, const std::string& text) {
         env.input.Click(field).Do([&field] { field.Information(I_SET_TEXT, const_cast<char*>("")); });
