@@ -327,6 +327,7 @@ int PPCOMP_INFO::StoreState(int id, int state) {
     const std::string prefix = record_prefix();
     int rec = 0;
     fileinfo_delete(prefix.c_str(), id, rec, kStateRecord);
+    if (!record_gone(rec)) return 23;
     rec = -1;
     fileinfo_set_c(prefix.c_str(), id, rec, kStateRecord, std::to_string(state).c_str());
     return rec > 0 ? 0 : 23;

@@ -42,6 +42,7 @@ template <typename Delete, typename Set>
 int store_pair(Delete remove, Set set, int state) {
     int rec = 0;
     remove(rec);
+    if (!record_gone(rec)) return rec;
     rec = -1;
     set(rec, state, 0);
     return rec < 0 ? rec : 0;

@@ -44,8 +44,18 @@ bool read_line(int number, int line, std::string& text) {
 }
 
 int rewrite_line(int number, int line, const std::string& text) {
-    zone_toolpath_record_delete(number, 0, line);
+    if (!record_gone(zone_toolpath_record_delete(number, 0, line))) return 23;
     return zone_toolpath_record_write(number, -1, line, text.c_str()) > 0 ? 0 : 23;
+}
+
+// A state key's records deleted, then {state, 0} added.
+int store_pair(int number, void (*remove)(const int&, int&), void (*set)(const int&, int&, const int&, const int&),
+               int state) {
+    int rec = 0;
+    remove(number, rec);
+    if (!record_gone(rec)) return 23;
+    set(number, rec = -1, state, 0);
+    return rec > 0 ? 0 : 23;
 }
 
 }  // namespace
@@ -118,27 +128,16 @@ int ZM_TOOLPATH_DETAILS::ReadState(TP_STATE which) const {
 }
 
 int ZM_TOOLPATH_DETAILS::StoreState(TP_STATE which, int state) const {
-    int rec = 0;
     switch (which) {
-        case TP_STATE::CALC:
-            journal_co_delete(file_number_, rec);
-            journal_co_set(file_number_, rec = -1, state, 0);
-            return rec > 0 ? 0 : 23;
-        case TP_STATE::RST_UPDATE:
-            journal_cr_delete(file_number_, rec);
-            journal_cr_set(file_number_, rec = -1, state, 0);
-            return rec > 0 ? 0 : 23;
-        case TP_STATE::STK_UPDATE:
-            journal_cs_delete(file_number_, rec);
-            journal_cs_set(file_number_, rec = -1, state, 0);
-            return rec > 0 ? 0 : 23;
+        case TP_STATE::CALC: return store_pair(file_number_, journal_co_delete, journal_co_set, state);
+        case TP_STATE::RST_UPDATE: return store_pair(file_number_, journal_cr_delete, journal_cr_set, state);
+        case TP_STATE::STK_UPDATE: return store_pair(file_number_, journal_cs_delete, journal_cs_set, state);
         default: break;
     }
     const int line = line_of(which);
     // The post-processing and collision-check lines hold only the states up to 4.
     if (which != TP_STATE::MODEL_EDIT && state > 4) {
-        zone_toolpath_record_delete(file_number_, 0, line);
-        return 0;
+        return record_gone(zone_toolpath_record_delete(file_number_, 0, line)) ? 0 : 23;
     }
     return rewrite_line(file_number_, line, std::to_string(state));
 }

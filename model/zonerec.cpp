@@ -1,5 +1,6 @@
 #include "model/zonerec.h"
 
+#include "foundation/tvkerr.h"
 #include "helpers/menulog.h"
 #include "zonefiles/journal.h"
 #include "zonefiles/zone.h"
@@ -69,4 +70,9 @@ int zone_toolpath_record_delete(int number, int position, int key) {
         rec = position;
         journal_delete(number, rec, key);
     });
+}
+
+bool record_gone(int deleted) {
+    // A missing file and a file without records answer as read past their end.
+    return deleted == tvk::kOk || deleted == tvk::kReadError || deleted == tvk::kEndOfFile;
 }

@@ -29,3 +29,8 @@ int zone_toolpath_record_read(int number, int position, int key, char* buffer, i
 int zone_toolpath_record_write(int number, int position, int key, const char* text);
 // Key -1: every record.
 int zone_toolpath_record_delete(int number, int position, int key);
+
+// Whether a delete's result leaves no old record behind: done, or nothing there to delete. A record
+// written after a delete that failed (the file busy, a write refused) lies behind the old one, which
+// every read still finds first: a replacement stops there.
+bool record_gone(int deleted);

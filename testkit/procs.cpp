@@ -95,8 +95,8 @@ int free_port() {
     return ntohs(a.sin_port);
 }
 
-YieldingClock::YieldingClock() { tvk::set_clock(this); }
-YieldingClock::~YieldingClock() { tvk::set_clock(nullptr); }
+YieldingClock::YieldingClock() : replaced_(&tvk::clock()) { tvk::set_clock(this); }
+YieldingClock::~YieldingClock() { tvk::set_clock(replaced_); }
 
 std::time_t YieldingClock::now() { return std::time(nullptr); }
 

@@ -30,7 +30,8 @@ bool wait_for_process_work(const std::function<bool()>& done, int seconds = 20);
 // A loopback TCP port that nothing listens on now.
 int free_port();
 
-// Real time, but a sleep only yields the processor: processes that poll take turns at once.
+// Real time, but a sleep only yields the processor: processes that poll take turns at once. The
+// clock it replaced is in use again after it.
 class YieldingClock final : public tvk::Clock {
 public:
     YieldingClock();
@@ -38,6 +39,9 @@ public:
     std::time_t now() override;
     std::int64_t now_ms() override;
     void sleep_ms(int ms) override;
+
+private:
+    tvk::Clock* replaced_;
 };
 
 }  // namespace testkit

@@ -37,12 +37,17 @@ int InfoEngine::take_lock(const InfoName& name, bool& read_only) {
     if (!lock_file_.empty() && lock_file_ == name.lock && lock_touch(name.lock.c_str()) != 0) return kOk;
     lock_file_.clear();
     int status = 0;
-    lock_wait(name.lock.c_str(), status);
-    const auto waited = static_cast<LockWait>(status);
-    const bool taken = waited == LockWait::kTaken || waited == LockWait::kStaleRemoved;
-    if (taken && lock_verify(name.lock.c_str(), static_cast<unsigned long>(getpid())) != 0) {
-        lock_file_ = name.lock;
-        return kOk;
+    LockWait waited;
+    for (;;) {
+        lock_wait(name.lock.c_str(), status);
+        waited = static_cast<LockWait>(status);
+        if (waited != LockWait::kTaken && waited != LockWait::kStaleRemoved) break;
+        if (lock_verify(name.lock.c_str(), static_cast<unsigned long>(getpid())) != 0) {
+            lock_file_ = name.lock;
+            return kOk;
+        }
+        // Taken over by another between the wait and this check: waited for again, as a lock lost
+        // later is, so that the operation is not refused for a lock that is only busy.
     }
     // A lock that cannot be made where none exists (a read-only directory) still allows reading.
     if (waited == LockWait::kCannotCreate && !exists_exactly(name.lock)) {

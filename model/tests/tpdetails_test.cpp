@@ -4,6 +4,7 @@
 
 #include "model/tests/zonefixture.h"
 
+#include <cstdio>
 #include <string>
 
 #include "foundation/wsystem.h"
@@ -15,6 +16,7 @@
 #include "model/zonerec.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
+#include "foundation/lock.h"
 #include "zonefiles/journal.h"
 #include "zonefiles/zone.h"
 
@@ -27,6 +29,7 @@ struct Details : ZoneFixture {
         reset_tp_command_config_for_tests();
         reset_units_for_tests();
         reset_zcfg_dbase_for_tests();
+        tvk::lock_reset();
     }
 };
 
@@ -59,6 +62,34 @@ TEST_F(Details, StatesLiveInTheJournalKeysAndLines) {
     EXPECT_EQ(d.ReadLockFlag(), 0);
     ASSERT_EQ(d.WriteLockFlag(1), 0);
     EXPECT_EQ(d.ReadLockFlag(), 1);
+}
+
+// The journal is another program's while the delete of the old state waits, the wait gives up and
+// the other is done before the new state would be added: the store fails, rather than add the new
+// record behind the old one, which every read would go on finding.
+TEST_F(Details, AStoreWhoseOldStateCannotBeDeletedFails) {
+    testkit::FakeClock clock;
+    static std::string lock;
+    static bool held;
+    lock = zone.file("outil5.lck");
+    ZM_TOOLPATH_DETAILS d;
+    d.SetFileNumber(5);
+    for (TP_STATE which : {TP_STATE::CALC, TP_STATE::STK_UPDATE, TP_STATE::MODEL_EDIT, TP_STATE::POST_PROCESS}) {
+        ASSERT_EQ(d.StoreState(which, 2), 0);
+        testkit::write_file(lock, std::string("1") + '\0');
+        held = true;
+        lock_set_callbacks([](long, const char*, int) {
+            if (!held) return 0;
+            held = false;
+            std::remove(lock.c_str());
+            return 1;
+        }, 0);
+        EXPECT_NE(d.StoreState(which, which == TP_STATE::POST_PROCESS ? 7 : 3), 0) << static_cast<int>(which);
+        tvk::lock_reset();
+        EXPECT_EQ(d.ReadState(which), 2) << static_cast<int>(which);
+        ASSERT_EQ(d.StoreState(which, 1), 0) << "the next store replaces it";
+        EXPECT_EQ(d.ReadState(which), 1) << static_cast<int>(which);
+    }
 }
 
 TEST_F(Details, PostProcessingDataRoundTrips) {

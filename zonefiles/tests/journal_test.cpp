@@ -447,6 +447,30 @@ TEST_F(Journal, KeptOpenHolderThatLostItsLockWaitsAgain) {
     EXPECT_EQ(count_of(bytes()), 2);
 }
 
+// Another process takes the lock over as stale right after the wait took it (the last call of
+// the wait's callback comes just then): the operation waits for it again instead of being refused.
+TEST_F(Journal, ALockTakenOverJustAfterTheWaitIsWaitedForAgain) {
+    testkit::FakeClock clock;
+    static std::string lock;
+    static int calls;
+    lock = inf("outil5.lck");
+    calls = 0;
+    lock_set_callbacks([](long, const char*, int) {
+        if (calls++ == 0) {
+            fs::remove(lock);
+            foreign_lock(lock);
+        }
+        return 0;
+    }, 0);
+    // The other one is done at the first poll of the new wait.
+    clock.on_sleep([&] { fs::remove(lock); });
+    EXPECT_EQ(set_line(0, "kept"), 1);
+    EXPECT_EQ(calls, 2) << "waited twice";
+    EXPECT_FALSE(exists("outil5.lck"));
+    int rec = 0;
+    EXPECT_EQ(get_line(0, rec), "kept");
+}
+
 TEST_F(Journal, KeptOpenFileIsWrittenThroughAndSwitchesWithTheNumber) {
     int err = 0;
     journal_open(5, err);

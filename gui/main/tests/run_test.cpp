@@ -116,6 +116,10 @@ struct Running : WindowFixture {
         return n;
     }
 
+    // The stand-ins and the queue's programs take real time, and so do this process's waits for the
+    // locks of the records they write: on the fake clock a wait judges a live lock stale at once and
+    // takes it over in the middle of the other's write.
+    testkit::YieldingClock clock;
     testkit::ScopedEnv useBatch{"TVKUSEBATCH", nullptr};
     testkit::ScopedEnv lockItems{"TVK_MENU_LOCK_ITEMS", nullptr};
     // hostrun along EXE, the command processor along PATH.
@@ -332,7 +336,6 @@ TEST_F(Running, WhileIdleAModelEditIsPickedUpOnceAndTheGeometryMarkerAsksOnce) {
 // each operation's command entry through daemoncmd; the operations stay submitted until the batch
 // information file says they are done.
 TEST_F(Running, ADaemonRunIsFollowedUntilTheBatchFileSaysDone) {
-    testkit::YieldingClock clock;  // the queue's programs take real time
     testkit::ScopedEnv server{"TVK_BATCH_SERVER", ("127.0.0.1:" + std::to_string(testkit::free_port())).c_str()};
     testkit::TempDir conf;
     testkit::ScopedEnv confEnv{"TVKCONF", conf.str().c_str()};
