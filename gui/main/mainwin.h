@@ -371,6 +371,9 @@ public:
     void ForgetPaste();
     // The sub-rows of the selected rows selected too.
     void SelectSubRows();
+    // A deep copy of each selected row's item, in view order, shaped by `adjust` (its details given
+    // for a toolpath or sub-toolpath, else null) and appended to the paste list.
+    void AppendCopiesOfSelection(const std::function<void(ZWZ_ITEM&, ZM_TOOLPATH_DETAILS*)>& adjust);
     // False when the selection holds the part geometry, a start of the rest material or of the
     // stock, or a sub-toolpath without its toolpath.
     bool SelectionMovable() const;

@@ -123,25 +123,30 @@ void MAIN_WINDOW::CopyItems() {
     TakeUndoSnapshot();
     pasteList->Clear();
     SelectSubRows();
+    AppendCopiesOfSelection([](ZWZ_ITEM& copy, ZM_TOOLPATH_DETAILS* details) {
+        if (!details) return;
+        // A copy has no model edit, updates neither the rest material nor the stock, and is
+        // post-processed again under its own number.
+        copy.SetOperationEnabled(ZOT_TP_MODEDIT, 0);
+        if (copy.OperationEnabled(ZOT_TP_PP)) copy.SetOperationState(ZOT_TP_PP, ZIS_TODO, 0);
+        copy.SetGeneratedSubItem(1);
+        copy.SetOperationEnabled(ZOT_TP_RSTUPDATE, 0);
+        details->more_option2 = 0;
+        copy.SetOperationEnabled(ZOT_TP_STKUPDATE, 0);
+        details->more_option1 = 0;
+    });
+    if (UI_EVENT_MANAGER* events = event_manager()) events->Put(UI_EVENT(CMD_PASTE_COPY), Q_END);
+}
+
+void MAIN_WINDOW::AppendCopiesOfSelection(const std::function<void(ZWZ_ITEM&, ZM_TOOLPATH_DETAILS*)>& adjust) {
     for (ZDLIST_ITEM* r = itemView->First(1); r; r = itemView->Next(r, 1)) {
         const ZWZ_ITEM* from = as_row(r)->Item();
         if (!from) continue;
         auto copy = std::make_unique<ZWZ_ITEM>(nullptr, ZWZ_NONE, 1);
         copy->CopyConstruct(from);
-        if (ZM_TOOLPATH_DETAILS* details = copy->IsToolpath() ? copy->ToolpathDetails() : nullptr) {
-            // A copy has no model edit, updates neither the rest material nor the stock, and is
-            // post-processed again under its own number.
-            copy->SetOperationEnabled(ZOT_TP_MODEDIT, 0);
-            if (copy->OperationEnabled(ZOT_TP_PP)) copy->SetOperationState(ZOT_TP_PP, ZIS_TODO, 0);
-            copy->SetGeneratedSubItem(1);
-            copy->SetOperationEnabled(ZOT_TP_RSTUPDATE, 0);
-            details->more_option2 = 0;
-            copy->SetOperationEnabled(ZOT_TP_STKUPDATE, 0);
-            details->more_option1 = 0;
-        }
+        adjust(*copy, copy->IsToolpath() ? copy->ToolpathDetails() : nullptr);
         pasteList->Append(copy.release());
     }
-    if (UI_EVENT_MANAGER* events = event_manager()) events->Put(UI_EVENT(CMD_PASTE_COPY), Q_END);
 }
 
 void MAIN_WINDOW::BeginPaste(int kind) {

@@ -398,21 +398,16 @@ void MAIN_WINDOW::ExportSeriesToDir(int replace, const std::string& chosen) {
     if (restInit && pasteList->First(ZWZ_RST_INIT)) return stop("ERR_EXPORT2RDMINI");
     if (stockInit && pasteList->First(ZWZ_STK_INIT)) return stop("ERR_EXPORT2VDBINI");
 
-    for (ZDLIST_ITEM* r = itemView->First(1); r; r = itemView->Next(r, 1)) {
-        const ZWZ_ITEM* from = as_row(r)->Item();
-        if (!from) continue;
-        auto copy = std::make_unique<ZWZ_ITEM>(nullptr, ZWZ_NONE, 1);
-        copy->CopyConstruct(from);
+    AppendCopiesOfSelection([](ZWZ_ITEM& copy, ZM_TOOLPATH_DETAILS* details) {
         // A copy brings no files into the series: it is numbered and written there afresh.
-        if (ZM_TOOLPATH_DETAILS* details = copy->IsToolpath() ? copy->ToolpathDetails() : nullptr) {
-            if (copy->Type() == ZWZ_TOOLPATH) details->SetNumber(0);
+        if (details) {
+            if (copy.Type() == ZWZ_TOOLPATH) details->SetNumber(0);
             details->SetFileNumber(0);
         }
-        copy->SetInSync(0);
-        for (int op = 0; op < ZOT_LAST; ++op) copy->ClearOperationFlags(op);
-        copy->SetOperationEnabled(ZOT_TP_MODEDIT, 0);
-        pasteList->Append(copy.release());
-    }
+        copy.SetInSync(0);
+        for (int op = 0; op < ZOT_LAST; ++op) copy.ClearOperationFlags(op);
+        copy.SetOperationEnabled(ZOT_TP_MODEDIT, 0);
+    });
     pasteList->RenumberToolpaths();
 
     // The open project's attributes, its user data as a copy that the question cannot change.

@@ -36,14 +36,6 @@ struct SeriesFlow : Zonedesk {
         }
         return order;
     }
-    // The screen line of a toolpath's row, found by its comment.
-    static std::string RowLine(const std::string& comment) {
-        const std::string screen = ScreenText();
-        const std::size_t at = screen.find(comment);
-        if (at == std::string::npos) return "";
-        const std::size_t begin = screen.rfind('\n', at) + 1;
-        return screen.substr(begin, screen.find('\n', at) - begin);
-    }
     static void IsQuestion(UIW_WINDOW& top) {
         EXPECT_NE(dynamic_cast<SEQ_IPXP_WINDOW*>(&top), nullptr) << ScreenText();
     }
@@ -106,7 +98,7 @@ TEST_F(SeriesFlow, TwoToolpathsExportedToANewSeriesAndImportedIntoAnotherZone) {
             EXPECT_FALSE(Shows("Click the row before which")) << "the hint went with the drop";
             EXPECT_EQ(Order(), "pg, 1 Roughing, 2 Walls, 3 Own");
             for (const char* name : {"Roughing", "Walls"}) {
-                const std::string line = RowLine(name);
+                const std::string line = ScreenLine(name);
                 EXPECT_NE(line.find("C-"), std::string::npos) << name << "\n" << ScreenText();
             }
             EXPECT_EQ(Main().multiEditPending, 0);
