@@ -19,12 +19,14 @@
 #include <string>
 
 #include "calc/lib/runreport.h"
+#include "calc/lib/zsecu.h"
 #include "foundation/crenom.h"
 #include "foundation/expand.h"
 #include "foundation/unitio.h"
 #include "foundation/wsystem.h"
 #include "testkit/textfile.h"
 #include "tools/zprepare.h"
+#include "zonefiles/journal.h"
 #include "zonefiles/outildat.h"
 
 namespace {
@@ -125,9 +127,24 @@ void keep_preparation(const Inputs& in, const testkit::RoughFixture& chain) {
     if (!tvk::write_kept_files(path, kept)) std::printf(" zprep : %s cannot be written: the preparation is not kept\n", path.c_str());
 }
 
+// The tool's clearance above the safe height is the preparation's to give: the work-zone manager's
+// save clears it with the results of a toolpath to compute again. None beyond the safe height, as
+// zmkzone gives it; one that is there, in the journal or in the older file, is the roughing's to read.
+void give_tool_clearance(int tool) {
+    const int n = calc::clearance_file_number(tool);
+    char text[40];
+    int rec = 0;
+    journal_get_f(n, rec, 41, text, static_cast<int>(sizeof text));
+    if (rec >= 1 || fs::exists(tool_file_path(n, ".zma"))) return;
+    int stored = 0;
+    calc::store_tool_clearance(n, 0.0f, stored);
+    if (stored != 1) stop("the clearance of tool " + std::to_string(n) + " cannot be stored");
+}
+
 void prepare() {
     calc::set_program_name(0, "@(#)zprep\t1.0 TARVEK VERSION");
     const Inputs in = read_inputs();
+    give_tool_clearance(tool_number(in));
     const std::string tmp = expanded("$TMP");
     if (lay_kept_preparation(in, tmp)) {
         calc::report_end();
