@@ -151,6 +151,18 @@ TEST_F(KeptRoughing, ThePreparationOfTheSameValuesIsLaidAgain) {
     EXPECT_TRUE(fs::exists(zone_file("outil2.zlk")));
 }
 
+// The work-zone manager clears a toolpath's journal and its outil<n>.zma when it is to compute
+// again: the preparation gives the tool the clearance 0 again, and the roughing runs.
+TEST_F(KeptRoughing, AToolWhoseClearanceWasClearedGetsNoneBeyondTheSafeHeight) {
+    fs::remove(zone_file("outil1.zma"));
+    fs::remove(zone_file("outil1.inf"));
+    const auto r = chain_.run("z", "call shellrun01 zrough 1");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(fs::exists(chain_.tmp() + "/erreur.tmp")) << r.output;
+    EXPECT_TRUE(fs::exists(zone_file("outil1.res"))) << r.output;
+    EXPECT_EQ(testkit::read_file(zone_file("outil1.zma")).find_first_not_of(" "), testkit::read_file(zone_file("outil1.zma")).find('0'));
+}
+
 TEST_F(KeptRoughing, ThePlungeRoughingTakesItOnlyWhenMadeFromTheSame) {
     const std::string first = plunge();
     EXPECT_TRUE(computed(first)) << first;
