@@ -5,8 +5,13 @@
 // came together are answered after one save.
 //
 // "qserver -a" is how the work-zone manager starts it when no server answers: when another server
-// already holds the port by then, it ends at once with status 0 instead of an error.
+// already holds the port by then, it ends at once with status 0 instead of an error. Otherwise,
+// once it listens, it goes on in the background, away from the starter's session and output, and
+// the command ends with status 0: the manager waits for the start command to end before it asks
+// the server again.
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -57,6 +62,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("(S) Queue server listening on port %d\n", batch_server_port());
+    if (automatic) {
+        std::fflush(stdout);
+        const pid_t server = fork();
+        if (server < 0) {
+            std::fprintf(stderr, "qserver: cannot go on in the background (%s)\n", std::strerror(errno));
+            Server_End(listening);
+            return 1;
+        }
+        if (server > 0) _exit(0);
+        setsid();
+        // No output of the starter is held open: its reader sees the end.
+        if (const int null = open("/dev/null", O_RDWR); null >= 0) {
+            for (int fd : {0, 1, 2}) dup2(null, fd);
+            if (null > 2) close(null);
+        }
+    }
 
     Server_Serve(listening, &stop_asked);
     Server_End(listening);

@@ -2,9 +2,7 @@
 // toolpath's parameter file $TMP/outil.par and writes the temporary files the roughing run reads
 // (level.tmp, niv<L>.tmp, pm<L>.<P>, optimiz.tmp, percage.tmp, opt02). Like the computation programs
 // it keeps the run marker while it runs and leaves it, with the error report, when it stops, so the
-// next program of the chain does not start on what it could not prepare. A tool with no clearance
-// (neither text line 41 of its journal nor outil<n>.zma) gets the clearance 0, none beyond the safe
-// height: the work-zone manager clears both with a toolpath's results when it is to be computed again.
+// next program of the chain does not start on what it could not prepare.
 //   zprep      prepares; a preparation made from the same values, part base and program is kept in
 //              $TMP/zprep.kpt and laid again instead of being made twice
 //   zprep -k   keeps the z-level roughing of the toolpath's tool (outil<n>.res, just computed) with what
@@ -21,13 +19,13 @@
 #include <string>
 
 #include "calc/lib/runreport.h"
+#include "calc/lib/zsecu.h"
 #include "foundation/crenom.h"
 #include "foundation/expand.h"
 #include "foundation/unitio.h"
 #include "foundation/wsystem.h"
 #include "testkit/textfile.h"
 #include "tools/zprepare.h"
-#include "calc/lib/zsecu.h"
 #include "zonefiles/journal.h"
 #include "zonefiles/outildat.h"
 
@@ -70,23 +68,9 @@ struct Inputs {
     std::string key;  // of the preparation; empty when it cannot be made
 };
 
-// A clearance kept in either place, even one the roughing run will refuse, is left as it is.
-void give_missing_clearance(int tool) {
-    const int n = calc::clearance_file_number(tool);
-    char text[40];
-    int rec = 0;
-    journal_get_f(n, rec, 41, text, sizeof text);
-    std::error_code ec;
-    if (rec >= 1 || fs::exists(tool_file_path(n, ".zma"), ec)) return;
-    int stored = 0;
-    calc::store_tool_clearance(n, 0.0f, stored);
-    if (stored != 1) stop("the clearance of tool " + std::to_string(n) + " cannot be written into its journal");
-}
-
 Inputs read_inputs() {
     Inputs in;
     if (tvk::read_par_scaled(in.par) != 0 || in.par.values[0] == 0.0f) stop("$TMP/outil.par cannot be read");
-    give_missing_clearance(static_cast<int>(in.par.values[1]));
     in.key = tvk::preparation_key(expanded("$TVKZONE"), in.par, own_program());
     return in;
 }
@@ -143,9 +127,24 @@ void keep_preparation(const Inputs& in, const testkit::RoughFixture& chain) {
     if (!tvk::write_kept_files(path, kept)) std::printf(" zprep : %s cannot be written: the preparation is not kept\n", path.c_str());
 }
 
+// The tool's clearance above the safe height is the preparation's to give: the work-zone manager's
+// save clears it with the results of a toolpath to compute again. None beyond the safe height, as
+// zmkzone gives it; one that is there, in the journal or in the older file, is the roughing's to read.
+void give_tool_clearance(int tool) {
+    const int n = calc::clearance_file_number(tool);
+    char text[40];
+    int rec = 0;
+    journal_get_f(n, rec, 41, text, static_cast<int>(sizeof text));
+    if (rec >= 1 || fs::exists(tool_file_path(n, ".zma"))) return;
+    int stored = 0;
+    calc::store_tool_clearance(n, 0.0f, stored);
+    if (stored != 1) stop("the clearance of tool " + std::to_string(n) + " cannot be stored");
+}
+
 void prepare() {
     calc::set_program_name(0, "@(#)zprep\t1.0 TARVEK VERSION");
     const Inputs in = read_inputs();
+    give_tool_clearance(tool_number(in));
     const std::string tmp = expanded("$TMP");
     if (lay_kept_preparation(in, tmp)) {
         calc::report_end();

@@ -16,6 +16,7 @@
 #include "testkit/stlfile.h"
 #include "testkit/textfile.h"
 #include "testkit/testkit.h"
+#include "model/zonerec.h"
 #include "tools/zprepare.h"
 #include "zonefiles/outildat.h"
 
@@ -151,18 +152,6 @@ TEST_F(KeptRoughing, ThePreparationOfTheSameValuesIsLaidAgain) {
     EXPECT_TRUE(fs::exists(zone_file("outil2.zlk")));
 }
 
-// The work-zone manager clears a toolpath's journal and its outil<n>.zma when it is to compute
-// again: the preparation gives the tool the clearance 0 again, and the roughing runs.
-TEST_F(KeptRoughing, AToolWhoseClearanceWasClearedGetsNoneBeyondTheSafeHeight) {
-    fs::remove(zone_file("outil1.zma"));
-    fs::remove(zone_file("outil1.inf"));
-    const auto r = chain_.run("z", "call shellrun01 zrough 1");
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(fs::exists(chain_.tmp() + "/erreur.tmp")) << r.output;
-    EXPECT_TRUE(fs::exists(zone_file("outil1.res"))) << r.output;
-    EXPECT_EQ(testkit::read_file(zone_file("outil1.zma")).find_first_not_of(" "), testkit::read_file(zone_file("outil1.zma")).find('0'));
-}
-
 TEST_F(KeptRoughing, ThePlungeRoughingTakesItOnlyWhenMadeFromTheSame) {
     const std::string first = plunge();
     EXPECT_TRUE(computed(first)) << first;
@@ -202,6 +191,32 @@ TEST_F(KeptRoughing, ThePlungeRoughingTakesItOnlyWhenMadeFromTheSame) {
         fs::copy_file(chain_.zone("higher") + "/" + name, zone_file(name), fs::copy_options::overwrite_existing);
     again = plunge();
     EXPECT_TRUE(computed(again) && !taken(again)) << again;
+}
+
+// The work-zone manager's save clears a toolpath to compute of its results, the tool's clearance
+// (its journal line and its older file) with them: the preparation gives it again, none beyond the
+// safe height, and the toolpath is computed.
+TEST_F(KeptRoughing, AClearanceThatASaveTookAwayIsGivenAgain) {
+    const std::string zone = chain_.zone("z") + "/";
+    testkit::ScopedEnv home("TVKHOME", (dir_.str() + "/install").c_str());
+    const auto clearance = [&] {
+        char text[64] = "";
+        zone_set_dir(zone.c_str());
+        const int read = zone_toolpath_record_read(1, 0, 41, text, sizeof text);
+        zone_reset_dir();
+        return read > 0 ? std::string(text) : std::string();
+    };
+    zone_set_dir(zone.c_str());
+    EXPECT_EQ(zone_toolpath_record_delete(1, 0, 41), 0);
+    zone_reset_dir();
+    ASSERT_TRUE(fs::remove(zone_file("outil1.zma")));
+    ASSERT_EQ(clearance(), "");
+    const auto run = chain_.run("z", "call shellrun01 zrough 1");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_FALSE(fs::exists(chain_.tmp() + "/erreur.tmp")) << run.output;
+    EXPECT_TRUE(fs::exists(zone_file("outil1.res")));
+    EXPECT_EQ(clearance().substr(0, 4), " 0.0") << run.output;
+    EXPECT_EQ(testkit::read_file(zone_file("outil1.zma")).substr(0, 4), " 0.0");
 }
 
 TEST(KeptFiles, AFileThatDoesNotReadBackWholeKeepsNothing) {

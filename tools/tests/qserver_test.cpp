@@ -24,6 +24,7 @@
 #include "batch/batchwire.h"
 #include "qprocs.h"
 #include "testkit/install.h"
+#include "testkit/procs.h"
 #include "testkit/testkit.h"
 
 extern char** environ;
@@ -201,6 +202,28 @@ TEST_F(QServerLoopback, AutomaticStartWhenAServerAlreadyAnswers) {
     EXPECT_EQ(second.wait_end(), 0);
     QServer third;
     EXPECT_EQ(third.wait_end(), 1);
+}
+
+// Started as the work-zone manager starts it when no server answers: the command ends once the
+// server listens (the manager waits for it), and the server goes on until a client ends it.
+TEST_F(QServerLoopback, AnAutomaticStartGoesOnInTheBackground) {
+    QServer starter({"-a"});
+    EXPECT_TRUE(starter.wait_for("listening")) << starter.output();
+    EXPECT_EQ(starter.wait_end(), 0);
+    const batch_header hosts = message(TVK_CMD_LISTHOSTS, 0, "client1");
+    EXPECT_EQ(send(hosts).type, TVK_REPLY_LISTHOSTS) << "the server went on";
+    EXPECT_EQ(send(message(TVK_CMD_KILLSERVER, 0, "client1")).type, TVK_REPLY_OK);
+    const auto refused = [this] {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port_));
+        const bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        return !connected;
+    };
+    EXPECT_TRUE(testkit::wait_for_process_work(refused)) << "it ended";
 }
 
 }  // namespace

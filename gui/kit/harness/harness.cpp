@@ -66,6 +66,16 @@ ScriptedInput& ScriptedInput::Click(UI_WINDOW_OBJECT& object, int modifiers) {
     return *this;
 }
 
+ScriptedInput& ScriptedInput::Click(std::function<UI_WINDOW_OBJECT*()> find, int modifiers) {
+    steps_.push_back([find = std::move(find), modifiers](UI_EVENT_MANAGER& manager, std::int64_t) {
+        UI_WINDOW_OBJECT* target = find();
+        if (!target) throw ScriptFault("a click finds no object");
+        put_click(manager, target, target->region.left, target->region.top, modifiers);
+        return true;
+    });
+    return *this;
+}
+
 ScriptedInput& ScriptedInput::ClickAt(int column, int line, int modifiers) {
     steps_.push_back([column, line, modifiers](UI_EVENT_MANAGER& manager, std::int64_t) {
         const UI_MOUSE_TARGET at = aim_mouse(manager, column, line);
@@ -75,14 +85,41 @@ ScriptedInput& ScriptedInput::ClickAt(int column, int line, int modifiers) {
     return *this;
 }
 
+namespace {
+// Time passed on the clock: `ms`, but no further than the next timer deadline, so that ticks
+// arrive in turn; the time that passed.
+std::int64_t sleep_toward(std::int64_t ms, std::int64_t deadline) {
+    std::int64_t step = ms;
+    if (deadline >= 0) step = std::min(step, std::max<std::int64_t>(1, deadline - tvk::clock_now_ms()));
+    if (step > 0) tvk::clock_sleep_ms(static_cast<int>(step));
+    return step;
+}
+}  // namespace
+
 ScriptedInput& ScriptedInput::Advance(std::int64_t ms) {
     auto remaining = std::make_shared<std::int64_t>(ms);
     steps_.push_back([remaining](UI_EVENT_MANAGER&, std::int64_t deadline) {
-        std::int64_t step = *remaining;
-        if (deadline >= 0) step = std::min(step, std::max<std::int64_t>(1, deadline - tvk::clock_now_ms()));
-        if (step > 0) tvk::clock_sleep_ms(static_cast<int>(step));
-        *remaining -= step;
+        *remaining -= sleep_toward(*remaining, deadline);
         return *remaining <= 0;
+    });
+    return *this;
+}
+
+ScriptedInput& ScriptedInput::AdvanceUntil(std::int64_t ms, std::function<bool()> done, int rounds) {
+    struct State {
+        std::int64_t remaining;
+        int rounds = 0;
+    };
+    auto state = std::make_shared<State>(State{ms});
+    steps_.push_back([state, ms, done = std::move(done), rounds](UI_EVENT_MANAGER&, std::int64_t deadline) {
+        // A round begins: what the last one brought is seen first.
+        if (state->remaining == ms) {
+            if (done()) return true;
+            if (++state->rounds > rounds) throw ScriptFault("the awaited state did not come within the rounds");
+        }
+        state->remaining -= sleep_toward(state->remaining, deadline);
+        if (state->remaining <= 0) state->remaining = ms;
+        return false;
     });
     return *this;
 }

@@ -21,6 +21,10 @@ namespace zkit::harness {
 struct ScriptExhausted : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// Thrown when a step cannot be played as written.
+struct ScriptFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class ScriptedInput final : public UI_DEVICE {
 public:
@@ -36,12 +40,19 @@ public:
     // Left button down and up on an object (targeted E_MOUSE), then the system message SM_LBUTTONUP.
     // `modifiers` are key modifiers (S_CTRL, S_SHIFT).
     ScriptedInput& Click(UI_WINDOW_OBJECT& object, int modifiers = 0);
+    // The same on the object that `find` gives when the step is played, for windows that are made
+    // later in the script; a step that finds none throws ScriptFault.
+    ScriptedInput& Click(std::function<UI_WINDOW_OBJECT*()> find, int modifiers = 0);
     // The same at a cell of the screen, aimed as the terminal aims a click: the window under the
     // cell is made current first (when it is not) and the object there gets the click; nothing
     // outside every window.
     ScriptedInput& ClickAt(int column, int line, int modifiers = 0);
     // Lets time pass on the fake clock, stopping at each timer deadline so that ticks arrive in turn.
     ScriptedInput& Advance(std::int64_t ms);
+    // Rounds of `ms` on the fake clock, each played out as Advance plays it, until `done` (asked
+    // before the first round and after each) answers true; more than `rounds` rounds throw
+    // ScriptFault. For a poll by a timer that must see what real processes do.
+    ScriptedInput& AdvanceUntil(std::int64_t ms, std::function<bool()> done, int rounds);
     // Runs a check or an action (it posts nothing unless it does so itself).
     ScriptedInput& Do(std::function<void()> action);
 

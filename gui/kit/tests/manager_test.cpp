@@ -353,4 +353,43 @@ TEST(KitHarness, KeysAndClicksArriveAsEventsAndTheTreeCanBeRead) {
               "  UIW_WINDOW #5 FIELD \"abc\" flags=0x0 adv=0x0 status=0x0 current\n");
 }
 
+// A click on an object made after the script was written, and ticks until a state comes: the
+// steps that the user's path of a program plays while real processes work.
+struct Ticked {
+    Ticked() {
+        env.windows.Add(&window);
+        env.events.Add(&timer);
+        timer.Event(UI_EVENT(S_ADD_OBJECT, &window));
+        timer.Event(UI_EVENT(D_ON));
+    }
+    ~Ticked() {
+        env.events.Subtract(&timer);
+        env.windows.Subtract(&window);
+    }
+    Env env;
+    TestWindow window{"WIN_TEST"};
+    UI_TIMER timer{500};
+};
+
+TEST(KitHarness, AClickFindsItsObjectWhenPlayedAndTicksComeUntilTheStateDoes) {
+    {
+        Ticked t;
+        TestWindow* later = nullptr;
+        int asked = 0;
+        t.env.input.Do([&] { later = t.window.Add(std::make_unique<TestWindow>("LATER")); })
+            .Click([&] { return static_cast<UI_WINDOW_OBJECT*>(later); })
+            .AdvanceUntil(500, [&] { return ++asked, t.window.Count(E_TIMER) == 3; }, 5)
+            .Click([] { return static_cast<UI_WINDOW_OBJECT*>(nullptr); });
+        EXPECT_THROW(t.env.Play(), harness::ScriptFault) << "no object to click";
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(later->Count(E_MOUSE), 2);
+        EXPECT_EQ(t.window.Count(E_TIMER), 3);
+        EXPECT_EQ(asked, 4) << "before the first round and after each";
+    }
+    Ticked bounded;
+    bounded.env.input.AdvanceUntil(500, [] { return false; }, 2);
+    EXPECT_THROW(bounded.env.Play(), harness::ScriptFault) << "the rounds are bounded";
+    EXPECT_EQ(bounded.window.Count(E_TIMER), 2);
+}
+
 }  // namespace
