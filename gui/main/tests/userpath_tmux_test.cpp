@@ -1,9 +1,10 @@
 // The user's path on a real part, in a terminal: the part made into a work zone by zmkzone with
 // the options of its example zone, then zonedesk in a 120 x 40 tmux pane over a copy of the default
 // installation, driven by keys only and checked on the pane's screen and on the zone's files:
-// computed through the work list with the real programs, then toolpath 1's Z step changed in the
-// operation window, whose check refuses the other values zmkzone left. Skipped where tmux or the
-// shared part is missing. A failed step shows the screen the terminal showed.
+// computed through the work list with the real programs, toolpath 1's Z step changed in the
+// operation window and computed again alone, both post-processed with the installed isopost, toolpath
+// 1 shown by the viewer stand-in, quit saving and opened again. Skipped where tmux or the shared part
+// is missing. A failed step shows the screen the terminal showed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "model/zonerec.h"
 #include "testkit/chainzone.h"
 #include "testkit/install.h"
 #include "testkit/testkit.h"
 #include "testkit/tmuxpane.h"
+#include "testkit/zonecheck.h"
 
 namespace {
 
@@ -26,18 +29,25 @@ using Clock = std::chrono::steady_clock;
 // the wait, never a measure.
 constexpr auto kComputing = std::chrono::minutes(10);
 
-// One cell of the pane as drawn: its character and whether it is drawn as the current object
-// (bright bold white on the button's green or the field's blue).
+// One cell of the pane as drawn: its character and its style.
 struct Cell {
     std::string text;
-    bool current = false;
-};
-
-// The cells of a line captured with its escape sequences (SGR only).
-std::vector<Cell> cells_of(const std::string& line) {
-    std::vector<Cell> cells;
     bool bold = false;
     int fg = 39, bg = 49;
+};
+// Drawn as the current object of a window: bright bold white on the button's green or the field's blue.
+bool current_object(const Cell& c) { return c.bold && c.fg == 97 && (c.bg == 42 || c.bg == 44); }
+// The chosen title of the menu line or item of an open menu: bright bold white on black.
+bool chosen_in_menu(const Cell& c) { return c.bold && c.fg == 97 && c.bg == 40; }
+// The current row of the item list: bold bright yellow on blue.
+bool current_row(const Cell& c) { return c.bold && c.fg == 93 && c.bg == 44; }
+
+// The cells of a line captured with its escape sequences (SGR only), from the style the line
+// begins in; `end` takes the style it ends in.
+std::vector<Cell> cells_of(const std::string& line, const Cell& begin = {}, Cell* end = nullptr) {
+    std::vector<Cell> cells;
+    bool bold = begin.bold;
+    int fg = begin.fg, bg = begin.bg;
     for (std::size_t i = 0; i < line.size();) {
         if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
             const std::size_t end = line.find('m', i);
@@ -62,23 +72,37 @@ std::vector<Cell> cells_of(const std::string& line) {
         if (lead >= 0xF0) length = 4;
         else if (lead >= 0xE0) length = 3;
         else if (lead >= 0xC0) length = 2;
-        cells.push_back({line.substr(i, length), bold && fg == 97 && (bg == 42 || bg == 44)});
+        cells.push_back({line.substr(i, length), bold, fg, bg});
         i += length;
     }
+    if (end) *end = {"", bold, fg, bg};
     return cells;
 }
 
-// What is drawn as current on a line: each run of current cells, with the column it starts at.
+// The styled capture names a change of style only: a line goes on in the style the line before
+// it ended in. Each line is given that style at its start, so that it reads alone.
+std::vector<std::string> self_contained(std::vector<std::string> lines) {
+    Cell style;
+    for (std::string& line : lines) {
+        const std::string start = "\x1b[0" + std::string(style.bold ? ";1" : "") + ";" + std::to_string(style.fg) + ";" +
+                                  std::to_string(style.bg) + "m";
+        cells_of(line, style, &style);
+        line.insert(0, start);
+    }
+    return lines;
+}
+
+// What is drawn in a style on a line: each run of such cells, with the column it starts at.
 struct Shown {
     std::size_t column;
     std::string text;
 };
-std::vector<Shown> current_runs(const std::string& styledLine) {
+std::vector<Shown> runs_of(const std::string& styledLine, bool (*style)(const Cell&) = current_object) {
     std::vector<Shown> runs;
     const std::vector<Cell> cells = cells_of(styledLine);
     for (std::size_t c = 0; c < cells.size(); ++c) {
-        if (!cells[c].current) continue;
-        if (runs.empty() || c == 0 || !cells[c - 1].current) runs.push_back({c, ""});
+        if (!style(cells[c])) continue;
+        if (runs.empty() || c == 0 || !style(cells[c - 1])) runs.push_back({c, ""});
         runs.back().text += cells[c].text;
     }
     return runs;
@@ -94,6 +118,9 @@ std::string cells_text(const std::string& row, std::size_t from, std::size_t cou
 }
 
 struct UserPath : testing::Test {
+    // The lines of the main window's menu line and of the item list's first row.
+    static constexpr std::size_t kMenuLine = 2, kFirstRow = 9;
+
     void SetUp() override {
         if (!testkit::have_tmux()) GTEST_SKIP() << "tmux is not installed";
         for (const testkit::ChainExample& e : testkit::chain_examples())
@@ -117,7 +144,7 @@ struct UserPath : testing::Test {
     std::vector<std::string> Rows() const {
         const std::vector<std::string> screen = pane->Capture();
         std::vector<std::string> rows;
-        for (std::size_t line = 9; line < 12 && line < screen.size(); ++line) rows.push_back(cells_text(screen[line], 3, 100));
+        for (std::size_t line = kFirstRow; line < kFirstRow + 3 && line < screen.size(); ++line) rows.push_back(cells_text(screen[line], 3, 100));
         return rows;
     }
     // Waits (bounded) until the item list shows the rows.
@@ -131,27 +158,27 @@ struct UserPath : testing::Test {
 
     // Tab (at most once round any window) until the current object is one the test takes.
     ::testing::AssertionResult Focus(const std::function<bool(std::size_t line, const Shown&, const std::vector<std::string>&)>& is,
-                                     const std::string& what) {
+                                     const std::string& what, bool (*style)(const Cell&) = current_object) {
         std::string seen;  // what was current on the way
         for (int tabs = 0; tabs < 60; ++tabs) {
-            const std::vector<std::string> styled = pane->CaptureStyled(), plain = pane->Capture();
+            const std::vector<std::string> styled = Styled(), plain = pane->Capture();
             for (std::size_t line = 0; line < styled.size(); ++line)
-                for (const Shown& run : current_runs(styled[line])) {
+                for (const Shown& run : runs_of(styled[line], style)) {
                     if (is(line, run, plain)) return ::testing::AssertionSuccess();
                     seen += "\n  line " + std::to_string(line) + ": " + run.text;
                 }
             pane->Keys({"Tab"});
             // The screen is read again once the program has drawn the move.
             for (const auto start = Clock::now(); Clock::now() - start < std::chrono::seconds(5);)
-                if (pane->CaptureStyled() != styled) break;
+                if (Styled() != styled) break;
         }
         return ::testing::AssertionFailure() << "no Tab reaches " << what << "; current on the way:" << seen << "\n"
                                              << pane->Screen();
     }
-    // A button by its label.
+    // A button by its label (a question's default button is drawn in angle brackets).
     ::testing::AssertionResult FocusButton(const std::string& label) {
         return Focus([&](std::size_t, const Shown& run, const std::vector<std::string>&) {
-            return run.text.find("[") != std::string::npos && run.text.find(label) != std::string::npos;
+            return run.text.find_first_of("[<") != std::string::npos && run.text.find(label) != std::string::npos;
         }, "the button " + label);
     }
     // The n-th field (from 0) right of a prompt on its line.
@@ -173,6 +200,98 @@ struct UserPath : testing::Test {
             return fields == nth;
         }, "the field " + std::to_string(nth) + " after " + prompt);
     }
+    std::vector<std::string> Styled() const { return self_contained(pane->CaptureStyled()); }
+    // Reads the screen again (bounded) until the test holds.
+    bool Until(const std::function<bool()>& test, Clock::duration bound = std::chrono::seconds(10)) const {
+        for (const auto start = Clock::now(); Clock::now() - start < bound;)
+            if (test()) return true;
+        return false;
+    }
+    // What is drawn in the style on the line, or below it with `below` (the first such run, its
+    // blanks around dropped; "" when there is none).
+    std::string Drawn(bool (*style)(const Cell&), std::size_t line, bool below = false) const {
+        const std::vector<std::string> styled = Styled();
+        for (std::size_t l = line; l < styled.size() && (below || l == line); ++l)
+            for (const Shown& run : runs_of(styled[l], style)) {
+                const std::size_t from = run.text.find_first_not_of(' ');
+                return from == std::string::npos ? "" : run.text.substr(from, run.text.find_last_not_of(' ') - from + 1);
+            }
+        return "";
+    }
+    std::string ChosenMenu() const { return Drawn(chosen_in_menu, kMenuLine); }
+    std::string ChosenItem() const { return Drawn(chosen_in_menu, kMenuLine + 1, true); }
+    // Sends a key and waits (bounded) until what the probe reads has changed.
+    void Step(const std::string& key, const std::function<std::string()>& probe) {
+        const std::string was = probe();
+        pane->Keys({key});
+        Until([&] { return probe() != was; }, std::chrono::seconds(5));
+    }
+
+    // A command of the main window's menus, by keys only: the menu line made current (F10) where it
+    // is not, Right along it to the menu, Down to open it and down its items to the command, Enter.
+    // The menu line stays current afterwards, and the menu it last opened is remembered.
+    ::testing::AssertionResult Choose(const std::string& menu, const std::string& item) {
+        if (ChosenMenu().empty()) pane->Keys({"F10"});
+        if (!Until([&] { return !ChosenMenu().empty(); }))
+            return ::testing::AssertionFailure() << "F10 makes no menu current\n" << pane->Screen();
+        for (int i = 0; i < 8 && ChosenMenu() != menu; ++i) Step("Right", [&] { return ChosenMenu(); });
+        if (ChosenMenu() != menu) return ::testing::AssertionFailure() << "no menu " << menu << "\n" << pane->Screen();
+        pane->Keys({"Down"});
+        if (!Until([&] { return !ChosenItem().empty(); }))
+            return ::testing::AssertionFailure() << "the menu " << menu << " does not open\n" << pane->Screen();
+        for (int i = 0; i < 20 && ChosenItem() != item; ++i) Step("Down", [&] { return ChosenItem(); });
+        if (ChosenItem() != item)
+            return ::testing::AssertionFailure() << "no item " << item << " in " << menu << "\n" << pane->Screen();
+        pane->Keys({"Enter"});
+        return ::testing::AssertionSuccess();
+    }
+    // The main window's objects current again after a menu command (F10 leaves the menu line).
+    ::testing::AssertionResult LeaveMenuLine() {
+        if (!ChosenMenu().empty()) pane->Keys({"F10"});
+        if (Until([&] { return ChosenMenu().empty(); })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the menu line stays current\n" << pane->Screen();
+    }
+    // The row of the item list that shows the text made the one selected: Tab to the list, Up or
+    // Down to the row, Enter.
+    ::testing::AssertionResult SelectRow(const std::string& text) {
+        if (auto left = LeaveMenuLine(); !left) return left;
+        if (auto reached = Focus([](std::size_t, const Shown&, const std::vector<std::string>&) { return true; },
+                                 "the item list", current_row);
+            !reached)
+            return reached;
+        const auto line_of = [&](bool (*style)(const Cell&)) {
+            const std::vector<std::string> styled = Styled(), plain = pane->Capture();
+            for (std::size_t l = kFirstRow; l < kFirstRow + 3 && l < plain.size(); ++l)
+                if (style ? !runs_of(styled[l], style).empty() : plain[l].find(text) != std::string::npos) return l;
+            return std::string::npos;
+        };
+        const std::size_t target = line_of(nullptr);
+        for (int i = 0; i < 3 && line_of(current_row) != target; ++i)
+            Step(line_of(current_row) < target ? "Down" : "Up", [&] { return std::to_string(line_of(current_row)); });
+        if (target == std::string::npos || line_of(current_row) != target)
+            return ::testing::AssertionFailure() << "no row " << text << " is current\n" << pane->Screen();
+        pane->Keys({"Enter"});
+        if (Until([&] { const auto plain = pane->Capture(); return target < plain.size() && cells_text(plain[target], 3, 3) == "[x]"; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the row " << text << " is not selected\n" << pane->Screen();
+    }
+
+    // Each toolpath's posted-file record names its G-code file in the zone, which holds rapid (G0)
+    // and feed (G1) moves.
+    void ExpectPosted() const {
+        for (int n : {1, 2}) {
+            const std::string name = "outil" + std::to_string(n) + ".iso";
+            char text[256] = "";
+            zone_set_dir((zone + "/").c_str());
+            const int read = zone_toolpath_record_read(n, 0, 36, text, sizeof text);
+            zone_reset_dir();
+            EXPECT_GT(read, 0) << name;
+            EXPECT_STREQ(text, name.c_str());
+            const std::string gcode = testkit::read_file(zone + "/" + name);
+            EXPECT_NE(gcode.find("\nG0 "), std::string::npos) << name;
+            EXPECT_NE(gcode.find("\nG1 "), std::string::npos) << name;
+        }
+    }
+
     // The current field's text replaced by the value.
     void Type(const std::string& value) {
         pane->Keys({"End"});
@@ -213,7 +332,7 @@ TEST_F(UserPath, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain) {
 
     // (3) Work zone > Run...: the work list of the two roughings, run; the timer reads the states
     // back while the programs compute.
-    pane->Keys({"F10", "Enter", "Up", "Up", "Enter"});
+    ASSERT_TRUE(Choose("Work zone", "Run..."));
     ASSERT_TRUE(pane->Shows("Work list")) << pane->Screen();
     EXPECT_TRUE(pane->Shows("1     Z-level roughing              Compute")) << pane->Screen();
     EXPECT_TRUE(pane->Shows("2     Plunge roughing               Compute")) << pane->Screen();
@@ -232,15 +351,10 @@ TEST_F(UserPath, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain) {
     EXPECT_EQ(testkit::read_file(zone + "/tvktrav.bat"), "call shellrun01 zrough 1\ncall shellrun01 plungemill 2\n");
     for (const char* result : {"/outil1.res", "/outil2.res"}) EXPECT_TRUE(fs::exists(zone + result)) << result;
 
-    // (4) Toolpath 1 selected (the list is current again after the menu line), Edit > Edit
-    // toolpaths...: its Z step changed in the operation window.
-    pane->Keys({"F10", "Home", "Down", "Enter"});
-    ASSERT_TRUE(ShowsRows({
-        "[ ]     Part geometry                    C+",
-        "[x]     1   Z-level roughing             C+                z-level roughing",
-        "[ ]     2   Plunge roughing              C+                plunge roughing",
-    }));
-    pane->Keys({"F10", "Right", "Enter", "Down", "Enter"});
+    // (4) Toolpath 1 selected, Edit > Edit toolpaths...: its Z step changed in the operation window,
+    // accepted; only it is to compute again, and the work list computes it alone.
+    ASSERT_TRUE(SelectRow("1   Z-level roughing"));
+    ASSERT_TRUE(Choose("Edit", "Edit toolpaths..."));
     ASSERT_TRUE(pane->Shows("Toolpath parameters - 1")) << pane->Screen();
     ASSERT_TRUE(FocusButton("Fixed 8.000"));
     pane->Keys({"Enter"});
@@ -249,24 +363,114 @@ TEST_F(UserPath, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain) {
     ASSERT_TRUE(FocusButton("OK"));
     pane->Keys({"Enter"});
     ASSERT_TRUE(pane->Shows("Fixed 6.000")) << pane->Screen();
-    // The operation window refuses what zmkzone left of the other values: the user gives them.
     ASSERT_TRUE(FocusButton("OK"));
     pane->Keys({"Enter"});
+    // An approach distance not above the Z step is a warning only: the user goes on.
     ASSERT_TRUE(pane->Shows("Parameter errors")) << pane->Screen();
-    for (const char* error : {"Error: Approach distance is less than  3.000000", "Error: Rapid feedrate is less than  0.001000",
-                              "Error: Spindle speed is less than  0.001000", "Error: Minimum X is not less than  Maximum X",
-                              "Error: Minimum Y is not less than  Maximum Y"})
-        EXPECT_TRUE(pane->Shows(error)) << error;
-    ASSERT_TRUE(FocusButton("Re-enter"));
-    pane->Keys({"Enter"});
-    // Left there: the operation window is left without a change, toolpath 1 stays computed.
-    ASSERT_TRUE(FocusButton("Cancel"));
+    EXPECT_EQ(pane->Screen().find("Error:"), std::string::npos) << pane->Screen();
+    ASSERT_TRUE(FocusButton("Continue"));
     pane->Keys({"Enter"});
     ASSERT_TRUE(ShowsRows({
         "[ ]     Part geometry                    C+",
-        "[x]     1   Z-level roughing             C+                z-level roughing",
+        "[x]     1   Z-level roughing             C-                z-level roughing",
         "[ ]     2   Plunge roughing              C+                plunge roughing",
     }));
+    ASSERT_TRUE(LeaveMenuLine());
+    ASSERT_TRUE(FocusButton("Run "));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(pane->Shows("Work list")) << pane->Screen();
+    EXPECT_TRUE(pane->Shows("1     Z-level roughing              Compute")) << pane->Screen();
+    EXPECT_EQ(pane->Screen().find("2     Plunge roughing"), std::string::npos) << pane->Screen();
+    ASSERT_TRUE(FocusButton("Run "));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(ShowsRows({
+        "[ ]     Part geometry                    C+",
+        "[ ]     1   Z-level roughing             C+                z-level roughing",
+        "[ ]     2   Plunge roughing              C+                plunge roughing",
+    }, kComputing)) << testkit::read_file(home.file("zonedesk.log"));
+    EXPECT_EQ(testkit::read_file(zone + "/tvktrav.bat"), "call shellrun01 zrough 1\n");
+
+    // (5) Both toolpaths selected (Edit > Select all leaves the part geometry out) and
+    // post-processed, simply, with the installed isopost; the work list runs it.
+    ASSERT_TRUE(Choose("Edit", "Select all"));
+    ASSERT_TRUE(ShowsRows({
+        "[ ]     Part geometry                    C+",
+        "[x]     1   Z-level roughing             C+                z-level roughing",
+        "[x]     2   Plunge roughing              C+                plunge roughing",
+    }));
+    ASSERT_TRUE(LeaveMenuLine());
+    ASSERT_TRUE(FocusButton("Post-process"));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(pane->Shows("Post-processing")) << pane->Screen();
+    EXPECT_TRUE(pane->Shows("ISO post-processor")) << pane->Screen();
+    ASSERT_TRUE(FocusButton("OK"));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(ShowsRows({
+        "[ ]     Part geometry                    C+",
+        "[x]     1   Z-level roughing             C+ P-             z-level roughing",
+        "[x]     2   Plunge roughing              C+ P-             plunge roughing",
+    }));
+    ASSERT_TRUE(FocusButton("Run "));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(pane->Shows("Work list")) << pane->Screen();
+    ASSERT_TRUE(FocusButton("Run "));
+    pane->Keys({"Enter"});
+    const std::vector<std::string> posted{
+        "[ ]     Part geometry                    C+",
+        "[ ]     1   Z-level roughing             C+ P+             z-level roughing",
+        "[ ]     2   Plunge roughing              C+ P+             plunge roughing",
+    };
+    ASSERT_TRUE(ShowsRows(posted, kComputing)) << testkit::read_file(home.file("zonedesk.log"));
+    EXPECT_EQ(testkit::read_file(zone + "/tvktrav.bat"),
+              "call shellrun01 \"isopost\" 1 \"iso.dat\"\ncall shellrun01 \"isopost\" 2 \"iso.dat\"\n");
+    ExpectPosted();
+    // Both results, toolpath 1's of the new Z step, checked against the part.
+    const std::string tmp = install.file("tmp/") + testkit::read_file(zone + "/workzone.num").substr(0, 8);
+    const testkit::ZoneRoughings checked = testkit::check_zone_roughings(zone, part, tmp, testkit::min_cleared(example.name));
+    for (const std::string& fault : checked.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(checked.levels, 0);
+    EXPECT_GT(checked.plunges, 0);
+
+    // (6) Toolpath 1 in the viewer stand-in: its picture, drawn as the summary draws it, while its
+    // running file says it runs.
+    ASSERT_TRUE(SelectRow("1   Z-level roughing"));
+    ASSERT_TRUE(FocusButton("Viewer"));
+    pane->Keys({"Enter"});
+    const std::string picture = zone + "/outil1.svg", summary = place.file("summary.svg");
+    {
+        const testkit::ScopedEnv zoneVariable{"TVKZONE", zone.c_str()};
+        ASSERT_EQ(testkit::run_program({bin + "/zsummary", "1", summary}).status, 0);
+    }
+    EXPECT_TRUE(Until([&] { return fs::exists(picture) && testkit::read_file(picture) == testkit::read_file(summary); },
+                      std::chrono::minutes(2)))
+        << "the viewer's picture " << picture << " is not the summary's " << summary << "\n" << pane->Screen();
+    EXPECT_TRUE(fs::exists(zone + "/visu.run"));
+
+    // (7) Quit, saving: the program ends, the viewer with it, and the lock is gone.
+    ASSERT_TRUE(FocusButton("Quit"));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(pane->Shows("Save them now?")) << pane->Screen();
+    ASSERT_TRUE(FocusButton("Yes"));
+    pane->Keys({"Enter"});
+    ASSERT_EQ(pane->ExitStatus(), 0) << pane->Screen();
+    EXPECT_FALSE(fs::exists(zone + "/zonedesk.lck"));
+    EXPECT_TRUE(Until([&] { return !fs::exists(zone + "/visu.run"); })) << "the viewer's running file stays";
+
+    // (8) Opened again: the same states, the G-code files still posted.
+    Start();
+    ASSERT_TRUE(ShowsRows(posted));
+    ExpectPosted();
+    // Quit: the timer's reading back of the states, once it has ticked, counts as a change to save;
+    // it is not saved.
+    ASSERT_TRUE(FocusButton("Quit"));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(Until([&] { return !pane->Running() || pane->Screen().find("Save them now?") != std::string::npos; }));
+    if (pane->Running()) {
+        ASSERT_TRUE(FocusButton("No"));
+        pane->Keys({"Enter"});
+    }
+    EXPECT_EQ(pane->ExitStatus(), 0) << pane->Screen();
+    EXPECT_FALSE(fs::exists(zone + "/zonedesk.lck"));
 }
 
 }  // namespace
