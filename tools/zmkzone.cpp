@@ -324,14 +324,13 @@ int main(int argc, char** argv) {
     if (!error.empty()) stop(error);
 
     const float top = box[5] + stock.value;
-    // Tool, steps, feeds and links; value 18 the clearance height 10 above the stock. The values lie in
-    // the ranges the manager's operation window takes, so that its user can edit the toolpaths: the
-    // approach distance (20) at its least, 3, the rapid feed (25) and the spindle speed (26) given, and
-    // the machining window (13 to 16) the part's box, which the chain does not read.
+    // Tool, steps, feeds and links; value 18 the clearance height 10 above the stock. The rapid feed
+    // (25), the spindle speed (26) and the machining window (13 to 16, the part's box), which the chain
+    // does not read, lie in the ranges the manager's operation window takes.
     const std::map<int, float> common{
         {1, 1},          {3, corner.value}, {4, diameter.value / 2}, {7, step.value},  {9, tolerance.value},
         {10, allowance.value}, {11, stock.value}, {13, box[0]}, {14, box[1]}, {15, box[2]}, {16, box[3]},
-        {18, top + 10}, {19, zstep.value}, {20, 3}, {23, 600}, {24, 200}, {25, 5000}, {26, 12000},
+        {18, top + 10}, {19, zstep.value}, {20, 2}, {23, 600}, {24, 200}, {25, 5000}, {26, 12000},
         {27, pocket ? 3.0f : 0.0f}, {42, 5},   {108, step.value / 2}};
     const std::string part_name = fs::path(stl).filename().string() + ", " + tvk::part_frame_text(frame);
     std::vector<tvk::ParArray> pars;
