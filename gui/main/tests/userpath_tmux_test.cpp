@@ -2,9 +2,10 @@
 // the options of its example zone, then zonedesk in a 120 x 40 tmux pane over a copy of the default
 // installation, driven by keys only and checked on the pane's screen and on the zone's files:
 // computed through the work list with the real programs, toolpath 1's Z step changed in the
-// operation window and computed again alone, both post-processed with the installed isopost, toolpath
-// 1 shown by the viewer stand-in, quit saving and opened again. Skipped where tmux or the shared part
-// is missing. A failed step shows the screen the terminal showed.
+// operation window (with the approach distance that window takes) and computed again alone, both
+// post-processed with the installed isopost, toolpath 1 shown by the viewer stand-in, quit saving
+// and opened again. Skipped where tmux or the shared part is missing. A failed step shows the
+// screen the terminal showed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -117,7 +118,8 @@ std::string cells_text(const std::string& row, std::size_t from, std::size_t cou
     return text;
 }
 
-struct UserPath : testing::Test {
+// Beside the scripted user's path (suite UserPath), a suite of its own.
+struct UserPathInTmux : testing::Test {
     // The lines of the main window's menu line and of the item list's first row.
     static constexpr std::size_t kMenuLine = 2, kFirstRow = 9;
 
@@ -314,7 +316,7 @@ struct UserPath : testing::Test {
     std::unique_ptr<testkit::TmuxPane> pane;
 };
 
-TEST_F(UserPath, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain) {
+TEST_F(UserPathInTmux, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain) {
     // (1) The zone of the part, made as examples/parts/zones makes it.
     std::vector<std::string> make{bin + "/zmkzone", part, zone};
     make.insert(make.end(), example.options.begin(), example.options.end());
@@ -363,6 +365,15 @@ TEST_F(UserPath, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain) {
     ASSERT_TRUE(FocusButton("OK"));
     pane->Keys({"Enter"});
     ASSERT_TRUE(pane->Shows("Fixed 6.000")) << pane->Screen();
+    // The approach distance zmkzone gives, 2, is below the least the operation window takes: the
+    // user gives 3.
+    ASSERT_TRUE(FocusButton("3D 2.000"));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(FocusField("Approach distance"));
+    Type("3");
+    ASSERT_TRUE(FocusButton("OK"));
+    pane->Keys({"Enter"});
+    ASSERT_TRUE(pane->Shows("3D 3.000")) << pane->Screen();
     ASSERT_TRUE(FocusButton("OK"));
     pane->Keys({"Enter"});
     // An approach distance not above the Z step is a warning only: the user goes on.
@@ -460,15 +471,12 @@ TEST_F(UserPath, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain) {
     Start();
     ASSERT_TRUE(ShowsRows(posted));
     ExpectPosted();
-    // Quit: the timer's reading back of the states, once it has ticked, counts as a change to save;
-    // it is not saved.
+    // Quit: an open zone is always offered to be saved; not saved this time.
     ASSERT_TRUE(FocusButton("Quit"));
     pane->Keys({"Enter"});
-    ASSERT_TRUE(Until([&] { return !pane->Running() || pane->Screen().find("Save them now?") != std::string::npos; }));
-    if (pane->Running()) {
-        ASSERT_TRUE(FocusButton("No"));
-        pane->Keys({"Enter"});
-    }
+    ASSERT_TRUE(pane->Shows("Save them now?")) << pane->Screen();
+    ASSERT_TRUE(FocusButton("No"));
+    pane->Keys({"Enter"});
     EXPECT_EQ(pane->ExitStatus(), 0) << pane->Screen();
     EXPECT_FALSE(fs::exists(zone + "/zonedesk.lck"));
 }
