@@ -20,6 +20,7 @@
 #include "testkit/testkit.h"
 #include "testkit/tmuxpane.h"
 #include "testkit/zonecheck.h"
+#include "zonefiles/outildat.h"
 
 namespace {
 
@@ -183,6 +184,12 @@ struct UserPathInTmux : testing::Test {
             return run.text.find_first_of("[<") != std::string::npos && run.text.find(label) != std::string::npos;
         }, "the button " + label);
     }
+    // A button pressed by keys: Tab to it, Enter.
+    ::testing::AssertionResult Press(const std::string& label) {
+        ::testing::AssertionResult reached = FocusButton(label);
+        if (reached) pane->Keys({"Enter"});
+        return reached;
+    }
     // The n-th field (from 0) right of a prompt on its line.
     ::testing::AssertionResult FocusField(const std::string& prompt, int nth = 0) {
         return Focus([&](std::size_t line, const Shown& run, const std::vector<std::string>& plain) {
@@ -294,6 +301,18 @@ struct UserPathInTmux : testing::Test {
         }
     }
 
+    // A value given in the window a button opens: the button pressed, the field after the prompt
+    // given the value, OK; the button then shows `shown`.
+    ::testing::AssertionResult Give(const std::string& button, const std::string& prompt, const std::string& value,
+                                    const std::string& shown) {
+        if (auto done = Press(button); !done) return done;
+        if (auto done = FocusField(prompt); !done) return done;
+        Type(value);
+        if (auto done = Press("OK"); !done) return done;
+        if (pane->Shows(shown)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << button << " does not become " << shown << "\n" << pane->Screen();
+    }
+
     // The current field's text replaced by the value.
     void Type(const std::string& value) {
         pane->Keys({"End"});
@@ -338,8 +357,7 @@ TEST_F(UserPathInTmux, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain
     ASSERT_TRUE(pane->Shows("Work list")) << pane->Screen();
     EXPECT_TRUE(pane->Shows("1     Z-level roughing              Compute")) << pane->Screen();
     EXPECT_TRUE(pane->Shows("2     Plunge roughing               Compute")) << pane->Screen();
-    ASSERT_TRUE(FocusButton("Run"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Run"));
     ASSERT_TRUE(ShowsRows({
         "[ ]     Part geometry                    C+",
         "[ ]     1   Z-level roughing             C!                z-level roughing",
@@ -358,48 +376,36 @@ TEST_F(UserPathInTmux, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain
     ASSERT_TRUE(SelectRow("1   Z-level roughing"));
     ASSERT_TRUE(Choose("Edit", "Edit toolpaths..."));
     ASSERT_TRUE(pane->Shows("Toolpath parameters - 1")) << pane->Screen();
-    ASSERT_TRUE(FocusButton("Fixed 8.000"));
-    pane->Keys({"Enter"});
-    ASSERT_TRUE(FocusField("Step"));
-    Type("6");
-    ASSERT_TRUE(FocusButton("OK"));
-    pane->Keys({"Enter"});
-    ASSERT_TRUE(pane->Shows("Fixed 6.000")) << pane->Screen();
+    ASSERT_TRUE(Give("Fixed 8.000", "Step", "6", "Fixed 6.000"));
     // The approach distance zmkzone gives, 2, is below the least the operation window takes: the
     // user gives 3.
-    ASSERT_TRUE(FocusButton("3D 2.000"));
-    pane->Keys({"Enter"});
-    ASSERT_TRUE(FocusField("Approach distance"));
-    Type("3");
-    ASSERT_TRUE(FocusButton("OK"));
-    pane->Keys({"Enter"});
-    ASSERT_TRUE(pane->Shows("3D 3.000")) << pane->Screen();
-    ASSERT_TRUE(FocusButton("OK"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Give("3D 2.000", "Approach distance", "3", "3D 3.000"));
+    ASSERT_TRUE(Press("OK"));
     // An approach distance not above the Z step is a warning only: the user goes on.
     ASSERT_TRUE(pane->Shows("Parameter errors")) << pane->Screen();
     EXPECT_EQ(pane->Screen().find("Error:"), std::string::npos) << pane->Screen();
-    ASSERT_TRUE(FocusButton("Continue"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Continue"));
     ASSERT_TRUE(ShowsRows({
         "[ ]     Part geometry                    C+",
         "[x]     1   Z-level roughing             C-                z-level roughing",
         "[ ]     2   Plunge roughing              C+                plunge roughing",
     }));
     ASSERT_TRUE(LeaveMenuLine());
-    ASSERT_TRUE(FocusButton("Run "));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Run "));
     ASSERT_TRUE(pane->Shows("Work list")) << pane->Screen();
     EXPECT_TRUE(pane->Shows("1     Z-level roughing              Compute")) << pane->Screen();
     EXPECT_EQ(pane->Screen().find("2     Plunge roughing"), std::string::npos) << pane->Screen();
-    ASSERT_TRUE(FocusButton("Run "));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Run "));
     ASSERT_TRUE(ShowsRows({
         "[ ]     Part geometry                    C+",
         "[ ]     1   Z-level roughing             C+                z-level roughing",
         "[ ]     2   Plunge roughing              C+                plunge roughing",
     }, kComputing)) << testkit::read_file(home.file("zonedesk.log"));
     EXPECT_EQ(testkit::read_file(zone + "/tvktrav.bat"), "call shellrun01 zrough 1\n");
+    tvk::ParArray par;
+    ASSERT_EQ(tvk::read_par_file(zone + "/outil1.par", par), 0);
+    EXPECT_FLOAT_EQ(par.values[18], 6.0f) << "the Z step the run took";
+    EXPECT_FLOAT_EQ(par.values[19], 3.0f) << "the approach distance the run took";
 
     // (5) Both toolpaths selected (Edit > Select all leaves the part geometry out) and
     // post-processed, simply, with the installed isopost; the work list runs it.
@@ -410,22 +416,18 @@ TEST_F(UserPathInTmux, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain
         "[x]     2   Plunge roughing              C+                plunge roughing",
     }));
     ASSERT_TRUE(LeaveMenuLine());
-    ASSERT_TRUE(FocusButton("Post-process"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Post-process"));
     ASSERT_TRUE(pane->Shows("Post-processing")) << pane->Screen();
     EXPECT_TRUE(pane->Shows("ISO post-processor")) << pane->Screen();
-    ASSERT_TRUE(FocusButton("OK"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("OK"));
     ASSERT_TRUE(ShowsRows({
         "[ ]     Part geometry                    C+",
         "[x]     1   Z-level roughing             C+ P-             z-level roughing",
         "[x]     2   Plunge roughing              C+ P-             plunge roughing",
     }));
-    ASSERT_TRUE(FocusButton("Run "));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Run "));
     ASSERT_TRUE(pane->Shows("Work list")) << pane->Screen();
-    ASSERT_TRUE(FocusButton("Run "));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Run "));
     const std::vector<std::string> posted{
         "[ ]     Part geometry                    C+",
         "[ ]     1   Z-level roughing             C+ P+             z-level roughing",
@@ -445,8 +447,7 @@ TEST_F(UserPathInTmux, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain
     // (6) Toolpath 1 in the viewer stand-in: its picture, drawn as the summary draws it, while its
     // running file says it runs.
     ASSERT_TRUE(SelectRow("1   Z-level roughing"));
-    ASSERT_TRUE(FocusButton("Viewer"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Viewer"));
     const std::string picture = zone + "/outil1.svg", summary = place.file("summary.svg");
     {
         const testkit::ScopedEnv zoneVariable{"TVKZONE", zone.c_str()};
@@ -458,11 +459,9 @@ TEST_F(UserPathInTmux, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain
     EXPECT_TRUE(fs::exists(zone + "/visu.run"));
 
     // (7) Quit, saving: the program ends, the viewer with it, and the lock is gone.
-    ASSERT_TRUE(FocusButton("Quit"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Quit"));
     ASSERT_TRUE(pane->Shows("Save them now?")) << pane->Screen();
-    ASSERT_TRUE(FocusButton("Yes"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Yes"));
     ASSERT_EQ(pane->ExitStatus(), 0) << pane->Screen();
     EXPECT_FALSE(fs::exists(zone + "/zonedesk.lck"));
     EXPECT_TRUE(Until([&] { return !fs::exists(zone + "/visu.run"); })) << "the viewer's running file stays";
@@ -472,11 +471,9 @@ TEST_F(UserPathInTmux, AZoneOfThePartIsComputedChangedPostedViewedAndOpenedAgain
     ASSERT_TRUE(ShowsRows(posted));
     ExpectPosted();
     // Quit: an open zone is always offered to be saved; not saved this time.
-    ASSERT_TRUE(FocusButton("Quit"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("Quit"));
     ASSERT_TRUE(pane->Shows("Save them now?")) << pane->Screen();
-    ASSERT_TRUE(FocusButton("No"));
-    pane->Keys({"Enter"});
+    ASSERT_TRUE(Press("No"));
     EXPECT_EQ(pane->ExitStatus(), 0) << pane->Screen();
     EXPECT_FALSE(fs::exists(zone + "/zonedesk.lck"));
 }
