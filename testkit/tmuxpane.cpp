@@ -80,11 +80,23 @@ TmuxPane::~TmuxPane() {
     }
 }
 
-std::vector<std::string> TmuxPane::Capture() const {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> rows;
-    std::istringstream in(run_program({"tmux", "-L", socket_, "capture-pane", "-p"}).out);
+    std::istringstream in(text);
     for (std::string row; std::getline(in, row);) rows.push_back(row);
     return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> TmuxPane::Capture() const {
+    return lines_of(run_program({"tmux", "-L", socket_, "capture-pane", "-p"}).out);
+}
+
+std::vector<std::string> TmuxPane::CaptureStyled() const {
+    return lines_of(run_program({"tmux", "-L", socket_, "capture-pane", "-p", "-e"}).out);
 }
 
 std::string TmuxPane::Screen() const {

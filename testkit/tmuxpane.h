@@ -37,6 +37,8 @@ public:
     bool Started() const { return started_; }
     // The pane's lines as shown (frame characters in UTF-8).
     std::vector<std::string> Capture() const;
+    // The same with the escape sequences of the cells' colours and attributes.
+    std::vector<std::string> CaptureStyled() const;
     std::string Screen() const;
     // tmux key names ("Enter", "Tab", "F10", "BSpace"), and a text typed as it stands.
     void Keys(const std::vector<std::string>& keys) const;

@@ -212,18 +212,43 @@ void UIW_WINDOW::Keep(UI_WINDOW_OBJECT* child) {
 
 void UIW_WINDOW::ChildClicked(UI_WINDOW_OBJECT& child, const UI_EVENT&) { SetCurrent(&child); }
 
-bool UIW_WINDOW::MoveFocus(bool forward) {
-    const int count = ChildCount();
-    if (count == 0) return false;
-    UI_ELEMENT* start = children.Current();
-    UI_ELEMENT* e = start;
-    for (int i = 0; i < count; ++i) {
-        if (forward) e = e && e->Next() ? e->Next() : children.First();
-        else e = e && e->Previous() ? e->Previous() : children.Last();
-        auto* object = static_cast<UI_WINDOW_OBJECT*>(e);
-        if (e != start && object->CanBeCurrent()) return SetCurrent(object);
+namespace {
+
+// The objects the focus stops at, in order: the objects of a group stand in its place, so that a
+// keyboard reaches the fields the groups of a window hold.
+void focus_stops(const UIW_WINDOW& window, std::vector<UI_WINDOW_OBJECT*>& stops) {
+    for (UI_WINDOW_OBJECT* o = window.First(); o; o = static_cast<UI_WINDOW_OBJECT*>(o->Next())) {
+        if (!o->CanBeCurrent()) continue;
+        if (o->Inherits(ID_GROUP)) focus_stops(static_cast<const UIW_WINDOW&>(*o), stops);
+        else stops.push_back(o);
     }
-    return false;
+}
+
+}  // namespace
+
+bool UIW_WINDOW::MoveFocus(bool forward) {
+    std::vector<UI_WINDOW_OBJECT*> stops;
+    focus_stops(*this, stops);
+    if (stops.empty()) return false;
+    UI_WINDOW_OBJECT* from = Current();
+    while (from && from->Inherits(ID_GROUP)) from = static_cast<UIW_WINDOW*>(from)->Current();
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    const std::size_t count = stops.size();
+    std::size_t next = 0;
+    if (at != stops.end()) {
+        const auto index = static_cast<std::size_t>(at - stops.begin());
+        if (count == 1) return false;
+        next = forward ? (index + 1) % count : (index + count - 1) % count;
+    } else if (!forward) {
+        next = count - 1;
+    }
+    UI_WINDOW_OBJECT* to = stops[next];
+    // Current in each group on the way up; a field left in another group is told it lost the focus.
+    for (UI_WINDOW_OBJECT* o = to; o != this; o = o->parent)
+        if (!static_cast<UIW_WINDOW*>(o->parent)->SetCurrent(o)) return false;
+    if (from && from != to && from->parent && static_cast<UIW_WINDOW*>(from->parent)->Current() == from)
+        from->Event(UI_EVENT(S_LOST_FOCUS));
+    return true;
 }
 
 UI_WINDOW_OBJECT* UIW_WINDOW::Add(std::unique_ptr<UI_WINDOW_OBJECT> owned) { return Insert(std::move(owned), nullptr); }

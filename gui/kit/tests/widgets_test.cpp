@@ -372,6 +372,34 @@ TEST(KitWidgets, TabMovesTheFocusOverObjectsThatCannotBeCurrent) {
     EXPECT_EQ(window.Current(), b);
 }
 
+// The fields a group holds are Tab stops of their own, in order, both ways round.
+TEST(KitWidgets, TabStopsAtTheFieldsOfAGroup) {
+    Env env;
+    UIW_WINDOW window(0, 0, 30, 10);
+    add_decorations(window, "Tabs");
+    auto* a = window.Add(std::make_unique<UIW_STRING>(0, 0, 5, "", 5));
+    auto* group = window.Add(std::make_unique<UIW_GROUP>(0, 1, 20, 4, "Group"));
+    auto* b = group->Add(std::make_unique<UIW_STRING>(0, 0, 5, "", 5));
+    auto* c = group->Add(std::make_unique<UIW_STRING>(0, 1, 5, "", 5));
+    auto* ok = window.Add(std::make_unique<UIW_BUTTON>(0, 6, 5, "OK"));
+    env.windows.Add(&window);
+    auto focus = [&] {
+        UI_WINDOW_OBJECT* o = window.Current();
+        while (o && o->Inherits(ID_GROUP)) o = static_cast<UIW_WINDOW*>(o)->Current();
+        return o;
+    };
+    std::vector<UI_WINDOW_OBJECT*> visited;
+    for (int i = 0; i < 4; ++i) env.input.Key(K_TAB).Do([&] { visited.push_back(focus()); });
+    env.input.Key(K_TAB, S_SHIFT).Do([&] { visited.push_back(focus()); });
+    env.input.Key(K_TAB, S_SHIFT).Do([&] { visited.push_back(focus()); });
+    // Typed into c, then the focus goes back to the first field: c takes its text.
+    env.input.Type("xy").Key(K_TAB).Key(K_TAB);
+    env.Play();
+    EXPECT_EQ(visited, (std::vector<UI_WINDOW_OBJECT*>{b, c, ok, a, ok, c}));
+    EXPECT_EQ(focus(), a);
+    EXPECT_EQ(c->DataGet(), std::string("xy"));
+}
+
 TEST(KitWidgets, SubtractedObjectsKeepTheirValueAndMoveBetweenWindows) {
     UIW_WINDOW first(0, 0, 20, 5), second(0, 0, 20, 5);
     auto* field = first.Add(std::make_unique<UIW_INTEGER>(0, 0, 5, 42));
