@@ -9,6 +9,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batchcli.h"
@@ -106,6 +109,37 @@ std::vector<std::string> gcode_faults(const std::string& gcode, const std::strin
     if (at != blocks.size()) faults.push_back("the G-code holds moves beyond the result's");
     if (compared == 0) faults.push_back("no move");
     return faults;
+}
+
+// A process of the system: its number, its name, its process group and the program it runs.
+struct Process {
+    int pid = 0;
+    std::string name;
+    int group = 0;
+    std::string program;
+};
+std::vector<Process> processes() {
+    std::vector<Process> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        Process p;
+        p.pid = std::stoi(pid);
+        p.name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent >> p.group;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::getline(cmdline, p.program, '\0');
+        found.push_back(p);
+    }
+    return found;
 }
 
 struct UserPath : Zonedesk {
@@ -221,6 +255,26 @@ struct UserPath : Zonedesk {
         env.input.Advance(kMainTimerMs).Do([] { EXPECT_EQ(Main().runProcessId, 0); });
     }
     std::string WorkFile() const { return testkit::read_file(zone + "/tvktrav.bat"); }
+
+    // The batch queue's programs are real processes, whose replies the client awaits on the fake
+    // clock, which would pass a wait's time at once: each sleep on it also lets real time pass, as
+    // much as the clock moved but at most a poll's step, so a tick of the main timer stays short.
+    void PassRealTimeInSleeps() {
+        auto last = std::make_shared<std::int64_t>(env.clock.now_ms());
+        env.clock.on_sleep([this, last] {
+            const std::int64_t moved = std::clamp<std::int64_t>(env.clock.now_ms() - *last, 0, kRealSleepMaxMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(moved));
+            *last = env.clock.now_ms();
+        });
+    }
+    static constexpr std::int64_t kRealSleepMaxMs = 16;
+    // The batch queue servers that the installation's setting started.
+    std::vector<int> QueueServers() const {
+        std::vector<int> pids;
+        for (const Process& p : processes())
+            if (p.name == "qserver" && p.program.rfind(install.file("bin/"), 0) == 0) pids.push_back(p.pid);
+        return pids;
+    }
 
     // The toolpath's parameter file.
     tvk::ParArray Par(int n) const {
@@ -346,20 +400,8 @@ TEST_F(UserPath, APartMadeIntoAZoneIsComputedChangedPostProcessedViewedAndOpened
             [&] { return fs::exists(svg) && testkit::read_file(svg) == testkit::read_file(place.file("summary.svg")); }, 120))
             << "the moves over the part, as the summary draws them";
         // The viewer's window closed: its program ends.
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string pid = entry.path().filename().string();
-            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const std::size_t close = line.rfind(')');
-            if (line.find("(pathview)") == std::string::npos || close == std::string::npos) continue;
-            std::istringstream rest(line.substr(close + 2));
-            std::string state;
-            int parent = 0, group = 0;
-            rest >> state >> parent >> group;
-            if (group == viewer) ::kill(std::stoi(pid), SIGTERM);
-        }
+        for (const Process& p : processes())
+            if (p.name == "pathview" && p.group == viewer) ::kill(p.pid, SIGTERM);
         EXPECT_TRUE(testkit::wait_for_process_work([&] { return !fs::exists(zone + "/visu.run"); }));
         EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(viewer); }));
     });
@@ -388,21 +430,21 @@ TEST_F(UserPath, APartMadeIntoAZoneIsComputedChangedPostProcessedViewedAndOpened
 // The computation of step (3) through the batch queue on loopback: no server answers, the manager
 // starts it with its BATCH STARTUP command, a daemon of this host comes up, and the rows stay
 // submitted until the batch information file says their commands are done.
-// Disabled: the batch client waits for its replies on the foundation's clock, which the harness
-// fakes, so the execute request, which the server answers only once its save file holds the tasks,
-// gives up at once (the server has the tasks; the manager puts the operations back to do). It runs
-// up to the submission: the server started from the setting, the daemon listed in the dialog.
-TEST_F(UserPath, DISABLED_TheComputationGoesThroughTheBatchQueueItsServerStartedByTheManager) {
+TEST_F(UserPath, TheComputationGoesThroughTheBatchQueueItsServerStartedByTheManager) {
     if (!MakeZone()) GTEST_SKIP() << "no part " << kExample;
     testkit::ScopedEnv server{"TVK_BATCH_SERVER", ("127.0.0.1:" + std::to_string(testkit::free_port())).c_str()};
     testkit::ScopedEnv conf{"TVKCONF", install.file("client/tvkconf").c_str()};
     testkit::ScopedEnv wait{"TVK_BATCH_CLIENT", "4"};
     testkit::ScopedEnv queue{"TVKUSEBATCH", "on"};
+    PassRealTimeInSleeps();
     std::unique_ptr<queuetest::Tool> daemon;
-    // The server that the manager started, and its daemons, are told to end.
+    // Whatever the test came to, no server of its installation stays.
     struct EndQueue {
-        ~EndQueue() { batch_send_killserver(1, 5); }
-    } endQueue;
+        ~EndQueue() {
+            for (int pid : owner.QueueServers()) ::kill(pid, SIGKILL);
+        }
+        const UserPath& owner;
+    } endQueue{*this};
 
     ExpectRows("C+", "C-", "C-");
     RunWorkList({{1, ZOT_TP_CALC}, {2, ZOT_TP_CALC}}, WL_EXECUTE_DAEMON);
@@ -413,6 +455,7 @@ TEST_F(UserPath, DISABLED_TheComputationGoesThroughTheBatchQueueItsServerStarted
     env.input.Advance(500).Do([&] {
         EXPECT_TRUE(Shows("Starting the batch queue server...")) << ScreenText();
         ASSERT_TRUE(testkit::wait_for_process_work([] { return batch_send_listhosts(1) == 0; })) << "the server listens";
+        EXPECT_EQ(QueueServers().size(), 1u) << "the installation's server, from the setting";
         daemon = std::make_unique<queuetest::Tool>("qdaemon", std::vector<std::string>{"-n", "localhost"});
         ASSERT_TRUE(testkit::wait_for_process_work(
             [] { return batch_send_listhosts(1) == 0 && batch_header_get()->count == 1; }))
@@ -427,7 +470,7 @@ TEST_F(UserPath, DISABLED_TheComputationGoesThroughTheBatchQueueItsServerStarted
         EXPECT_EQ(Main().runProcessId, 0) << "followed through the states alone";
     });
     // The ticks until the batch information file says both commands are done: until then the rows
-    // of the commands not done show them submitted or executing.
+    // of the commands not done show them submitted or executing (a row that does not ends the wait).
     const auto entry = [](int n) {
         int status = -1, free = 0;
         zwz_command_get(Toolpath(n)->OperationCommand(ZOT_TP_CALC), status, free);
@@ -442,7 +485,10 @@ TEST_F(UserPath, DISABLED_TheComputationGoesThroughTheBatchQueueItsServerStarted
             ++ticks;
             for (int n : {1, 2}) {
                 if (entry(n) == WS_CALCULATED) continue;
-                EXPECT_EQ(DTUI_WZITEM::StateCode(ZOT_TP_CALC, Toolpath(n)->OperationFlags(ZOT_TP_CALC)).substr(0, 2), "C!") << n;
+                const std::string code = DTUI_WZITEM::StateCode(ZOT_TP_CALC, Toolpath(n)->OperationFlags(ZOT_TP_CALC));
+                if (code.substr(0, 2) == "C!") continue;
+                ADD_FAILURE() << n << " shows " << code << " before its command is done\n" << testkit::read_file(zone + "/qbatch.log");
+                return true;
             }
             testkit::wait_for_process_work([&] { return entry(1) != first || entry(2) != second; }, 120);
             return false;
@@ -456,8 +502,17 @@ TEST_F(UserPath, DISABLED_TheComputationGoesThroughTheBatchQueueItsServerStarted
         EXPECT_TRUE(fs::exists(zone + "/outil1.res") && fs::exists(zone + "/outil2.res"));
     });
     Click(kQuitButton);
+    Press("Yes");
     EXPECT_EQ(Run({"-z", zone + "/"}), 0);
     EXPECT_EQ(env.input.Pending(), 0);
+
+    // The daemon leaves on SIGTERM, telling the server; the server that the manager started is then
+    // told to end, and ends (a daemon still registered would hold it for its contact interval).
+    ASSERT_NE(daemon, nullptr);
+    ::kill(daemon->pid, SIGTERM);
+    EXPECT_TRUE(testkit::wait_for_process_work([&] { return testkit::process_ended(daemon->pid); })) << "the daemon ends";
+    EXPECT_EQ(batch_send_killserver(1, 5), 0);
+    EXPECT_TRUE(testkit::wait_for_process_work([&] { return QueueServers().empty(); })) << "the server ends";
 }
 
 }  // namespace
