@@ -160,11 +160,10 @@ void Run::start() {
 
 // The stock the moves leave, from above the first level over the part base's box, kept for the links
 // of the run (outside stock mode, whose links cross at the safe height). A link crosses above its
-// start height, an approach height over the level above; what that level left standing under its
-// tool's corner rises no higher than that level: only a corner deeper than the approach height leaves
-// stock for a crossing to meet, and only then is the stock kept.
+// start height, an approach height over the level above, but where the level above did not reach
+// (along sloped walls, round a floor) the stock that higher levels left, or the stock never cut,
+// stands higher, and the part base knows nothing of it: the stock is kept whatever the tool's corner.
 void Run::watch_stock() {
-    if (!(corner_ > s_.approach_height)) return;
     calc::Box box;
     for (int k = 2; k <= calc::part_base_count(); ++k) {
         const calc::BaseEntry b = calc::part_base_entry(k);

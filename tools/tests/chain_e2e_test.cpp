@@ -24,6 +24,7 @@
 #include "testkit/zonecheck.h"
 #include "testkit/zonerun.h"
 #include "tools/stlpart.h"
+#include "zonefiles/outildat.h"
 #include "tools/zprepare.h"
 #include "zonefiles/outildat.h"
 
@@ -105,13 +106,23 @@ float option(const std::vector<std::string>& options, const std::string& name, f
 
 // The zone of the part with the options computed through its batch file; the rapids of its z-level
 // roughing replayed through the stock round a pocket or a part standing free, those of its plunge
-// roughing through the part's box, on a grid finer than the allowance.
-void replay_rapids(const std::string& stl, const std::vector<std::string>& options) {
+// roughing through the part's box, on a grid finer than the allowance. An approach distance above 0
+// is given to both toolpaths in place of the zone maker's, as a user gives it in the manager.
+void replay_rapids(const std::string& stl, const std::vector<std::string>& options, float approach = 0.0f) {
     const bool pocket = std::find(options.begin(), options.end(), "-p") != options.end();
     testkit::TempDir dir;
     const testkit::Chain chain(dir);
     const auto made = chain.make_zone(stl, "z", options);
     ASSERT_EQ(made.exit_code, 0) << made.output;
+    const testkit::ScopedEnv home{"TVKHOME", (dir.str() + "/install").c_str()};
+    for (const char* name : {"/outil1.par", "/outil2.par"}) {
+        if (approach <= 0.0f) break;
+        tvk::ParArray par;
+        const std::string path = chain.zone("z") + name;
+        ASSERT_EQ(tvk::read_par_file(path, par), 0) << path;
+        par.values[19] = approach;
+        ASSERT_EQ(tvk::write_par_file(path, par), 0) << path;
+    }
     const auto run = chain.run("z", "tvktrav.bat");
     ASSERT_EQ(run.exit_code, 0) << run.output;
     ASSERT_FALSE(fs::exists(chain.tmp() + "/erreur.tmp")) << run.output << testkit::read_file(chain.tmp() + "/tvkerror.prg");
@@ -185,6 +196,10 @@ TEST(RapidsClearOfStockCore, AMouldCoreRoughedByABall) {
         if (pocket) options.push_back("-p");
         replay_rapids(part, options);
     }
+    // The least approach distance the manager takes is the ball's corner: the stock the levels
+    // leave along the walls is kept for the crossings all the same.
+    SCOPED_TRACE("approach distance 3");
+    replay_rapids(part, {"-d", "6", "-r", "3", "-t", "0.2", "-z", "2"}, 3.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chain, RapidsClearOfStock, ::testing::Combine(::testing::ValuesIn(testkit::chain_examples()), ::testing::ValuesIn(kTools)),
