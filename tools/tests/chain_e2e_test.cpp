@@ -162,11 +162,8 @@ TEST_P(RapidsClearOfStock, NoRapidOfEitherRoughingMeetsTheStock) {
     replay_rapids(stl, options);
 }
 
-// A mould core (a frustum on its plate, and a lower ridge beside it) roughed by a ball whose corner is
-// deeper than the approach height: the stock its levels leave under the corner along the sloped walls
-// stands above the crossings of the levels below, which rise to the clearance over it.
-TEST(RapidsClearOfStockCore, AMouldCoreRoughedByABall) {
-    testkit::TempDir dir;
+// A mould core (a frustum on its plate, and a lower ridge beside it) as an STL file in dir.
+std::string write_mould_core(const testkit::TempDir& dir) {
     std::string stl = "solid core\n";
     auto facet = [&](const std::array<float, 9>& f) {
         char text[400];
@@ -189,17 +186,28 @@ TEST(RapidsClearOfStockCore, AMouldCoreRoughedByABall) {
     facet({0, 0, 0, 100, 60, 0, 0, 60, 0});
     frustum({20, 80, 15, 45}, {35, 65, 25, 35}, 40);
     frustum({85, 95, 5, 55}, {88, 92, 10, 50}, 25);
-    const std::string part = dir.write("core.stl", stl + "endsolid core\n");
+    return dir.write("core.stl", stl + "endsolid core\n");
+}
+
+// The core roughed by a ball whose corner is deeper than the approach height: the stock its levels
+// leave under the corner along the sloped walls stands above the crossings of the levels below,
+// which rise to the clearance over it.
+TEST(RapidsClearOfStockCore, AMouldCoreRoughedByABall) {
+    testkit::TempDir dir;
+    const std::string part = write_mould_core(dir);
     for (const bool pocket : {false, true}) {
         SCOPED_TRACE(pocket ? "pocket" : "standing free");
         std::vector<std::string> options{"-d", "6", "-r", "3", "-t", "0.2", "-z", "2"};
         if (pocket) options.push_back("-p");
         replay_rapids(part, options);
     }
-    // The least approach distance the manager takes is the ball's corner: the stock the levels
-    // leave along the walls is kept for the crossings all the same.
-    SCOPED_TRACE("approach distance 3");
-    replay_rapids(part, {"-d", "6", "-r", "3", "-t", "0.2", "-z", "2"}, 3.0f);
+}
+
+// The least approach distance the manager takes is the ball's corner: the stock the levels leave
+// along the walls is kept for the crossings all the same.
+TEST(RapidsClearOfStockCore, AnApproachDistanceOfTheBallsCorner) {
+    testkit::TempDir dir;
+    replay_rapids(write_mould_core(dir), {"-d", "6", "-r", "3", "-t", "0.2", "-z", "2"}, 3.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chain, RapidsClearOfStock, ::testing::Combine(::testing::ValuesIn(testkit::chain_examples()), ::testing::ValuesIn(kTools)),
